@@ -1,0 +1,90 @@
+// Directory search by a DOS pattern over readdir. The listing itself makes
+// no system call per entry; the type of an entry that the directory does not
+// give, and the size, are looked up only by examineEntry.
+#include "platform/dir_search.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "platform/paths.h"
+
+namespace {
+
+/// Names of more than 12 characters cannot be DOS names.
+constexpr std::size_t MaxDosName = 12;
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithIgnoringCase(const char* name, const std::string& prefix) {
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (name[i] == '\0' || asciiLower(name[i]) != asciiLower(prefix[i])) return false;
+  }
+  return true;
+}
+
+/// DT_LNK and DT_UNKNOWN may name a regular file; examineEntry decides.
+bool mayBeRegular(unsigned char type) { return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN; }
+
+bool listed(const DirSearch& search, const dirent& entry) {
+  const std::size_t length = std::strlen(entry.d_name);
+  if (entry.d_name[0] == '.' || length > MaxDosName || !mayBeRegular(entry.d_type)) return false;
+  if (search.exactName) return length == search.prefix.size() && startsWithIgnoringCase(entry.d_name, search.prefix);
+  return startsWithIgnoringCase(entry.d_name, search.prefix);
+}
+
+/// Splits "dir\pattern" and sets the search's prefix from the pattern:
+/// "*.*" and "*" take every name, "base.*" (or "base*") the names that begin
+/// with the text before the star, a name without a star only that name.
+std::string directoryAndPattern(DirSearch& search, const std::string& dosPattern) {
+  const std::size_t cut = dosPattern.find_last_of("\\/:");
+  std::string dir = cut == std::string::npos ? "" : dosPattern.substr(0, cut + 1);
+  const std::string pattern = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
+  // "c:\news\" names the directory "c:\news"; "\" and "c:\" stay roots.
+  const bool root = dir.size() == 1 || dir[dir.size() - 2] == ':';
+  if (!root && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  if (dir.empty()) dir = ".";
+  search.exactName = pattern.find('*') == std::string::npos;
+  if (pattern == "*.*" || pattern == "*") search.prefix.clear();
+  else if (!search.exactName) search.prefix = pattern.substr(0, pattern.find('*'));
+  else search.prefix = pattern;
+  return dir;
+}
+
+}  // namespace
+
+DirSearch::~DirSearch() { closeSearch(*this); }
+
+bool findFirst(DirSearch& search, const std::string& dosPattern, DirEntry& entry) {
+  closeSearch(search);
+  search.hostDir = hostPath(directoryAndPattern(search, dosPattern));
+  search.dir = ::opendir(search.hostDir.c_str());
+  if (search.dir == nullptr) return false;
+  return findNext(search, entry);
+}
+
+bool findNext(DirSearch& search, DirEntry& entry) {
+  if (search.dir == nullptr) return false;
+  while (const dirent* found = ::readdir(search.dir)) {
+    if (!listed(search, *found)) continue;
+    entry.name = found->d_name;
+    entry.type = found->d_type;
+    return true;
+  }
+  closeSearch(search);
+  return false;
+}
+
+void closeSearch(DirSearch& search) {
+  if (search.dir != nullptr) ::closedir(search.dir);
+  search.dir = nullptr;
+}
+
+bool examineEntry(const DirSearch& search, const DirEntry& entry, int64_t& size) {
+  struct stat info;
+  if (::stat((search.hostDir + "/" + entry.name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  size = static_cast<int64_t>(info.st_size);
+  return true;
+}

@@ -1,0 +1,39 @@
+// The one way out of the program that is not its normal end: flush, restore
+// the terminal, write the message lines, exit with the code. Signals are
+// recorded here and turned into that path by the main flow.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// What the terminal layer lends the fatal path, so that this layer does not
+/// depend on it. Any hook may be null.
+struct FatalHooks {
+  void (*writeLine)(const std::string& line) = nullptr;  ///< through the channel
+  void (*flush)() = nullptr;                             ///< pending output out
+  void (*restore)() = nullptr;                           ///< terminal modes back
+  bool (*stderrIsChannel)() = nullptr;                   ///< skip the stderr copy
+  bool (*lineIsDead)() = nullptr;                        ///< write nothing more to it
+};
+void setFatalHooks(const FatalHooks& hooks);
+
+/// Ends the program: flush, restore the terminal, write each line through the
+/// terminal (and to standard error when that is another file), exit(code).
+[[noreturn]] void fatalExit(int code, const std::vector<std::string>& lines = {});
+
+/// The input/output error report: names the errno, the operation ("opening",
+/// "reading", "writing", ...) and the file as the user knows it (DOS-form
+/// text); exits with errno as the code (EIO when errnoValue is 0).
+[[noreturn]] void ioFailure(int errnoValue, const std::string& operation,
+                            const std::string& dosPath);
+
+/// The normal end: flush, restore the terminal, exit(code).
+[[noreturn]] void normalExit(int code);
+
+/// SIGTERM, SIGHUP and SIGINT are recorded (the handler does nothing more);
+/// SIGPIPE is ignored so that a write to a dead line fails with EPIPE.
+void installSignalHandlers();
+/// The signal recorded since start, or 0.
+int pendingSignal();
+/// Takes the fatal path when a signal has been recorded: exit 128 + signal.
+void checkPendingSignal();

@@ -1,0 +1,207 @@
+// The fatal path, run in a forked child: its exit code, what the hooks saw
+// (on the child's standard output) and what reached standard error.
+#include "platform/fatal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct ChildResult {
+  int exitCode = -1;      ///< -1 when it did not exit normally
+  int signal = 0;         ///< the signal that ended it, if any
+  std::string hookLog;    ///< what the hooks wrote (child's stdout)
+  std::string errorText;  ///< the child's stderr
+};
+
+std::string drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+/// Runs body in a child whose stdout and stderr are captured; body must end
+/// the child (the test fails with exit 99 otherwise).
+template <typename Body>
+ChildResult runInChild(Body body) {
+  int out[2], err[2];
+  EXPECT_EQ(::pipe(out), 0);
+  EXPECT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(out[0]);
+    ::close(err[0]);
+    body();
+    ::_exit(99);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ChildResult result;
+  result.hookLog = drain(out[0]);
+  result.errorText = drain(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+void logText(const char* text) { [[maybe_unused]] ssize_t n = ::write(1, text, std::strlen(text)); }
+void hookWrite(const std::string& line) { logText(("W:" + line + ";").c_str()); }
+void hookFlush() { logText("F;"); }
+void hookRestore() { logText("R;"); }
+bool yes() { return true; }
+bool no() { return false; }
+
+FatalHooks allHooks() {
+  FatalHooks hooks;
+  hooks.writeLine = hookWrite;
+  hooks.flush = hookFlush;
+  hooks.restore = hookRestore;
+  hooks.stderrIsChannel = no;
+  hooks.lineIsDead = no;
+  return hooks;
+}
+
+TEST(Fatal, ExitWritesLinesThroughHooksAndStderr) {
+  struct Case {
+    const char* name;
+    bool (*stderrIsChannel)();
+    bool (*lineIsDead)();
+    const char* hookLog;
+    const char* errorText;
+  } cases[] = {
+      {"separate stderr", no, no, "F;R;W:one;W:two;F;R;", "one\ntwo\n"},
+      {"stderr is the channel", yes, no, "F;R;W:one;W:two;F;R;", ""},
+      {"dead line", no, yes, "F;R;F;R;", "one\ntwo\n"},
+      {"no answers", nullptr, nullptr, "F;R;W:one;W:two;F;R;", "one\ntwo\n"},
+  };
+  for (const Case& c : cases) {
+    const ChildResult result = runInChild([&] {
+      FatalHooks hooks = allHooks();
+      hooks.stderrIsChannel = c.stderrIsChannel;
+      hooks.lineIsDead = c.lineIsDead;
+      setFatalHooks(hooks);
+      fatalExit(1, {"one", "two"});
+    });
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_EQ(result.hookLog, c.hookLog) << c.name;
+    EXPECT_EQ(result.errorText, c.errorText) << c.name;
+  }
+}
+
+TEST(Fatal, WithoutHooksOnlyStderr) {
+  const ChildResult result = runInChild([] { fatalExit(7, {"message"}); });
+  EXPECT_EQ(result.exitCode, 7);
+  EXPECT_EQ(result.hookLog, "");
+  EXPECT_EQ(result.errorText, "message\n");
+}
+
+TEST(Fatal, IoFailureNamesErrnoOperationAndFile) {
+  struct Case {
+    int errnoValue;
+    int exitCode;
+    const char* line;
+  } cases[] = {
+      {ENOENT, 2, "input/output error 2 (No such file or directory) while opening c:\\waffle\\static\n"},
+      {0, 5, "input/output error 5 (Input/output error) while opening c:\\waffle\\static\n"},
+      {EFBIG, 27, "input/output error 27 (File too large) while opening c:\\waffle\\static\n"},
+  };
+  for (const Case& c : cases) {
+    const ChildResult result = runInChild([&] { ioFailure(c.errnoValue, "opening", "c:\\waffle\\static"); });
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.errorText, c.line);
+  }
+}
+
+TEST(Fatal, NormalExitFlushesAndRestores) {
+  const ChildResult result = runInChild([] {
+    setFatalHooks(allHooks());
+    normalExit(0);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.hookLog, "F;R;");
+  EXPECT_EQ(result.errorText, "");
+}
+
+void failingFlush() {
+  logText("F;");
+  fatalExit(129, {"line died"});
+}
+
+TEST(Fatal, AFailingHookDoesNotLoop) {
+  const ChildResult result = runInChild([] {
+    FatalHooks hooks = allHooks();
+    hooks.flush = failingFlush;
+    setFatalHooks(hooks);
+    ioFailure(ENOSPC, "writing", "c:\\join");
+  });
+  EXPECT_EQ(result.exitCode, 129);
+  EXPECT_EQ(result.hookLog, "F;R;");  // the terminal is still restored
+  EXPECT_EQ(result.errorText, "line died\n");
+}
+
+TEST(Fatal, SignalsAreRecordedAndInterruptWaits) {
+  const ChildResult result = runInChild([] {
+    installSignalHandlers();
+    if (pendingSignal() != 0) ::_exit(10);
+    int idle[2];
+    if (::pipe(idle) != 0) ::_exit(11);
+    const pid_t parent = ::getpid();
+    if (::fork() == 0) {
+      ::usleep(100 * 1000);
+      ::kill(parent, SIGHUP);
+      ::_exit(0);
+    }
+    char byte;
+    // No restart: the blocked read returns with EINTR once SIGHUP arrives.
+    if (::read(idle[0], &byte, 1) != -1 || errno != EINTR) ::_exit(12);
+    if (pendingSignal() != SIGHUP) ::_exit(13);
+    ::raise(SIGTERM);  // the first signal is the one kept
+    checkPendingSignal();
+  });
+  EXPECT_EQ(result.exitCode, 128 + SIGHUP);
+  EXPECT_EQ(result.errorText, "");
+}
+
+TEST(Fatal, WriteToAClosedPipeFailsInsteadOfKilling) {
+  const ChildResult result = runInChild([] {
+    installSignalHandlers();
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(11);
+    ::close(ends[0]);
+    const bool failed = ::write(ends[1], "x", 1) == -1 && errno == EPIPE;
+    checkPendingSignal();
+    ::_exit(failed ? 0 : 12);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+void throwUnexpected() { throw std::runtime_error("unexpected"); }
+// The test framework catches what a test throws; an exception leaving a
+// noexcept function reaches std::terminate as an uncaught one does.
+void escapeUncaught() noexcept { throwUnexpected(); }
+
+TEST(Fatal, UncaughtExceptionRestoresTheTerminal) {
+  const ChildResult result = runInChild([] {
+    installSignalHandlers();
+    setFatalHooks(allHooks());
+    escapeUncaught();
+  });
+  EXPECT_EQ(result.signal, SIGABRT);
+  EXPECT_EQ(result.hookLog, "R;");
+}
+
+}  // namespace

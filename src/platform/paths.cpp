@@ -1,0 +1,108 @@
+// Turning DOS-form path texts into host paths. The DOS names are not
+// case-sensitive, so a component that is not found as written is looked for
+// among its directory's entries without regard to ASCII case.
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool exists(const std::string& host) {
+  struct stat info;
+  return ::lstat(host.c_str(), &info) == 0;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+/// "c:\x" -> "<VANTREL_DRIVE_C>/x" or "/x"; backslashes become slashes and
+/// runs of slashes become one.
+std::string slashedWithDrive(const std::string& dosPath) {
+  std::string text = dosPath;
+  if (text.size() >= 2 && text[1] == ':' &&
+      ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) {
+    const char letter = static_cast<char>(text[0] >= 'a' ? text[0] - 'a' + 'A' : text[0]);
+    const std::string variable = std::string("VANTREL_DRIVE_") + letter;
+    const char* root = std::getenv(variable.c_str());
+    std::string rest = text.substr(2);
+    if (root != nullptr && root[0] != '\0') {
+      // "c:name" (relative on that drive) still needs a separator after the root.
+      const bool needsSlash = !rest.empty() && rest[0] != '\\' && rest[0] != '/';
+      text = std::string(root) + (needsSlash ? "/" : "") + rest;
+    } else {
+      text = rest.empty() ? std::string(".") : rest;
+    }
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\') c = '/';
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
+
+/// The entry of dir that equals name without regard to case, the first in
+/// byte order when there are several; empty when there is none.
+std::string caseVariant(const std::string& dir, const std::string& name) {
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (handle == nullptr) return {};
+  std::string best;
+  while (const dirent* entry = ::readdir(handle)) {
+    if (!sameIgnoringCase(entry->d_name, name)) continue;
+    if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+  }
+  ::closedir(handle);
+  return best;
+}
+
+/// Resolves each component of a slashed path in turn; once a component is
+/// found in no spelling, the rest is kept as written.
+std::string resolveComponents(const std::string& path) {
+  std::string result = (path[0] == '/') ? "/" : "";
+  std::size_t start = (path[0] == '/') ? 1 : 0;
+  bool found = true;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string name = path.substr(start, end - start);
+    const std::string dir = result;
+    const bool special = name == "." || name == "..";
+    if (found && !special && !exists(dir + name)) {
+      const std::string variant = caseVariant(dir, name);
+      if (variant.empty()) found = false;
+      else name = variant;
+    }
+    result += name;
+    if (end < path.size()) result += '/';
+    start = end + 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string hostPath(const std::string& dosPath) {
+  if (dosPath.empty()) return {};
+  const std::string path = slashedWithDrive(dosPath);
+  if (path.empty() || exists(path)) return path;
+  return resolveComponents(path);
+}
+
+std::string hostDirectoryOf(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host.substr(0, slash);
+}

@@ -1,0 +1,15 @@
+// Path texts in the design's DOS form ("c:\news\comp\misc") turned into host
+// paths at the moment a file is touched: "\" to "/", drive letters through
+// VANTREL_DRIVE_X, and names matched without regard to ASCII case.
+#pragma once
+
+#include <string>
+
+/// The host path of a DOS-form path text. Each component that does not exist
+/// as written takes the spelling of an existing case variant (exact match
+/// first, else the first variant in byte order); components with no variant
+/// keep their spelling, so the same call names a file that is to be created.
+std::string hostPath(const std::string& dosPath);
+
+/// The directory part of a host path ("." when it has none).
+std::string hostDirectoryOf(const std::string& host);

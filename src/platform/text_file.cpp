@@ -1,0 +1,377 @@
+// Text files as the program reads and writes them.
+//
+// Format: a sequence of lines. On reading, a line ends at CR LF, at CR alone
+// or at LF alone (DOS files end lines with CR LF, Linux files with LF); a
+// Ctrl-Z byte (26) ends the text wherever it stands; at most 255 characters
+// of a line are kept and the rest of that line is skipped. On writing, each
+// line gets the line end of its file: CR LF, or LF alone (UUCP execute and
+// data files).
+//
+// Files that must not be lost are replaced whole: the new text goes to a
+// uniquely named temporary file beside the old one (a dot-name, so directory
+// listings pass it over), is synced, takes the old file's permission bits and
+// is renamed over it; the directory is synced after. Lock files are the
+// file's name with ".lck" added, held with an fcntl write lock and never
+// deleted.
+#include "platform/text_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fatal.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr char CtrlZ = 26;
+constexpr std::size_t MaxLine = 255;
+
+/// Opens host for reading without blocking on a FIFO or a device; only a
+/// regular file is kept. -1 with errno set otherwise.
+int openRegular(const std::string& host, int flags) {
+  const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void resetReader(TextReader& reader) {
+  reader.position = 0;
+  reader.length = 0;
+  reader.endOfData = false;
+  reader.ctrlZ = false;
+  reader.pendingCr = false;
+}
+
+/// Makes at least one unread byte available; false at the end of the data.
+bool fillBuffer(TextReader& reader) {
+  if (reader.position < reader.length) return true;
+  if (reader.endOfData || reader.fd < 0) return false;
+  for (;;) {
+    const ssize_t n = ::read(reader.fd, reader.buffer, sizeof reader.buffer);
+    if (n > 0) {
+      reader.position = 0;
+      reader.length = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) break;
+    if (errno != EINTR) ioFailure(errno, "reading", reader.dosPath);
+    checkPendingSignal();
+  }
+  reader.endOfData = true;
+  return false;
+}
+
+/// The next byte without taking it; -1 at the end of the text.
+int peekByte(TextReader& reader) {
+  if (reader.ctrlZ || !fillBuffer(reader)) return -1;
+  const char c = reader.buffer[reader.position];
+  if (c == CtrlZ) {
+    reader.ctrlZ = true;
+    return -1;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+/// After a line that ended in CR, an LF right after it belongs to that end.
+void skipLfAfterCr(TextReader& reader) {
+  if (!reader.pendingCr) return;
+  reader.pendingCr = false;
+  if (peekByte(reader) == '\n') ++reader.position;
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const std::string& dosPath) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      checkPendingSignal();
+    } else {
+      ioFailure(n < 0 ? errno : EIO, "writing", dosPath);
+    }
+  }
+}
+
+void flushWriter(TextWriter& writer) {
+  if (writer.pending.empty() || writer.fd < 0) return;
+  writeAll(writer.fd, writer.pending.data(), writer.pending.size(), writer.dosPath);
+  writer.pending.clear();
+}
+
+std::string joinedLines(const std::vector<std::string>& lines, LineEnd lineEnd) {
+  const char* end = lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+mode_t defaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+/// Follows symbolic links to the file they name (which need not exist yet).
+std::string linkTarget(const std::string& host, const std::string& dosPath) {
+  std::string path = host;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) ioFailure(errno, "opening", dosPath);
+    const std::string next(target, static_cast<std::size_t>(n));
+    path = next[0] == '/' ? next : hostDirectoryOf(path) + "/" + next;
+  }
+  ioFailure(ELOOP, "opening", dosPath);
+}
+
+std::string baseNameOf(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+/// A temporary file being filled for a file that must appear whole.
+struct TempFile {
+  std::string path;
+  int fd = -1;
+};
+
+/// Takes the failure report after removing the temporary file, so that a
+/// failed replacement leaves nothing behind but the old file.
+[[noreturn]] void failTemp(TempFile& temp, int error, const char* operation,
+                           const std::string& dosPath) {
+  if (temp.fd >= 0) ::close(temp.fd);
+  ::unlink(temp.path.c_str());
+  ioFailure(error, operation, dosPath);
+}
+
+/// Creates a unique temporary file beside target and writes, chmods and
+/// syncs the text in it; the file is closed on return.
+TempFile writeTemp(const std::string& target, const std::string& text, mode_t mode,
+                   const struct stat* owner, const std::string& dosPath) {
+  TempFile temp;
+  std::string pattern = hostDirectoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+  temp.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (temp.fd < 0) ioFailure(errno, "creating", dosPath);
+  temp.path = pattern;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(temp.fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failTemp(temp, n < 0 ? errno : EIO, "writing", dosPath);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(temp.fd, mode) != 0) failTemp(temp, errno, "writing", dosPath);
+  if (owner != nullptr && ::geteuid() == 0 && ::fchown(temp.fd, owner->st_uid, owner->st_gid) != 0) {
+    failTemp(temp, errno, "writing", dosPath);
+  }
+  if (::fsync(temp.fd) != 0) failTemp(temp, errno, "writing", dosPath);
+  const int fd = temp.fd;
+  temp.fd = -1;
+  if (::close(fd) != 0) failTemp(temp, errno, "writing", dosPath);
+  return temp;
+}
+
+/// Makes a rename or link in directory dir durable.
+void syncDirectory(const std::string& dir, const std::string& dosPath) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the entry is in place; only its durability is unknown
+  // Some file systems cannot sync a directory (EINVAL); that is not a failure.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int error = errno;
+    ::close(fd);
+    ioFailure(error, "writing", dosPath);
+  }
+  ::close(fd);
+}
+
+/// link() without overwriting; renameat2 where hard links are not offered.
+int linkNoReplace(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return 0;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+}
+
+}  // namespace
+
+TextReader::~TextReader() { closeText(*this); }
+
+bool openText(TextReader& reader, const std::string& dosPath) {
+  closeText(reader);
+  resetReader(reader);
+  reader.dosPath = dosPath;
+  reader.fd = openRegular(hostPath(dosPath), O_RDONLY);
+  return reader.fd >= 0;
+}
+
+void rewindText(TextReader& reader) {
+  // Opened again by name: a file replaced by a rewrite since it was opened is
+  // read as it is now. When it cannot be opened any more, the old
+  // descriptor still holds the text it had.
+  const int fresh = openRegular(hostPath(reader.dosPath), O_RDONLY);
+  if (fresh >= 0) {
+    if (reader.fd >= 0) ::close(reader.fd);
+    reader.fd = fresh;
+  } else if (reader.fd >= 0 && ::lseek(reader.fd, 0, SEEK_SET) < 0) {
+    ioFailure(errno, "reading", reader.dosPath);
+  }
+  resetReader(reader);
+}
+
+bool atEndOfText(TextReader& reader) {
+  skipLfAfterCr(reader);
+  return peekByte(reader) < 0;
+}
+
+std::string readTextLine(TextReader& reader) {
+  skipLfAfterCr(reader);
+  std::string line;
+  for (int c; (c = peekByte(reader)) >= 0;) {
+    ++reader.position;
+    if (c == '\n') break;
+    if (c == '\r') {
+      reader.pendingCr = true;
+      break;
+    }
+    if (line.size() < MaxLine) line += static_cast<char>(c);
+  }
+  return line;
+}
+
+void closeText(TextReader& reader) {
+  if (reader.fd >= 0) ::close(reader.fd);
+  reader.fd = -1;
+}
+
+// A writer left open still gets its text out, or the failure is reported.
+TextWriter::~TextWriter() { closeTextWriter(*this); }
+
+bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
+                    CreateMode mode) {
+  if (writer.fd >= 0) ::close(writer.fd);
+  writer.dosPath = dosPath;
+  writer.lineEnd = lineEnd;
+  writer.pending.clear();
+  int flags = O_WRONLY;
+  if (mode == CreateMode::Truncate) flags |= O_CREAT | O_TRUNC;
+  if (mode == CreateMode::Append) flags |= O_APPEND;
+  if (mode == CreateMode::Exclusive) flags |= O_CREAT | O_EXCL;
+  writer.fd = openRegular(hostPath(dosPath), flags);
+  return writer.fd >= 0;
+}
+
+void writeText(TextWriter& writer, const std::string& text) {
+  writer.pending += text;
+  if (writer.pending.size() >= 8192) flushWriter(writer);
+}
+
+void writeTextLine(TextWriter& writer, const std::string& text) {
+  writeText(writer, text + (writer.lineEnd == LineEnd::CrLf ? "\r\n" : "\n"));
+}
+
+void closeTextWriter(TextWriter& writer, bool syncToDisk) {
+  if (writer.fd < 0) return;
+  flushWriter(writer);
+  if (syncToDisk && ::fsync(writer.fd) != 0) ioFailure(errno, "writing", writer.dosPath);
+  const int fd = writer.fd;
+  writer.fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) ioFailure(errno, "writing", writer.dosPath);
+}
+
+FileLock::~FileLock() { unlockFile(*this); }
+
+void lockFile(FileLock& lock, const std::string& dosPathOfFile) {
+  unlockFile(lock);
+  const std::string dosPath = dosPathOfFile + ".lck";
+  lock.fd = ::open(hostPath(dosPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock.fd < 0) ioFailure(errno, "opening", dosPath);
+  struct flock region{};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  while (::fcntl(lock.fd, F_SETLKW, &region) != 0) {
+    if (errno != EINTR) ioFailure(errno, "locking", dosPath);
+    checkPendingSignal();
+  }
+}
+
+void unlockFile(FileLock& lock) {
+  if (lock.fd >= 0) ::close(lock.fd);  // closing drops the lock
+  lock.fd = -1;
+}
+
+void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& lines,
+                   LineEnd lineEnd) {
+  const std::string target = linkTarget(hostPath(dosPath), dosPath);
+  struct stat old;
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  const mode_t mode = existed ? (old.st_mode & 07777) : defaultFileMode();
+  TempFile temp = writeTemp(target, joinedLines(lines, lineEnd), mode, existed ? &old : nullptr, dosPath);
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) failTemp(temp, errno, "renaming", dosPath);
+  syncDirectory(hostDirectoryOf(target), dosPath);
+}
+
+bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& lines,
+                    LineEnd lineEnd) {
+  const std::string target = hostPath(dosPath);
+  TempFile temp = writeTemp(target, joinedLines(lines, lineEnd), defaultFileMode(), nullptr, dosPath);
+  if (linkNoReplace(temp.path, target) != 0) {
+    const int error = errno;
+    ::unlink(temp.path.c_str());
+    if (error != EEXIST) ioFailure(error, "creating", dosPath);
+    errno = EEXIST;
+    return false;
+  }
+  ::unlink(temp.path.c_str());  // gone already when renameat2 moved it
+  syncDirectory(hostDirectoryOf(target), dosPath);
+  return true;
+}
+
+bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes) {
+  bytes.clear();
+  const int fd = openRegular(hostPath(dosPath), O_RDONLY);
+  if (fd < 0) return false;
+  char buffer[8192];
+  while (bytes.size() < maxBytes) {
+    const std::size_t want = std::min(sizeof buffer, maxBytes - bytes.size());
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) {
+        checkPendingSignal();
+        continue;
+      }
+      const int error = errno;
+      ::close(fd);
+      ioFailure(error, "reading", dosPath);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+void removeFile(const std::string& dosPath) {
+  if (::unlink(hostPath(dosPath).c_str()) != 0 && errno != ENOENT) {
+    ioFailure(errno, "deleting", dosPath);
+  }
+}

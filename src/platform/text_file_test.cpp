@@ -1,0 +1,318 @@
+// Text files: line ends, Ctrl-Z, long lines, cut files, writers, locks and
+// the replacements that must leave either the old or the new file whole.
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  std::string root;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/vantrel-textfile-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    ::setenv("VANTREL_DRIVE_T", root.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("VANTREL_DRIVE_T");
+    std::system(("rm -rf '" + root + "'").c_str());
+  }
+  std::string host(const std::string& name) const { return root + "/" + name; }
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(host(name).c_str(), std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(host(name).c_str(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    DIR* dir = ::opendir(root.c_str());
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    ::closedir(dir);
+    return names;
+  }
+  /// Every line of t:\name, read until atEndOfText says the text is done.
+  std::vector<std::string> readAll(const std::string& name) {
+    TextReader reader;
+    EXPECT_TRUE(openText(reader, "t:\\" + name));
+    std::vector<std::string> lines;
+    while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+    EXPECT_EQ(readTextLine(reader), "");  // a line read at the end is empty
+    EXPECT_TRUE(atEndOfText(reader));
+    return lines;
+  }
+};
+
+/// Runs body in a forked child and gives its exit status (-1 on a signal).
+template <typename Body>
+int exitCodeOf(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(99);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Limits the file size in a child, as a full disk would stop a write.
+void limitFileSize(rlim_t bytes) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::close(2);  // the error report is not wanted in the test output
+}
+
+using Lines = std::vector<std::string>;
+
+TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
+  const std::string x300(300, 'x'), x255(255, 'x');
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},  // no line end after the last line
+      {"a\n\rb", {"a", "", "b"}},      // LF then CR are two line ends
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"", {}},
+      {"\x1a", {}},
+      {"a\r\n\x1a junk\r\n", {"a"}},
+      {"ab\x1a" "cd\r\n", {"ab"}},
+      {x300 + "\nb", {x255, "b"}},
+      {x300 + "\r\nb\r\n", {x255, "b"}},
+      {std::string(8191, 'a') + "\r\nb\r\n", {std::string(255, 'a'), "b"}},  // CR LF across a refill
+      {std::string("\0tab\tbyte\xff", 10) + "\n", {std::string("\0tab\tbyte\xff", 10)}},
+  };
+  for (const Case& c : cases) {
+    put("f", c.bytes);
+    EXPECT_EQ(readAll("f"), c.lines) << "input of " << c.bytes.size() << " bytes: " << c.bytes.substr(0, 20);
+  }
+}
+
+TEST_F(TextFileTest, EveryCutOfAFileReadsAsAPrefixOfIt) {
+  const std::string whole = "Path: a!b\r\nSubject: cut\rFrom: x@y\n\n" + std::string(400, 'z') +
+                            "\r\nlast\r\n\x1atrailing";
+  put("whole", whole);
+  const Lines full = readAll("whole");
+  ASSERT_EQ(full.size(), 6u);
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    put("cut", whole.substr(0, length));
+    const Lines lines = readAll("cut");
+    ASSERT_LE(lines.size(), full.size()) << length;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i + 1 < lines.size()) {
+        ASSERT_EQ(lines[i], full[i]) << length;
+      } else {
+        ASSERT_EQ(full[i].compare(0, lines[i].size(), lines[i]), 0) << length;
+      }
+    }
+  }
+}
+
+TEST_F(TextFileTest, OnlyRegularFilesOpen) {
+  put("plain", "text\n");
+  ASSERT_EQ(::mkdir(host("dir").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(host("fifo").c_str(), 0644), 0);  // no writer: a blocking open would hang
+  ASSERT_EQ(::symlink("plain", host("link").c_str()), 0);
+  struct Case {
+    const char* dos;
+    bool opens;
+  } cases[] = {
+      {"t:\\plain", true}, {"t:\\PLAIN", true}, {"t:\\link", true}, {"t:\\missing", false},
+      {"t:\\dir", false},  {"t:\\fifo", false}, {"/dev/null", false},
+  };
+  for (const Case& c : cases) {
+    TextReader reader;
+    EXPECT_EQ(openText(reader, c.dos), c.opens) << c.dos;
+    std::string bytes;
+    EXPECT_EQ(readFileBytes(c.dos, bytes, 100), c.opens) << c.dos;
+    TextWriter writer;
+    EXPECT_EQ(openTextWriter(writer, c.dos, LineEnd::CrLf, CreateMode::Append), c.opens) << c.dos;
+  }
+  EXPECT_EQ(get("plain"), "text\n");
+}
+
+TEST_F(TextFileTest, RewindReadsTheFileAsItIsNow) {
+  put("join", "one\r\ntwo\r\n");
+  TextReader reader;
+  ASSERT_TRUE(openText(reader, "t:\\join"));
+  EXPECT_EQ(readTextLine(reader), "one");
+  rewindText(reader);
+  EXPECT_EQ(readTextLine(reader), "one");
+  atomicRewrite("t:\\join", {"new"}, LineEnd::CrLf);
+  rewindText(reader);
+  EXPECT_EQ(readTextLine(reader), "new");
+  EXPECT_TRUE(atEndOfText(reader));
+  // Gone by its name: the open file still holds the text it had.
+  ASSERT_EQ(::unlink(host("join").c_str()), 0);
+  rewindText(reader);
+  EXPECT_EQ(readTextLine(reader), "new");
+}
+
+TEST_F(TextFileTest, WritersKeepTheirLineEndsAndModes) {
+  const std::string big(10000, 'b');
+  {
+    TextWriter writer;
+    ASSERT_TRUE(openTextWriter(writer, "t:\\crlf", LineEnd::CrLf));
+    writeText(writer, "to:");
+    writeTextLine(writer, " x");
+    writeTextLine(writer, big);
+    writeTextLine(writer, "");
+    closeTextWriter(writer, true);
+  }
+  EXPECT_EQ(get("crlf"), "to: x\r\n" + big + "\r\n\r\n");
+  {
+    TextWriter writer;
+    ASSERT_TRUE(openTextWriter(writer, "t:\\CRLF", LineEnd::Lf, CreateMode::Append));
+    writeTextLine(writer, "appended");
+    closeTextWriter(writer);
+  }
+  EXPECT_EQ(get("crlf"), "to: x\r\n" + big + "\r\n\r\nappended\n");
+  {
+    TextWriter writer;
+    ASSERT_TRUE(openTextWriter(writer, "t:\\crlf", LineEnd::Lf, CreateMode::Truncate));
+    writeTextLine(writer, "short");
+  }  // left open: the destructor still writes it out
+  EXPECT_EQ(get("crlf"), "short\n");
+
+  TextWriter writer;
+  errno = 0;
+  EXPECT_FALSE(openTextWriter(writer, "t:\\Crlf", LineEnd::CrLf, CreateMode::Exclusive));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_FALSE(openTextWriter(writer, "t:\\absent", LineEnd::CrLf, CreateMode::Append));
+  EXPECT_TRUE(openTextWriter(writer, "t:\\absent", LineEnd::CrLf, CreateMode::Exclusive));
+  closeTextWriter(writer);
+  EXPECT_EQ(get("absent"), "");
+  EXPECT_EQ(entries(), (std::set<std::string>{"crlf", "absent"}));
+}
+
+TEST_F(TextFileTest, AtomicRewriteKeepsModeOwnerAndLink) {
+  put("target", "old\r\n");
+  ASSERT_EQ(::chmod(host("target").c_str(), 0640), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(host("target").c_str(), 1234, 4321), 0);
+  }
+  ASSERT_EQ(::symlink("target", host("kill").c_str()), 0);
+  atomicRewrite("t:\\KILL", {"one", "two"}, LineEnd::CrLf);
+  struct stat info;
+  ASSERT_EQ(::lstat(host("kill").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(::stat(host("target").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 4321u);
+  }
+  EXPECT_EQ(get("target"), "one\r\ntwo\r\n");
+  atomicRewrite("t:\\seqf", {"42"}, LineEnd::Lf);  // a new file
+  EXPECT_EQ(get("seqf"), "42\n");
+  EXPECT_EQ(entries(), (std::set<std::string>{"target", "kill", "seqf"}));
+}
+
+TEST_F(TextFileTest, FailedWritesLeaveTheOldFileWhole) {
+  const std::string old = "comp.misc 120\r\n" + std::string(500, 'o') + "\r\n";
+  put("join", old);
+  const std::vector<std::string> bigger(100, std::string(50, 'n'));
+  EXPECT_EQ(exitCodeOf([&] {
+              limitFileSize(1000);
+              atomicRewrite("t:\\join", bigger, LineEnd::CrLf);
+            }),
+            EFBIG);
+  EXPECT_EQ(get("join"), old);
+  EXPECT_EQ(exitCodeOf([&] {
+              limitFileSize(1000);
+              publishNewFile("t:\\job.cmd", bigger, LineEnd::Lf);
+            }),
+            EFBIG);
+  EXPECT_EQ(exitCodeOf([&] {
+              limitFileSize(1000);
+              TextWriter writer;
+              if (!openTextWriter(writer, "t:\\reply", LineEnd::CrLf)) ::_exit(10);
+              for (const std::string& line : bigger) writeTextLine(writer, line);
+              closeTextWriter(writer);
+            }),
+            EFBIG);
+  EXPECT_EQ(exitCodeOf([] {
+              ::close(2);
+              atomicRewrite("t:\\missing\\join", {"x"}, LineEnd::CrLf);
+            }),
+            ENOENT);
+  EXPECT_EQ(entries(), (std::set<std::string>{"join", "reply"}));  // no temporary file left
+}
+
+TEST_F(TextFileTest, PublishNewFileNeverOverwrites) {
+  put("S1234.XQT", "taken\n");
+  EXPECT_TRUE(publishNewFile("t:\\S1235.XQT", {"U user host", "F D.x"}, LineEnd::Lf));
+  EXPECT_EQ(get("S1235.XQT"), "U user host\nF D.x\n");
+  errno = 0;
+  EXPECT_FALSE(publishNewFile("t:\\s1234.xqt", {"other"}, LineEnd::Lf));  // names match without case
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(get("S1234.XQT"), "taken\n");
+  EXPECT_EQ(entries(), (std::set<std::string>{"S1234.XQT", "S1235.XQT"}));
+}
+
+TEST_F(TextFileTest, LockWaitsForTheOtherHolder) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FileLock lock;
+    lockFile(lock, "t:\\join");
+    [[maybe_unused]] ssize_t n = ::write(ready[1], "L", 1);
+    ::usleep(200 * 1000);
+    put("marker", "child was here");
+    ::_exit(0);  // the lock goes with the process
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  FileLock lock;
+  lockFile(lock, "t:\\join");
+  EXPECT_EQ(get("marker"), "child was here");
+  unlockFile(lock);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(entries(), (std::set<std::string>{"join.lck", "marker"}));  // never deleted
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST_F(TextFileTest, ReadFileBytesAndRemoveFile) {
+  const std::string raw("\x1a\0\r\nrecord", 10);
+  put("Users", raw);
+  std::string bytes;
+  ASSERT_TRUE(readFileBytes("t:\\USERS", bytes, 1000));
+  EXPECT_EQ(bytes, raw);
+  ASSERT_TRUE(readFileBytes("t:\\users", bytes, 4));
+  EXPECT_EQ(bytes, raw.substr(0, 4));
+  removeFile("t:\\users");
+  removeFile("t:\\users");  // missing: not an error
+  EXPECT_EQ(entries(), std::set<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Files of an outgoing mail job, all under spoolDir:
+// - the sequence file (waffleDir\system\seqf for Waffle 1.64, else
+//   waffleDir\uucp\sequence): one decimal number, the next job's, written as
+//   at least four digits and CR LF; read and rewritten under the lock file
+//   beside it ("seqf.lck", "sequence.lck");
+// - in smartHost\, for job S (the number, four digits at least): S.XQT, the
+//   execute file ("U user uucpname", "Z", "F D.<uucpname>S",
+//   "I D.<uucpname>S", "C rmail <recipient>"), S.DAT, the mail itself (both
+//   with LF line ends), and S.cmd, the command file (CR LF) naming the two
+//   for the transfer program. The command file comes last: a job without it
+//   is not complete and is never sent;
+// - outbox\<host>.<n>: a copy of the mail with CR LF line ends, its envelope
+//   line without " remote from <uucpname>" and without the trace lines.
+// Every file is created whole under a name that must be free.
+#include "reader/mail_spool.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/dir_search.h"
+#include "platform/exit_codes.h"
+#include "platform/fatal.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "reader/mail_values.h"
+#include "startup/command_line.h"
+#include "startup/short_string.h"
+#include "startup/site_config.h"
+#include "startup/string_utils.h"
+
+namespace {
+
+constexpr int16_t LargestJobNumber = 32767;
+// Outbox names tried after the one found free by the listing.
+constexpr int32_t OutboxAttempts = 100000;
+
+// True when anything, in any case spelling, has that name.
+bool nameTaken(const std::string& dosPath) {
+  struct stat info;
+  return lstat(hostPath(dosPath).c_str(), &info) == 0;
+}
+
+int16_t followingJobNumber(int16_t number) {
+  return number >= LargestJobNumber ? 0 : static_cast<int16_t>(number + 1);
+}
+
+// True when none of the three files of job `number` exists yet.
+bool jobNumberFree(int16_t number) {
+  const std::string stem = jobDirectory() + zeroPadded(number, 4);
+  return !nameTaken(stem + ".XQT") && !nameTaken(stem + ".DAT") && !nameTaken(stem + ".cmd");
+}
+
+// The first item of the sequence file: blanks and empty lines skipped, then
+// up to the next blank. Empty when the file holds nothing else.
+std::string firstItem(TextReader& reader) {
+  while (!atEndOfText(reader)) {
+    std::string line = trimLeft(readTextLine(reader));
+    if (line.empty()) continue;
+    return line.substr(0, line.find_first_of(" \t"));
+  }
+  return "";
+}
+
+// A job number in decimal, 0 to 32767; -1 for anything else.
+int32_t jobNumberOf(const std::string& item) {
+  std::string digits = item.size() > 1 && item[0] == '+' ? item.substr(1) : item;
+  if (digits.empty()) return -1;
+  int32_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+    if (value > LargestJobNumber) return -1;
+  }
+  return value;
+}
+
+// A file name extension as a number; 0 when it is not wholly decimal digits.
+int32_t extensionNumber(const std::string& extension) {
+  if (extension.empty() || extension.size() > 9) return 0;
+  int32_t value = 0;
+  for (char c : extension) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// Reads the whole reply file.
+std::vector<std::string> readReplyFile() {
+  const std::string path = replyFilePath();
+  TextReader reader;
+  if (!openText(reader, path)) ioFailure(errno, "opening", path);
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  closeText(reader);
+  return lines;
+}
+
+// Creates one job file; on failure the job's earlier files go again, so that
+// nothing half made stays behind, and the error is reported.
+void createJobFile(const std::string& path, const std::vector<std::string>& lines,
+                   LineEnd lineEnd, const std::vector<std::string>& madeBefore) {
+  if (publishNewFile(path, lines, lineEnd)) return;
+  int error = errno;
+  for (const std::string& made : madeBefore) removeFile(made);
+  ioFailure(error, "creating", path);
+}
+
+// The outbox copy under the first free name for its site.
+void writeOutboxCopy(const std::string& recipient, const std::vector<std::string>& lines) {
+  const std::string base = siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(recipient), 8);
+  const std::string first = nextFreeName(base);
+  int32_t extension = extensionNumber(first.substr(first.rfind('.') + 1));
+  for (int32_t attempt = 0; attempt < OutboxAttempts; ++attempt, ++extension) {
+    // A name taken meanwhile (another run's copy) is passed by.
+    const std::string path = base + "." + intToText(extension);
+    if (!nameTaken(path) && publishNewFile(path, lines, LineEnd::CrLf)) return;
+  }
+  ioFailure(EEXIST, "creating", base + "." + intToText(extension));
+}
+
+}  // namespace
+
+std::string sequenceFilePath() {
+  if (siteConfig.wafVersion == "1.64") return siteConfig.waffleDir + "\\system\\seqf";
+  return siteConfig.waffleDir + "\\uucp\\sequence";
+}
+
+std::string jobDirectory() { return siteConfig.spoolDir + "\\" + siteConfig.smartHost + "\\"; }
+
+int16_t nextSequenceNumber() {
+  const std::string path = sequenceFilePath();
+  FileLock lock;
+  lockFile(lock, path);
+  TextReader reader;
+  if (!openText(reader, path)) ioFailure(errno, "opening", path);
+  const std::string item = firstItem(reader);
+  closeText(reader);
+  int32_t read = item.empty() ? 0 : jobNumberOf(item);
+  if (read < 0) ioFailure(ErrnoShortRecord, "reading", path);
+  // A number whose files are still there (a sequence file put back, say)
+  // would overwrite a job waiting to be sent: take the next free one.
+  int16_t number = static_cast<int16_t>(read);
+  for (int32_t tried = 0; !jobNumberFree(number); ++tried) {
+    if (tried > LargestJobNumber) ioFailure(EEXIST, "creating", jobDirectory() + zeroPadded(number, 4) + ".cmd");
+    number = followingJobNumber(number);
+  }
+  atomicRewrite(path, {zeroPadded(followingJobNumber(number), 4)}, LineEnd::CrLf);
+  unlockFile(lock);
+  return number;
+}
+
+std::string nextFreeName(const std::string& base) {
+  int32_t largest = 0;
+  DirSearch search;
+  DirEntry entry;
+  if (findFirst(search, base + ".*", entry)) {
+    do {
+      largest = maxInt(largest, extensionNumber(entry.name.substr(entry.name.rfind('.') + 1)));
+    } while (findNext(search, entry));
+  }
+  closeSearch(search);
+  return base + "." + intToText(largest + 1);
+}
+
+std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient) {
+  const std::string& user = sessionOptions.userName;
+  const std::string& uucp = siteConfig.uucpName;
+  return {cutText("U " + user + " " + uucp), "Z", cutText("F D." + uucp + jobText),
+          cutText("I D." + uucp + jobText), cutText("C rmail " + recipient)};
+}
+
+std::vector<std::string> commandFileLines(const std::string& jobText) {
+  const std::string& user = sessionOptions.userName;
+  const std::string& uucp = siteConfig.uucpName;
+  return {cutText("S " + jobText + ".DAT D." + uucp + jobText + " " + user + " - " + jobText + ".DAT 0666"),
+          cutText("S " + jobText + ".XQT X." + uucp + jobText + " " + user + " - " + jobText + ".XQT 0666")};
+}
+
+std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) {
+  std::vector<std::string> lines;
+  if (sentLines.empty()) return lines;
+  const std::string& envelope = sentLines[0];
+  const std::size_t remoteFrom = 13 + siteConfig.uucpName.size();
+  lines.push_back(envelope.size() > remoteFrom ? envelope.substr(0, envelope.size() - remoteFrom) : "");
+  for (std::size_t i = 4; i < sentLines.size(); ++i) lines.push_back(sentLines[i]);
+  return lines;
+}
+
+void spoolReply(const ReplyDraft& draft) {
+  const std::vector<std::string> sent = linesToSend(draft, readReplyFile(), true);
+  const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
+  const std::string stem = jobDirectory() + jobText;
+  createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf, {});
+  createJobFile(stem + ".DAT", sent, LineEnd::Lf, {stem + ".XQT"});
+  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf, {stem + ".XQT", stem + ".DAT"});
+  writeOutboxCopy(draft.recipient, outboxLines(sent));
+}

@@ -1,0 +1,36 @@
+// Outgoing mail: a finished reply becomes a UUCP job for the smart host
+// (execute, data and command file under one sequence number) and a copy in
+// the outbox directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/reply_composer.h"
+
+/// Queues the reply file as a mail job for draft.recipient and writes the
+/// outbox copy. Any file that cannot be written takes the error report;
+/// a job that is not complete never has its command file.
+void spoolReply(const ReplyDraft& draft);
+
+/// The next free job number from the sequence file, which is left holding
+/// the number after it. A missing file or one that does not start with a
+/// number takes the error report.
+int16_t nextSequenceNumber();
+
+/// base + "." + one more than the largest numeric extension of base.* files.
+std::string nextFreeName(const std::string& base);
+
+/// The sequence file for the site's Waffle version.
+std::string sequenceFilePath();
+/// spoolDir + "\" + smartHost + "\".
+std::string jobDirectory();
+/// The five lines of the execute file of job S.
+std::vector<std::string> executeFileLines(const std::string& jobText,
+                                          const std::string& recipient);
+/// The two lines of the command file of job S.
+std::vector<std::string> commandFileLines(const std::string& jobText);
+/// The outbox copy of the lines sent: envelope without its " remote from"
+/// part, trace lines left out, the rest as they are.
+std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines);

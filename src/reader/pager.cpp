@@ -1,0 +1,345 @@
+// The article pager. The article file is shown as it lies on disk, line by
+// line; the screen scrolls, and the cursor is placed only for prompts. Every
+// move back reopens the file by its path and skips lines from its start, so
+// only one line is ever held and an edited file is shown in its new form.
+#include "reader/pager.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/paths.h"
+#include "reader/reply_composer.h"
+#include "scan/article_table.h"
+#include "select/selection_screen.h"
+#include "startup/build_profile.h"
+#include "startup/command_line.h"
+#include "startup/forum_set.h"
+#include "startup/short_string.h"
+#include "startup/site_config.h"
+#include "startup/string_utils.h"
+#include "state/kill_prompt.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+/// The editor used when neither -e nor EDITOR named one.
+constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
+
+/// Lines the u key moves back.
+constexpr int PagerBackStep = 11;
+
+/// Files of the program's own in a user's home directory, which a caller who
+/// is not trusted may not overwrite or extend with an article.
+constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kill.bak",
+                                        "join.lck", "kill.lck", "mailsig",  "forward"};
+
+/// True when no line of the article is left. A file that could not be
+/// reopened (it vanished while shown) counts as ended.
+bool articleAtEnd(PagerState& state) {
+  return !state.articleOpen || atEndOfText(state.articleFile);
+}
+
+/// Opens the article again from its first line, by its path, so that a file
+/// changed on disk is read as it is now.
+void reopenArticle(PagerState& state) {
+  if (state.articleOpen) closeText(state.articleFile);
+  state.articleOpen = openText(state.articleFile, state.articlePath);
+}
+
+void closeArticle(PagerState& state) {
+  if (state.articleOpen) closeText(state.articleFile);
+  state.articleOpen = false;
+}
+
+/// Reads the next line into currentLine.
+void readArticleLine(PagerState& state) {
+  state.currentLine = readTextLine(state.articleFile);
+}
+
+/// Writes currentLine as the screen shows it.
+void showCurrentLine(PagerState& state) {
+  termWriteLn(displayLine(state.currentLine));
+}
+
+/// The parts of a DOS path text between its "\" separators.
+std::vector<std::string> pathParts(const std::string& path) {
+  std::vector<std::string> parts(1);
+  for (char c : path) {
+    if (c == '\\') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+bool isOwnFileName(const std::string& name) {
+  std::string lower = lowerCase(name);
+  for (const char* own : OwnFileNames) {
+    if (lower == own) return true;
+  }
+  return false;
+}
+
+/// The words of the editor options, split at blanks.
+std::vector<std::string> optionWords(const std::string& options) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : options) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+void showArticle(int index) {
+  PagerState state;
+  termClearScreen();
+  state.pageLines = 0;
+  state.lineCounter = 0;
+  state.articleIndex = static_cast<int16_t>(index);
+  state.articlePath = cutText(groupDir + groupDirSuffix + articleFileName(index).str());
+
+  // An article that vanished since the scan listed it is simply not shown.
+  state.articleOpen = openText(state.articleFile, state.articlePath);
+  if (!state.articleOpen) return;
+  state.articleDone = false;
+
+  while (!state.articleDone) {
+    if (articleAtEnd(state)) {
+      state.articleDone = true;
+    } else {
+      while (!articleAtEnd(state) && !state.articleDone) {
+        readArticleLine(state);
+        showCurrentLine(state);
+        ++state.pageLines;
+        ++state.lineCounter;
+        while (state.pageLines >= PagerPage && !state.articleDone) pagerCommand(state);
+      }
+    }
+    // The wait at the end of the article; a redisplay lets the reading go on.
+    if (state.pageLines > 0 && !state.articleDone) pagerCommand(state);
+  }
+  closeArticle(state);
+}
+
+void pagerCommand(PagerState& state) {
+  uint8_t key = termReadKey();
+  switch (key) {
+    case 0:
+      // A special key comes as 0 and its code: one key press, one (empty)
+      // command, so its second byte must not act on the next article.
+      termReadKey();
+      break;
+    case ' ':
+      scrollForward(state, PagerStep);
+      break;
+    case 'd':
+      scrollForward(state, PagerHalfStep);
+      break;
+    case 13:
+      scrollForward(state, 1);
+      break;
+    case 'u':
+      redisplayTo(state, maxInt(0, state.lineCounter - PagerBackStep));
+      break;
+    case '^':
+      redisplayTo(state, 0);
+      break;
+    case 'n':
+      state.articleDone = true;
+      break;
+    case 'p':
+      state.articleDone = true;
+      readStep = -1;
+      break;
+    case 'r':
+      composeReply(state);
+      break;
+    case 'f':
+      // Follow-ups are not provided.
+      redisplayTo(state, 0);
+      break;
+    case 'k':
+      runKillPrompt(state);
+      break;
+    case 'e':
+      editArticle(state);
+      break;
+    case 'w':
+      writeArticleToFile(state);
+      break;
+    case '?':
+      showPagerHelp(state);
+      break;
+    default:
+      break;
+  }
+}
+
+void redisplayTo(PagerState& state, int n) {
+  termClearScreen();
+  reopenArticle(state);
+  state.lineCounter = static_cast<int16_t>(n);
+  // Lines before the page that ends at line n are skipped.
+  for (int line = 0; line <= n - PagerPage && !articleAtEnd(state); ++line) {
+    readArticleLine(state);
+  }
+  state.pageLines = 0;
+  for (int line = maxInt(0, n - PagerPage + 1); line <= n && !articleAtEnd(state); ++line) {
+    readArticleLine(state);
+    showCurrentLine(state);
+    ++state.pageLines;
+  }
+}
+
+void scrollForward(PagerState& state, int n) {
+  if (articleAtEnd(state)) {
+    state.articleDone = true;
+    return;
+  }
+  state.pageLines = static_cast<int16_t>(state.pageLines - n);
+  while (!articleAtEnd(state) && state.pageLines < PagerPage) {
+    readArticleLine(state);
+    showCurrentLine(state);
+    ++state.pageLines;
+    ++state.lineCounter;
+  }
+}
+
+std::string displayLine(const std::string& text) {
+  std::string trimmed = trimRight(text);
+  // The 80th column is never reached: a terminal would wrap or scroll there.
+  if (trimmed.size() >= 80) return trimmed.substr(0, 78) + "<";
+  return trimmed;
+}
+
+void showPagerHelp(PagerState& state) {
+  struct HelpRow {
+    int row;
+    const char* text;
+  };
+  static constexpr HelpRow rows[] = {
+      {1, "vantrel v0.9 - newsreader-under-development"},
+      {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
+      {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
+      {5, "u - back 1 page"},
+      {6, "^ - top line"},
+      {7, "n,p - next, previous article"},
+      {8, "r - reply to author (in mail)"},
+      {9, "f - followup (in netnews) (not yet)"},
+      {10, "k - kill by subject or author (will not display again)"},
+      {11, "e - edit article on disk"},
+      {12, "w - write article to a file"},
+      {20, "? - help"},
+      {22, "press any key to return"},
+  };
+  termClearScreen();
+  for (const HelpRow& row : rows) termWriteAt(1, row.row, row.text);
+  termReadKey();
+  termClearScreen();
+  redisplayTo(state, 0);
+}
+
+bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
+                       std::string& dosPath) {
+  std::string name = slashesToBackslashes(typedName);
+  if (name.empty() || name.find(':') != std::string::npos || name[0] == '\\') return false;
+  std::vector<std::string> kept;
+  for (const std::string& part : pathParts(name)) {
+    if (part == "..") return false;
+    if (part.empty() || part == ".") continue;
+    kept.push_back(part);
+  }
+  // "." alone names the home directory itself; a single part may not be one
+  // of the files the program keeps there.
+  if (kept.empty()) return false;
+  if (kept.size() == 1 && isOwnFileName(kept[0])) return false;
+  dosPath = homeDir;
+  for (const std::string& part : kept) dosPath += "\\" + part;
+  dosPath = cutText(dosPath);
+  return true;
+}
+
+void writeArticleToFile(PagerState& state) {
+  termGotoXY(1, PromptRow);
+  termClearEol();
+  termWrite("file name: ");
+  std::string typed = slashesToBackslashes(termReadLine());
+
+  // A caller who is not trusted writes only inside the home directory; a
+  // trusted user may name any file. An empty name writes nothing.
+  std::string target;
+  bool allowed = false;
+  if (sessionOptions.trusted) {
+    target = typed;
+    allowed = !target.empty();
+  } else {
+    allowed = confinedWriteName(typed, siteConfig.userHomeDir, target);
+  }
+
+  if (allowed) {
+    reopenArticle(state);
+    TextWriter writer;
+    // An existing file is extended; a missing one is created, never emptied.
+    bool opened = state.articleOpen &&
+                  (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
+                   openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
+    if (opened) {
+      while (!articleAtEnd(state)) writeTextLine(writer, readTextLine(state.articleFile));
+      closeTextWriter(writer);
+    }
+  }
+  redisplayTo(state, 0);
+}
+
+void editArticle(PagerState& state) {
+  if (!sessionOptions.trusted) return;
+  closeArticle(state);
+  runEditor(state.articlePath);
+  redisplayTo(state, 0);
+}
+
+ChildRequest editorRequest(const std::string& dosPath) {
+  ChildRequest request;
+  request.confined = !sessionOptions.trusted;
+  std::string program = findProgram(sessionOptions.editorPath);
+  // The built-in default is a full vi; a caller who is not trusted gets the
+  // restricted nano in its place when one is installed.
+  if (request.confined && sessionOptions.editorPath == DefaultEditorPath) {
+    std::string restricted = findProgram("rnano");
+    if (restricted.empty()) restricted = findProgram("nano");
+    if (!restricted.empty()) program = restricted;
+  }
+  // A program that is not found is still handed over, so that the failed
+  // start reports its own error number.
+  request.programDosPath = program.empty() ? sessionOptions.editorPath : program;
+  if (request.confined && !program.empty() && isNanoEditor(program)) {
+    request.arguments.push_back("--restricted");
+  }
+  for (const std::string& word : optionWords(sessionOptions.editorOptions)) {
+    request.arguments.push_back(word);
+  }
+  request.arguments.push_back(hostPath(dosPath));
+  request.channelFd = termChildFd();
+  return request;
+}
+
+void runEditor(const std::string& dosPath) {
+  ChildRequest request = editorRequest(dosPath);
+  termSuspend();
+  int errorNumber = runChild(request);
+  termResume();
+  if (errorNumber != 0) {
+    termWrite("edit failed - error number ", errorNumber, " - press any key ");
+    termReadKey();
+  }
+}

@@ -1,0 +1,50 @@
+// The article pager: shows one selected article a page at a time and carries
+// out the one-key commands (scroll, back, next/previous, write, edit, reply,
+// kill, help).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/child_process.h"
+#include "platform/text_file.h"
+
+/// The working record of one showArticle call.
+struct PagerState {
+  int16_t articleIndex = 0;   ///< the table row shown
+  std::string currentLine;    ///< the line last read
+  std::string articlePath;    ///< groupDir + groupDirSuffix + fileName
+  TextReader articleFile;     ///< open while the article is shown
+  bool articleOpen = false;   ///< articleFile holds the article now
+  int16_t lineCounter = 0;    ///< number of the last line shown, for u
+  int16_t pageLines = 0;      ///< lines shown since the screen was cleared
+  bool articleDone = false;   ///< leave this article
+};
+
+/// Shows row index until the user leaves it. A file that is gone returns at once.
+void showArticle(int index);
+/// Reads one key and carries out its command.
+void pagerCommand(PagerState& state);
+/// Clears the screen, reopens the file and shows the page ending at line n.
+void redisplayTo(PagerState& state, int n);
+/// Shows up to n further lines, or ends the article at the end of the file.
+void scrollForward(PagerState& state, int n);
+/// The screen text of an article line: trailing blanks cut, 78 + "<" from 80 on.
+std::string displayLine(const std::string& text);
+/// The ? command: the help page, then the article again from its top.
+void showPagerHelp(PagerState& state);
+/// The w command: appends the article to a named file (created when missing).
+void writeArticleToFile(PagerState& state);
+/// The e command: a trusted user edits the article file; others get nothing.
+void editArticle(PagerState& state);
+
+/// The file a caller who is not trusted may write to: typedName (its parts
+/// split by "\" or "/") inside homeDir. False for an empty name, a drive, a
+/// leading "\", a ".." part, or one of the program's own files in homeDir.
+bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
+                       std::string& dosPath);
+/// The editor's child request for a DOS-form file path, confined for a user
+/// who is not trusted (restricted nano, or rnano in place of the default).
+ChildRequest editorRequest(const std::string& dosPath);
+/// Runs the external editor on a DOS-form file path; shows the failure message.
+void runEditor(const std::string& dosPath);

@@ -1,0 +1,177 @@
+#include "reader/pager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "startup/command_line.h"
+
+namespace {
+
+TEST(Pager, DisplayLineCutsTrailingBlanksAndLongLines) {
+  const std::string x78(78, 'x');
+  const std::string x79(79, 'x');
+  const std::string x80(80, 'x');
+  struct Case {
+    std::string line;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t ", ""},
+      {"text  \t\t ", "text"},
+      {"  indented", "  indented"},
+      {"a\tb", "a\tb"},                  // inner tabs are not expanded
+      {x79, x79},                        // 79 characters fit
+      {x79 + "   \t", x79},              // blanks past them do not count
+      {x80, x78 + "<"},                  // 80 never reach the 80th column
+      {x80 + " \t", x78 + "<"},
+      {std::string(255, 'y'), std::string(78, 'y') + "<"},
+      {x78 + "\t\tz", x78 + "<"},  // a tab counts as one character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(displayLine(c.line), c.shown) << "line of " << c.line.size() << " characters";
+  }
+}
+
+TEST(Pager, ConfinedWriteNameStaysInsideTheHomeDirectory) {
+  const std::string home = "c:\\user\\alice";
+  struct Case {
+    std::string typed;
+    std::optional<std::string> written;  // nullopt: nothing may be written
+  };
+  const Case cases[] = {
+      {"saved", home + "\\saved"},
+      {"Saved.TXT", home + "\\Saved.TXT"},
+      {"sub/notes", home + "\\sub\\notes"},
+      {"sub\\.\\notes", home + "\\sub\\notes"},
+      {"mailsig.txt", home + "\\mailsig.txt"},
+      {"sub\\join", home + "\\sub\\join"},  // only the home directory's own files are kept
+      {"", std::nullopt},
+      {".", std::nullopt},                  // the directory itself
+      {"../other/file", std::nullopt},
+      {"sub\\..\\join", std::nullopt},
+      {"sub\\..", std::nullopt},
+      {"/tmp/x", std::nullopt},
+      {"\\tmp\\x", std::nullopt},
+      {"c:\\x", std::nullopt},
+      {"c:x", std::nullopt},
+      {"join", std::nullopt},
+      {"JOIN", std::nullopt},
+      {".\\join", std::nullopt},
+      {"join\\", std::nullopt},
+      {"kill", std::nullopt},
+      {"Kill.Bak", std::nullopt},
+      {"join.bak", std::nullopt},
+      {"join.lck", std::nullopt},
+      {"kill.lck", std::nullopt},
+      {"mailsig", std::nullopt},
+      {"Forward", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string path = "untouched";
+    bool allowed = confinedWriteName(c.typed, home, path);
+    if (c.written) {
+      EXPECT_TRUE(allowed) << c.typed;
+      EXPECT_EQ(path, *c.written) << c.typed;
+    } else {
+      EXPECT_FALSE(allowed) << c.typed << " gave " << path;
+    }
+  }
+}
+
+// A scratch drive C: with fake editors on a private PATH.
+class PagerEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantrel-pager-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    binDir = root + "/bin";
+    std::filesystem::create_directories(binDir);
+    std::filesystem::create_directories(root + "/usr/bin");
+    std::filesystem::create_directories(root + "/art");
+    savedOptions = sessionOptions;
+    savePath = getenv("PATH") ? std::optional<std::string>(getenv("PATH")) : std::nullopt;
+    const char* drive = getenv("VANTREL_DRIVE_C");
+    saveDrive = drive ? std::optional<std::string>(drive) : std::nullopt;
+    setenv("PATH", binDir.c_str(), 1);
+    setenv("VANTREL_DRIVE_C", root.c_str(), 1);
+    makeProgram(root + "/usr/bin/vi");
+  }
+  void TearDown() override {
+    sessionOptions = savedOptions;
+    if (savePath) setenv("PATH", savePath->c_str(), 1); else unsetenv("PATH");
+    if (saveDrive) setenv("VANTREL_DRIVE_C", saveDrive->c_str(), 1); else unsetenv("VANTREL_DRIVE_C");
+    std::filesystem::remove_all(root);
+  }
+  static void makeProgram(const std::string& path) {
+    std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+    chmod(path.c_str(), 0755);
+  }
+  std::string root, binDir;
+  SessionOptions savedOptions;
+  std::optional<std::string> savePath, saveDrive;
+};
+
+TEST_F(PagerEditor, RequestConfinesACallerWhoIsNotTrusted) {
+  struct Case {
+    const char* what;
+    bool trusted;
+    std::string editorPath;
+    std::vector<std::string> onPath;  // fake programs in the PATH directory
+    std::string program;              // expected, relative to root
+    std::vector<std::string> firstArguments;
+  };
+  const std::string defaultEditor = "c:\\usr\\bin\\vi.exe";
+  const Case cases[] = {
+      {"default editor becomes rnano", false, defaultEditor, {"rnano", "nano"}, "/bin/rnano",
+       {"--restricted", "-a", "-b"}},
+      {"default editor becomes nano", false, defaultEditor, {"nano"}, "/bin/nano",
+       {"--restricted", "-a", "-b"}},
+      {"no nano: the default stays", false, defaultEditor, {}, "/usr/bin/vi", {"-a", "-b"}},
+      {"named nano is restricted", false, "nano", {"nano", "rnano"}, "/bin/nano",
+       {"--restricted", "-a", "-b"}},
+      {"another editor is the sysop's choice", false, "ed", {"ed", "rnano"}, "/bin/ed",
+       {"-a", "-b"}},
+      {"trusted keeps the default", true, defaultEditor, {"rnano"}, "/usr/bin/vi", {"-a", "-b"}},
+      {"trusted nano is not restricted", true, "nano", {"nano"}, "/bin/nano", {"-a", "-b"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(binDir);
+    std::filesystem::create_directories(binDir);
+    for (const std::string& name : c.onPath) makeProgram(binDir + "/" + name);
+    sessionOptions.trusted = c.trusted;
+    sessionOptions.editorPath = c.editorPath;
+    sessionOptions.editorOptions = " -a \t -b ";
+
+    ChildRequest request = editorRequest("c:\\art\\12");
+    EXPECT_EQ(request.confined, !c.trusted) << c.what;
+    EXPECT_EQ(std::filesystem::path(request.programDosPath).lexically_normal(),
+              std::filesystem::path(root + c.program).lexically_normal())
+        << c.what;
+    std::vector<std::string> expected = c.firstArguments;
+    expected.push_back(root + "/art/12");
+    EXPECT_EQ(request.arguments, expected) << c.what;
+  }
+}
+
+TEST_F(PagerEditor, MissingEditorIsHandedOverAsConfigured) {
+  sessionOptions.trusted = true;
+  sessionOptions.editorPath = "c:\\no\\such\\editor.exe";
+  sessionOptions.editorOptions = "";
+  ChildRequest request = editorRequest("c:\\art\\12");
+  EXPECT_EQ(request.programDosPath, "c:\\no\\such\\editor.exe");
+  EXPECT_EQ(request.arguments, std::vector<std::string>{root + "/art/12"});
+  EXPECT_EQ(runChild(request), ENOENT);
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+#include "reader/reply_composer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "reader/reply_test_site.h"
+#include "startup/command_line.h"
+#include "startup/site_config.h"
+
+namespace {
+
+using reply_test::ArticlePath;
+using reply_test::countOf;
+using reply_test::splitLines;
+
+// Tuesday, 3 November 1992, 14:05:09.
+const LocalTime FixedTime{1992, 11, 3, 2, 14, 5, 9};
+const std::string OwnFrom = "From: alice@mysite.example.org (Alice Smith)";
+
+class ReplyComposer : public reply_test::ReplySite {
+ protected:
+  void writeArticle(const std::string& bytes) const { write("news/comp/misc/121", bytes); }
+
+  // A draft for the article as it is now, with the answer typed at the prompt.
+  ReplyDraft draftFor(const std::string& answer = "") const {
+    ReplyDraft draft;
+    startDraft(draft, ArticlePath);
+    settleRecipient(draft, answer, replyAddress(ArticlePath));
+    return draft;
+  }
+  // The reply file written for the draft, as its bytes.
+  std::string replyFileFor(ReplyDraft& draft, const std::string& articlePath = ArticlePath) const {
+    writeReplyFile(draft, FixedTime, articlePath);
+    return read("tmp/alice.mai");
+  }
+};
+
+TEST_F(ReplyComposer, ReplyFileHoldsTheFifteenLinesThenTheQuotedBody) {
+  writeArticle("Path: far!bob\nFrom: Bob Jones <bob@far.example.com>\nSubject: Widgets\n"
+               "Message-ID: <123@far>\n\nFirst line.\n\nThird line.\n");
+  ReplyDraft draft = draftFor();
+  std::string bytes = replyFileFor(draft);
+
+  std::vector<std::string> lines = splitLines(bytes, "\r\n");
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"(Message-ID: <921103\.140509\.[0-9][A-Za-z][0-9])"
+                                                    R"(\.vantrel\.w164w@mysite\.example\.org>)")))
+      << lines[7];
+  const std::string expected =
+      "From alice  Tue, 3 Nov 92 14:05:09 MST remote from mysite\r\n"
+      "Received: by mysite.example.org (vantrel)\r\n"
+      "       via UUCP; Tue, 3 Nov 92 14:05:09 MST\r\n"
+      "       for bob@far.example.com\r\n"
+      "To: bob@far.example.com (Bob Jones)\r\n"
+      "Subject: Re: Widgets\r\n" +
+      OwnFrom + "\r\n" + lines[7] + "\r\n" +
+      "Date: Tue, 3 Nov 92 14:05:09 MST\r\n"
+      "In-Reply-To: <123@far>\r\n"
+      "Organization: Example Org\r\n"
+      "X-Newsreader: vantrel v0.9\r\n"
+      "\r\n"
+      "In comp.misc you write:\r\n"
+      "\r\n"
+      "> First line.\r\n"
+      "> \r\n"
+      "> Third line.\r\n";
+  EXPECT_EQ(bytes, expected);
+  // The spooler is given the first four lines exactly as written.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(draft.envelopeLines[i], lines[i]);
+}
+
+TEST_F(ReplyComposer, EmptyHeadersAreWrittenEmpty) {
+  writeArticle("From: bob@far\n\nbody\n");
+  siteConfig.organization.clear();
+  ReplyDraft draft = draftFor("carol@near");
+  std::vector<std::string> lines = splitLines(replyFileFor(draft), "\r\n");
+  ASSERT_GE(lines.size(), 15u);
+  EXPECT_EQ(lines[5], "Subject: Re: ");
+  EXPECT_EQ(lines[9], "In-Reply-To: ");
+  EXPECT_EQ(lines[10], "Organization: ");
+}
+
+TEST_F(ReplyComposer, QuotesOnlyTheLinesAfterTheFirstEmptyLine) {
+  struct Case {
+    std::string article;
+    std::vector<std::string> quoted;
+  };
+  const Case cases[] = {
+      {"Subject: a\n\nbody\n", {"> body"}},
+      // A line of blanks does not end the header; CR LF articles read the same.
+      {"Subject: a\r\n   \r\nX-More: b\r\n\r\nbody\r\n\r\n  end\r\n", {"> body", "> ", ">   end"}},
+      {"Subject: a\nno empty line\n", {}},
+      {"\nfirst line empty\n", {"> first line empty"}},
+      {"Subject: a\n\n" + std::string(255, 'x') + "\n", {"> " + std::string(253, 'x')}},
+  };
+  for (const Case& c : cases) {
+    writeArticle(c.article);
+    clearHeaderCache();
+    ReplyDraft draft = draftFor();
+    std::vector<std::string> lines = splitLines(replyFileFor(draft), "\r\n");
+    ASSERT_GE(lines.size(), 15u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 15, lines.end()), c.quoted) << c.article;
+  }
+}
+
+TEST_F(ReplyComposer, ArticleGoneMeanwhileGivesNoQuotedLines) {
+  writeArticle("Subject: a\n\nbody\n");
+  ReplyDraft draft = draftFor();
+  std::vector<std::string> lines =
+      splitLines(replyFileFor(draft, "c:\\news\\comp\\misc\\122"), "\r\n");
+  EXPECT_EQ(lines.size(), 15u);
+}
+
+TEST_F(ReplyComposer, SignatureFollowsTheQuotedBody) {
+  struct Case {
+    std::optional<std::string> signature;  // nullopt: no signature file
+    std::string tail;                      // the reply file's bytes after the quoted body
+  };
+  const Case cases[] = {
+      {std::nullopt, ""},
+      {"-- \nAlice\n", "-- \r\nAlice\r\n"},
+      {"Alice Smith\r\nalice@mysite\r\n", "-- Alice Smith\r\nalice@mysite\r\n"},
+      {"Alice", "-- Alice\r\n"},
+      {"", "-- "},
+      {"--\nAlice\n", "-- --\r\nAlice\r\n"},  // only "-- " with its blank counts
+  };
+  writeArticle("Subject: a\n\nbody\n");
+  for (const Case& c : cases) {
+    std::filesystem::remove(path("user/alice/mailsig"));
+    if (c.signature) write("user/alice/mailsig", *c.signature);
+    ReplyDraft draft = draftFor();
+    std::string bytes = replyFileFor(draft);
+    std::size_t body = bytes.find("> body\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(bytes.substr(body + 8), c.tail) << c.signature.value_or("(none)");
+  }
+}
+
+TEST_F(ReplyComposer, SubjectGetsOneReInFront) {
+  struct Case {
+    std::string header;
+    std::string subject;
+  };
+  const Case cases[] = {
+      {"Subject: Re: widgets\n", "Re: widgets"},
+      {"Subject: RE: widgets\n", "Re: RE: widgets"},
+      {"Subject: re: widgets\n", "Re: re: widgets"},
+      {"Subject: Re:widgets\n", "Re: Re:widgets"},
+      {"Subject: widgets\n", "Re: widgets"},
+      {"", "Re: "},
+  };
+  for (const Case& c : cases) {
+    writeArticle("From: bob@far\n" + c.header + "\nbody\n");
+    clearHeaderCache();
+    EXPECT_EQ(draftFor().replySubject, c.subject) << c.header;
+  }
+}
+
+TEST_F(ReplyComposer, RecipientComesFromTheHeadersOrTheAnswer) {
+  struct Case {
+    std::string headers;
+    std::string answer;
+    std::string toLine;
+    std::string attribution;
+  };
+  const Case cases[] = {
+      {"Reply-To: bob@reply.example\nFrom: Bob Jones <bob@from.example>\n", "",
+       "To: bob@reply.example", "In comp.misc you write:"},
+      {"From: Bob Jones <bob@far.example.com>\n", "", "To: bob@far.example.com (Bob Jones)",
+       "In comp.misc you write:"},
+      {"From: bob@far.example.com (Bob Jones)\n", "", "To: bob@far.example.com (Bob Jones)",
+       "In comp.misc you write:"},
+      {"Subject: nobody\n", "", "To: alice@mysite.example.org", "In comp.misc you write:"},
+      {"From: Bob Jones <bob@far.example.com>\n", "carol@near.example", "To: carol@near.example",
+       "In comp.misc it is written:"},
+  };
+  for (const Case& c : cases) {
+    writeArticle(c.headers + "\nbody\n");
+    clearHeaderCache();
+    ReplyDraft draft = draftFor(c.answer);
+    std::vector<std::string> lines = replyHeadLines(draft, FixedTime);
+    EXPECT_EQ(lines[4], c.toLine) << c.headers;
+    EXPECT_EQ(lines[3], "       for " + draft.recipient);
+    EXPECT_EQ(lines[13], c.attribution) << c.headers;
+    EXPECT_EQ(draft.toAuthor, c.answer.empty());
+  }
+}
+
+TEST_F(ReplyComposer, ForwardFileIsFollowedOnlyForLocalUserNames) {
+  write("user/bob/forward", "bob@elsewhere.example\r\nsecond line\r\n");
+  write("user/carol/forward", "");
+  // Files that a name with a path in it would reach.
+  write("forward", "root@wrong.example\r\n");
+  write("user/forward", "root@wrong.example\r\n");
+  struct Case {
+    std::string from;
+    std::string answer;
+    std::string recipient;
+  };
+  const Case cases[] = {
+      {"x@y", "bob", "bob@elsewhere.example"},
+      {"x@y", "BOB", "bob@elsewhere.example"},  // names are matched without case
+      {"Bob <bob>", "", "bob@elsewhere.example"},
+      {"x@y", "carol", ""},                     // an empty file gives an empty address
+      {"x@y", "dave", "dave"},                  // no forward file
+      {"x@y", "..", ".."},
+      {"x@y", ".", "."},
+      {"x@y", "../user/bob", "../user/bob"},
+      {"x@y", "..\\user\\bob", "..\\user\\bob"},
+      {"x@y", "c:bob", "c:bob"},
+  };
+  for (const Case& c : cases) {
+    writeArticle("From: " + c.from + "\n\nbody\n");
+    clearHeaderCache();
+    EXPECT_EQ(draftFor(c.answer).recipient, c.recipient) << c.answer;
+  }
+}
+
+TEST_F(ReplyComposer, OnlyPlainAddressesCanBeSent) {
+  struct Case {
+    std::string recipient;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"bob@far.example.com", true}, {"far!bob", true}, {"bob", true}, {"bob%far@hub", true},
+      {"", false}, {"bob jones@far", false}, {"bob\t@far", false}, {"-oi", false},
+      {"-f/etc/passwd@far", false}, {std::string("bob\x01@far"), false}, {"bob\x7f", false},
+      {"bob@.far", false},   // no site to name the outbox copy after
+      {"bob@a/b", false}, {"bob@a\\b", false}, {"bob@a:b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(usableRecipient(c.recipient), c.usable) << c.recipient;
+}
+
+TEST_F(ReplyComposer, CheckFromLineLeavesATrustedUsersLinesAlone) {
+  sessionOptions.trusted = true;
+  bool headerEnded = false;
+  std::string output = captureOutput([&] {
+    EXPECT_EQ(checkFromLine("From: mallory@evil", headerEnded, true), "From: mallory@evil");
+    EXPECT_EQ(checkFromLine("", headerEnded, true), "");
+  });
+  EXPECT_EQ(output, "");
+}
+
+TEST_F(ReplyComposer, CheckFromLineRestoresAnUntrustedUsersFromLine) {
+  sessionOptions.trusted = false;
+  struct Case {
+    std::string line;
+    bool ended;        // header ended before the line
+    std::string sent;
+    bool altered;      // the notice is due
+  };
+  const Case cases[] = {
+      {OwnFrom, false, OwnFrom, false},
+      {"From: mallory@evil", false, OwnFrom, true},
+      {"from: mallory@evil", false, OwnFrom, true},
+      {"From:mallory@evil", false, OwnFrom, true},
+      {"FROM : mallory@evil", false, OwnFrom, true},
+      {"From:", false, OwnFrom, true},
+      {"From alice  Tue, 3 Nov 92 14:05:09 MST remote from mysite", false,
+       "From alice  Tue, 3 Nov 92 14:05:09 MST remote from mysite", false},
+      {"Reply-To: mallory@evil", false, "Reply-To: mallory@evil", false},
+      {"\tFrom: folded", false, "\tFrom: folded", false},
+      {"From: mallory@evil", true, "From: mallory@evil", false},
+  };
+  for (const Case& c : cases) {
+    bool headerEnded = c.ended;
+    std::string quiet = captureOutput([&] { EXPECT_EQ(checkFromLine(c.line, headerEnded, false), c.sent); });
+    EXPECT_EQ(quiet, "") << c.line;
+    EXPECT_EQ(headerEnded, c.ended);
+    std::string shown = captureOutput([&] { checkFromLine(c.line, headerEnded, true); });
+    EXPECT_EQ(shown.find("From: line was changed from") != std::string::npos, c.altered) << c.line;
+    if (c.altered) {
+      EXPECT_NE(shown.find(c.line + " to"), std::string::npos);
+      EXPECT_NE(shown.find("alice@mysite.example.org (Alice Smith)"), std::string::npos);
+      EXPECT_NE(shown.find("and has been changed back.  if you need"), std::string::npos);
+      EXPECT_NE(shown.find("to change From:, run as a trusted user."), std::string::npos);
+      EXPECT_NE(shown.find("adding a Reply-To: is probably better"), std::string::npos);
+    }
+  }
+  bool headerEnded = false;
+  EXPECT_EQ(checkFromLine("", headerEnded, true), "");
+  EXPECT_TRUE(headerEnded);
+}
+
+TEST_F(ReplyComposer, LinesToSendKeepAnUntrustedUserToTheProgramsLines) {
+  writeArticle("From: Bob Jones <bob@far.example.com>\nSubject: Widgets\n\nbody\n");
+  ReplyDraft draft = draftFor();
+  const std::vector<std::string> written = splitLines(replyFileFor(draft), "\r\n");
+  ASSERT_EQ(written[6], OwnFrom);
+  // Each case edits the reply as written; `sent` is what goes out when the
+  // user is not trusted (a trusted user's edit goes out as it is).
+  auto edited = [&](auto change) {
+    std::vector<std::string> lines = written;
+    change(lines);
+    return lines;
+  };
+  auto erase = [](std::vector<std::string>& lines, std::size_t at) { lines.erase(lines.begin() + at); };
+  auto insert = [](std::vector<std::string>& lines, std::size_t at, const std::string& line) {
+    lines.insert(lines.begin() + at, line);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> reply;
+    std::vector<std::string> sent;
+    int notices;
+  };
+  const Case cases[] = {
+      {"unchanged", written, written, 0},
+      {"envelope rewritten",
+       edited([](auto& l) { l[0] = "From mallory  Tue, 3 Nov 92 remote from evil"; l[3] = "       for x"; }),
+       written, 0},
+      {"From: changed", edited([](auto& l) { l[6] = "From: mallory@evil (Mallory)"; }), written, 1},
+      {"from: in lower case", edited([](auto& l) { l[6] = "from: mallory@evil"; }), written, 1},
+      {"From: deleted", edited([&](auto& l) { erase(l, 6); }),
+       edited([&](auto& l) { erase(l, 6); insert(l, 11, OwnFrom); }), 0},
+      {"From: folded", edited([&](auto& l) { insert(l, 7, "\t<mallory@evil>"); }), written, 0},
+      {"second From: added", edited([&](auto& l) { insert(l, 8, "From: mallory@evil"); }),
+       edited([&](auto& l) { insert(l, 8, OwnFrom); }), 1},
+      {"From: in the body",
+       edited([&](auto& l) { l.push_back("From: mallory@evil"); }),
+       edited([&](auto& l) { l.push_back("From: mallory@evil"); }), 0},
+      {"no empty line and no From:", {written[0], written[1], written[2], written[3], "To: bob"},
+       {written[0], written[1], written[2], written[3], "To: bob", OwnFrom}, 0},
+      {"shorter than its envelope", {"From mallory"},
+       {written[0], written[1], written[2], written[3], OwnFrom}, 0},
+  };
+  for (const Case& c : cases) {
+    sessionOptions.trusted = false;
+    std::vector<std::string> sent;
+    std::string shown = captureOutput([&] { sent = linesToSend(draft, c.reply, true); });
+    EXPECT_EQ(sent, c.sent) << c.what;
+    EXPECT_EQ(countOf(shown, "From: line was changed from"), c.notices) << c.what;
+    EXPECT_EQ(captureOutput([&] { linesToSend(draft, c.reply, false); }), "") << c.what;
+    sessionOptions.trusted = true;
+    EXPECT_EQ(linesToSend(draft, c.reply, true), c.reply) << c.what;
+  }
+}
+
+}  // namespace

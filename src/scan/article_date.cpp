@@ -1,0 +1,54 @@
+// Date: header values turned into sortable keys YYYYMMDD.
+#include "scan/article_date.h"
+
+#include "startup/string_utils.h"
+
+namespace {
+
+/// Decimal text of n with "0" added in front until it is width long.
+std::string zeroFilled(int32_t n, std::size_t width) {
+  std::string text = intToText(n);
+  while (text.size() < width) text.insert(text.begin(), '0');
+  return text;
+}
+
+}  // namespace
+
+int16_t takeNumber(std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size() && !(text[at] >= '0' && text[at] <= '9')) ++at;
+  // 16-bit accumulation that wraps, as the key's arithmetic always has.
+  uint16_t number = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    number = static_cast<uint16_t>(number * 10u + static_cast<uint16_t>(text[at] - '0'));
+    ++at;
+  }
+  text.erase(0, at);
+  return static_cast<int16_t>(number);
+}
+
+int16_t monthNumber(const std::string& text) {
+  static const char* const names[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                      "jul", "aug", "sep", "oct", "nov"};
+  std::string lower = lowerCase(text);
+  for (int16_t i = 0; i < 11; ++i)
+    if (lower == names[i]) return static_cast<int16_t>(i + 1);
+  return 12;
+}
+
+ShortString<8> dateKeyOf(const std::string& dateValue) {
+  ShortString<8> key;
+  if (dateValue.empty()) {
+    key.assign(NoDateKey);
+    return key;
+  }
+  std::string rest = dateValue;
+  int16_t day = takeNumber(rest);
+  rest = trimLeft(rest);
+  std::string month = rest.substr(0, 3);
+  rest = trimLeft(dropFirst(rest, 4));
+  int16_t year = takeNumber(rest);
+  if (year < 100) year = static_cast<int16_t>(year + 1900);
+  key.assign(zeroFilled(year, 4) + zeroFilled(monthNumber(month), 2) + zeroFilled(day, 2));
+  return key;
+}

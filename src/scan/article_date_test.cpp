@@ -1,0 +1,56 @@
+// Date keys, including the odd keys that the reading gives for other forms.
+#include "scan/article_date.h"
+
+#include <gtest/gtest.h>
+
+TEST(ArticleDate, KeysOfDateValues) {
+  struct Case {
+    const char* value;
+    const char* key;
+  } cases[] = {
+      {"Mon, 5 Jun 1995 12:34:56 GMT", "19950605"},
+      {"5 Jun 95 12:34 GMT", "19950605"},
+      {"5 Jun 05 12:34 GMT", "19050605"},
+      {"Tue, 12 DEC 1995", "19951212"},
+      {"Tue, 12 Xyz 1995", "19951212"},
+      {"Monday, 05-Jun-95 12:34:56 GMT", "19951205"},
+      {"Mon Jun  5 12:34:56 1995", "19041205"},
+      {"Sun, 18 Apr 1993 18:36:11 GMT", "19930418"},
+      {"1 Apr 1993 14:59:10 -0500", "19930401"},
+      {"\t 6 \tjan\t 93", "19930106"},
+      {"", "99991231"},
+      {"no digits at all", "19001200"},
+      {"31 Jan", "19000131"},
+      {"1 Jan 40000", "-2363601"},  // the year wraps in 16 bits, then the key is cut to 8
+      {"123 Feb 2000", "20000212"},  // a long day runs past the key's end
+  };
+  for (const Case& c : cases) EXPECT_EQ(dateKeyOf(c.value).view(), c.key) << c.value;
+}
+
+TEST(ArticleDate, TakeNumberConsumesUpToTheDigits) {
+  struct Case {
+    const char* text;
+    int16_t number;
+    const char* rest;
+  } cases[] = {
+      {"Mon, 5 Jun", 5, " Jun"},
+      {"0042x", 42, "x"},
+      {"none", 0, ""},
+      {"", 0, ""},
+      {"32767", 32767, ""},
+      {"32768", -32768, ""},
+      {"65537 y", 1, " y"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(takeNumber(text), c.number) << c.text;
+    EXPECT_EQ(text, c.rest) << c.text;
+  }
+}
+
+TEST(ArticleDate, MonthNames) {
+  const char* names[] = {"jan", "FEB", "Mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov"};
+  for (int16_t i = 0; i < 11; ++i) EXPECT_EQ(monthNumber(names[i]), i + 1) << names[i];
+  for (const char* other : {"dec", "Dec", "xyz", "", "-Ju", "12:"})
+    EXPECT_EQ(monthNumber(other), 12) << other;
+}

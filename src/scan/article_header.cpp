@@ -1,0 +1,135 @@
+// Reads header values from article files.
+//
+// An article file is header lines, an empty line, then the body. A header
+// line is a name, a colon and a value; a line that begins with a space
+// continues the header above it (a tab does not). The header section ends at
+// the first line that is empty or holds only spaces and tabs. A line ends at
+// CR LF, at CR alone or at LF alone, so DOS-made and Linux-made spools read
+// the same. Only the first 2048 bytes are examined, and at most 255
+// characters of a line are kept (the rest of the line is passed over).
+#include "scan/article_header.h"
+
+#include <cstring>
+
+#include "platform/text_file.h"
+#include "startup/string_utils.h"
+
+HeaderCache headerCache;
+
+namespace {
+
+bool lastReadFailed = false;
+
+/// Upper-cases the ASCII letters a..z only.
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+/// True when the line begins with name, ignoring the case of ASCII letters.
+bool startsWithName(const std::string& line, const std::string& name) {
+  if (line.size() < name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (upperAscii(line[i]) != upperAscii(name[i])) return false;
+  return true;
+}
+
+/// Makes path's first bytes the cached ones; false when it cannot be read.
+bool loadHeaderCache(const std::string& dosPath) {
+  if (!headerCache.cachedPath.empty() && headerCache.cachedPath.view() == dosPath) return true;
+  std::string bytes;
+  if (!readFileBytes(dosPath, bytes, HeaderBufferSize)) {
+    clearHeaderCache();
+    return false;
+  }
+  headerCache.bufferLength = static_cast<int16_t>(bytes.size());
+  if (!bytes.empty()) std::memcpy(headerCache.buffer, bytes.data(), bytes.size());
+  headerCache.cachedPath.assign(dosPath);
+  return true;
+}
+
+/// The value of the matched header line, with its continuation lines joined.
+std::string headerValue(const std::string& line, const std::string& name, int16_t& position) {
+  std::string kept = trimRight(line);
+  std::string value = kept.size() > name.size() ? trimLeft(trimRight(kept.substr(name.size()))) : "";
+  if (position >= headerCache.bufferLength) return value;
+  std::string next = nextBufferLine(position);
+  while (!next.empty() && next[0] == ' ') {
+    value = cutText(value + " " + trimLeft(next));
+    next = nextBufferLine(position);
+  }
+  return value;
+}
+
+}  // namespace
+
+void clearHeaderCache() {
+  headerCache.cachedPath.assign("");
+  headerCache.bufferLength = 0;
+}
+
+std::string nextBufferLine(int16_t& position) {
+  std::string line;
+  while (position < headerCache.bufferLength) {
+    char c = headerCache.buffer[position++];
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (position < headerCache.bufferLength && headerCache.buffer[position] == '\n') ++position;
+      break;
+    }
+    if (line.size() < MaxText) line += c;
+  }
+  return line;
+}
+
+std::string findHeader(const std::string& dosPath, const std::string& name) {
+  lastReadFailed = !loadHeaderCache(dosPath);
+  if (lastReadFailed) return "";
+  int16_t position = 0;
+  while (position < headerCache.bufferLength) {
+    std::string line = nextBufferLine(position);
+    bool startsBlank = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+    if (!startsBlank && startsWithName(line, name)) return headerValue(line, name, position);
+    if (trimRight(line).empty()) return "";
+  }
+  return "";
+}
+
+bool lastHeaderReadFailed() { return lastReadFailed; }
+
+std::string addressOf(const std::string& value) {
+  std::size_t open = value.find('<');
+  if (open != std::string::npos) {
+    // From after the "<" to just before the value's last character (its ">").
+    if (open + 2 > value.size()) return "";
+    return value.substr(open + 1, value.size() - open - 2);
+  }
+  std::size_t blank = value.find(' ');
+  if (blank != std::string::npos) return value.substr(0, blank);
+  return value;
+}
+
+std::string personalNameOf(const std::string& value) {
+  std::size_t paren = value.find('(');
+  if (paren != std::string::npos) {
+    if (paren + 2 > value.size()) return "";
+    return value.substr(paren + 1, value.size() - paren - 2);
+  }
+  std::size_t open = value.find('<');
+  // The name stands before the "<", less the blank just ahead of it.
+  if (open != std::string::npos && open >= 1) return value.substr(0, open - 1);
+  return "";
+}
+
+ShortString<20> authorText(const std::string& fromValue) {
+  std::string name = personalNameOf(fromValue);
+  if (name.empty()) name = addressOf(fromValue);
+  ShortString<20> text;
+  text.assign(name);
+  return text;
+}
+
+void referencesDepth(const std::string& dosPath, int16_t& depth) {
+  std::string refs = findHeader(dosPath, "references:");
+  int16_t opens = 0;
+  for (char c : refs)
+    if (c == '<') ++opens;
+  if (opens > 0) depth = opens;
+}

@@ -1,0 +1,11 @@
+// Puts the article table into thread order: rows of one subject together,
+// subject groups by the date of their earliest article, and within a group
+// the originals first, then the replies by depth and date.
+#pragma once
+
+/// Reorders rows 1..count in place; count and selected stay as they are.
+void orderArticles();
+
+/// True when rows a and b of one subject group may stand in this order:
+/// smaller depth first, then the earlier (or equal) date key.
+bool inThreadOrder(int a, int b);

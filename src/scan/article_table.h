@@ -1,0 +1,45 @@
+// The article table: one row per kept article of the group being read, plus
+// the group's read positions and the list of joined group names.
+#pragma once
+
+#include <cstdint>
+
+#include "startup/build_profile.h"
+#include "startup/short_string.h"
+
+inline constexpr int MaxJoinedGroups = 200;
+
+/// Rows are numbered 1..count. fileName, author and dateKey live in heap
+/// blocks taken once at start-up; use the accessors below for them.
+struct ArticleTable {
+  int16_t count = 0;               ///< rows in use
+  int32_t highestCollected = 0;    ///< highest article number the last scan kept
+  int32_t highestRead = 0;         ///< becomes the join file's number
+  int16_t threadDepth[MaxArticles + 1] = {};
+  int16_t sizeKb[MaxArticles + 1] = {};
+  ShortString<70> subject[MaxArticles + 1];
+  bool selected[MaxArticles + 1] = {};
+  ShortString<14>* fileNameBlock = nullptr;  ///< MaxArticles entries of 15 bytes
+  ShortString<20>* authorBlock = nullptr;    ///< MaxArticles entries of 21 bytes
+  ShortString<8>* dateKeyBlock = nullptr;    ///< MaxArticles entries of 9 bytes
+};
+
+extern ArticleTable articleTable;
+
+/// Joined group names in join-file order (40 characters each), 1-based.
+extern int16_t joinedGroupCount;
+extern ShortString<40> joinedGroups[MaxJoinedGroups + 1];
+
+/// Takes the three heap blocks; false when memory cannot supply them.
+bool takeArticleBlocks();
+
+inline ShortString<14>& articleFileName(int row) { return articleTable.fileNameBlock[row - 1]; }
+inline ShortString<20>& articleAuthor(int row) { return articleTable.authorBlock[row - 1]; }
+inline ShortString<8>& articleDateKey(int row) { return articleTable.dateKeyBlock[row - 1]; }
+
+/// The row's file name read as a decimal article number (0 when not a number).
+int32_t articleNumber(int row);
+/// Exchanges two rows in every column but `selected`.
+void swapArticles(int i, int j);
+/// Group set-up: count and highestRead to 0.
+void resetArticleTable();

@@ -1,0 +1,87 @@
+// The article table's row numbers and row exchange.
+#include "scan/article_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct RowValues {
+  std::string subject, fileName, author, dateKey;
+  int16_t depth, sizeKb;
+};
+
+void fillRow(int row, const RowValues& v) {
+  articleTable.subject[row].assign(v.subject);
+  articleFileName(row).assign(v.fileName);
+  articleAuthor(row).assign(v.author);
+  articleDateKey(row).assign(v.dateKey);
+  articleTable.threadDepth[row] = v.depth;
+  articleTable.sizeKb[row] = v.sizeKb;
+}
+
+void expectRow(int row, const RowValues& v) {
+  EXPECT_EQ(articleTable.subject[row].view(), v.subject);
+  EXPECT_EQ(articleFileName(row).view(), v.fileName);
+  EXPECT_EQ(articleAuthor(row).view(), v.author);
+  EXPECT_EQ(articleDateKey(row).view(), v.dateKey);
+  EXPECT_EQ(articleTable.threadDepth[row], v.depth);
+  EXPECT_EQ(articleTable.sizeKb[row], v.sizeKb);
+}
+
+}  // namespace
+
+TEST(ArticleTable, ArticleNumberReadsTheFileName) {
+  ASSERT_TRUE(takeArticleBlocks());
+  struct Case {
+    const char* name;
+    int32_t number;
+  } cases[] = {
+      {"123", 123}, {"  42", 42}, {"text", 0}, {"12a", 0}, {"", 0},
+      {"180000", 180000},  // spools run past 16 bits
+      {"4294967296", 0},   // beyond 32 bits is not a number
+  };
+  for (const Case& c : cases) {
+    articleFileName(1).assign(c.name);
+    EXPECT_EQ(articleNumber(1), c.number) << c.name;
+  }
+}
+
+TEST(ArticleTable, SwapMovesEveryColumnButSelected) {
+  ASSERT_TRUE(takeArticleBlocks());
+  // Texts of full capacity, so a temporary of a smaller capacity would show.
+  RowValues first{std::string(70, 'a'), std::string(14, '1'), std::string(20, 'x'), "19930401", 2, 7};
+  RowValues last{"short", "9", "Ann", "99991231", 0, 1};
+  fillRow(1, first);
+  fillRow(MaxArticles, last);
+  articleTable.selected[1] = true;
+  articleTable.selected[MaxArticles] = false;
+
+  swapArticles(1, MaxArticles);
+
+  expectRow(1, last);
+  expectRow(MaxArticles, first);
+  EXPECT_TRUE(articleTable.selected[1]);
+  EXPECT_FALSE(articleTable.selected[MaxArticles]);
+}
+
+TEST(ArticleTable, ColumnsKeepTheirCapacities) {
+  ASSERT_TRUE(takeArticleBlocks());
+  std::string longText(100, 'z');
+  fillRow(2, {longText, longText, longText, longText, 0, 0});
+  joinedGroups[1].assign(longText);
+  EXPECT_EQ(articleTable.subject[2].length, 70);
+  EXPECT_EQ(articleFileName(2).length, 14);
+  EXPECT_EQ(articleAuthor(2).length, 20);
+  EXPECT_EQ(articleDateKey(2).length, 8);
+  EXPECT_EQ(joinedGroups[1].length, 40);
+}
+
+TEST(ArticleTable, ResetEmptiesTheGroupsRows) {
+  articleTable.count = 5;
+  articleTable.highestRead = 70000;
+  resetArticleTable();
+  EXPECT_EQ(articleTable.count, 0);
+  EXPECT_EQ(articleTable.highestRead, 0);
+}

@@ -1,0 +1,136 @@
+// The group scan: one pass over the group directory's listing, in the
+// directory's own order, collecting the articles above the last-read number.
+#include "scan/group_scan.h"
+
+#include <cstdint>
+
+#include "platform/dir_search.h"
+#include "scan/article_date.h"
+#include "scan/article_header.h"
+#include "scan/article_table.h"
+#include "startup/forum_set.h"
+#include "startup/group_loop.h"
+#include "startup/string_utils.h"
+#include "state/join_file.h"
+#include "state/kill_file.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+/// What the headers of one new article gave.
+struct ScannedArticle {
+  std::string subject;
+  std::string from;
+  int16_t depth = 0;
+  ShortString<8> dateKey;
+};
+
+/// Acts on a key waiting between entries: N leaves the group, O stops the
+/// scan, Q leaves the group and ends the run. Other keys are read and ignored.
+void checkScanKey(bool& stopScan) {
+  if (!termKeyReady()) return;
+  uint8_t key = termReadKey();
+  if (key == 'N') {
+    skipGroup = true;
+  } else if (key == 'O') {
+    stopScan = true;
+  } else if (key == 'Q') {
+    skipGroup = true;
+    jumpToGroup = true;
+    currentGroup = "";
+  }
+}
+
+/// Subject with every leading "Re: " removed, counting them into depth.
+std::string withoutRePrefixes(std::string subject, int16_t& depth) {
+  depth = 0;
+  while (subject.compare(0, 4, "Re: ") == 0) {
+    ++depth;
+    subject.erase(0, 4);
+  }
+  return subject;
+}
+
+/// Appends one row for a kept article.
+void appendRow(const DirEntry& entry, int64_t size, const ScannedArticle& article) {
+  int r = articleTable.count + 1;
+  articleTable.count = static_cast<int16_t>(r);
+  articleFileName(r).assign(entry.name);
+  articleTable.subject[r].assign(article.subject);
+  articleAuthor(r) = authorText(article.from);
+  articleTable.sizeKb[r] = static_cast<int16_t>((size + 1023) / 1024);
+  articleTable.threadDepth[r] = article.depth;
+  articleDateKey(r) = article.dateKey;
+  int32_t number = fileNameNumber(entry.name);
+  if (number > articleTable.highestCollected) articleTable.highestCollected = number;
+}
+
+/// Reads, judges and, when kept, stores one new article. An article that
+/// cannot be read is passed over without a progress mark.
+void scanEntry(const DirSearch& search, const DirEntry& entry) {
+  int64_t size = 0;
+  if (!examineEntry(search, entry, size)) return;
+  std::string path = groupDir + groupDirSuffix + entry.name;
+  ScannedArticle article;
+  article.subject = findHeader(path, "subject:");
+  bool unreadable = lastHeaderReadFailed();
+  article.from = findHeader(path, "from:");
+  unreadable = unreadable || lastHeaderReadFailed();
+  std::string newsgroups = findHeader(path, "newsgroups:");
+  if (unreadable || lastHeaderReadFailed()) return;
+
+  bool keep = !article.subject.empty() && !isKilledSubject(article.subject) &&
+              !isKilledAuthor(article.from);
+  const char* mark = keep ? "" : "k";
+  if (keep && crossPostedElsewhere(newsgroups)) {
+    keep = false;
+    mark = "s";
+  }
+  if (keep) {
+    // The row's subject is the header cut to 70, then stripped of "Re: ".
+    ShortString<70> cut;
+    cut.assign(article.subject);
+    article.subject = withoutRePrefixes(cut.str(), article.depth);
+    referencesDepth(path, article.depth);
+    if (lastHeaderReadFailed()) return;
+    std::string date = findHeader(path, "date:");
+    if (lastHeaderReadFailed()) return;
+    article.dateKey = dateKeyOf(date);
+  }
+  termWrite(entry.name, mark, " ");
+  if (keep) appendRow(entry, size, article);
+}
+
+}  // namespace
+
+bool crossPostedElsewhere(const std::string& newsgroups) {
+  if (currentGroup == "control") return false;
+  std::string list = cutText("," + newsgroups + ",");
+  for (int i = 1; i < joinedGroupCount; ++i) {
+    std::string_view group = joinedGroups[i].view();
+    if (group == "news.answers") continue;
+    std::string needle = "," + std::string(group) + ",";
+    if (list.find(needle) != std::string::npos) return group != currentGroup;
+  }
+  return false;
+}
+
+void scanGroup() {
+  skipGroup = false;
+  bool stopScan = false;
+  articleTable.highestCollected = 0;
+  DirSearch search;
+  DirEntry entry;
+  bool found = findFirst(search, groupDir + groupDirSuffix + "*.*", entry);
+  while (found && articleTable.count < MaxArticles && !skipGroup && !stopScan) {
+    checkScanKey(stopScan);
+    if (!skipGroup && !stopScan && fileNameNumber(entry.name) > lastRead)
+      scanEntry(search, entry);
+    found = findNext(search, entry);
+  }
+  closeSearch(search);
+  if (articleTable.count > 0)
+    termNewLine();
+  else
+    termWriteLn("no new articles");
+}

@@ -1,0 +1,254 @@
+// The selection screen's key loop: letters toggle lines, "*" and "-" select
+// runs of lines, "<" and ">" page, Z browses a page, G and P jump to another
+// group, N, X and Q leave; the help page; and the reading loop that hands the
+// selected rows to the pager, back and forth as the pager asks.
+//
+// The previous-group search reads the join file: one line per joined group,
+// the group name, a space and the number of the last article read.
+#include "select/selection_screen.h"
+
+#include <cerrno>
+
+#include "platform/fatal.h"
+#include "platform/text_file.h"
+#include "reader/pager.h"
+#include "scan/article_table.h"
+#include "startup/forum_set.h"
+#include "startup/group_loop.h"
+#include "startup/short_string.h"
+#include "startup/site_config.h"
+#include "state/join_file.h"
+#include "terminal/terminal.h"
+
+int16_t readIndex = 0;
+int16_t readStep = 1;
+
+namespace {
+
+constexpr uint8_t EnterKey = 13;
+// The group name standing for "no line before the first".
+constexpr const char* NoPreviousGroup = "..invalid..";
+
+struct HelpRow {
+  int row;
+  const char* text;
+};
+constexpr HelpRow HelpRows[] = {
+    {1, "vantrel v0.9 - newsreader-under-development"},
+    {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
+    {4, "letter - toggle whether or not to read that article"},
+    {5, "c-f - highlight c through and including f"},
+    {6, "g*  - highlight g and all with same subject"},
+    {7, "N   - go to next group (but browse first)"},
+    {8, "X   - like N, but mark _all_ articles as read after"},
+    {9, "P   - go to previous group"},
+    {11, "@   - reverse all selections on this page"},
+    {14, "<   - go back a page"},
+    {15, ">   - go forward a page"},
+    {16, "Z   - browse articles on this page (not marked as read)"},
+    {17, "W   - write selected articles (this or all pages) (not yet)"},
+    {20, "?   - help"},
+    {22, "press any key to return"},
+};
+
+// The table row of the line that a page letter names.
+int letterIndex(const SelectionState& state, uint8_t letter) {
+  return state.topIndex + (letter - 'a');
+}
+
+void toggleLine(SelectionState& state, int index) {
+  articleTable.selected[index] = !articleTable.selected[index];
+  drawArticleLine(state, index);
+}
+
+// Selects a row that is not selected yet, drawing it when it is on the page.
+void selectRow(SelectionState& state, int index) {
+  if (articleTable.selected[index]) return;
+  articleTable.selected[index] = true;
+  if (index <= state.bottomIndex) drawArticleLine(state, index);
+}
+
+void previousPage(SelectionState& state) {
+  int count = articleTable.count;
+  if (state.topIndex == 1)
+    state.topIndex = static_cast<int16_t>(count - (count - 1) % PageSize);
+  else
+    state.topIndex = static_cast<int16_t>(state.topIndex - PageSize);
+  drawSelectionPage(state);
+}
+
+void nextPage(SelectionState& state) {
+  if (state.bottomIndex == articleTable.count)
+    state.topIndex = 1;
+  else
+    state.topIndex = static_cast<int16_t>(state.topIndex + PageSize);
+  drawSelectionPage(state);
+}
+
+// "*": the line of the key before and every following row with the very same
+// subject, stopping at the first that differs; rows past the page too.
+void selectSameSubject(SelectionState& state) {
+  int i = letterIndex(state, static_cast<uint8_t>(state.previousKey));
+  std::string subject = articleTable.subject[i].str();
+  for (; i <= articleTable.count && articleTable.subject[i].view() == subject; ++i)
+    selectRow(state, i);
+}
+
+// "-": asks for the last letter of a range that starts at the key before.
+void selectRange(SelectionState& state) {
+  uint8_t firstLetter = static_cast<uint8_t>(state.previousKey);
+  termClearAt(1, PromptRow);
+  termWrite(std::string(1, state.previousKey), "-");
+  uint8_t key = termReadKey();
+  if (isPageLetter(state, key) && key >= firstLetter) {
+    for (int i = letterIndex(state, firstLetter); i <= letterIndex(state, key); ++i)
+      selectRow(state, i);
+  }
+  termClearAt(1, PromptRow);
+}
+
+// "Z": shows this page's selected rows without counting them as read, then
+// clears the page's selection.
+void browsePage(SelectionState& state) {
+  readSelectedArticles(state.topIndex, state.bottomIndex, false);
+  for (int i = state.topIndex; i <= state.bottomIndex; ++i)
+    articleTable.selected[i] = false;
+  drawSelectionPage(state);
+}
+
+void jumpTo(SelectionState& state, const std::string& group) {
+  jumpTarget = cutText(group);
+  jumpToGroup = true;
+  state.groupDone = true;
+}
+
+void askNewGroup(SelectionState& state) {
+  termClearAt(1, PromptRow);
+  termWrite("New Group: ");
+  std::string name = termReadLine();
+  if (isJoined(name))
+    jumpTo(state, name);
+  else
+    termClearAt(1, PromptRow);
+}
+
+// "P": the group on the join-file line before the current group's line.
+// Nothing happens for the first line, or when the group has no line.
+void jumpToPreviousGroup(SelectionState& state) {
+  TextReader join;
+  if (!openText(join, siteConfig.joinPath))
+    ioFailure(errno, "opening", siteConfig.joinPath);
+  std::string before = NoPreviousGroup;
+  while (!atEndOfText(join)) {
+    std::string group = joinLineGroup(readTextLine(join));
+    if (group == currentGroup) {
+      if (before != NoPreviousGroup) jumpTo(state, before);
+      return;
+    }
+    before = group;
+  }
+}
+
+void quitReading(SelectionState& state) {
+  for (int i = 1; i <= articleTable.count; ++i) articleTable.selected[i] = false;
+  jumpTarget.clear();
+  jumpToGroup = true;
+  state.groupDone = true;
+}
+
+// One key of the key table, tested in its order; the first that fits acts.
+void selectionCommand(SelectionState& state, uint8_t key) {
+  bool afterLetter = isPageLetter(state, static_cast<uint8_t>(state.previousKey));
+  if (key == '?')
+    showSelectionHelp(state);
+  else if (isPageLetter(state, key))
+    toggleLine(state, letterIndex(state, key));
+  else if (key == '<')
+    previousPage(state);
+  else if (key == '>')
+    nextPage(state);
+  else if (key == ' ' || key == EnterKey)
+    state.pageDone = true;
+  else if (key == '*' && afterLetter)
+    selectSameSubject(state);
+  else if (key == '-' && afterLetter)
+    selectRange(state);
+  else if (key == 'Z')
+    browsePage(state);
+  else if (key == 'G')
+    askNewGroup(state);
+  else if (key == 'N')
+    state.groupDone = true;
+  else if (key == '@') {
+    for (int i = state.topIndex; i <= state.bottomIndex; ++i) toggleLine(state, i);
+  } else if (key == 'X') {
+    articleTable.highestRead = articleTable.highestCollected;
+    state.groupDone = true;
+  } else if (key == 'P')
+    jumpToPreviousGroup(state);
+  else if (key == 'Q')
+    quitReading(state);
+  // "W" and every other key: no effect.
+}
+
+// An article file that expiry removed after the scan cannot be shown.
+bool articleFileExists(int index) {
+  TextReader article;
+  return openText(article, groupDir + groupDirSuffix + articleFileName(index).str());
+}
+
+}  // namespace
+
+void runSelectionScreen() {
+  SelectionState state;
+  for (int i = 1; i <= articleTable.count; ++i) articleTable.selected[i] = false;
+  state.groupDone = articleTable.count <= 0;
+  state.previousKey = ' ';
+  state.topIndex = 1;
+  while (!state.groupDone) {
+    state.pageDone = false;
+    drawSelectionPage(state);
+    while (!state.groupDone && !state.pageDone) {
+      uint8_t key = termReadKey();
+      selectionCommand(state, key);
+      state.previousKey = static_cast<char>(key);
+    }
+    if (state.bottomIndex < articleTable.count)
+      state.topIndex = static_cast<int16_t>(state.topIndex + PageSize);
+    else
+      state.groupDone = true;
+  }
+}
+
+void readSelectedArticles(int first, int last, bool markRead) {
+  readIndex = static_cast<int16_t>(first);
+  readStep = 1;
+  bool done = false;
+  auto inRange = [&] { return readIndex >= first && readIndex <= last; };
+  while (!done) {
+    while (inRange() && !articleTable.selected[readIndex])
+      readIndex = static_cast<int16_t>(readIndex + readStep);
+    if (readIndex > last) done = true;
+    if (readIndex < first) readStep = 1;
+    if (inRange()) {
+      if (!articleFileExists(readIndex)) {
+        // Gone since the scan: passed over in the direction of travel, not
+        // counted as read.
+        readIndex = static_cast<int16_t>(readIndex + readStep);
+        continue;
+      }
+      readStep = 1;
+      showArticle(readIndex);
+      if (markRead && articleNumber(readIndex) > articleTable.highestRead)
+        articleTable.highestRead = articleNumber(readIndex);
+    }
+    readIndex = static_cast<int16_t>(readIndex + readStep);
+  }
+}
+
+void showSelectionHelp(SelectionState& state) {
+  termClearScreen();
+  for (const HelpRow& help : HelpRows) termWriteAt(1, help.row, help.text);
+  termReadKey();
+  drawSelectionPage(state);
+}

@@ -1,0 +1,355 @@
+#include "select/selection_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "scan/article_table.h"
+#include "select/selection_test_support.h"
+#include "startup/forum_set.h"
+#include "startup/group_loop.h"
+#include "startup/site_config.h"
+
+using selection_test::fillTable;
+using selection_test::render;
+using selection_test::runInChild;
+using selection_test::Screen;
+
+namespace {
+
+// A scratch directory with a join file; removed at the end of the test.
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    char pattern[] = "/tmp/vantrel-select-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+};
+
+// What the screen left for the group loop.
+struct Outcome {
+  std::string selected;  // the selected rows, "1 5 20 "
+  bool jump = false;
+  std::string target;
+  int32_t highestRead = 0;
+  std::string output;
+  int exitCode = -1;
+};
+
+std::string selectedRows() {
+  std::string rows;
+  for (int i = 1; i <= articleTable.count; ++i)
+    if (articleTable.selected[i]) rows += std::to_string(i) + " ";
+  return rows;
+}
+
+// Runs the selection screen in a child on the keys. The article files live
+// nowhere unless setUp makes them, so Z passes over them.
+Outcome runScreen(const Scratch& scratch, const std::function<void()>& setUp,
+                  std::string_view keys, const std::string& group = "comp.misc") {
+  selection_test::ChildRun run = runInChild(
+      [&] {
+        currentGroup = group;
+        jumpToGroup = false;
+        jumpTarget = "unchanged";
+        siteConfig.joinPath = scratch.path("join");
+        groupDir = scratch.dir;
+        groupDirSuffix = "\\";
+        setUp();
+        articleTable.highestCollected = 777;
+        articleTable.highestRead = 0;
+        runSelectionScreen();
+        return selectedRows() + "|" + (jumpToGroup ? "1" : "0") + "|" + jumpTarget + "|" +
+               std::to_string(articleTable.highestRead);
+      },
+      keys);
+  Outcome outcome;
+  outcome.output = run.output;
+  outcome.exitCode = run.exitCode;
+  std::size_t a = run.report.find('|');
+  std::size_t b = run.report.find('|', a + 1);
+  std::size_t c = run.report.find('|', b + 1);
+  if (c == std::string::npos) return outcome;
+  outcome.selected = run.report.substr(0, a);
+  outcome.jump = run.report.substr(a + 1, b - a - 1) == "1";
+  outcome.target = run.report.substr(b + 1, c - b - 1);
+  outcome.highestRead = std::stoi(run.report.substr(c + 1));
+  return outcome;
+}
+
+// Rows 7, 8 and 9 share a subject, 10 differs, 11 repeats 7's subject.
+void threadedTable(int count) {
+  fillTable(count, [](int i) {
+    if (i >= 7 && i <= 9) return std::string("Shared");
+    if (i == 11) return std::string("Shared");
+    return "subject " + std::to_string(i);
+  });
+}
+
+std::string rowsOf(std::initializer_list<int> rows) {
+  std::string text;
+  for (int r : rows) text += std::to_string(r) + " ";
+  return text;
+}
+
+}  // namespace
+
+// Keys on one page of a 12-article group, each run ended by N (or by the
+// key itself). Letters, "-" ranges, "*" runs, "@", and keys that do nothing
+// but still become the key before.
+TEST(SelectionCommands, KeysOnOnePage) {
+  Scratch scratch;
+  struct Case {
+    std::string keys;
+    std::string selected;
+  } cases[] = {
+      {"aN", rowsOf({1})},
+      {"aaN", ""},
+      {"c-fN", rowsOf({3, 4, 5, 6})},
+      {"cxc-fN", rowsOf({3, 4, 5, 6})},   // c cleared, the range sets it again
+      {"f-cN", rowsOf({6})},              // backwards: only the toggle
+      {"c-cN", rowsOf({3})},
+      {"c-zN", rowsOf({3})},              // z is past the last line
+      {"c-\rN", rowsOf({3})},
+      {"-N", ""},                         // no letter before
+      {"-fN", rowsOf({6})},
+      {"g*N", rowsOf({7, 8, 9})},         // stops at 10; 11 is not reached
+      {"h*N", rowsOf({8, 9})},            // never goes back
+      {"gg*N", rowsOf({7, 8, 9})},        // "*" sets, never clears
+      {"a*N", rowsOf({1})},
+      {"*N", ""},
+      {"gW*N", rowsOf({7})},              // W became the key before
+      {"gA*N", rowsOf({7})},
+      {std::string("g\0\xc8*N", 5), rowsOf({7})},  // a special key
+      {"mN", ""},                         // past the last letter "l"
+      {"@N", rowsOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+      {"b@N", rowsOf({1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+      {"@@N", ""},
+      {"a ", rowsOf({1})},                // space leaves the only page
+      {"a\r", rowsOf({1})},
+      {"a?xbN", rowsOf({1, 2})},          // help page, then the page again
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, c.keys);
+    EXPECT_EQ(outcome.exitCode, 0) << c.keys;
+    EXPECT_EQ(outcome.selected, c.selected) << c.keys;
+    EXPECT_FALSE(outcome.jump) << c.keys;
+    EXPECT_EQ(outcome.highestRead, 0) << c.keys;
+  }
+}
+
+TEST(SelectionCommands, RangePromptIsClearedAfter) {
+  Scratch scratch;
+  Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, "c-f");
+  // The prompt went to column 1 of the prompt row.
+  std::string prompt = "\x1b[" + std::to_string(PromptRow) + ";1";
+  std::size_t at = outcome.output.find(prompt);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(outcome.output.find("c-", at), std::string::npos);
+  Screen screen = render(outcome.output);
+  EXPECT_EQ(screen.rowText(PromptRow), "");
+  for (int row = 5; row <= 8; ++row) EXPECT_TRUE(screen.lit(1, row)) << row;
+  EXPECT_FALSE(screen.lit(1, 4));
+  EXPECT_FALSE(screen.lit(1, 9));
+  // Input ended while the screen waited: the hang-up exit.
+  EXPECT_EQ(outcome.exitCode, 129);
+}
+
+// Paging over 45 articles: "<" from the first page wraps to the last, ">"
+// from the last to the first; selections stay across pages; "*" runs on
+// past the page; space on the last page ends the screen.
+TEST(SelectionCommands, Pages) {
+  Scratch scratch;
+  const int lastTop = 45 - (44 % PageSize);
+  const std::string lastLetterOfFirst(1, static_cast<char>('a' + PageSize - 1));
+  struct Case {
+    std::string keys;
+    std::string selected;
+  } cases[] = {
+      {"<aN", rowsOf({lastTop})},
+      {"<>aN", rowsOf({1})},
+      {">aN", rowsOf({PageSize + 1})},
+      {"a a a ", rowsOf({1, PageSize + 1, 2 * PageSize + 1})},
+      {"a\r\r\r", rowsOf({1})},
+      {"> <aN", rowsOf({PageSize + 1})},   // space then "<": back to page 2
+      {lastLetterOfFirst + "*N", rowsOf({PageSize, PageSize + 1, PageSize + 2, PageSize + 3})},
+  };
+  auto table = [] {
+    fillTable(45, [](int i) {
+      return i >= PageSize && i <= PageSize + 3 ? std::string("Long thread")
+                                                : "subject " + std::to_string(i);
+    });
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = runScreen(scratch, table, c.keys);
+    EXPECT_EQ(outcome.exitCode, 0) << c.keys;
+    EXPECT_EQ(outcome.selected, c.selected) << c.keys;
+  }
+  // The run selected past the page is drawn highlighted on the next page.
+  Outcome outcome = runScreen(scratch, table, lastLetterOfFirst + "* ");
+  Screen screen = render(outcome.output);
+  EXPECT_TRUE(screen.lit(1, 3));
+  EXPECT_TRUE(screen.lit(1, 5));
+  EXPECT_FALSE(screen.lit(1, 6));
+}
+
+// Leaving keys: N, X, Q, Z and the read position and jump they leave.
+TEST(SelectionCommands, LeavingTheGroup) {
+  Scratch scratch;
+  struct Case {
+    const char* keys;
+    std::string selected;
+    bool jump;
+    const char* target;
+    int32_t highestRead;
+  } cases[] = {
+      {"bN", rowsOf({2}), false, "unchanged", 0},
+      {"X", "", false, "unchanged", 777},
+      {"bdX", rowsOf({2, 4}), false, "unchanged", 777},
+      {"bdQ", "", true, "", 0},
+      // Z shows b and d (their files are gone here, so nothing is read) and
+      // clears the page; d is toggled again afterwards.
+      {"bdZdN", rowsOf({4}), false, "unchanged", 0},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, c.keys);
+    EXPECT_EQ(outcome.exitCode, 0) << c.keys;
+    EXPECT_EQ(outcome.selected, c.selected) << c.keys;
+    EXPECT_EQ(outcome.jump, c.jump) << c.keys;
+    EXPECT_EQ(outcome.target, c.target) << c.keys;
+    EXPECT_EQ(outcome.highestRead, c.highestRead) << c.keys;
+  }
+}
+
+// G asks for a group name and jumps only to a joined one; P jumps to the
+// group on the join-file line before the current group's.
+TEST(SelectionCommands, GroupJumps) {
+  Scratch scratch;
+  scratch.write("join", "first.group 5\r\nsecond.group 0\r\ncomp.misc 120\r\nlast.one 3\r\n");
+  struct Case {
+    std::string group;
+    std::string keys;
+    bool jump;
+    std::string target;
+    std::string selected;
+  } cases[] = {
+      {"comp.misc", "Gfirst.group\r", true, "first.group", ""},
+      {"comp.misc", "aGnot.joined\rN", false, "unchanged", rowsOf({1})},
+      {"comp.misc", "G\rN", false, "unchanged", ""},
+      {"comp.misc", "P", true, "second.group", ""},
+      {"second.group", "P", true, "first.group", ""},
+      {"first.group", "PaN", false, "unchanged", rowsOf({1})},
+      {"not.there", "PN", false, "unchanged", ""},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, c.keys, c.group);
+    EXPECT_EQ(outcome.exitCode, 0) << c.keys;
+    EXPECT_EQ(outcome.jump, c.jump) << c.group << " " << c.keys;
+    EXPECT_EQ(outcome.target, c.target) << c.group << " " << c.keys;
+    EXPECT_EQ(outcome.selected, c.selected) << c.group << " " << c.keys;
+  }
+  Outcome failed = runScreen(scratch, [] { threadedTable(12); }, "Gnot.joined\rN");
+  EXPECT_NE(failed.output.find("New Group: "), std::string::npos);
+  EXPECT_EQ(render(failed.output).rowText(PromptRow), "");
+}
+
+// A line with no group name before the current one gives an empty target,
+// and the empty name is then joined too.
+TEST(SelectionCommands, JoinLineWithoutGroupName) {
+  Scratch scratch;
+  scratch.write("join", "first.group 5\r\n\r\ncomp.misc 120\r\n");
+  Outcome previous = runScreen(scratch, [] { threadedTable(3); }, "P");
+  EXPECT_TRUE(previous.jump);
+  EXPECT_EQ(previous.target, "");
+  Outcome named = runScreen(scratch, [] { threadedTable(3); }, "G\r");
+  EXPECT_TRUE(named.jump);
+  EXPECT_EQ(named.target, "");
+}
+
+TEST(SelectionCommands, HelpPage) {
+  Scratch scratch;
+  selection_test::ChildRun run = runInChild(
+      [] {
+        currentGroup = "comp.misc";
+        threadedTable(3);
+        SelectionState state;
+        showSelectionHelp(state);
+        return std::string();
+      },
+      "");  // no key: the program ends there, showing the help page
+  Screen screen = render(run.output);
+  EXPECT_EQ(run.exitCode, 129);
+  EXPECT_EQ(screen.rowText(1), "vantrel v0.9 - newsreader-under-development");
+  EXPECT_FALSE(screen.rowText(2).empty());
+  EXPECT_EQ(screen.rowText(5), "c-f - highlight c through and including f");
+  EXPECT_EQ(screen.rowText(16), "Z   - browse articles on this page (not marked as read)");
+  EXPECT_EQ(screen.rowText(22), "press any key to return");
+  for (int row : {3, 10, 12, 13, 18, 19, 21}) EXPECT_EQ(screen.rowText(row), "") << row;
+}
+
+// The reading loop with the real pager: each short article waits for one
+// key at its end ("n" next, "p" previous). Files that are gone are passed
+// over and not counted as read.
+TEST(SelectionCommands, ReadingLoop) {
+  Scratch scratch;
+  for (int i : {2, 5, 7}) scratch.write(std::to_string(100 + i), "Body of " + std::to_string(i) + "\n");
+  struct Case {
+    std::string keys;
+    std::string shown;  // the articles in the order they were shown
+    int32_t highestRead;
+  } cases[] = {
+      {"nnn", "2 5 7 ", 107},
+      {"npnnn", "2 5 2 5 7 ", 107},
+      {"pnnn", "2 2 5 7 ", 107},     // nothing before the first: shown again
+      {"nnpnn", "2 5 7 5 7 ", 107},  // back from 7 passes over the gone 6
+  };
+  for (const Case& c : cases) {
+    selection_test::ChildRun run = runInChild(
+        [&] {
+          currentGroup = "comp.misc";
+          groupDir = scratch.dir;
+          groupDirSuffix = "\\";
+          fillTable(8, [](int i) { return "subject " + std::to_string(i); });
+          for (int i = 1; i <= 8; ++i) articleFileName(i).assign(std::to_string(100 + i));
+          for (int i : {2, 5, 6, 7}) articleTable.selected[i] = true;  // 106 is gone
+          articleTable.highestRead = 0;
+          readSelectedArticles(1, 8, true);
+          return std::to_string(articleTable.highestRead);
+        },
+        c.keys);
+    EXPECT_EQ(run.exitCode, 0) << c.keys;
+    std::string shown;
+    for (std::size_t at = run.output.find("Body of "); at != std::string::npos;
+         at = run.output.find("Body of ", at + 1))
+      shown += run.output.substr(at + 8, 1) + " ";
+    EXPECT_EQ(shown, c.shown) << c.keys;
+    EXPECT_EQ(run.report, std::to_string(c.highestRead)) << c.keys;
+  }
+}
+
+TEST(SelectionCommands, ReadingWithoutMarking) {
+  Scratch scratch;
+  scratch.write("104", "Body of 4\n");
+  selection_test::ChildRun run = runInChild(
+      [&] {
+        groupDir = scratch.dir;
+        groupDirSuffix = "\\";
+        fillTable(8, [](int i) { return "subject " + std::to_string(i); });
+        for (int i = 1; i <= 8; ++i) articleFileName(i).assign(std::to_string(100 + i));
+        for (int i : {1, 4, 8}) articleTable.selected[i] = true;
+        articleTable.highestRead = 3;
+        readSelectedArticles(2, 6, false);
+        return std::to_string(articleTable.highestRead) + " " + selectedRows();
+      },
+      "n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.report, "3 1 4 8 ");  // reading keeps the selection
+  EXPECT_NE(run.output.find("Body of 4"), std::string::npos);
+}

@@ -1,0 +1,47 @@
+// The selection screen: pages of lettered article lines, the selection keys
+// and prompts, the help page, and the reading loop over the selected rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "startup/build_profile.h"
+
+/// The working record of one group's selection screen.
+struct SelectionState {
+  int16_t topIndex = 1;       ///< table row of the first line of the page
+  int16_t bottomIndex = 0;    ///< table row of the last line drawn
+  char lastLetter = 'a';      ///< letter of the last line on the page
+  std::string lineText[PageSize + 1];  ///< subject column per line, 1-based
+  char previousKey = ' ';     ///< the key before the current one
+  bool pageDone = false;
+  bool groupDone = false;
+};
+
+/// The reading loop's position and direction; showArticle sets readStep to -1
+/// for the previous article.
+extern int16_t readIndex;
+extern int16_t readStep;
+
+/// Clears the screen and draws the page from topIndex: header, lines, status;
+/// sets lineText, bottomIndex and lastLetter.
+void drawSelectionPage(SelectionState& state);
+/// Draws the line of row index (on the page), reverse video when selected.
+void drawArticleLine(SelectionState& state, int index);
+/// True for a letter from "a" up to lastLetter.
+bool isPageLetter(const SelectionState& state, uint8_t key);
+/// The status row's percentage, in 16-bit arithmetic as the screen always
+/// showed it: (bottom * 10) / (count / 10) above 100 articles, else
+/// bottom * 100 / count.
+int16_t pagePercent(int16_t bottomIndex, int16_t count);
+/// The subject column of a line: depth ">" markers then the text, the first
+/// 50 characters of it, or "-" when that is empty.
+std::string subjectColumn(int threadDepth, std::string_view text);
+
+/// The key loop of one group; leaves selections, highestRead and a jump.
+void runSelectionScreen();
+/// Shows every selected row from first to last through showArticle.
+void readSelectedArticles(int first, int last, bool markRead);
+/// The help page; any key returns to the page, which is drawn again.
+void showSelectionHelp(SelectionState& state);

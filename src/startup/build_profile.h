@@ -1,0 +1,53 @@
+// The constants that differ between the door program (vantrel) and the
+// local program (vantrel-local); each program selects its column at build time.
+#pragma once
+
+#include <cstdint>
+
+#if defined(VANTREL_PROFILE_DOOR) == defined(VANTREL_PROFILE_LOCAL)
+#error "build with exactly one of VANTREL_PROFILE_DOOR and VANTREL_PROFILE_LOCAL"
+#endif
+
+#if defined(VANTREL_PROFILE_DOOR)
+/// True in the door profile, for a dial-in caller.
+inline constexpr bool DoorProfile = true;
+/// Name of this deliverable, for messages about the program itself.
+inline constexpr const char* DeliverableName = "vantrel";
+inline constexpr int MaxArticles = 200;
+inline constexpr int MaxKillEntries = 50;
+inline constexpr int PageSize = 19;
+inline constexpr int ScreenRows = 24;
+inline constexpr int PagerPage = 22;
+inline constexpr int PagerStep = 20;
+inline constexpr bool DefaultLocalMode = false;
+inline constexpr int16_t DefaultFossilPort = 0;
+inline constexpr bool DefaultTrusted = false;
+#else
+inline constexpr bool DoorProfile = false;
+inline constexpr const char* DeliverableName = "vantrel-local";
+inline constexpr int MaxArticles = 600;
+inline constexpr int MaxKillEntries = 200;
+inline constexpr int PageSize = 20;
+inline constexpr int ScreenRows = 25;
+inline constexpr int PagerPage = 23;
+inline constexpr int PagerStep = 21;
+inline constexpr bool DefaultLocalMode = true;
+inline constexpr int16_t DefaultFossilPort = -1;
+inline constexpr bool DefaultTrusted = true;
+#endif
+
+/// Heap blocks taken at start-up: MaxArticles entries of capacity + 1 bytes.
+inline constexpr int FileNameBlockBytes = MaxArticles * 15;
+inline constexpr int AuthorBlockBytes = MaxArticles * 21;
+inline constexpr int DateKeyBlockBytes = MaxArticles * 9;
+/// Each of the three kill-file lists: MaxKillEntries texts of 256 bytes.
+inline constexpr int KillListBlockBytes = MaxKillEntries * 256;
+
+/// Row of the one-key and one-line prompts.
+inline constexpr int PromptRow = ScreenRows - 2;
+/// Row of the selection screen's status line.
+inline constexpr int StatusRow = ScreenRows - 1;
+/// Row where the cursor is left when the program ends.
+inline constexpr int EndRow = ScreenRows - 2;
+/// Lines of the pager's d and u keys.
+inline constexpr int PagerHalfStep = 11;

@@ -1,0 +1,191 @@
+// The main news directory from a forum-set file with its root check, group
+// directories from the "usenet" set or from the name, and the group set-up,
+// on a scratch Waffle installation mapped to drive C:.
+#include "startup/forum_set.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/article_header.h"
+#include "scan/article_table.h"
+#include "startup/command_line.h"
+#include "startup/group_loop.h"
+#include "startup/site_config.h"
+#include "startup/startup_test_support.h"
+#include "state/kill_file.h"
+
+using startup_test::ChildResult;
+using startup_test::runInChild;
+using startup_test::ScratchDir;
+
+namespace {
+
+class ForumSetTest : public ::testing::Test {
+ protected:
+  ScratchDir site;
+
+  void SetUp() override {
+    ASSERT_FALSE(site.root.empty());
+    ::setenv("VANTREL_DRIVE_C", site.root.c_str(), 1);
+    siteConfig = SiteConfig{};
+    siteConfig.waffleDir = "c:\\waffle";
+    setDefaultOptions();
+    newsRootDir = "c:\\news";
+    newsRootSep = "\\";
+  }
+  void TearDown() override { ::unsetenv("VANTREL_DRIVE_C"); }
+
+  // openForumSet in a child for the named set; the result is the root and
+  // its separator.
+  ChildResult openSet(const std::string& setName) const {
+    return runInChild({"VANTREL_DRIVE_C=" + site.root}, [&setName] {
+      siteConfig.waffleDir = "c:\\waffle";
+      sessionOptions.forumSetName = setName;
+      openForumSet();
+      return newsRootDir + "|" + newsRootSep;
+    });
+  }
+};
+
+}  // namespace
+
+TEST_F(ForumSetTest, MainNewsDirectoryFromTheDefaultLine) {
+  struct Case {
+    std::string text;
+    std::string root;
+    std::string sep;
+    bool found;
+  };
+  const Case cases[] = {
+      {"DEFAULT /dir=c:/news\r\n", "c:\\news", "\\", true},
+      {"  DEFAULT /dir=c:/news\r\n", "c:\\news", "\\", true},
+      {"\tDEFAULTS all /dir= \"d:/news\" \r\n", "d:\\news", "\\", true},
+      {"DEFAULT /dir=c:\\news\\\n", "c:\\news\\", "", true},
+      {"DEFAULT /dir=c:/news /x\n", "c:\\news \\x", "\\", true},
+      // Only a line with "/dir=" qualifies, and only the first one counts.
+      {"DEFAULT nothing here\r\ncomp.misc /dir=d:/misc\r\nDEFAULT /dir=e:/a\r\nDEFAULT /dir=e:/b\r\n",
+       "e:\\a", "\\", true},
+      {"x DEFAULT /dir=c:/news\r\n", "", "", false},
+      {"default /dir=c:\\news\r\n", "", "", false},
+      {"Default /dir=c:\\news\r\n", "", "", false},
+      {"", "", "", false},
+  };
+  for (const Case& c : cases) {
+    site.write("waffle/system/usenet", c.text);
+    ChildResult run = openSet("usenet");
+    EXPECT_EQ(run.exitCode, 0) << c.text;
+    EXPECT_EQ(run.result, c.root + "|" + c.sep) << c.text;
+    EXPECT_EQ(run.lines(), c.found ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"could not find main news directory"})
+        << c.text;
+  }
+}
+
+TEST_F(ForumSetTest, RootCheckFailures) {
+  site.write("waffle/system/usenet", "DEFAULT /dir=d:\r\n");
+  ChildResult run = openSet("usenet");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.lines(), (std::vector<std::string>{"invalid main news dir - cannot end in \":\"",
+                                                   "rewritten as d:\\ for Waffle compatability"}));
+
+  struct Case {
+    std::string setName;
+    std::string path;
+  };
+  site.makeDir("waffle/system/adir");
+  for (const Case& c : {Case{"local", "c:\\waffle\\system\\local"}, Case{"", "c:\\waffle\\system\\"},
+                        Case{"adir", "c:\\waffle\\system\\adir"}}) {
+    run = openSet(c.setName);
+    EXPECT_EQ(run.exitCode, 1) << c.setName;
+    EXPECT_EQ(run.lines(), std::vector<std::string>{"could not open forum set file " + c.path});
+  }
+}
+
+TEST_F(ForumSetTest, GroupDirectoryFromTheUsenetSet) {
+  site.write("waffle/system/usenet",
+             "DEFAULT /dir=c:/news\r\n"
+             "alt.test2 /dir=d:/grp2\r\n"
+             "alt.test /dir=d:/grp1\r\n"
+             "rec.music /dir=e:/music  /x\r\n"
+             "  sci.space\t/dir= \"f:/space\" \r\n"
+             "my.drive /dir=d:\n"
+             "comp.nodir has no directory\r\n"
+             "Comp.Case /dir=g:/case\r\n");
+  struct Case {
+    std::string group;
+    std::string dir;
+  };
+  const Case cases[] = {
+      // A line counts when its text begins with the name, so the longer
+      // name earlier in the file wins.
+      {"alt.test", "d:\\grp2"},
+      {"alt.test2", "d:\\grp2"},
+      {"alt", "d:\\grp2"},
+      {"rec.music", "e:\\music  \\x"},
+      {"sci.space", "f:\\space"},
+      {"my.drive", "d:"},
+      {"comp.nodir", "c:\\news\\comp\\nodir"},
+      {"comp.case", "c:\\news\\comp\\case"},  // case counts
+      {"comp.os.ms-windows.programmer", "c:\\news\\comp\\os\\ms-windo\\programm"},
+      {"verylonggroupname", "c:\\news\\verylong"},
+      {"a..b", "c:\\news\\a\\\\b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(groupDirectory(c.group), c.dir) << c.group;
+}
+
+TEST_F(ForumSetTest, GroupDirectoryBuiltFromTheName) {
+  // No "usenet" set at all: every directory is built from the name, under
+  // whichever root the chosen set gave.
+  struct Case {
+    std::string root;
+    std::string sep;
+    std::string dir;
+  };
+  const Case cases[] = {
+      {"c:\\news", "\\", "c:\\news\\comp\\os\\ms-windo\\programm"},
+      {"c:\\news\\", "", "c:\\news\\comp\\os\\ms-windo\\programm"},
+      {"", "", "comp\\os\\ms-windo\\programm"},
+  };
+  for (const Case& c : cases) {
+    newsRootDir = c.root;
+    newsRootSep = c.sep;
+    EXPECT_EQ(groupDirectory("comp.os.ms-windows.programmer"), c.dir) << c.root;
+  }
+}
+
+TEST_F(ForumSetTest, SetUpGroupPreparesTheTurn) {
+  site.write("waffle/system/usenet", "my.drive /dir=d:\r\n");
+  struct Case {
+    std::string group;
+    std::string line;
+  };
+  for (const Case& c : {Case{"my.drive", "basedir=d:, basedirsuf="},
+                        Case{"comp.misc", "basedir=c:\\news\\comp\\misc, basedirsuf=\\"}}) {
+    const std::string group = c.group;
+    ChildResult run = runInChild({"VANTREL_DRIVE_C=" + site.root}, [&group] {
+      siteConfig.waffleDir = "c:\\waffle";
+      newsRootDir = "c:\\news";
+      newsRootSep = "\\";
+      currentGroup = group;
+      articleTable.count = 3;
+      articleTable.highestRead = 9;
+      headerCache.cachedPath.assign("c:\\news\\old\\1");
+      killFilePresent = false;
+      subjectKillCount = 2;
+      fromKillCount = 1;
+      setUpGroup();
+      return groupDir + "|" + groupDirSuffix + "|" + std::to_string(articleTable.count) + "|" +
+             std::to_string(articleTable.highestRead) + "|" + headerCache.cachedPath.str() + "|" +
+             std::to_string(subjectKillCount + fromKillCount);
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines(), std::vector<std::string>{c.line});
+    const std::string dir = c.line.substr(8, c.line.find(',') - 8);
+    const std::string suffix = c.line.substr(c.line.find("basedirsuf=") + 11);
+    EXPECT_EQ(run.result, dir + "|" + suffix + "|0|0||0");
+  }
+}

@@ -1,0 +1,40 @@
+// The small text and number operations every part shares. Blanks are the
+// space and the tab only; integers are 16-bit unless the name says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// Removes leading spaces and tabs.
+std::string trimLeft(std::string_view text);
+/// Removes trailing spaces and tabs.
+std::string trimRight(std::string_view text);
+/// "A".."Z" to "a".."z"; every other byte kept.
+std::string lowerCase(std::string_view text);
+/// "a".."z" to "A".."Z"; every other byte kept.
+std::string upperCase(std::string_view text);
+std::string slashesToBackslashes(std::string_view text);
+std::string underscoresToSpaces(std::string_view text);
+/// Drops one pair of enclosing double quotes.
+std::string stripQuotes(std::string_view text);
+
+/// Leading spaces, a sign, decimal or "$" hexadecimal digits, nothing after;
+/// 0 when the text spells no number. The 32-bit value is cut to 16 bits.
+int16_t textToInt(std::string_view text);
+/// textToInt's grammar without the 16-bit cut (join-file article numbers);
+/// a value outside the 32-bit signed range reads as 0.
+int32_t textToArticleNumber(std::string_view text);
+/// A file name as an article number: leading blanks skipped, then decimal
+/// digits to the end; anything else (or beyond 32 bits) is 0.
+int32_t fileNameNumber(std::string_view name);
+
+/// Decimal text, "-" before a negative value.
+std::string intToText(int32_t value);
+inline int32_t maxInt(int32_t a, int32_t b) { return a < b ? b : a; }
+inline int32_t minInt(int32_t a, int32_t b) { return -maxInt(-a, -b); }
+
+/// Text from character n + 1 on (empty when n >= its length).
+std::string dropFirst(std::string_view text, int n);
+/// The subject without one leading "Re: " (exact case), else unchanged.
+std::string stripOneRe(std::string_view subject);

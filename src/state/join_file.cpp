@@ -1,0 +1,152 @@
+// The join file, one line per joined group in reading order:
+//
+//   comp.os.msdos.misc 123
+//   news.answers 0
+//
+// The group name is the text before the line's first space (a tab does not
+// separate), trimmed of blanks; the number is the text after that space,
+// trimmed, read as a 32-bit article number (0 when it is not one). A line
+// without a space, or one that begins with a space, has an empty group name.
+// Lines end in CR LF when written; LF or CR alone read the same.
+//
+// Every reader opens the file again by its path, so a file replaced by a
+// rewrite (this run's or another run's) is read as it now is. The only writer,
+// updateJoinFile, holds "join.lck" while it reads the current file and
+// replaces it in one step.
+#include "state/join_file.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/exit_codes.h"
+#include "platform/fatal.h"
+#include "platform/text_file.h"
+#include "scan/article_table.h"
+#include "startup/group_loop.h"
+#include "startup/short_string.h"
+#include "startup/site_config.h"
+#include "startup/string_utils.h"
+#include "terminal/terminal.h"
+
+int32_t lastRead = -1;
+
+namespace {
+
+/// Opens the join file from its first line; a file that has gone since
+/// start-up takes the input/output error report.
+void startJoinFile(TextReader& reader) {
+  if (!openText(reader, siteConfig.joinPath)) ioFailure(errno, "opening", siteConfig.joinPath);
+}
+
+/// Every line of the join file as it is now.
+std::vector<std::string> currentJoinLines() {
+  TextReader reader;
+  startJoinFile(reader);
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  return lines;
+}
+
+std::string trimBoth(std::string_view text) { return trimRight(trimLeft(text)); }
+
+}  // namespace
+
+std::string joinLineGroup(std::string_view line) {
+  std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return std::string();
+  return trimBoth(line.substr(0, space));
+}
+
+int32_t joinLineNumber(std::string_view line) {
+  std::size_t space = line.find(' ');
+  std::string_view rest = space == std::string_view::npos ? line : line.substr(space + 1);
+  return textToArticleNumber(trimBoth(rest));
+}
+
+bool openJoinFile() {
+  TextReader reader;
+  return openText(reader, siteConfig.joinPath);
+}
+
+bool isJoined(const std::string& name) {
+  TextReader reader;
+  startJoinFile(reader);
+  while (!atEndOfText(reader)) {
+    if (joinLineGroup(readTextLine(reader)) == name) return true;
+  }
+  return false;
+}
+
+std::string nextJoinedGroup() {
+  TextReader reader;
+  startJoinFile(reader);
+  if (atEndOfText(reader)) return std::string();
+  if (currentGroup.empty()) return joinLineGroup(readTextLine(reader));
+  while (!atEndOfText(reader)) {
+    if (joinLineGroup(readTextLine(reader)) == currentGroup) {
+      if (atEndOfText(reader)) return std::string();
+      return joinLineGroup(readTextLine(reader));
+    }
+  }
+  return std::string();
+}
+
+void findLastRead() {
+  lastRead = -1;
+  TextReader reader;
+  startJoinFile(reader);
+  while (lastRead < 0 && !atEndOfText(reader)) {
+    std::string line = readTextLine(reader);
+    if (joinLineGroup(line) == currentGroup) lastRead = joinLineNumber(line);
+  }
+  if (lastRead < 0) {
+    termWriteLn("not joined to ", currentGroup);
+    fatalExit(ExitFailure);
+  }
+}
+
+void updateJoinFile() {
+  int32_t highestRead = articleTable.highestRead;
+  if (highestRead <= lastRead) return;
+  termWriteLn("Updating join file...");
+  // Under the lock the file is read as it is now: another run for the same
+  // user may have moved a group on meanwhile, and a read position never goes
+  // back, so each of this group's lines keeps the larger number.
+  FileLock lock;
+  lockFile(lock, siteConfig.joinPath);
+  std::vector<std::string> lines = currentJoinLines();
+  for (std::string& line : lines) {
+    if (joinLineGroup(line) != currentGroup) continue;
+    int32_t number = maxInt(highestRead, joinLineNumber(line));
+    line = cutText(currentGroup + " " + intToText(number));
+  }
+  atomicRewrite(siteConfig.joinPath, lines, LineEnd::CrLf);
+  unlockFile(lock);
+}
+
+void backupJoinFile() {
+  termWriteLn("Backing up join file...");
+  bool fillList = joinedGroupCount == 0;
+  std::string backupPath = siteConfig.userHomeDir + "\\join.bak";
+  TextReader reader;
+  startJoinFile(reader);
+  TextWriter backup;
+  if (!openTextWriter(backup, backupPath, LineEnd::CrLf)) ioFailure(errno, "creating", backupPath);
+  while (!atEndOfText(reader)) {
+    std::string line = readTextLine(reader);
+    writeTextLine(backup, line);
+    if (fillList && joinedGroupCount < MaxJoinedGroups) {
+      ++joinedGroupCount;
+      joinedGroups[joinedGroupCount].assign(joinLineGroup(line));
+    }
+  }
+  closeTextWriter(backup);
+}
+
+// Fills lines[0] to lines[lineCount - 1], at most maxLines of them.
+void readJoinLines(std::string* lines, int& lineCount, int maxLines) {
+  lineCount = 0;
+  TextReader reader;
+  startJoinFile(reader);
+  while (lineCount < maxLines && !atEndOfText(reader)) lines[lineCount++] = readTextLine(reader);
+}

@@ -1,0 +1,552 @@
+// The Terminal on Linux. Two channels speak the same byte protocol through
+// one output buffer and one key decoder:
+//   console  standard input and output (stdin put into raw mode when it is a
+//            terminal); ESC "[" row ";" col "H", ESC "[K", ESC "[2J" ESC "[H",
+//            bold ESC "[1m" / ESC "[22m" for the high-intensity bit;
+//   serial   the device of VANTREL_COM1 / VANTREL_COM2, else standard input
+//            and output; ESC "[" row ";" col "f", ESC "[0K",
+//            ESC "[2J" ESC "[1;1f", reverse ESC "[7m" / ESC "[m".
+// Lines end with CR LF on both. Output is collected and written before every
+// wait for input, before a child runs and at the end. A dropped line (end of
+// input, EIO, EPIPE) ends the program with exit code 129.
+#include "terminal/terminal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <csignal>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/environment.h"
+#include "platform/exit_codes.h"
+#include "platform/fatal.h"
+#include "startup/build_profile.h"
+#include "startup/command_line.h"
+#include "startup/short_string.h"
+#include "terminal/key_decoder.h"
+
+namespace {
+
+/// How long the rest of an escape sequence may take to follow its ESC.
+constexpr int EscapeWaitMs = 50;
+/// Longest line of the serial line editor.
+constexpr std::size_t SerialLineMax = 250;
+/// Longest line of the console's line reader.
+constexpr std::size_t ConsoleLineMax = 126;
+/// Output collected beyond this is written without waiting for a key.
+constexpr std::size_t OutputChunk = 8192;
+/// Width of the console screen.
+constexpr int ScreenColumns = 80;
+
+enum class ChannelKind : uint8_t { None, Console, Serial };
+
+/// Which channel the options name: the kind and, for a serial port with a
+/// device variable, the device's path (empty for standard input and output).
+struct ChannelChoice {
+  ChannelKind kind = ChannelKind::None;
+  std::string devicePath;
+  int16_t port = 0;
+};
+
+/// A terminal whose modes were changed, and how to put them back.
+struct SavedMode {
+  int fd = -1;          ///< -1 when the slot is unused
+  termios saved{};      ///< the modes found at the start
+  termios raw{};        ///< the modes the program runs with
+  bool active = false;  ///< raw modes are in force now
+};
+
+struct TerminalState {
+  ChannelKind kind = ChannelKind::None;  ///< None until a channel is opened
+  std::string devicePath;                ///< the device opened, empty for stdio
+  int16_t port = 0;                      ///< the serial port number
+  int inFd = -1;                         ///< where keys come from
+  int outFd = -1;                        ///< where output goes
+  int deviceFd = -1;                     ///< owned device descriptor, else -1
+  SavedMode modes[2];                    ///< input and (if another one) output terminal
+  bool dead = false;                     ///< the line dropped: write nothing more
+  bool openFailed = false;               ///< the port device could not be opened
+  bool inputEnded = false;               ///< end of input seen; keys held before it go first
+  bool sizeChecked = false;              ///< the console size has been looked at
+  bool exitHookSet = false;              ///< termRestore is registered with atexit
+  std::string output;                    ///< bytes not yet written
+  uint8_t input[256];                    ///< bytes read, not yet decoded
+  int inputPos = 0;
+  int inputLength = 0;
+  KeyDecoder decoder;
+};
+
+TerminalState term;
+
+// ---- choosing and opening the channel ----
+
+ChannelChoice choiceFor(bool localMode, int16_t port) {
+  ChannelChoice choice;
+  choice.port = port;
+  if (localMode) {
+    choice.kind = ChannelKind::Console;
+    return choice;
+  }
+  choice.kind = ChannelKind::Serial;
+  std::string device;
+  if (port == 0) device = getEnv("VANTREL_COM1");
+  if (port == 1) device = getEnv("VANTREL_COM2");
+  if (device != "-") choice.devicePath = device;
+  return choice;
+}
+
+bool sameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// The console runs with the keyboard raw, as a DOS program had it.
+void makeConsoleRaw(termios& t) {
+  // Input: no CR/NL translation, no flow-control keys, no break signal, all
+  // eight bits.
+  t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  // Output: bytes go out as they are; the program writes CR LF itself.
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Eight-bit characters.
+  t.c_cflag |= CS8;
+  // No echo, no line buffering, no signal keys (Ctrl-C is a key), no
+  // Ctrl-V style extensions.
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  // A read returns as soon as one byte is there.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+// On a serial port only the line discipline is changed; speed, character
+// size, parity and the modem lines stay as the system set them.
+void makeSerialRaw(termios& t) {
+  // No echo, no canonical input, no signals, no extensions.
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  // No CR/NL translation and no XON/XOFF on input.
+  t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  // No output processing.
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+void enterRawMode(SavedMode& slot, int fd, bool console) {
+  if (!isatty(fd) || tcgetattr(fd, &slot.saved) != 0) return;
+  slot.fd = fd;
+  slot.raw = slot.saved;
+  if (console)
+    makeConsoleRaw(slot.raw);
+  else
+    makeSerialRaw(slot.raw);
+  slot.active = tcsetattr(fd, TCSANOW, &slot.raw) == 0;
+  if (!term.exitHookSet) {
+    term.exitHookSet = true;
+    std::atexit(termRestore);  // a return from main restores the modes too
+  }
+}
+
+// TCSANOW: waiting for output to drain could block for ever on a dead line.
+void leaveRawModes() {
+  for (SavedMode& slot : term.modes) {
+    if (slot.fd >= 0 && slot.active) tcsetattr(slot.fd, TCSANOW, &slot.saved);
+    slot.active = false;
+  }
+}
+
+void reenterRawModes() {
+  for (SavedMode& slot : term.modes)
+    if (slot.fd >= 0 && !slot.active) slot.active = tcsetattr(slot.fd, TCSANOW, &slot.raw) == 0;
+}
+
+bool stderrIsChannelHook() { return termStderrIsChannel(); }
+bool lineIsDeadHook() { return term.dead; }
+void writeLineHook(const std::string& line) {
+  if (term.dead || term.openFailed) return;
+  termWriteLn(line);
+  termFlush();
+}
+
+void registerHooks() {
+  FatalHooks hooks;
+  hooks.writeLine = writeLineHook;
+  hooks.flush = termFlush;
+  hooks.restore = termRestore;
+  hooks.stderrIsChannel = stderrIsChannelHook;
+  hooks.lineIsDead = lineIsDeadHook;
+  setFatalHooks(hooks);
+}
+
+void writeStderr(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// No channel exists yet to carry the message, so it goes to standard error.
+[[noreturn]] void portOpenFailed(const std::string& device, int error) {
+  term.openFailed = true;
+  writeStderr(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
+              std::strerror(error) + "\n");
+  fatalExit(ExitFailure);
+}
+
+void openChannel(const ChannelChoice& choice) {
+  term.kind = choice.kind;
+  term.devicePath = choice.devicePath;
+  term.port = choice.port;
+  term.dead = false;
+  term.modes[0] = SavedMode{};
+  term.modes[1] = SavedMode{};
+  if (!choice.devicePath.empty()) {
+    // O_NONBLOCK: a modem line without carrier must not hang the open.
+    int fd = ::open(choice.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      term.kind = ChannelKind::None;
+      portOpenFailed(choice.devicePath, errno);
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    term.deviceFd = term.inFd = term.outFd = fd;
+    enterRawMode(term.modes[0], fd, false);
+  } else {
+    term.deviceFd = -1;
+    term.inFd = STDIN_FILENO;
+    term.outFd = STDOUT_FILENO;
+    bool console = choice.kind == ChannelKind::Console;
+    enterRawMode(term.modes[0], STDIN_FILENO, console);
+    // A serial caller's output side may be a terminal of its own.
+    if (!console && isatty(STDOUT_FILENO) &&
+        !(isatty(STDIN_FILENO) && sameTerminal(STDIN_FILENO, STDOUT_FILENO)))
+      enterRawMode(term.modes[1], STDOUT_FILENO, false);
+  }
+  registerHooks();
+}
+
+void flushOutput();
+
+void closeChannel() {
+  flushOutput();
+  leaveRawModes();
+  if (term.deviceFd >= 0) ::close(term.deviceFd);
+  term.deviceFd = term.inFd = term.outFd = -1;
+  term.kind = ChannelKind::None;
+}
+
+// Writes go to the profile's default channel until termOpenChannel runs.
+bool ensureOpen() {
+  if (term.kind != ChannelKind::None) return true;
+  if (term.openFailed) return false;
+  openChannel(choiceFor(DefaultLocalMode, DefaultFossilPort));
+  return true;
+}
+
+void checkConsoleSize() {
+  term.sizeChecked = true;
+  winsize size{};
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
+  if (size.ws_col == 0 && size.ws_row == 0) return;  // the terminal does not say
+  if (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows) return;
+  termWriteLn(DeliverableName, " needs a terminal of 80x", ScreenRows, "; this one is ",
+              size.ws_col, "x", size.ws_row);
+}
+
+// ---- failures of the line ----
+
+[[noreturn]] void hangUp() {
+  term.dead = true;
+  term.output.clear();
+  fatalExit(ExitHangUp);
+}
+
+bool isHangUpError(int error) {
+  return error == EIO || error == EPIPE || error == ECONNRESET || error == ENOTCONN ||
+         error == ETIMEDOUT || error == ENXIO;
+}
+
+std::string channelName() {
+  if (term.kind == ChannelKind::Console) return "CON";
+  if (!term.devicePath.empty()) return term.devicePath;
+  if (term.port >= 0) return "COM" + std::to_string(term.port + 1);
+  return "CON";
+}
+
+[[noreturn]] void lineFailed(int error, const char* operation, bool writing) {
+  if (isHangUpError(error)) hangUp();
+  if (writing) {
+    // The report must not try to write where writing just failed.
+    term.dead = true;
+    term.output.clear();
+  }
+  ioFailure(error, operation, channelName());
+}
+
+// ---- output ----
+
+void waitWritable() {
+  pollfd p{term.outFd, POLLOUT, 0};
+  if (poll(&p, 1, -1) < 0 && errno == EINTR) checkPendingSignal();
+}
+
+void flushOutput() {
+  if (term.dead || term.outFd < 0) {
+    term.output.clear();
+    return;
+  }
+  while (!term.output.empty()) {
+    ssize_t n = ::write(term.outFd, term.output.data(), term.output.size());
+    if (n > 0) {
+      // Drop what went out before anything else can run (a signal's fatal
+      // path flushes too and must not send it twice).
+      term.output.erase(0, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      checkPendingSignal();
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      waitWritable();  // someone left the descriptor non-blocking
+    } else {
+      lineFailed(n == 0 ? EIO : errno, "writing", true);
+    }
+  }
+}
+
+void put(std::string_view bytes) {
+  if (!ensureOpen()) return;
+  term.output.append(bytes);
+  // Long runs of output with no wait in between still reach the user.
+  if (term.output.size() >= OutputChunk) flushOutput();
+}
+
+bool onConsole() {
+  ensureOpen();
+  return term.kind == ChannelKind::Console;
+}
+
+// ---- input ----
+
+// poll, except that a signal recorded before the wait ends the program
+// instead of being noticed only after the next key: the signals that end it
+// are blocked while the record is checked and let in by ppoll atomically.
+int waitReadable(pollfd& p, int timeoutMs) {
+  checkPendingSignal();
+  if (timeoutMs == 0) return poll(&p, 1, 0);
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGHUP);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGINT);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  checkPendingSignal();
+  timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+  int saved = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = saved;
+  return ready;
+}
+
+// Waits up to timeoutMs (-1: for ever) for bytes and reads what is there.
+// False when none came in time.
+bool receive(int timeoutMs) {
+  if (term.inputEnded) hangUp();
+  for (;;) {
+    pollfd p{term.inFd, POLLIN, 0};
+    int ready = waitReadable(p, timeoutMs);
+    if (ready < 0) {
+      if (errno != EINTR) lineFailed(errno, "reading", false);
+      checkPendingSignal();
+      continue;
+    }
+    if (ready == 0) return false;
+    if (p.revents & POLLNVAL) hangUp();  // no standard input at all
+    ssize_t n = ::read(term.inFd, term.input, sizeof term.input);
+    if (n > 0) {
+      term.inputPos = 0;
+      term.inputLength = static_cast<int>(n);
+      return true;
+    }
+    if (n == 0) {
+      // An ESC typed just before the end is still a key.
+      if (!decoderHolding(term.decoder)) hangUp();
+      term.inputEnded = true;
+      return false;
+    }
+    if (errno == EINTR) {
+      checkPendingSignal();
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (timeoutMs == 0) return false;
+    } else {
+      lineFailed(errno, "reading", false);
+    }
+  }
+}
+
+void feedDecoder() {
+  while (term.inputPos < term.inputLength && decoderRoom(term.decoder) >= MaxKeysPerStep)
+    decodeByte(term.decoder, term.input[term.inputPos++]);
+}
+
+bool inputBuffered() { return term.inputPos < term.inputLength; }
+
+void eraseLast(std::string& text) {
+  termWrite("\b", " ", "\b");
+  text.pop_back();
+}
+
+// Every key not named below is ignored without echo: other control bytes,
+// LF included, bytes of 128 and more (so a special key's 0 and code), and
+// printable keys once the line is full.
+std::string readSerialLine() {
+  std::string text;
+  for (;;) {
+    uint8_t key = termReadKey();
+    if (key == 127 || key == 8) {
+      if (!text.empty()) eraseLast(text);
+    } else if (key == 13) {
+      termNewLine();
+      return text;
+    } else if (key >= 32 && key <= 127 && text.size() < SerialLineMax) {
+      text.push_back(static_cast<char>(key));
+      put(std::string_view(text).substr(text.size() - 1));
+    }
+  }
+}
+
+// The console's line reader: Backspace, Escape (the whole line) and Enter
+// edit; control keys, bytes of 128 and more (a special key's 0 and code among
+// them) and printable keys past 126 are dropped.
+std::string readConsoleLine() {
+  std::string text;
+  for (;;) {
+    uint8_t key = termReadKey();
+    if (key == 8 || key == 127) {
+      if (!text.empty()) eraseLast(text);
+    } else if (key == 27) {
+      while (!text.empty()) eraseLast(text);
+    } else if (key == 13 || key == 10) {
+      termNewLine();
+      return cutText(text);
+    } else if (key >= 32 && key < 127 && text.size() < ConsoleLineMax) {
+      text.push_back(static_cast<char>(key));
+      put(std::string_view(text).substr(text.size() - 1));
+    }
+  }
+}
+
+}  // namespace
+
+void termOpenChannel() {
+  ChannelChoice choice = choiceFor(sessionOptions.localMode, sessionOptions.fossilPort);
+  int oldInFd = term.inFd;
+  if (term.kind != ChannelKind::None &&
+      (term.kind != choice.kind || term.devicePath != choice.devicePath)) {
+    closeChannel();
+  }
+  if (term.kind == ChannelKind::None) openChannel(choice);
+  term.port = choice.port;
+  if (term.inFd != oldInFd) {
+    // Keys read from another source are not this channel's.
+    term.inputPos = term.inputLength = 0;
+    term.decoder = KeyDecoder{};
+    term.inputEnded = false;
+  }
+  registerHooks();
+  if (term.kind == ChannelKind::Console && !term.sizeChecked) checkConsoleSize();
+}
+
+void termRestore() {
+  flushOutput();
+  leaveRawModes();
+}
+
+void termFlush() { flushOutput(); }
+
+void termWriteText(std::string_view text) { put(text); }
+
+void termWriteInt(int32_t n, int width) {
+  std::string digits = std::to_string(n);
+  if (width > 0 && digits.size() < static_cast<std::size_t>(width))
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+  put(digits);
+}
+
+void termNewLine() { put("\r\n"); }
+
+void termGotoXY(int column, int row) {
+  if (onConsole()) {
+    // The console takes the low 8 bits and ignores a place off the screen.
+    int c = column & 0xFF, r = row & 0xFF;
+    if (c < 1 || c > ScreenColumns || r < 1 || r > ScreenRows) return;
+    termWrite("\x1b[", r, ";", c, "H");
+  } else {
+    termWrite("\x1b[", row, ";", column, "f");
+  }
+}
+
+void termClearEol() { put(onConsole() ? "\x1b[K" : "\x1b[0K"); }
+
+void termClearScreen() {
+  if (onConsole()) {
+    put("\x1b[2J\x1b[H");
+  } else {
+    put("\x1b[2J");
+    termGotoXY(1, 1);
+  }
+}
+
+void termReverse() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
+
+void termNormal() { put(onConsole() ? "\x1b[22m" : "\x1b[m"); }
+
+bool termKeyReady() {
+  if (!ensureOpen()) return false;
+  checkPendingSignal();
+  if (!term.output.empty()) flushOutput();
+  if (decoderHasKey(term.decoder) || decoderHolding(term.decoder) || inputBuffered())
+    return true;
+  // Called once per directory entry by the scan: one poll, nothing more.
+  if (!receive(0)) return false;
+  feedDecoder();
+  return true;
+}
+
+uint8_t termReadKey() {
+  if (!ensureOpen()) fatalExit(ExitFailure);
+  if (!term.output.empty()) flushOutput();
+  for (;;) {
+    feedDecoder();
+    if (decoderHasKey(term.decoder)) return decoderTakeKey(term.decoder);
+    if (inputBuffered()) continue;
+    if (decoderHolding(term.decoder)) {
+      // The rest of an escape sequence arrives with it or not at all.
+      if (!receive(EscapeWaitMs)) decodeTimeout(term.decoder);
+    } else {
+      receive(-1);
+    }
+  }
+}
+
+std::string termReadLine() { return onConsole() ? readConsoleLine() : readSerialLine(); }
+
+void termSuspend() {
+  flushOutput();
+  leaveRawModes();
+}
+
+void termResume() { reenterRawModes(); }
+
+int termChildFd() { return term.deviceFd; }
+
+bool termStderrIsChannel() {
+  if (term.outFd < 0) return false;
+  struct stat err, out;
+  if (fstat(STDERR_FILENO, &err) != 0 || fstat(term.outFd, &out) != 0) return false;
+  return err.st_dev == out.st_dev && err.st_ino == out.st_ino;
+}

@@ -1,0 +1,80 @@
+// The README's first command, run as a newcomer would: the demo script builds
+// vantrel, starts vantrel-local on a fresh copy of the demo site, and after a
+// scripted session (select, read, reply, quit) says where the results are.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "driver.h"
+
+using namespace e2e;
+
+namespace {
+
+std::string writeEditorScript() {
+  char path[] = "/tmp/vantrel-demo-editor-XXXXXX";
+  int fd = mkstemp(path);
+  std::string script = "#!/bin/sh\n# A test editor: adds one line to the reply.\n"
+                       "for last; do :; done\nprintf 'Thanks for the welcome.\\r\\n' >> \"$last\"\n";
+  write(fd, script.data(), script.size());
+  close(fd);
+  chmod(path, 0755);
+  return path;
+}
+
+}  // namespace
+
+TEST(Demo, ScriptedSessionLeavesAJobAndAnOutboxCopy) {
+  std::string editor = writeEditorScript();
+  Launch how;
+  how.binary = "/bin/bash";
+  how.args = {std::string(VANTREL_SOURCE_DIR) + "/scripts/demo"};
+  how.env = {"EDITOR=" + editor, "TERM=xterm", "HOME=/tmp"};
+  how.channel = Channel::Console;
+  auto program = launch(how);
+  ASSERT_TRUE(waitForScreen(*program, "vantrel.demo Articles: 1", 240000)) << screenText(*program);
+  send(*program, "a ");
+  ASSERT_TRUE(waitForScreen(*program, "Welcome to the vantrel demo site")) << screenText(*program);
+  send(*program, "r");
+  ASSERT_TRUE(waitForScreen(*program, "Reply-To:")) << screenText(*program);
+  send(*program, "\r");
+  ASSERT_TRUE(waitForScreen(*program, "<s>end <e>dit <q>uit")) << screenText(*program);
+  send(*program, "s");
+  ASSERT_TRUE(waitForOutput(*program, "send")) << screenText(*program);
+  send(*program, "n");
+  ASSERT_TRUE(waitForScreen(*program, "comp.misc Articles:")) << screenText(*program);
+  send(*program, "Q");
+  EXPECT_EQ(waitExit(*program, 30000), 0);
+  unlink(editor.c_str());
+
+  std::smatch where;
+  std::string output = program->output;
+  ASSERT_TRUE(std::regex_search(output, where, std::regex("The demo site is in (/tmp/vantrel-demo-[A-Za-z0-9]+)")))
+      << output;
+  std::string site = where[1];
+  namespace fs = std::filesystem;
+  int commandFiles = 0, outboxCopies = 0;
+  for (const auto& entry : fs::directory_iterator(site + "/spool/hub"))
+    commandFiles += entry.path().extension() == ".cmd";
+  for (const auto& entry : fs::directory_iterator(site + "/spool/outbox")) {
+    ++outboxCopies;
+    std::ifstream in(entry.path());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Thanks for the welcome."), std::string::npos);
+  }
+  EXPECT_EQ(commandFiles, 1);
+  EXPECT_EQ(outboxCopies, 1);
+  EXPECT_NE(output.find("spool/hub"), std::string::npos);
+  EXPECT_NE(output.find("spool/outbox"), std::string::npos);
+  // The join file records the welcome article as read.
+  std::ifstream join(site + "/user/demo/join");
+  std::string first;
+  std::getline(join, first);
+  EXPECT_EQ(first, "vantrel.demo 11\r");
+  fs::remove_all(site);
+}

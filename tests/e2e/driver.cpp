@@ -1,0 +1,361 @@
+// Starts a program on the chosen channel, feeds its output into libvterm and
+// answers questions about the rendered screen.
+#include "driver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Reads what is available (waiting at most timeoutMs for the first bytes).
+bool readSome(Program& program, int timeoutMs) {
+  if (program.outputFd < 0) return false;
+  pollfd pfd{program.outputFd, POLLIN, 0};
+  if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+  char buffer[4096];
+  ssize_t n = read(program.outputFd, buffer, sizeof buffer);
+  if (n <= 0) {
+    // End of output (pipe closed, or EIO on a pty whose slave side is gone).
+    close(program.outputFd);
+    if (program.inputFd == program.outputFd) program.inputFd = -1;
+    program.outputFd = -1;
+    return false;
+  }
+  program.output.append(buffer, static_cast<std::size_t>(n));
+  vterm_input_write(program.vt, buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+void reap(Program& program, int options) {
+  if (program.exited || program.pid <= 0) return;
+  int status = 0;
+  struct rusage usage {};
+  pid_t done = wait4(program.pid, &status, options, &usage);
+  if (done != program.pid) return;
+  program.exited = true;
+  program.usage = usage;
+  program.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+[[noreturn]] void childFails(const char* what) {
+  std::fprintf(stderr, "driver: %s: %s\n", what, std::strerror(errno));
+  _exit(127);
+}
+
+void execChild(const Launch& how, const std::string& stderrPath) {
+  int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err < 0) childFails("stderr file");
+  dup2(err, 2);
+  close(err);
+  if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) childFails("chdir");
+  std::vector<std::string> env = how.env;
+  bool hasPath = false;
+  for (const auto& entry : env) hasPath |= entry.rfind("PATH=", 0) == 0;
+  if (!hasPath) env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args;
+  args.push_back(how.binary);
+  args.insert(args.end(), how.args.begin(), how.args.end());
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  execve(how.binary.c_str(), argv.data(), envp.data());
+  childFails("exec");
+}
+
+void setWindowSize(int fd, int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(fd, TIOCSWINSZ, &size);
+}
+
+}  // namespace
+
+Program::~Program() {
+  if (!exited && pid > 0) {
+    kill(pid, SIGKILL);
+    reap(*this, 0);
+  }
+  if (inputFd >= 0 && inputFd != outputFd) close(inputFd);
+  if (outputFd >= 0) close(outputFd);
+  if (ptySlave >= 0) close(ptySlave);
+  if (!stderrPath.empty()) unlink(stderrPath.c_str());
+  if (vt) vterm_free(vt);
+}
+
+std::unique_ptr<Program> launch(const Launch& how) {
+  auto program = std::make_unique<Program>();
+  program->rows = how.rows;
+  program->cols = how.cols;
+  program->vt = vterm_new(how.rows, how.cols);
+  vterm_set_utf8(program->vt, 0);
+  program->screen = vterm_obtain_screen(program->vt);
+  vterm_screen_reset(program->screen, 1);
+  char stderrTemplate[] = "/tmp/vantrel-e2e-stderr-XXXXXX";
+  int tmp = mkstemp(stderrTemplate);
+  if (tmp >= 0) close(tmp);
+  program->stderrPath = stderrTemplate;
+
+  if (how.channel == Channel::SerialPipe) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return program;
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(toChild[0], 0);
+      dup2(fromChild[1], 1);
+      close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
+      execChild(how, program->stderrPath);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (how.outputPipeBytes > 0) fcntl(fromChild[0], F_SETPIPE_SZ, how.outputPipeBytes);
+    program->pid = pid;
+    program->inputFd = toChild[1];
+    program->outputFd = fromChild[0];
+    return program;
+  }
+
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return program;
+  setWindowSize(master, how.rows, how.cols);
+  tcgetattr(slave, &program->initialSettings);
+  std::string slaveName = ptsname(master) ? ptsname(master) : "";
+  Launch adjusted = how;
+  if (how.channel == Channel::SerialDevice) adjusted.env.push_back(how.deviceVariable + "=" + slaveName);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    setsid();
+    if (how.channel == Channel::SerialDevice) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      close(null);
+      close(slave);
+    } else {
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      close(slave);
+    }
+    execChild(adjusted, program->stderrPath);
+  }
+  program->pid = pid;
+  program->inputFd = master;
+  program->outputFd = master;
+  program->ptySlave = slave;
+  return program;
+}
+
+void send(Program& program, std::string_view keys) {
+  std::size_t done = 0;
+  while (done < keys.size() && program.inputFd >= 0) {
+    ssize_t n = write(program.inputFd, keys.data() + done, keys.size() - done);
+    if (n <= 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void closeInput(Program& program) {
+  if (program.inputFd < 0) return;
+  if (program.inputFd == program.outputFd) {
+    // A pty: closing the master is the hang-up; the slave we keep open for
+    // termios checks would keep the line alive otherwise.
+    close(program.inputFd);
+    program.inputFd = program.outputFd = -1;
+    if (program.ptySlave >= 0) { close(program.ptySlave); program.ptySlave = -1; }
+  } else {
+    close(program.inputFd);
+    program.inputFd = -1;
+  }
+}
+
+void pump(Program& program, int milliseconds) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (millisecondsLeft(deadline) > 0) {
+    if (!readSome(program, millisecondsLeft(deadline))) {
+      if (program.outputFd < 0) break;
+    }
+  }
+}
+
+bool waitUntil(Program& program, const std::function<bool()>& condition, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (millisecondsLeft(deadline) == 0) return false;
+    if (!readSome(program, std::min(50, millisecondsLeft(deadline)))) {
+      reap(program, WNOHANG);
+      if (program.outputFd < 0 && program.exited) return condition();
+    }
+  }
+  return true;
+}
+
+bool waitForScreen(Program& program, std::string_view text, int timeoutMs) {
+  return waitUntil(program, [&] { return screenText(program).find(text) != std::string::npos; },
+                   timeoutMs);
+}
+
+bool waitForOutput(Program& program, std::string_view bytes, int timeoutMs, std::size_t from) {
+  return waitUntil(program,
+                   [&] { return program.output.find(bytes, from) != std::string::npos; },
+                   timeoutMs);
+}
+
+int waitExit(Program& program, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!program.exited) {
+    reap(program, WNOHANG);
+    if (program.exited) break;
+    if (millisecondsLeft(deadline) == 0) {
+      kill(program.pid, SIGKILL);
+      reap(program, 0);
+      return -1;
+    }
+    if (!readSome(program, 20) && program.outputFd < 0) usleep(5000);
+  }
+  // Collect whatever is still buffered on the channel.
+  while (program.outputFd >= 0 && readSome(program, 0)) {
+  }
+  return program.exitCode;
+}
+
+std::string screenRow(Program& program, int row) {
+  std::string text;
+  for (int column = 1; column <= program.cols; ++column) text += cellChar(program, column, row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string screenText(Program& program) {
+  std::string text;
+  for (int row = 1; row <= program.rows; ++row) {
+    if (row > 1) text += '\n';
+    text += screenRow(program, row);
+  }
+  return text;
+}
+
+namespace {
+VTermScreenCell cellAt(Program& program, int column, int row) {
+  VTermScreenCell cell{};
+  VTermPos pos{row - 1, column - 1};
+  vterm_screen_get_cell(program.screen, pos, &cell);
+  return cell;
+}
+}  // namespace
+
+char cellChar(Program& program, int column, int row) {
+  VTermScreenCell cell = cellAt(program, column, row);
+  uint32_t c = cell.chars[0];
+  if (c == 0) return ' ';
+  return c < 256 ? static_cast<char>(c) : '?';
+}
+
+bool cellReverse(Program& program, int column, int row) {
+  return cellAt(program, column, row).attrs.reverse != 0;
+}
+
+bool cellBold(Program& program, int column, int row) {
+  return cellAt(program, column, row).attrs.bold != 0;
+}
+
+std::string stderrText(const Program& program) {
+  std::ifstream in(program.stderrPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> outputLines(const Program& program) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = program.output.find("\r\n", start);
+    if (end == std::string::npos) {
+      if (start < program.output.size()) lines.push_back(program.output.substr(start));
+      return lines;
+    }
+    lines.push_back(program.output.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+std::string doorBinary() { return VANTREL_DOOR_BIN; }
+std::string localBinary() { return VANTREL_LOCAL_BIN; }
+
+std::string sharedDir() {
+  struct stat info {};
+  std::string dir = VANTREL_SHARED_DIR;
+  if (stat((dir + "/usenet-1993").c_str(), &info) != 0) return "";
+  return dir;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+Finished runToEnd(const Launch& how, const std::string& keys, bool quitSelections) {
+  auto program = launch(how);
+  if (!keys.empty()) send(*program, keys);
+  std::size_t answered = 0;
+  while (quitSelections) {
+    // Every new status row is a selection screen waiting for keys.
+    bool more = waitUntil(*program, [&] {
+      return program->exited || program->output.find("through this group", answered) != std::string::npos;
+    }, 5000);
+    std::size_t at = program->output.find("through this group", answered);
+    if (!more || at == std::string::npos) break;
+    answered = at + 1;
+    send(*program, "Q");
+  }
+  Finished run;
+  run.code = waitExit(*program);
+  run.output = program->output;
+  run.stderrText = stderrText(*program);
+  run.lines = outputLines(*program);
+  run.screen = screenText(*program);
+  return run;
+}
+
+bool hasLine(const Finished& run, const std::string& line) {
+  return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
+}
+
+std::string lineAfter(const Finished& run, const std::string& marker) {
+  for (std::size_t i = 0; i + 1 < run.lines.size(); ++i)
+    if (run.lines[i] == marker) return run.lines[i + 1];
+  return "<none>";
+}
+
+}  // namespace e2e

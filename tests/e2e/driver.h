@@ -1,0 +1,120 @@
+// A test driver that starts a built vantrel program on a pseudo-terminal or on
+// pipes, sends it keys, and renders everything it writes with a real terminal
+// emulator (libvterm), so tests read the screen a user would see.
+#pragma once
+
+#include <sys/resource.h>
+#include <termios.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+/// How the program's user channel is connected.
+enum class Channel {
+  Console,       ///< standard input and output are a pseudo-terminal
+  SerialPipe,    ///< standard input and output are pipes (a door's socket)
+  SerialPty,     ///< standard input and output are a pseudo-terminal
+  SerialDevice,  ///< the pseudo-terminal is named by VANTREL_COM1; stdio is /dev/null
+};
+
+struct Launch {
+  std::string binary;                 ///< path of vantrel or vantrel-local
+  std::vector<std::string> args;      ///< after the program name
+  std::vector<std::string> env;       ///< "NAME=value" entries; nothing else is passed but PATH
+  Channel channel = Channel::Console;
+  int rows = 25;
+  int cols = 80;
+  std::string cwd;                    ///< working directory; empty keeps the test's
+  std::string deviceVariable = "VANTREL_COM1";  ///< names the pty for SerialDevice
+  int outputPipeBytes = 0;            ///< SerialPipe: shrink the output pipe to this size
+};
+
+/// A running (or ended) program and its rendered screen.
+struct Program {
+  pid_t pid = -1;
+  int inputFd = -1;    ///< keys go here
+  int outputFd = -1;   ///< the channel's output comes from here
+  int ptySlave = -1;   ///< kept open for termios checks (pty channels)
+  termios initialSettings{};  ///< the pty's settings before the program started
+  std::string stderrPath;
+  std::string output;  ///< every byte the channel received, in order
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  int rows = 0, cols = 0;
+  bool exited = false;
+  int exitCode = -1;   ///< exit status, or 128 + signal
+  struct rusage usage {};
+  ~Program();
+};
+
+std::unique_ptr<Program> launch(const Launch& how);
+
+/// Sends bytes as typed keys.
+void send(Program& program, std::string_view keys);
+/// Closes the channel's input side (a hang-up).
+void closeInput(Program& program);
+/// Reads output for a while without waiting for anything in particular.
+void pump(Program& program, int milliseconds);
+/// Waits until the condition holds, reading output meanwhile; false on timeout.
+bool waitUntil(Program& program, const std::function<bool()>& condition, int timeoutMs = 10000);
+/// Waits until the rendered screen shows the text somewhere.
+bool waitForScreen(Program& program, std::string_view text, int timeoutMs = 10000);
+/// Waits until the raw output holds the bytes (after position `from`).
+bool waitForOutput(Program& program, std::string_view bytes, int timeoutMs = 10000,
+                   std::size_t from = 0);
+/// Waits for the program to end; its exit code (128 + signal when killed), or
+/// -1 when it did not end in time (it is then killed).
+int waitExit(Program& program, int timeoutMs = 10000);
+
+/// Row text (1-based), trailing blanks removed.
+std::string screenRow(Program& program, int row);
+/// The whole screen, rows joined with "\n".
+std::string screenText(Program& program);
+/// The character at (column, row), 1-based.
+char cellChar(Program& program, int column, int row);
+bool cellReverse(Program& program, int column, int row);
+bool cellBold(Program& program, int column, int row);
+
+/// Standard error of the program so far.
+std::string stderrText(const Program& program);
+
+/// Output lines split at CR LF (the serial channel's line end).
+std::vector<std::string> outputLines(const Program& program);
+
+/// Paths of the built programs.
+std::string doorBinary();
+std::string localBinary();
+/// The shared corpus directory, or empty when it is absent.
+std::string sharedDir();
+
+}  // namespace e2e
+
+namespace e2e {
+
+/// What a program run to its end left.
+struct Finished {
+  int code = -1;
+  std::string output;
+  std::string stderrText;
+  std::vector<std::string> lines;  ///< output split at CR LF
+  std::string screen;
+};
+
+/// Starts the program, sends `keys`, then answers every selection screen that
+/// appears with Q (when quitSelections), and waits for the end.
+Finished runToEnd(const Launch& how, const std::string& keys = "", bool quitSelections = true);
+/// True when one output line is exactly `line`.
+bool hasLine(const Finished& run, const std::string& line);
+/// The output line after the first line equal to `marker`; "<none>" when absent.
+std::string lineAfter(const Finished& run, const std::string& marker);
+
+}  // namespace e2e

@@ -1,0 +1,347 @@
+// The selection screen as a user meets it: pages of lettered lines, keys that
+// select and page, the prompts, the help page, leaving or changing the
+// group, and the selected articles read one after another afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "driver.h"
+#include "site.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::string Group = "comp.misc";
+
+// Subjects "Topic 01".. of one date sort the lines into number order.
+std::string topic(int i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Topic %02d", i);
+  return text;
+}
+
+std::string poster(int i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Poster%02d", i);
+  return text;
+}
+
+// Adds count articles 101.. to a group; subjectOf gives each its subject.
+void addArticles(const Site& site, const std::string& group, int count,
+                 const std::function<std::string(int)>& subjectOf = topic) {
+  for (int i = 1; i <= count; ++i)
+    site.addSimpleArticle(group, 100 + i, subjectOf(i), poster(i) + " <site!p" + std::to_string(i) + ">");
+}
+
+// A site whose user has joined comp.misc, read up to 100, with count articles
+// (and then the other joined groups, empty unless articles are added).
+Site groupSite(int count, const std::vector<std::string>& moreJoinLines = {},
+               const std::function<std::string(int)>& subjectOf = topic) {
+  Site site = makeSite();
+  std::vector<std::string> join = {Group + " 100"};
+  join.insert(join.end(), moreJoinLines.begin(), moreJoinLines.end());
+  site.setJoin(join);
+  addArticles(site, Group, count, subjectOf);
+  return site;
+}
+
+struct Screen {
+  std::unique_ptr<Program> program;
+  bool door = true;
+  int statusRow() const { return door ? 23 : 24; }
+  int promptRow() const { return door ? 22 : 23; }
+  int pageSize() const { return door ? 19 : 20; }
+  // A highlighted cell: reverse video on the serial line, bold on the console.
+  bool lit(int column, int row) const {
+    return door ? cellReverse(*program, column, row) : cellBold(*program, column, row);
+  }
+};
+
+// Starts a profile and waits for the first selection page.
+Screen start(const Site& site, bool door, const std::vector<std::string>& extraArgs = {}) {
+  Launch how;
+  how.binary = door ? doorBinary() : localBinary();
+  how.args = {"-u", "alice"};
+  how.args.insert(how.args.end(), extraArgs.begin(), extraArgs.end());
+  how.env = site.env();
+  how.channel = door ? Channel::SerialPty : Channel::Console;
+  how.rows = door ? 24 : 25;
+  how.cwd = site.root;
+  Screen screen{launch(how), door};
+  EXPECT_TRUE(waitForScreen(*screen.program, "more on later screen(s)")) << screen.program->output;
+  return screen;
+}
+
+// Sends keys and waits until the screen holds the text.
+bool press(Screen& screen, std::string_view keys, std::string_view text) {
+  send(*screen.program, keys);
+  return waitForScreen(*screen.program, text);
+}
+
+// Sends keys and waits until row `row` reads `text` exactly.
+bool pressUntilRow(Screen& screen, std::string_view keys, int row, const std::string& text) {
+  send(*screen.program, keys);
+  return waitUntil(*screen.program, [&] { return screenRow(*screen.program, row) == text; });
+}
+
+// The line of article 100 + i under a letter, as the screen shows it.
+std::string lineOf(char letter, int i) {
+  std::string line = std::string(1, letter) + " " + poster(i);
+  line.resize(26, ' ');
+  return line + "1 " + topic(i);
+}
+
+std::string statusTail(int percent, int more) {
+  return "   " + std::to_string(percent) + "% through this group   " + std::to_string(more) +
+         " more on later screen(s)";
+}
+
+bool statusEnds(Screen& screen, int percent, int more) {
+  std::string row = screenRow(*screen.program, screen.statusRow());
+  std::string tail = statusTail(percent, more);
+  return row.rfind("?=help  ", 0) == 0 && row.size() == 8 + 8 + tail.size() &&
+         row.substr(16) == tail;
+}
+
+std::string joinNumber(const Site& site) { return site.joinText(); }
+
+}  // namespace
+
+// Door: 19 lines a page; pages start at 1, 20 and 39; "<" and ">" wrap.
+TEST(Selection, DoorPagesOfAGroup) {
+  Site site = groupSite(45);
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  EXPECT_EQ(screenRow(p, 1), "comp.misc Articles: 45");
+  EXPECT_EQ(screenRow(p, 2), "");
+  EXPECT_EQ(screenRow(p, 3), lineOf('a', 1));
+  EXPECT_EQ(screenRow(p, 21), lineOf('s', 19));
+  EXPECT_EQ(screenRow(p, 22), "");
+  EXPECT_TRUE(statusEnds(s, 42, 26)) << screenRow(p, 23);
+
+  ASSERT_TRUE(pressUntilRow(s, ">", 3, lineOf('a', 20)));
+  EXPECT_TRUE(statusEnds(s, 84, 7)) << screenRow(p, 23);
+  ASSERT_TRUE(pressUntilRow(s, ">", 3, lineOf('a', 39)));
+  EXPECT_EQ(screenRow(p, 9), lineOf('g', 45));
+  EXPECT_EQ(screenRow(p, 10), "");
+  EXPECT_TRUE(statusEnds(s, 100, 0)) << screenRow(p, 23);
+  ASSERT_TRUE(pressUntilRow(s, ">", 3, lineOf('a', 1)));
+  ASSERT_TRUE(pressUntilRow(s, "<", 3, lineOf('a', 39)));
+  ASSERT_TRUE(pressUntilRow(s, "<", 3, lineOf('a', 20)));
+  // A letter past the short last page's "g" does nothing there.
+  ASSERT_TRUE(pressUntilRow(s, "<<h", 3, lineOf('a', 39)));
+  pump(p, 200);
+  EXPECT_FALSE(s.lit(1, 10));
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}
+
+// Local: 20 lines a page on a 25-row console.
+TEST(Selection, LocalPagesOfAGroup) {
+  Site site = groupSite(45);
+  Screen s = start(site, false);
+  Program& p = *s.program;
+  EXPECT_EQ(screenRow(p, 22), lineOf('t', 20));
+  EXPECT_EQ(screenRow(p, 23), "");
+  EXPECT_TRUE(statusEnds(s, 44, 25)) << screenRow(p, 24);
+  ASSERT_TRUE(pressUntilRow(s, "<", 3, lineOf('a', 41)));
+  EXPECT_EQ(screenRow(p, 7), lineOf('e', 45));
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}
+
+// A selected line is highlighted in its written fields only; selecting it
+// again puts it back to normal with the same text.
+TEST(Selection, SelectedLinesAreHighlighted) {
+  for (bool door : {true, false}) {
+    Site site = groupSite(5);
+    Screen s = start(site, door);
+    Program& p = *s.program;
+    send(p, "c");
+    ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 5); })) << door;
+    EXPECT_TRUE(s.lit(3, 5));
+    EXPECT_TRUE(s.lit(29, 5));
+    EXPECT_FALSE(s.lit(2, 5));
+    EXPECT_FALSE(s.lit(28, 5));
+    EXPECT_FALSE(s.lit(1, 4));
+    EXPECT_EQ(screenRow(p, 5), lineOf('c', 3));
+    send(p, "c");
+    ASSERT_TRUE(waitUntil(p, [&] { return !s.lit(1, 5); })) << door;
+    EXPECT_EQ(screenRow(p, 5), lineOf('c', 3));
+    // "@" reverses the page.
+    send(p, "b@");
+    ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 3) && s.lit(1, 7) && !s.lit(1, 4); }))
+        << door;
+    send(p, "Q");
+    EXPECT_EQ(waitExit(p), 0);
+  }
+}
+
+// "c-" waits on the prompt row; "f" selects c to f and clears the prompt.
+// "*" selects the run of one subject, past the page too.
+TEST(Selection, RangeAndSameSubject) {
+  // Articles 8 to 22 share the subject "Topic 08+", which sorts after 07.
+  Site site = groupSite(25, {}, [](int i) { return i >= 8 && i <= 22 ? std::string("Topic 08+") : topic(i); });
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  ASSERT_TRUE(pressUntilRow(s, "c-", 22, "c-"));
+  EXPECT_FALSE(s.lit(1, 6));
+  send(p, "f");
+  ASSERT_TRUE(waitUntil(p, [&] { return screenRow(p, 22).empty() && s.lit(1, 8); }));
+  for (int row = 5; row <= 8; ++row) EXPECT_TRUE(s.lit(1, row)) << row;
+  EXPECT_FALSE(s.lit(1, 4));
+  EXPECT_FALSE(s.lit(1, 9));
+  // Line h is the first of the run; the run goes on to article 22 on page 2.
+  EXPECT_EQ(screenRow(p, 10).substr(28), "Topic 08+");
+  EXPECT_EQ(screenRow(p, 11).substr(28), "-");
+  send(p, "h*");
+  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 21); }));
+  for (int row = 10; row <= 21; ++row) EXPECT_TRUE(s.lit(1, row)) << row;
+  // The next page starts inside the run and shows its subject on line a.
+  ASSERT_TRUE(pressUntilRow(s, ">", 6, lineOf('d', 23)));
+  EXPECT_EQ(screenRow(p, 3).substr(28), "Topic 08+");
+  EXPECT_EQ(screenRow(p, 4).substr(28), "-");
+  EXPECT_TRUE(s.lit(1, 3));
+  EXPECT_TRUE(s.lit(1, 5));
+  EXPECT_FALSE(s.lit(1, 6));
+  // A key between the letter and "*" (here an arrow key) makes "*" do nothing.
+  send(p, "d\x1b[A*");
+  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 6); }));
+  pump(p, 200);
+  EXPECT_FALSE(s.lit(1, 7));
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}
+
+// Space on the last page ends the screen; the selected articles of all pages
+// are then read in order, and the join file records the highest one read.
+TEST(Selection, SelectedArticlesAreReadInOrder) {
+  Site site = groupSite(25);
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  send(p, "db b");
+  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 4) && screenRow(p, 4) == lineOf('b', 21); }));
+  ASSERT_TRUE(press(s, " ", "Subject: Topic 02"));
+  ASSERT_TRUE(press(s, "n", "Subject: Topic 04"));
+  ASSERT_TRUE(press(s, "p", "Subject: Topic 02"));
+  ASSERT_TRUE(press(s, "n", "Subject: Topic 04"));
+  ASSERT_TRUE(press(s, "n", "Subject: Topic 21"));
+  send(p, "n");
+  EXPECT_EQ(waitExit(p), 0);
+  EXPECT_EQ(joinNumber(site), "comp.misc 121\r\n");
+}
+
+// An article file removed after the scan is passed over when its turn comes
+// and does not count as read.
+TEST(Selection, VanishedArticleIsPassedOver) {
+  Site site = groupSite(5);
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  send(p, "be");
+  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 7); }));
+  site.remove(Site::groupPath(Group) + "/105");
+  ASSERT_TRUE(press(s, " ", "Subject: Topic 02"));
+  send(p, "n");
+  EXPECT_EQ(waitExit(p), 0);
+  EXPECT_EQ(joinNumber(site), "comp.misc 102\r\n");
+}
+
+// Z shows the page's selected articles without marking them read, then
+// clears the page; N then leaves with nothing read.
+TEST(Selection, BrowseThisPage) {
+  Site site = groupSite(5);
+  Screen s = start(site, false);
+  Program& p = *s.program;
+  send(p, "bd");
+  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 6); }));
+  ASSERT_TRUE(press(s, "Z", "Subject: Topic 02"));
+  ASSERT_TRUE(press(s, "n", "Subject: Topic 04"));
+  ASSERT_TRUE(press(s, "n", "more on later screen(s)"));
+  EXPECT_EQ(screenRow(p, 4), lineOf('b', 2));
+  EXPECT_FALSE(s.lit(1, 4));
+  EXPECT_FALSE(s.lit(1, 6));
+  send(p, "N");
+  EXPECT_EQ(waitExit(p), 0);
+  EXPECT_EQ(joinNumber(site), "comp.misc 100\r\n");
+}
+
+// Leaving keys and what the join file keeps: X marks all read, Q ends the
+// program with nothing read, N goes on to the next group.
+TEST(Selection, LeavingTheGroup) {
+  struct Case {
+    const char* keys;
+    const char* join;
+    bool secondGroupShown;
+  } cases[] = {
+      {"X", "comp.misc 105\r\nnews.misc 0\r\n", true},
+      {"bQ", "comp.misc 100\r\nnews.misc 0\r\n", false},
+      {"N", "comp.misc 100\r\nnews.misc 0\r\n", true},
+  };
+  for (const Case& c : cases) {
+    Site site = groupSite(5, {"news.misc 0"});
+    addArticles(site, "news.misc", 3);
+    Screen s = start(site, true);
+    Program& p = *s.program;
+    send(p, c.keys);
+    if (c.secondGroupShown) {
+      ASSERT_TRUE(waitForScreen(p, "news.misc Articles: 3")) << c.keys;
+      send(p, "Q");
+    }
+    EXPECT_EQ(waitExit(p), 0) << c.keys;
+    EXPECT_EQ(joinNumber(site), c.join) << c.keys;
+    EXPECT_EQ(p.output.find("news.misc Articles:") != std::string::npos, c.secondGroupShown)
+        << c.keys;
+  }
+}
+
+// G jumps to a joined group typed on the prompt row; an unknown name leaves
+// the page as it was. P goes back to the group on the line before.
+TEST(Selection, GroupJumps) {
+  Site site = groupSite(5, {"news.misc 0", "alt.test 0"});
+  addArticles(site, "news.misc", 3);
+  addArticles(site, "alt.test", 2);
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  send(p, "b");
+  ASSERT_TRUE(pressUntilRow(s, "G", 22, "New Group:"));
+  ASSERT_TRUE(pressUntilRow(s, "no.such\r", 22, ""));
+  EXPECT_EQ(screenRow(p, 1), "comp.misc Articles: 5");
+  EXPECT_TRUE(s.lit(1, 4));
+  // P in the first group of the join file does nothing.
+  send(p, "P");
+  pump(p, 200);
+  EXPECT_EQ(screenRow(p, 1), "comp.misc Articles: 5");
+  // Leaving for alt.test reads the selected b first.
+  ASSERT_TRUE(press(s, "Galt.test\r", "Subject: Topic 02"));
+  ASSERT_TRUE(press(s, "n", "alt.test Articles: 2"));
+  EXPECT_EQ(joinNumber(site), "comp.misc 102\r\nnews.misc 0\r\nalt.test 0\r\n");
+  ASSERT_TRUE(press(s, "P", "news.misc Articles: 3"));
+  // comp.misc was read up to 102 on the way out.
+  ASSERT_TRUE(press(s, "P", "comp.misc Articles: 3"));
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}
+
+TEST(Selection, HelpPage) {
+  Site site = groupSite(5);
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  send(p, "b");
+  ASSERT_TRUE(press(s, "?", "press any key to return"));
+  EXPECT_EQ(screenRow(p, 1), "vantrel v0.9 - newsreader-under-development");
+  EXPECT_EQ(screenRow(p, 4), "letter - toggle whether or not to read that article");
+  EXPECT_EQ(screenRow(p, 9), "P   - go to previous group");
+  EXPECT_EQ(screenRow(p, 17), "W   - write selected articles (this or all pages) (not yet)");
+  EXPECT_EQ(screenRow(p, 20), "?   - help");
+  EXPECT_EQ(screenRow(p, 22), "press any key to return");
+  EXPECT_EQ(screenText(p).find("G  "), std::string::npos);
+  // The key that leaves the help page is not acted on.
+  ASSERT_TRUE(press(s, "d", "comp.misc Articles: 5"));
+  pump(p, 200);
+  EXPECT_TRUE(s.lit(1, 4));
+  EXPECT_FALSE(s.lit(1, 6));
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}

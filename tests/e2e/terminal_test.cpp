@@ -1,0 +1,125 @@
+// The terminal channel as a caller meets it: the line's modes while the
+// program runs and after it ends, a hang-up while it waits, and special keys
+// that must never act as the letters of their sequences.
+#include <signal.h>
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include "driver.h"
+#include "site.h"
+
+using namespace e2e;
+
+namespace {
+
+struct Way {
+  const char* name;
+  bool door;
+  Channel channel;
+};
+
+const Way Ways[] = {
+    {"door on pipes", true, Channel::SerialPipe},
+    {"door on a pty", true, Channel::SerialPty},
+    {"door on VANTREL_COM1", true, Channel::SerialDevice},
+    {"local console", false, Channel::Console},
+};
+
+Site oneArticleSite() {
+  Site site = makeSite();
+  site.setJoin({"comp.misc 0"});
+  site.addSimpleArticle("comp.misc", 1, "Hello");
+  return site;
+}
+
+// Starts the program and waits until the selection screen waits for a key.
+std::unique_ptr<Program> startAtSelection(const Site& site, const Way& way) {
+  Launch how;
+  how.binary = way.door ? doorBinary() : localBinary();
+  how.args = {"-u", "alice"};
+  how.env = site.env();
+  how.channel = way.channel;
+  how.rows = way.door ? 24 : 25;
+  how.cwd = site.root;
+  auto program = launch(how);
+  EXPECT_TRUE(waitForScreen(*program, "through this group")) << way.name << program->output;
+  return program;
+}
+
+long cpuMilliseconds(const Program& program) {
+  const rusage& u = program.usage;
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
+}
+
+termios settingsNow(const Program& program) {
+  termios settings{};
+  tcgetattr(program.ptySlave, &settings);
+  return settings;
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+}  // namespace
+
+// A caller who hangs up while the program waits ends it with 128 + SIGHUP;
+// the wait before it blocks instead of spinning.
+TEST(TerminalChannel, HangUpAtAWaitEndsWith129WithoutSpinning) {
+  Site site = oneArticleSite();
+  for (const Way& way : Ways) {
+    auto program = startAtSelection(site, way);
+    pump(*program, 1000);
+    closeInput(*program);
+    EXPECT_EQ(waitExit(*program), 129) << way.name;
+    // A busy wait would have used about the whole second.
+    EXPECT_LT(cpuMilliseconds(*program), 500) << way.name;
+  }
+}
+
+// On a serial line only the line discipline is made raw; the speed and
+// character settings stay, and everything is put back at the end, whether
+// the caller quits or the system stops the program.
+TEST(TerminalChannel, SerialLineIsRawWhileRunningAndRestoredAtTheEnd) {
+  Site site = oneArticleSite();
+  for (const Way& way : {Ways[1], Ways[2]}) {
+    for (bool terminate : {false, true}) {
+      auto program = startAtSelection(site, way);
+      termios before = program->initialSettings;
+      termios during = settingsNow(*program);
+      EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << way.name;
+      EXPECT_EQ(during.c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u) << way.name;
+      EXPECT_EQ(during.c_oflag & OPOST, 0u) << way.name;
+      EXPECT_EQ(during.c_cflag, before.c_cflag) << way.name;
+      EXPECT_EQ(cfgetispeed(&during), cfgetispeed(&before)) << way.name;
+      if (terminate)
+        kill(program->pid, SIGTERM);
+      else
+        send(*program, "Q");
+      EXPECT_EQ(waitExit(*program), terminate ? 128 + SIGTERM : 0) << way.name;
+      EXPECT_TRUE(sameSettings(before, settingsNow(*program))) << way.name << terminate;
+    }
+  }
+}
+
+// F2 (ESC O Q) and PgDn (ESC [ 6 ~) carry a "Q", and Down's DOS scan code is
+// "P": none of them may quit or jump. The program then still takes "a".
+TEST(TerminalChannel, SpecialKeysNeverActAsTheirLetters) {
+  Site site = oneArticleSite();
+  for (const Way& way : Ways) {
+    auto program = startAtSelection(site, way);
+    send(*program, "\x1bOQ\x1b[6~\x1b[B\x1bOP");
+    send(*program, "a");
+    bool lit = waitUntil(*program, [&] {
+      return way.door ? cellReverse(*program, 1, 3) : cellBold(*program, 1, 3);
+    });
+    EXPECT_TRUE(lit) << way.name << screenText(*program);
+    EXPECT_FALSE(program->exited) << way.name;
+    send(*program, "Q");
+    EXPECT_EQ(waitExit(*program), 0) << way.name;
+  }
+}
