@@ -99,8 +99,8 @@ std::vector<std::string> readReplyFile() {
 
 // Creates one job file; on failure the job's earlier files go again, so that
 // nothing half made stays behind, and the error is reported.
-void createJobFile(const std::string& path, const std::vector<std::string>& lines,
-                   LineEnd lineEnd, const std::vector<std::string>& madeBefore) {
+void createJobFile(const std::string& path, const std::vector<std::string>& lines, LineEnd lineEnd,
+                   const std::vector<std::string>& madeBefore) {
   if (publishNewFile(path, lines, lineEnd)) return;
   int error = errno;
   for (const std::string& made : madeBefore) removeFile(made);
@@ -109,7 +109,8 @@ void createJobFile(const std::string& path, const std::vector<std::string>& line
 
 // The outbox copy under the first free name for its site.
 void writeOutboxCopy(const std::string& recipient, const std::vector<std::string>& lines) {
-  const std::string base = siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(recipient), 8);
+  const std::string base =
+      siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(recipient), 8);
   const std::string first = nextFreeName(base);
   int32_t extension = extensionNumber(first.substr(first.rfind('.') + 1));
   for (int32_t attempt = 0; attempt < OutboxAttempts; ++attempt, ++extension) {
@@ -143,7 +144,8 @@ int16_t nextSequenceNumber() {
   // would overwrite a job waiting to be sent: take the next free one.
   int16_t number = static_cast<int16_t>(read);
   for (int32_t tried = 0; !jobNumberFree(number); ++tried) {
-    if (tried > LargestJobNumber) ioFailure(EEXIST, "creating", jobDirectory() + zeroPadded(number, 4) + ".cmd");
+    if (tried > LargestJobNumber)
+      ioFailure(EEXIST, "creating", jobDirectory() + zeroPadded(number, 4) + ".cmd");
     number = followingJobNumber(number);
   }
   atomicRewrite(path, {zeroPadded(followingJobNumber(number), 4)}, LineEnd::CrLf);
@@ -164,7 +166,8 @@ std::string nextFreeName(const std::string& base) {
   return base + "." + intToText(largest + 1);
 }
 
-std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient) {
+std::vector<std::string> executeFileLines(const std::string& jobText,
+                                          const std::string& recipient) {
   const std::string& user = sessionOptions.userName;
   const std::string& uucp = siteConfig.uucpName;
   return {cutText("U " + user + " " + uucp), "Z", cutText("F D." + uucp + jobText),
@@ -174,8 +177,10 @@ std::vector<std::string> executeFileLines(const std::string& jobText, const std:
 std::vector<std::string> commandFileLines(const std::string& jobText) {
   const std::string& user = sessionOptions.userName;
   const std::string& uucp = siteConfig.uucpName;
-  return {cutText("S " + jobText + ".DAT D." + uucp + jobText + " " + user + " - " + jobText + ".DAT 0666"),
-          cutText("S " + jobText + ".XQT X." + uucp + jobText + " " + user + " - " + jobText + ".XQT 0666")};
+  return {cutText("S " + jobText + ".DAT D." + uucp + jobText + " " + user + " - " + jobText +
+                  ".DAT 0666"),
+          cutText("S " + jobText + ".XQT X." + uucp + jobText + " " + user + " - " + jobText +
+                  ".XQT 0666")};
 }
 
 std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) {
@@ -183,7 +188,8 @@ std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) 
   if (sentLines.empty()) return lines;
   const std::string& envelope = sentLines[0];
   const std::size_t remoteFrom = 13 + siteConfig.uucpName.size();
-  lines.push_back(envelope.size() > remoteFrom ? envelope.substr(0, envelope.size() - remoteFrom) : "");
+  lines.push_back(envelope.size() > remoteFrom ? envelope.substr(0, envelope.size() - remoteFrom)
+                                               : "");
   for (std::size_t i = 4; i < sentLines.size(); ++i) lines.push_back(sentLines[i]);
   return lines;
 }
@@ -194,6 +200,7 @@ void spoolReply(const ReplyDraft& draft) {
   const std::string stem = jobDirectory() + jobText;
   createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf, {});
   createJobFile(stem + ".DAT", sent, LineEnd::Lf, {stem + ".XQT"});
-  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf, {stem + ".XQT", stem + ".DAT"});
+  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf,
+                {stem + ".XQT", stem + ".DAT"});
   writeOutboxCopy(draft.recipient, outboxLines(sent));
 }

@@ -27,8 +27,7 @@ std::string sequenceFilePath();
 /// spoolDir + "\" + smartHost + "\".
 std::string jobDirectory();
 /// The five lines of the execute file of job S.
-std::vector<std::string> executeFileLines(const std::string& jobText,
-                                          const std::string& recipient);
+std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient);
 /// The two lines of the command file of job S.
 std::vector<std::string> commandFileLines(const std::string& jobText);
 /// The outbox copy of the lines sent: envelope without its " remote from"

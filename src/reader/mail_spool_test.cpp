@@ -25,7 +25,8 @@ const std::string OwnFrom = "From: alice@mysite.example.org (Alice Smith)";
 class MailSpool : public reply_test::ReplySite {
  protected:
   // A reply file for the user, as the composer writes it, with its draft.
-  ReplyDraft writeReply(const std::string& user = "alice", const std::string& recipient = "bob@far.example.com",
+  ReplyDraft writeReply(const std::string& user = "alice",
+                        const std::string& recipient = "bob@far.example.com",
                         const std::string& from = OwnFrom) const {
     ReplyDraft draft;
     draft.recipient = recipient;
@@ -35,9 +36,10 @@ class MailSpool : public reply_test::ReplySite {
     draft.envelopeLines[2] = "       via UUCP; Tue, 3 Nov 92 14:05:09 MST";
     draft.envelopeLines[3] = "       for " + recipient;
     std::vector<std::string> lines(draft.envelopeLines, draft.envelopeLines + 4);
-    for (const std::string& line : {"To: " + recipient, std::string("Subject: Re: Widgets"), from,
-                                    std::string("Date: Tue, 3 Nov 92 14:05:09 MST"), std::string(""),
-                                    "Text of " + user + ".", std::string("From: in the body")})
+    for (const std::string& line :
+         {"To: " + recipient, std::string("Subject: Re: Widgets"), from,
+          std::string("Date: Tue, 3 Nov 92 14:05:09 MST"), std::string(""), "Text of " + user + ".",
+          std::string("From: in the body")})
       lines.push_back(line);
     write("tmp/" + user + ".mai", join(lines, "\r\n"));
     return draft;
@@ -128,7 +130,7 @@ TEST_F(MailSpool, BadSequenceFileEndsTheProgramBeforeAnyJobFile) {
     int exitCode;
   };
   const Case cases[] = {
-      {std::nullopt, ENOENT}, {"abc\r\n", EIO}, {"12abc\r\n", EIO},
+      {std::nullopt, ENOENT}, {"abc\r\n", EIO},   {"12abc\r\n", EIO},
       {"-3\r\n", EIO},        {"40000\r\n", EIO}, {"$29\r\n", EIO},
   };
   writeReply();
@@ -198,7 +200,8 @@ TEST_F(MailSpool, OutboxCopyIsNamedAfterTheDestinationSite) {
 
 TEST_F(MailSpool, OutboxCopyNeverTakesAnExistingName) {
   write("waffle/system/seqf", "1");
-  for (const char* name : {"far.1", "far.2", "far.7"}) write(std::string("spool/outbox/") + name, name);
+  for (const char* name : {"far.1", "far.2", "far.7"})
+    write(std::string("spool/outbox/") + name, name);
   // Not a file, so the listing passes it by, but the name is taken.
   std::filesystem::create_directories(path("spool/outbox/far.8"));
   spoolReply(writeReply());

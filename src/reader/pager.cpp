@@ -2,6 +2,9 @@
 // line; the screen scrolls, and the cursor is placed only for prompts. Every
 // move back reopens the file by its path and skips lines from its start, so
 // only one line is ever held and an edited file is shown in its new form.
+//
+// The w command writes a copy of the article's lines, each ended by CR LF,
+// at the end of the file named (which is created when it does not exist).
 #include "reader/pager.h"
 
 #include <cerrno>
@@ -287,14 +290,21 @@ void writeArticleToFile(PagerState& state) {
   }
 
   if (allowed) {
-    reopenArticle(state);
+    // The lines are counted first and exactly that many copied, so that a
+    // name that is the article file itself cannot make the copy chase its
+    // own end for ever.
+    int32_t lineCount = 0;
+    for (reopenArticle(state); !articleAtEnd(state); ++lineCount) readArticleLine(state);
     TextWriter writer;
     // An existing file is extended; a missing one is created, never emptied.
     bool opened = state.articleOpen &&
                   (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
                    openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
     if (opened) {
-      while (!articleAtEnd(state)) writeTextLine(writer, readTextLine(state.articleFile));
+      reopenArticle(state);
+      for (int32_t line = 0; line < lineCount && !articleAtEnd(state); ++line) {
+        writeTextLine(writer, readTextLine(state.articleFile));
+      }
       closeTextWriter(writer);
     }
   }

@@ -61,7 +61,8 @@ void quoteBody(TextWriter& reply, const std::string& articlePath) {
   }
   bool bodyStarted = false;
   while (!bodyStarted && !atEndOfText(article)) bodyStarted = readTextLine(article).empty();
-  while (bodyStarted && !atEndOfText(article)) writeTextLine(reply, cutText("> " + readTextLine(article)));
+  while (bodyStarted && !atEndOfText(article))
+    writeTextLine(reply, cutText("> " + readTextLine(article)));
   closeText(article);
 }
 
@@ -119,7 +120,8 @@ std::vector<std::string> linesToSend(const ReplyDraft& draft,
   std::vector<std::string> sent;
   bool headerEnded = false;
   if (sessionOptions.trusted) {
-    for (const std::string& line : replyLines) sent.push_back(checkFromLine(line, headerEnded, notify));
+    for (const std::string& line : replyLines)
+      sent.push_back(checkFromLine(line, headerEnded, notify));
     return sent;
   }
   // The envelope and trace lines say who sent the mail: always the program's.
@@ -210,7 +212,8 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
   lines.push_back(cutText("Organization: " + siteConfig.organization));
   lines.push_back("X-Newsreader: vantrel v0.9");
   lines.push_back("");
-  lines.push_back(cutText("In " + currentGroup + (draft.toAuthor ? " you write:" : " it is written:")));
+  lines.push_back(
+      cutText("In " + currentGroup + (draft.toAuthor ? " you write:" : " it is written:")));
   lines.push_back("");
   return lines;
 }
@@ -241,8 +244,10 @@ void composeReply(PagerState& state) {
     runEditor(replyFilePath());
     char answer = askSendEditQuit();
     if (answer == 'e') continue;
-    if (answer == 'q') termWriteLn("quit");
-    else sendReply(draft);
+    if (answer == 'q')
+      termWriteLn("quit");
+    else
+      sendReply(draft);
     break;
   }
   redisplayTo(state, 0);

@@ -40,15 +40,17 @@ class ReplyComposer : public reply_test::ReplySite {
 };
 
 TEST_F(ReplyComposer, ReplyFileHoldsTheFifteenLinesThenTheQuotedBody) {
-  writeArticle("Path: far!bob\nFrom: Bob Jones <bob@far.example.com>\nSubject: Widgets\n"
-               "Message-ID: <123@far>\n\nFirst line.\n\nThird line.\n");
+  writeArticle(
+      "Path: far!bob\nFrom: Bob Jones <bob@far.example.com>\nSubject: Widgets\n"
+      "Message-ID: <123@far>\n\nFirst line.\n\nThird line.\n");
   ReplyDraft draft = draftFor();
   std::string bytes = replyFileFor(draft);
 
   std::vector<std::string> lines = splitLines(bytes, "\r\n");
   ASSERT_GE(lines.size(), 8u);
-  EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"(Message-ID: <921103\.140509\.[0-9][A-Za-z][0-9])"
-                                                    R"(\.vantrel\.w164w@mysite\.example\.org>)")))
+  EXPECT_TRUE(
+      std::regex_match(lines[7], std::regex(R"(Message-ID: <921103\.140509\.[0-9][A-Za-z][0-9])"
+                                            R"(\.vantrel\.w164w@mysite\.example\.org>)")))
       << lines[7];
   const std::string expected =
       "From alice  Tue, 3 Nov 92 14:05:09 MST remote from mysite\r\n"
@@ -146,12 +148,9 @@ TEST_F(ReplyComposer, SubjectGetsOneReInFront) {
     std::string subject;
   };
   const Case cases[] = {
-      {"Subject: Re: widgets\n", "Re: widgets"},
-      {"Subject: RE: widgets\n", "Re: RE: widgets"},
-      {"Subject: re: widgets\n", "Re: re: widgets"},
-      {"Subject: Re:widgets\n", "Re: Re:widgets"},
-      {"Subject: widgets\n", "Re: widgets"},
-      {"", "Re: "},
+      {"Subject: Re: widgets\n", "Re: widgets"},     {"Subject: RE: widgets\n", "Re: RE: widgets"},
+      {"Subject: re: widgets\n", "Re: re: widgets"}, {"Subject: Re:widgets\n", "Re: Re:widgets"},
+      {"Subject: widgets\n", "Re: widgets"},         {"", "Re: "},
   };
   for (const Case& c : cases) {
     writeArticle("From: bob@far\n" + c.header + "\nbody\n");
@@ -205,8 +204,8 @@ TEST_F(ReplyComposer, ForwardFileIsFollowedOnlyForLocalUserNames) {
       {"x@y", "bob", "bob@elsewhere.example"},
       {"x@y", "BOB", "bob@elsewhere.example"},  // names are matched without case
       {"Bob <bob>", "", "bob@elsewhere.example"},
-      {"x@y", "carol", ""},                     // an empty file gives an empty address
-      {"x@y", "dave", "dave"},                  // no forward file
+      {"x@y", "carol", ""},     // an empty file gives an empty address
+      {"x@y", "dave", "dave"},  // no forward file
       {"x@y", "..", ".."},
       {"x@y", ".", "."},
       {"x@y", "../user/bob", "../user/bob"},
@@ -226,11 +225,21 @@ TEST_F(ReplyComposer, OnlyPlainAddressesCanBeSent) {
     bool usable;
   };
   const Case cases[] = {
-      {"bob@far.example.com", true}, {"far!bob", true}, {"bob", true}, {"bob%far@hub", true},
-      {"", false}, {"bob jones@far", false}, {"bob\t@far", false}, {"-oi", false},
-      {"-f/etc/passwd@far", false}, {std::string("bob\x01@far"), false}, {"bob\x7f", false},
-      {"bob@.far", false},   // no site to name the outbox copy after
-      {"bob@a/b", false}, {"bob@a\\b", false}, {"bob@a:b", false},
+      {"bob@far.example.com", true},
+      {"far!bob", true},
+      {"bob", true},
+      {"bob%far@hub", true},
+      {"", false},
+      {"bob jones@far", false},
+      {"bob\t@far", false},
+      {"-oi", false},
+      {"-f/etc/passwd@far", false},
+      {std::string("bob\x01@far"), false},
+      {"bob\x7f", false},
+      {"bob@.far", false},  // no site to name the outbox copy after
+      {"bob@a/b", false},
+      {"bob@a\\b", false},
+      {"bob@a:b", false},
   };
   for (const Case& c : cases) EXPECT_EQ(usableRecipient(c.recipient), c.usable) << c.recipient;
 }
@@ -249,9 +258,9 @@ TEST_F(ReplyComposer, CheckFromLineRestoresAnUntrustedUsersFromLine) {
   sessionOptions.trusted = false;
   struct Case {
     std::string line;
-    bool ended;        // header ended before the line
+    bool ended;  // header ended before the line
     std::string sent;
-    bool altered;      // the notice is due
+    bool altered;  // the notice is due
   };
   const Case cases[] = {
       {OwnFrom, false, OwnFrom, false},
@@ -268,7 +277,8 @@ TEST_F(ReplyComposer, CheckFromLineRestoresAnUntrustedUsersFromLine) {
   };
   for (const Case& c : cases) {
     bool headerEnded = c.ended;
-    std::string quiet = captureOutput([&] { EXPECT_EQ(checkFromLine(c.line, headerEnded, false), c.sent); });
+    std::string quiet =
+        captureOutput([&] { EXPECT_EQ(checkFromLine(c.line, headerEnded, false), c.sent); });
     EXPECT_EQ(quiet, "") << c.line;
     EXPECT_EQ(headerEnded, c.ended);
     std::string shown = captureOutput([&] { checkFromLine(c.line, headerEnded, true); });
@@ -298,7 +308,9 @@ TEST_F(ReplyComposer, LinesToSendKeepAnUntrustedUserToTheProgramsLines) {
     change(lines);
     return lines;
   };
-  auto erase = [](std::vector<std::string>& lines, std::size_t at) { lines.erase(lines.begin() + at); };
+  auto erase = [](std::vector<std::string>& lines, std::size_t at) {
+    lines.erase(lines.begin() + at);
+  };
   auto insert = [](std::vector<std::string>& lines, std::size_t at, const std::string& line) {
     lines.insert(lines.begin() + at, line);
   };
@@ -310,23 +322,31 @@ TEST_F(ReplyComposer, LinesToSendKeepAnUntrustedUserToTheProgramsLines) {
   };
   const Case cases[] = {
       {"unchanged", written, written, 0},
-      {"envelope rewritten",
-       edited([](auto& l) { l[0] = "From mallory  Tue, 3 Nov 92 remote from evil"; l[3] = "       for x"; }),
+      {"envelope rewritten", edited([](auto& l) {
+         l[0] = "From mallory  Tue, 3 Nov 92 remote from evil";
+         l[3] = "       for x";
+       }),
        written, 0},
       {"From: changed", edited([](auto& l) { l[6] = "From: mallory@evil (Mallory)"; }), written, 1},
       {"from: in lower case", edited([](auto& l) { l[6] = "from: mallory@evil"; }), written, 1},
-      {"From: deleted", edited([&](auto& l) { erase(l, 6); }),
-       edited([&](auto& l) { erase(l, 6); insert(l, 11, OwnFrom); }), 0},
+      {"From: deleted", edited([&](auto& l) { erase(l, 6); }), edited([&](auto& l) {
+         erase(l, 6);
+         insert(l, 11, OwnFrom);
+       }),
+       0},
       {"From: folded", edited([&](auto& l) { insert(l, 7, "\t<mallory@evil>"); }), written, 0},
       {"second From: added", edited([&](auto& l) { insert(l, 8, "From: mallory@evil"); }),
        edited([&](auto& l) { insert(l, 8, OwnFrom); }), 1},
-      {"From: in the body",
-       edited([&](auto& l) { l.push_back("From: mallory@evil"); }),
+      {"From: in the body", edited([&](auto& l) { l.push_back("From: mallory@evil"); }),
        edited([&](auto& l) { l.push_back("From: mallory@evil"); }), 0},
-      {"no empty line and no From:", {written[0], written[1], written[2], written[3], "To: bob"},
-       {written[0], written[1], written[2], written[3], "To: bob", OwnFrom}, 0},
-      {"shorter than its envelope", {"From mallory"},
-       {written[0], written[1], written[2], written[3], OwnFrom}, 0},
+      {"no empty line and no From:",
+       {written[0], written[1], written[2], written[3], "To: bob"},
+       {written[0], written[1], written[2], written[3], "To: bob", OwnFrom},
+       0},
+      {"shorter than its envelope",
+       {"From mallory"},
+       {written[0], written[1], written[2], written[3], OwnFrom},
+       0},
   };
   for (const Case& c : cases) {
     sessionOptions.trusted = false;

@@ -1,4 +1,4 @@
-// The small text and number operations every part shares.
+// The small text and number operations every module shares.
 #include "startup/string_utils.h"
 
 #include <cstdint>

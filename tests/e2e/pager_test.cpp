@@ -237,6 +237,24 @@ TEST(Pager, TrustedWriteAppendsWithCrLfAndTurnsSlashes) {
   EXPECT_EQ(site.read("saved/new.txt"), joined(lines, "\r\n"));
 }
 
+TEST(Pager, WriteToTheArticleItselfCopiesItOnce) {
+  // Larger than any buffer, so a copy that read on to the file's end would
+  // meet its own lines and never finish.
+  Site site = siteWithJoin();
+  auto lines = articleLines("copy of myself", 400);
+  for (std::size_t n = 5; n < lines.size(); ++n) lines[n] += " " + std::string(150, '=');
+  writeArticle(site, 1, lines);
+  Reader reader = startReading(site, false);
+  Program& p = *reader.program;
+  ASSERT_TRUE(waitForScreen(p, "body line 22"));
+  send(p, "w");
+  ASSERT_TRUE(waitForScreen(p, "file name:")) << screenText(p);
+  ASSERT_TRUE(sendAndWaitFor(p, "c:/news/comp/misc/1\r", "Subject: copy of myself"));
+  send(p, "n");
+  EXPECT_EQ(waitExit(p), 0);
+  EXPECT_EQ(site.read(GroupDir + "/1"), joined(lines, "\n") + joined(lines, "\r\n"));
+}
+
 TEST(Pager, UntrustedWriteStaysInTheHomeDirectory) {
   Site site = siteWithJoin();
   site.users.push_back({"bob", "Bob Jones"});

@@ -1,12 +1,11 @@
 // Mail replies as a reader makes them from the pager: the Reply-To: prompt,
 // the editor run on the reply file, the send, edit or quit question, and the
 // mail job and outbox copy that "s" leaves in the spool.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "driver.h"
 #include "site.h"
@@ -27,15 +26,20 @@ std::string joined(const std::vector<std::string>& lines, const std::string& lin
 
 int countOf(const std::string& text, const std::string& piece) {
   int count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
   return count;
 }
 
-const std::vector<std::string> ArticleLines = {
-    "From: Bob Jones <bob@far.example.com>", "Newsgroups: " + Group, "Subject: widgets",
-    "Message-ID: <w1@far.example.com>",      "Date: Mon, 5 Jun 1995 12:34:56 GMT",
-    "",                                      "Widgets are round.",
-    "",                                      "So are wheels."};
+const std::vector<std::string> ArticleLines = {"From: Bob Jones <bob@far.example.com>",
+                                               "Newsgroups: " + Group,
+                                               "Subject: widgets",
+                                               "Message-ID: <w1@far.example.com>",
+                                               "Date: Mon, 5 Jun 1995 12:34:56 GMT",
+                                               "",
+                                               "Widgets are round.",
+                                               "",
+                                               "So are wheels."};
 
 // A site with one article to reply to and an editor script that logs each
 // file it is given and then runs the shell commands of `edit` on it ($last).
@@ -43,9 +47,11 @@ Site replySite(const std::string& edit = "") {
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   site.write(Site::groupPath(Group) + "/1", joined(ArticleLines, "\n"));
-  site.write("bin/edit.sh", "#!/bin/sh\n"
-                            "for f; do last=\"$f\"; done\n"
-                            "echo \"$last\" >> \"" + site.path("edit.log") + "\"\n" + edit + "\n");
+  site.write("bin/edit.sh",
+             "#!/bin/sh\n"
+             "for f; do last=\"$f\"; done\n"
+             "echo \"$last\" >> \"" +
+                 site.path("edit.log") + "\"\n" + edit + "\n");
   chmod(site.path("bin/edit.sh").c_str(), 0755);
   return site;
 }
@@ -96,8 +102,8 @@ TEST(Reply, EmptyAnswerMailsTheAuthorThroughTheSmartHost) {
 
     EXPECT_EQ(site.read("edit.log"), site.path("tmp/alice.mai") + "\n");
     const std::string reply = site.read("tmp/alice.mai");
-    EXPECT_NE(reply.find("\r\nTo: bob@far.example.com (Bob Jones)\r\nSubject: Re: widgets\r\n" + OwnFrom +
-                         "\r\n"),
+    EXPECT_NE(reply.find("\r\nTo: bob@far.example.com (Bob Jones)\r\nSubject: Re: widgets\r\n" +
+                         OwnFrom + "\r\n"),
               std::string::npos)
         << reply;
     EXPECT_NE(reply.find("\r\nIn-Reply-To: <w1@far.example.com>\r\n"), std::string::npos);
@@ -105,8 +111,9 @@ TEST(Reply, EmptyAnswerMailsTheAuthorThroughTheSmartHost) {
                          "> So are wheels.\r\n"),
               std::string::npos)
         << reply;
-    EXPECT_EQ(site.read("spool/hub/0041.XQT"),
-              "U alice scratch\nZ\nF D.scratch0041\nI D.scratch0041\nC rmail bob@far.example.com\n");
+    EXPECT_EQ(
+        site.read("spool/hub/0041.XQT"),
+        "U alice scratch\nZ\nF D.scratch0041\nI D.scratch0041\nC rmail bob@far.example.com\n");
     std::string data = site.read("spool/hub/0041.DAT");
     EXPECT_EQ(data.find('\r'), std::string::npos);
     EXPECT_EQ(data.rfind("From alice  ", 0), 0u);
@@ -119,7 +126,8 @@ TEST(Reply, EmptyAnswerMailsTheAuthorThroughTheSmartHost) {
 }
 
 TEST(Reply, FromLineChangedByAnUntrustedCallerIsSentRestored) {
-  const std::string edit = "sed -i 's/^From: alice@scratch.example.org (Alice Smith)/From: mallory@evil/' \"$last\"";
+  const std::string edit =
+      "sed -i 's/^From: alice@scratch.example.org (Alice Smith)/From: mallory@evil/' \"$last\"";
   for (bool door : {true, false}) {
     Site site = replySite(edit);
     auto p = startReading(site, door);
@@ -156,7 +164,8 @@ TEST(Reply, QuitSendsNothingAndOnlySEOrQAnswerTheQuestion) {
   ASSERT_TRUE(waitUntil(*p, [&] { return countOf(p->output.substr(from), Question) == 2; }));
   send(*p, "e");
   ASSERT_TRUE(waitUntil(*p, [&] { return countOf(p->output.substr(from), Question) == 3; }));
-  EXPECT_EQ(site.read("edit.log"), site.path("tmp/alice.mai") + "\n" + site.path("tmp/alice.mai") + "\n");
+  EXPECT_EQ(site.read("edit.log"),
+            site.path("tmp/alice.mai") + "\n" + site.path("tmp/alice.mai") + "\n");
   send(*p, "q");
   ASSERT_TRUE(waitForOutput(*p, "quit", 10000, from));
   finish(*p);
@@ -176,9 +185,11 @@ TEST(Reply, ForwardFileRedirectsALocalUser) {
   startReply(*p, "bob");
   send(*p, "s");
   finish(*p);
-  EXPECT_NE(site.read("tmp/alice.mai").find("\r\n       for bob@elsewhere.example\r\nTo: bob@elsewhere.example\r\n"),
+  EXPECT_NE(site.read("tmp/alice.mai")
+                .find("\r\n       for bob@elsewhere.example\r\nTo: bob@elsewhere.example\r\n"),
             std::string::npos);
-  EXPECT_NE(site.read("spool/hub/0041.XQT").find("\nC rmail bob@elsewhere.example\n"), std::string::npos);
+  EXPECT_NE(site.read("spool/hub/0041.XQT").find("\nC rmail bob@elsewhere.example\n"),
+            std::string::npos);
   EXPECT_TRUE(site.exists("spool/outbox/elsewher.1"));
 }
 
@@ -190,7 +201,8 @@ TEST(Reply, AddressThatCannotBeUsedIsNotSent) {
     startReply(*p, answer);
     std::size_t from = p->output.size();
     send(*p, "s");
-    ASSERT_TRUE(waitForOutput(*p, "that address cannot be used - nothing sent - press any key ", 10000, from))
+    ASSERT_TRUE(waitForOutput(*p, "that address cannot be used - nothing sent - press any key ",
+                              10000, from))
         << answer;
     send(*p, "!");
     finish(*p);

@@ -1,0 +1,149 @@
+// The pager's kill prompt through the built program: where each answer puts
+// its entry in the kill file, what it does to the rest of the selection, and
+// how the next group reads the changed file.
+#include <gtest/gtest.h>
+
+#include "driver.h"
+#include "site.h"
+
+using namespace e2e;
+
+namespace {
+
+const char* Prompt = "this group: <s>ubject <f>rom; always <S>ubject <F>rom; <o>ops";
+
+// Starts the door program on a site whose comp.misc holds the given
+// (subject, from) articles, selects all of them and opens the first.
+std::unique_ptr<Program> readAll(const Site& site) {
+  Launch how;
+  how.binary = doorBinary();
+  how.args = {"-u", "alice"};
+  how.env = site.env();
+  how.channel = Channel::SerialPty;
+  how.rows = 24;
+  auto program = launch(how);
+  EXPECT_TRUE(waitForScreen(*program, "more on later screen(s)")) << program->output;
+  send(*program, "@ ");
+  return program;
+}
+
+void addArticles(const Site& site, const std::vector<std::pair<std::string, std::string>>& articles) {
+  long number = 1;
+  for (const auto& [subject, from] : articles) {
+    site.addArticle("comp.misc", number, {"From: " + from, "Newsgroups: comp.misc", "Subject: " + subject,
+                                          "Date: Mon, " + std::to_string(number) + " Jun 1995 10:00:00 GMT"},
+                    "Body of article " + std::to_string(number) + ".\n");
+    ++number;
+  }
+}
+
+// Runs the kill prompt on the first article with `answer`, then leaves with
+// "n" presses and Q; returns the finished run's output.
+std::string killWith(const Site& site, const std::string& answer) {
+  auto program = readAll(site);
+  EXPECT_TRUE(waitForScreen(*program, "Body of article 1.")) << screenText(*program);
+  send(*program, "k");
+  EXPECT_TRUE(waitForScreen(*program, Prompt)) << screenText(*program);
+  send(*program, answer);
+  // Leave whatever is shown until the program ends.
+  for (int i = 0; i < 10 && waitExit(*program, 300) == -1; ++i) {
+  }
+  return program->output;
+}
+
+}  // namespace
+
+TEST(Kill, EntriesGoWhereTheirScopeSays) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> killBefore;  // empty vector with noFile: no kill file
+    bool noFile;
+    std::string answer;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"S with a section: one line at the top", {"Newsgroups: comp.misc", "From: x"}, false, "S",
+       "Subject: Hello\r\nNewsgroups: comp.misc\r\nFrom: x\r\n"},
+      {"s with a section: into the section", {"Newsgroups: comp.misc", "From: x", "Newsgroups: rec.food"}, false, "s",
+       "Newsgroups: comp.misc\r\nSubject: Hello\r\nFrom: x\r\nNewsgroups: rec.food\r\n"},
+      {"s without a section: a new one at the end", {"Subject: other"}, false, "s",
+       "Subject: other\r\nNewsgroups: comp.misc\r\nSubject: Hello\r\n"},
+      {"s without a kill file", {}, true, "s", "Newsgroups: comp.misc\r\nSubject: Hello\r\n"},
+      {"S without a kill file", {}, true, "S", "Subject: Hello\r\n"},
+      {"f takes the first word of the author", {}, true, "f", "Newsgroups: comp.misc\r\nFrom: Bob\r\n"},
+  };
+  for (const auto& c : cases) {
+    Site site = makeSite();
+    site.setJoin({"comp.misc 0"});
+    if (!c.noFile) site.setKill(c.killBefore);
+    addArticles(site, {{"Hello", "Bob Jones <bob@site>"}, {"Other", "Carol <carol@site>"}});
+    std::string output = killWith(site, c.answer + "nnnnQ");
+    EXPECT_EQ(site.read("user/alice/kill"), c.expected) << c.name << "\n" << output;
+    EXPECT_NE(output.find("Updating kill file..."), std::string::npos) << c.name;
+  }
+}
+
+TEST(Kill, AuthorStartingWithABlankGivesAnEmptyPattern) {
+  Site site = makeSite();
+  site.setJoin({"comp.misc 0", "rec.food 0"});
+  // The author column is the personal name " Bob" (a blank first).
+  addArticles(site, {{"Hello", "bob@site (  Bob)"}});
+  site.addSimpleArticle("rec.food", 1, "Food");
+  std::string output = killWith(site, "F");
+  EXPECT_EQ(site.read("user/alice/kill"), "From: \r\n");
+  // An empty pattern leaves out every article of its scope: the next group
+  // reads the changed file and keeps nothing.
+  auto next = output.find("group found=rec.food");
+  ASSERT_NE(next, std::string::npos) << output;
+  EXPECT_NE(output.find("reading in kill file...", next), std::string::npos);
+  EXPECT_NE(output.find("1k ", next), std::string::npos) << output.substr(next);
+}
+
+TEST(Kill, OopsAndOtherKeys) {
+  Site site = makeSite();
+  site.setJoin({"comp.misc 0"});
+  // A long article, so that the prompt comes at a page wait, not at its end
+  // (where any answer that is not a redisplay leaves the article).
+  std::string body;
+  for (int n = 1; n <= 40; ++n) body += "line " + std::to_string(n) + "\n";
+  site.addArticle("comp.misc", 1, {"From: Bob <bob@site>", "Newsgroups: comp.misc", "Subject: Hello"}, body);
+  auto program = readAll(site);
+  ASSERT_TRUE(waitForScreen(*program, "line 17"));
+  send(*program, "k");
+  ASSERT_TRUE(waitForScreen(*program, Prompt));
+  // Any other key writes the prompt again and waits for another.
+  std::size_t before = program->output.size();
+  send(*program, "x");
+  ASSERT_TRUE(waitForOutput(*program, Prompt, 5000, before));
+  send(*program, "o");
+  ASSERT_TRUE(waitUntil(*program, [&] { return screenRow(*program, 22).empty(); })) << screenText(*program);
+  // Still on the article: space goes on with its next page (20 more lines).
+  EXPECT_FALSE(site.exists("user/alice/kill"));
+  send(*program, " ");
+  ASSERT_TRUE(waitForScreen(*program, "line 38")) << screenText(*program);
+  send(*program, "nQ");
+  EXPECT_EQ(waitExit(*program), 0);
+}
+
+TEST(Kill, KilledSubjectLeavesTheSelection) {
+  Site site = makeSite();
+  site.setJoin({"comp.misc 0", "rec.food 0"});
+  // Three articles of one subject (the later ones replies), one other.
+  addArticles(site, {{"Hello", "Bob <bob@site>"}, {"Re: Hello", "Carol <carol@site>"},
+                     {"Re: Hello", "Dan <dan@site>"}, {"Zebra", "Eve <eve@site>"}});
+  site.addSimpleArticle("rec.food", 1, "Food");
+  auto program = readAll(site);
+  ASSERT_TRUE(waitForScreen(*program, "Body of article 1."));
+  send(*program, "k");
+  ASSERT_TRUE(waitForScreen(*program, Prompt));
+  send(*program, "s");
+  // The next article shown is the one with the other subject.
+  ASSERT_TRUE(waitForScreen(*program, "Body of article 4.")) << screenText(*program);
+  EXPECT_EQ(program->output.find("Body of article 2."), std::string::npos);
+  EXPECT_EQ(program->output.find("Body of article 3."), std::string::npos);
+  send(*program, "n");
+  ASSERT_TRUE(waitForOutput(*program, "group found=rec.food"));
+  ASSERT_TRUE(waitForOutput(*program, "reading in kill file..."));
+  send(*program, "Q");
+  EXPECT_EQ(waitExit(*program), 0);
+}
