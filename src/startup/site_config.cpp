@@ -68,10 +68,12 @@ std::string chooseTimeZone() {
 }
 
 // A caller who is not trusted gets the named editor unconfined unless it is
-// nano or rnano; the sysop learns so from the log, the caller never does.
+// nano or rnano, and the built-in default vi unless rnano or nano is installed
+// to take its place; the sysop learns so from the log, the caller never does.
 void warnAboutUnconfinedEditor(bool editorNamed) {
-  if (sessionOptions.trusted || !editorNamed) return;
-  const std::string program = findProgram(sessionOptions.editorPath);
+  if (sessionOptions.trusted) return;
+  std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
+  if (!editorNamed && program.empty()) program = findProgram("nano");
   if (!program.empty() && isNanoEditor(program)) return;
   if (termStderrIsChannel()) return;
   const std::string line = std::string(DeliverableName) + ": warning: editor " +

@@ -415,4 +415,9 @@ TEST_F(SiteConfigTest, EditorAndTheUnconfinedEditorWarning) {
       EXPECT_EQ(run.output.find("confined"), std::string::npos);  // never on the channel
     }
   }
+  // With neither rnano nor nano on PATH the default vi would run unconfined:
+  // the sysop is warned of that too.
+  ChildResult bare = runConfig({"WAFFLE=c:/waffle/system/static", "PATH=" + site.path("empty")},
+                               [] { sessionOptions.trusted = false; });
+  EXPECT_NE(bare.errors.find("cannot be confined"), std::string::npos) << bare.errors;
 }
