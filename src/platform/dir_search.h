@@ -29,6 +29,7 @@ struct DirSearch {
 bool findFirst(DirSearch& search, const std::string& dosPattern, DirEntry& entry);
 /// The next matching entry; false when none is left.
 bool findNext(DirSearch& search, DirEntry& entry);
+/// Ends the search and releases the directory; safe to repeat.
 void closeSearch(DirSearch& search);
 
 /// For an entry about to be examined: true when it is a regular file (a

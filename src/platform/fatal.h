@@ -15,6 +15,7 @@ struct FatalHooks {
   bool (*stderrIsChannel)() = nullptr;                   ///< skip the stderr copy
   bool (*lineIsDead)() = nullptr;                        ///< write nothing more to it
 };
+/// Lends the hooks to the fatal path, replacing earlier ones.
 void setFatalHooks(const FatalHooks& hooks);
 
 /// Ends the program: flush, restore the terminal, write each line through the
@@ -31,7 +32,9 @@ void setFatalHooks(const FatalHooks& hooks);
 [[noreturn]] void normalExit(int code);
 
 /// SIGTERM, SIGHUP and SIGINT are recorded (the handler does nothing more);
-/// SIGPIPE is ignored so that a write to a dead line fails with EPIPE.
+/// SIGPIPE is ignored so that a write to a dead line fails with EPIPE, and
+/// SIGXFSZ so that a write past the file size limit fails with EFBIG; an
+/// uncaught exception restores the terminal before the program aborts.
 void installSignalHandlers();
 /// The signal recorded since start, or 0.
 int pendingSignal();

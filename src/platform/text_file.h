@@ -28,13 +28,16 @@ struct TextReader {
 /// Opens a regular file for reading. False (errno set) when it cannot be
 /// opened: missing, unreadable, or not a regular file (never blocks on a FIFO).
 bool openText(TextReader& reader, const std::string& dosPath);
-/// Starts an open file again from its first line.
+/// Starts an open file again from its first line, opening it again by its
+/// path so that a file replaced since is read as it is now (the old
+/// descriptor is kept when the path cannot be opened any more).
 void rewindText(TextReader& reader);
 /// True when no line is left (end of file, or a Ctrl-Z met).
 bool atEndOfText(TextReader& reader);
 /// The next line without its line end, cut to 255 characters; the empty text
 /// at the end of the file. A read error takes the input/output error report.
 std::string readTextLine(TextReader& reader);
+/// Closes the file; safe to repeat.
 void closeText(TextReader& reader);
 
 /// A text file open for writing. Closed by closeTextWriter or its destructor.
@@ -75,6 +78,7 @@ struct FileLock {
 };
 /// Waits for the lock; an error creating the lock file takes the report.
 void lockFile(FileLock& lock, const std::string& dosPathOfFile);
+/// Releases the lock (closing the lock file); safe to repeat.
 void unlockFile(FileLock& lock);
 
 /// Replaces a file's contents as one step: a uniquely named temporary file in
