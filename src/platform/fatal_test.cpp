@@ -103,7 +103,12 @@ TEST(Fatal, ExitWritesLinesThroughHooksAndStderr) {
 }
 
 TEST(Fatal, WithoutHooksOnlyStderr) {
-  const ChildResult result = runInChild([] { fatalExit(7, {"message"}); });
+  // Other tests of this runner may have opened the terminal, which lends
+  // its hooks; this child starts without any.
+  const ChildResult result = runInChild([] {
+    setFatalHooks({});
+    fatalExit(7, {"message"});
+  });
   EXPECT_EQ(result.exitCode, 7);
   EXPECT_EQ(result.hookLog, "");
   EXPECT_EQ(result.errorText, "message\n");

@@ -139,8 +139,9 @@ void pagerCommand(PagerState& state) {
   switch (key) {
     case 0:
       // A special key comes as 0 and its code: one key press, one (empty)
-      // command, so its second byte must not act on the next article.
-      termReadKey();
+      // command, so its second byte must not act on the next article. A
+      // lone NUL (telnet's CR NUL for Enter) takes no real key with it.
+      if (termSpecialCodePending()) termReadKey();
       break;
     case ' ':
       scrollForward(state, PagerStep);

@@ -150,4 +150,6 @@ uint8_t decoderTakeKey(KeyDecoder& d) {
   return key;
 }
 
+uint8_t decoderPeekKey(const KeyDecoder& d) { return d.keyCount == 0 ? 0 : d.keys[d.keyHead]; }
+
 int decoderRoom(const KeyDecoder& d) { return KeyQueueSize - d.keyCount; }

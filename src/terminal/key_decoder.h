@@ -48,6 +48,8 @@ bool decoderHolding(const KeyDecoder& decoder);
 bool decoderHasKey(const KeyDecoder& decoder);
 /// Takes the oldest decoded key; 0 when there is none (check decoderHasKey).
 uint8_t decoderTakeKey(KeyDecoder& decoder);
+/// The oldest decoded key without taking it; 0 when there is none.
+uint8_t decoderPeekKey(const KeyDecoder& decoder);
 /// Keys that can still be added before the queue is full.
 int decoderRoom(const KeyDecoder& decoder);
 

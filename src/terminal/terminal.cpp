@@ -466,6 +466,13 @@ void termRestore() {
   leaveRawModes();
 }
 
+void termCloseChannel() {
+  if (term.kind != ChannelKind::None) closeChannel();
+  bool exitHookSet = term.exitHookSet;
+  term = TerminalState{};
+  term.exitHookSet = exitHookSet;
+}
+
 void termFlush() { flushOutput(); }
 
 void termWriteText(std::string_view text) { put(text); }
@@ -515,6 +522,10 @@ bool termKeyReady() {
   if (!receive(0)) return false;
   feedDecoder();
   return true;
+}
+
+bool termSpecialCodePending() {
+  return decoderHasKey(term.decoder) && decoderPeekKey(term.decoder) >= 128;
 }
 
 uint8_t termReadKey() {

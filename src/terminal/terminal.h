@@ -16,6 +16,9 @@
 void termOpenChannel();
 /// Flushes and restores the terminal modes; safe to call more than once.
 void termRestore();
+/// Ends the channel: output flushed, modes restored, a device closed, keys
+/// not yet read dropped. The next write opens the profile's default again.
+void termCloseChannel();
 /// Writes pending output.
 void termFlush();
 
@@ -60,6 +63,9 @@ bool termKeyReady();
 /// One key, waiting for it. A special key arrives as 0, then 128 + its scan
 /// code. End of input or a dead line ends the program (exit 129).
 uint8_t termReadKey();
+/// True when the key that termReadKey would return next is the second byte
+/// of a special key (128 or more, already decoded); does not wait.
+bool termSpecialCodePending();
 /// An edited line: the serial editor (250 characters) or the console's line
 /// reader (126 characters).
 std::string termReadLine();

@@ -73,9 +73,13 @@ Child startChild(const ChannelSetup& setup, std::string_view input, void (*body)
     writeAll(in[1], input);
   }
   EXPECT_EQ(pipe(err), 0);
-  std::fflush(nullptr);  // the child must not repeat the runner's buffered output
+  // The child must not repeat the runner's buffered output, nor inherit a
+  // channel that other tests of this runner opened.
+  std::fflush(nullptr);
+  termFlush();
   pid_t pid = fork();
   if (pid == 0) {
+    termCloseChannel();
     if (setup.packets) {
       dup2(in[1], 0);
       dup2(in[1], 1);
@@ -451,6 +455,19 @@ TEST(Terminal, EarlyWritesGoToTheProfileDefault) {
     termGotoXY(1, 3);
   });
   EXPECT_EQ(outcome.output, DoorProfile ? "\x1b[2;1f\x1b[3;1H" : "\x1b[2;1H\x1b[3;1f");
+}
+
+TEST(Terminal, ClosingTheChannelDropsUnreadKeysAndReopensTheDefault) {
+  ChannelSetup setup;
+  setup.localMode = !DefaultLocalMode;
+  Outcome outcome = run(setup, "abc", [] {
+    termWrite(termReadKey(), "|");
+    termCloseChannel();
+    termGotoXY(1, 1);
+    termReadKey();  // "bc" were read with "a" and are gone: the input's end
+  });
+  EXPECT_EQ(outcome.output, DoorProfile ? "97|\x1b[1;1f" : "97|\x1b[1;1H");
+  EXPECT_EQ(outcome.exitCode, ExitHangUp);
 }
 
 TEST(Terminal, StandardErrorAndChildDescriptor) {

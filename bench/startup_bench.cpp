@@ -1,0 +1,627 @@
+// Whole-program benchmarks of vantrel and vantrel-local against the I/O floor.
+//
+// Each case is a scratch Waffle site in /tmp whose one joined group holds real
+// 1993 articles (copied from the shared corpus, reused under new numbers when
+// a case needs more). A run starts the program on its channel (a pipe pair
+// for vantrel, as a door is handed a socket; a pseudo-terminal for
+// vantrel-local), times it from just before the fork until the status row of
+// the first selection screen ("through this group") arrives, then sends "Q"
+// and collects the child's peak resident size. The floor program (only the
+// directory listing, a stat and a 2,048-byte read per new article) is timed
+// the same way to its one output line, on the same channel, alternating with
+// vantrel run for run. Medians are reported.
+//
+// The suite also counts the write calls and bytes of one selection page and
+// one pager screen on each channel (the program run under strace, the writes
+// counted between the reads of the keys that draw those screens), and the
+// peak resident size of the 600-row case against an empty program.
+//
+//   bench_startup [--runs N] [--keep]
+//
+// Nothing here asserts a time: the figures are printed as a table.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- settings ----
+
+/// The text of the status row that ends the timed part of a vantrel run.
+constexpr std::string_view StatusMarker = "through this group";
+/// The floor's one line.
+constexpr std::string_view FloorMarker = "header bytes";
+/// Longest wait for any one step of a run.
+constexpr int StepTimeoutMs = 60000;
+
+/// The group every case reads, and its directory under the news root.
+constexpr const char* GroupName = "bench.spool";
+constexpr const char* GroupDir = "news/bench/spool";
+
+/// Entries of the large directory, and of the small one it is compared with.
+constexpr long LargeDirEntries = 100000;
+constexpr long SmallDirEntries = 600;
+
+struct Profile {
+  const char* label;   ///< "vantrel" or "vantrel-local"
+  std::string binary;
+  bool pty;            ///< run on a pseudo-terminal (else on pipes)
+  int tableSize;       ///< rows the profile's table keeps
+  int rows;            ///< terminal rows
+};
+
+double nowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "bench_startup: %s\n", message.c_str());
+  std::exit(1);
+}
+
+// ---- the corpus ----
+
+/// Article files of the shared corpus, taken round-robin over its groups so
+/// that a directory gets a mix of threads, as a real spool has.
+std::vector<std::string> corpusArticles(const std::string& root) {
+  std::vector<std::vector<std::string>> groups;
+  std::vector<fs::path> dirs;
+  for (const auto& entry : fs::directory_iterator(root))
+    if (entry.is_directory()) dirs.push_back(entry.path());
+  std::sort(dirs.begin(), dirs.end());
+  for (const auto& dir : dirs) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    if (!files.empty()) groups.push_back(std::move(files));
+  }
+  std::vector<std::string> articles;
+  for (std::size_t i = 0;; ++i) {
+    bool any = false;
+    for (const auto& files : groups) {
+      if (i < files.size()) {
+        articles.push_back(files[i]);
+        any = true;
+      }
+    }
+    if (!any) break;
+  }
+  if (articles.empty()) fail("no articles under " + root);
+  return articles;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) fail("cannot write " + path);
+}
+
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// ---- scratch sites ----
+
+/// A scratch Waffle installation: drive C: is its root directory.
+struct Site {
+  std::string root;
+  std::string groupDir() const { return root + "/" + GroupDir; }
+};
+
+Site makeSite(const std::string& parent, const std::string& name, long lastRead) {
+  Site site;
+  site.root = parent + "/" + name;
+  fs::create_directories(site.root);
+  writeFile(site.root + "/waffle/system/static",
+            "spool: c:\\spool\r\n"
+            "temporary: c:\\tmp\r\n"
+            "user: c:\\user\r\n"
+            "waffle: c:\\waffle\r\n"
+            "uucpname: bench\r\n"
+            "node: bench.example.org\r\n"
+            "smarthost: hub\r\n"
+            "organ: Benchmark Site\r\n"
+            "forums: usenet\r\n");
+  std::string password(256, '\0');
+  std::string record = "alice\nx\n\n\n\nAlice Smith\n";
+  record.resize(256, '\0');
+  writeFile(site.root + "/waffle/admin/password", password + record);
+  writeFile(site.root + "/waffle/system/usenet", "DEFAULT /dir=c:\\news\r\n");
+  writeFile(site.root + "/waffle/system/seqf", "0041\r\n");
+  writeFile(site.root + "/user/alice/join", std::string(GroupName) + " " + std::to_string(lastRead) + "\r\n");
+  for (const char* dir : {"spool/hub", "spool/outbox", "tmp", GroupDir}) fs::create_directories(site.root + "/" + dir);
+  return site;
+}
+
+/// Copies corpus articles into the group under the numbers first..last.
+void addArticles(const Site& site, const std::vector<std::string>& corpus, long first, long last) {
+  for (long n = first; n <= last; ++n) {
+    const std::string& from = corpus[static_cast<std::size_t>(n - first) % corpus.size()];
+    fs::copy_file(from, site.groupDir() + "/" + std::to_string(n), fs::copy_options::overwrite_existing);
+  }
+}
+
+/// Old entries first..last: hard links to one small article (a new copy of
+/// it every 60,000 links, below the file system's limit of links per file).
+void addOldEntries(const Site& site, long first, long last) {
+  const std::string text = "From: old@example.org\nNewsgroups: bench.spool\nSubject: read long ago\n\nOld.\n";
+  std::string old;
+  for (long n = first; n <= last; ++n) {
+    if ((n - first) % 60000 == 0) {
+      old = site.root + "/old-article-" + std::to_string(n);
+      writeFile(old, text);
+    }
+    std::string link = site.groupDir() + "/" + std::to_string(n);
+    if (::link(old.c_str(), link.c_str()) != 0 && errno != EEXIST) fail("cannot link " + link + ": " + std::strerror(errno));
+  }
+}
+
+std::vector<std::string> siteEnv(const Site& site) {
+  return {"WAFFLE=c:\\waffle\\system\\static", "VANTREL_DRIVE_C=" + site.root, "TZ=UTC0", "HOME=" + site.root,
+          "PATH=/usr/bin:/bin"};
+}
+
+// ---- running a child ----
+
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;      ///< output comes from here (and keys go here on a pty)
+  int keysFd = -1;  ///< keys go here
+};
+
+/// Starts argv with env on a pseudo-terminal of rows x 80 or on two pipes;
+/// standard error goes to stderrPath.
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool pty, int rows,
+            const std::string& stderrPath) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  int errFd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (errFd < 0) fail("cannot open " + stderrPath);
+
+  Child child;
+  if (pty) {
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 80;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) fail("openpty failed");
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    child.pid = ::vfork();
+    if (child.pid == 0) {
+      ::setsid();
+      ::ioctl(slave, TIOCSCTTY, 0);
+      ::dup2(slave, 0);
+      ::dup2(slave, 1);
+      ::dup2(errFd, 2);
+      if (slave > 2) ::close(slave);
+      ::execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+    ::close(slave);
+    child.fd = child.keysFd = master;
+  } else {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) fail("pipe failed");
+    child.pid = ::vfork();
+    if (child.pid == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(errFd, 2);
+      ::execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    child.fd = out[0];
+    child.keysFd = in[1];
+  }
+  ::close(errFd);
+  if (child.pid < 0) fail("fork failed");
+  return child;
+}
+
+/// Reads what is there within timeoutMs; false at the end of the output.
+bool readSome(Child& child, std::string& output, int timeoutMs) {
+  pollfd p{child.fd, POLLIN, 0};
+  int ready = ::poll(&p, 1, timeoutMs);
+  if (ready <= 0) return true;
+  char buffer[65536];
+  ssize_t n = ::read(child.fd, buffer, sizeof buffer);
+  if (n > 0) {
+    output.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  return n < 0 && errno == EINTR;  // EIO on a pty whose slave closed, 0 on a pipe
+}
+
+/// Reads until marker appears after position from; false on timeout or end.
+bool readUntil(Child& child, std::string& output, std::string_view marker, std::size_t from = 0) {
+  double limit = nowMs() + StepTimeoutMs;
+  std::size_t searched = from;
+  for (;;) {
+    std::size_t hit = output.find(marker, searched);
+    if (hit != std::string::npos) return true;
+    if (output.size() > marker.size()) searched = std::max(searched, output.size() - marker.size());
+    if (nowMs() > limit) return false;
+    if (!readSome(child, output, 100)) return output.find(marker, searched) != std::string::npos;
+  }
+}
+
+/// Reads until the output has been quiet for quietMs (or has ended).
+void readUntilQuiet(Child& child, std::string& output, int quietMs) {
+  double limit = nowMs() + StepTimeoutMs;
+  for (;;) {
+    std::size_t before = output.size();
+    if (!readSome(child, output, quietMs) || output.size() == before || nowMs() > limit) return;
+  }
+}
+
+void sendKeys(const Child& child, std::string_view keys) {
+  if (keys.empty()) return;
+  if (::write(child.keysFd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) fail("cannot send keys");
+}
+
+struct Ended {
+  int code = -1;
+  long maxRssKb = 0;
+};
+
+/// Reads the rest of the output, waits for the child and closes its channel.
+/// A child that does not end in time is killed.
+Ended finish(Child& child, std::string& output) {
+  double limit = nowMs() + StepTimeoutMs;
+  while (readSome(child, output, 100)) {
+    if (nowMs() > limit) {
+      ::kill(child.pid, SIGKILL);
+      break;
+    }
+  }
+  Ended ended;
+  int status = 0;
+  rusage usage{};
+  ::wait4(child.pid, &status, 0, &usage);
+  ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ended.maxRssKb = usage.ru_maxrss;
+  ::close(child.fd);
+  if (child.keysFd != child.fd) ::close(child.keysFd);
+  return ended;
+}
+
+// ---- timed runs ----
+
+struct Command {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+  bool pty = false;
+  int rows = 24;
+  std::string marker;     ///< empty: time to the end of the output
+  std::string quitKeys;   ///< sent once the marker has arrived
+};
+
+struct Sample {
+  double ms = 0;
+  long maxRssKb = 0;
+};
+
+Sample timedRun(const Command& command, const std::string& stderrPath) {
+  std::string output;
+  double start = nowMs();
+  Child child = spawn(command.argv, command.env, command.pty, command.rows, stderrPath);
+  bool found = command.marker.empty() ? true : readUntil(child, output, command.marker);
+  double end = nowMs();
+  if (!found) {
+    ::kill(child.pid, SIGKILL);
+    finish(child, output);
+    fail("no \"" + command.marker + "\" from " + command.argv[0] + "; it wrote:\n" + output.substr(0, 2000) +
+         "\nstandard error:\n" + readFile(stderrPath));
+  }
+  sendKeys(child, command.quitKeys);
+  Ended ended = finish(child, output);
+  if (command.marker.empty()) end = nowMs();
+  if (ended.code != 0) fail(command.argv[0] + " ended with " + std::to_string(ended.code) + ":\n" + output.substr(0, 2000));
+  if (std::getenv("BENCH_DEBUG")) std::fprintf(stderr, "%s rss %ld\n", command.argv[0].c_str(), ended.maxRssKb);
+  return Sample{end - start, ended.maxRssKb};
+}
+
+struct CaseResult {
+  std::string name;
+  std::string program;
+  double vantrelMs = 0;
+  double floorMs = 0;
+  long vantrelRssKb = 0;
+  long floorRssKb = 0;
+};
+
+/// Runs vantrel and the floor alternately, runs times each after one
+/// warm-up run of each (which also fills the page cache).
+CaseResult runCase(const std::string& name, const Profile& profile, const Site& site, long lastRead, int runs,
+                   const std::string& floorBinary, const std::string& scratch) {
+  Command vantrel;
+  vantrel.argv = {profile.binary, "-u", "alice", "-f", "Alice_Smith"};
+  vantrel.env = siteEnv(site);
+  vantrel.pty = profile.pty;
+  vantrel.rows = profile.rows;
+  vantrel.marker = std::string(StatusMarker);
+  vantrel.quitKeys = "Q";
+  Command floor;
+  floor.argv = {floorBinary, site.groupDir(), std::to_string(lastRead), std::to_string(profile.tableSize)};
+  floor.env = {"PATH=/usr/bin:/bin"};
+  floor.pty = profile.pty;
+  floor.rows = profile.rows;
+  floor.marker = std::string(FloorMarker);
+  std::string errPath = scratch + "/stderr.txt";
+  timedRun(vantrel, errPath);
+  timedRun(floor, errPath);
+  std::vector<double> v, f, vr, fr;
+  for (int i = 0; i < runs; ++i) {
+    Sample a = timedRun(vantrel, errPath);
+    Sample b = timedRun(floor, errPath);
+    v.push_back(a.ms);
+    f.push_back(b.ms);
+    vr.push_back(static_cast<double>(a.maxRssKb));
+    fr.push_back(static_cast<double>(b.maxRssKb));
+  }
+  CaseResult result;
+  result.name = name;
+  result.program = profile.label;
+  result.vantrelMs = median(v);
+  result.floorMs = median(f);
+  result.vantrelRssKb = static_cast<long>(median(vr));
+  result.floorRssKb = static_cast<long>(median(fr));
+  std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", name.c_str(), profile.label,
+               result.vantrelMs, result.floorMs);
+  return result;
+}
+
+// ---- write calls per screen ----
+
+struct ScreenWrites {
+  int pageWrites = -1;
+  long pageBytes = 0;
+  int pagerWrites = -1;
+  long pagerBytes = 0;
+};
+
+/// Runs the program under strace on its channel, draws a second selection
+/// page (">"), selects its first line ("a") and opens it in the pager (" "),
+/// and counts the writes to standard output between the reads of those keys.
+ScreenWrites countScreenWrites(const Profile& profile, const Site& site, const std::string& scratch) {
+  std::string log = scratch + "/strace-" + profile.label + ".txt";
+  Command command;
+  command.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=read,write", "-e", "signal=none", "-s", "8",
+                  "-o", log, "--", profile.binary, "-u", "alice", "-f", "Alice_Smith"};
+  command.env = siteEnv(site);
+  Child child = spawn(command.argv, command.env, profile.pty, profile.rows, scratch + "/stderr-strace.txt");
+  std::string output;
+  auto step = [&](std::string_view keys, bool waitForPage) {
+    std::size_t from = output.size();
+    sendKeys(child, keys);
+    if (waitForPage) {
+      if (!readUntil(child, output, StatusMarker, from)) fail("no selection page after \"" + std::string(keys) + "\"");
+    } else {
+      readUntilQuiet(child, output, 500);
+    }
+  };
+  if (!readUntil(child, output, StatusMarker)) fail("no first selection page under strace");
+  step(">", true);   // a whole selection page
+  step("a", false);  // one line in reverse video
+  step(" ", false);  // the pager's first screen
+  step("n", false);  // leaves the article; the run then ends
+  finish(child, output);
+
+  // Events in order: reads of keys from standard input, writes to standard output.
+  std::ifstream in(log);
+  std::vector<long> events;  // -1 for a key read, else the bytes of a write
+  for (std::string line; std::getline(in, line);) {
+    // "1234 write(1, "\33[2J"..., 1149) = 1149", padded before the "=".
+    std::size_t equals = line.rfind(" = ");
+    if (equals == std::string::npos) continue;
+    long result = std::strtol(line.c_str() + equals + 3, nullptr, 10);
+    if (line.find("read(0,") != std::string::npos && result > 0) events.push_back(-1);
+    else if (line.find("write(1,") != std::string::npos && result > 0) events.push_back(result);
+  }
+  ScreenWrites counts;
+  int keyReads = 0;
+  for (long event : events) {
+    if (event < 0) {
+      ++keyReads;
+      if (keyReads == 1) counts.pageWrites = 0;
+      if (keyReads == 3) counts.pagerWrites = 0;
+      continue;
+    }
+    if (keyReads == 1) {
+      ++counts.pageWrites;
+      counts.pageBytes += event;
+    } else if (keyReads == 3) {
+      ++counts.pagerWrites;
+      counts.pagerBytes += event;
+    }
+  }
+  if (keyReads < 3) fail("strace log " + log + " shows " + std::to_string(keyReads) + " key reads, not 4");
+  return counts;
+}
+
+// ---- the report ----
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string withThousands(long value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 15;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--keep") keep = true;
+    else fail("usage: bench_startup [--runs N] [--keep]");
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string sharedDir = VANTREL_SHARED_DIR "/usenet-1993";
+  if (!fs::is_directory(sharedDir)) fail("the article corpus " + sharedDir + " is missing");
+  Profile door{"vantrel", VANTREL_DOOR_BIN, false, 200, 24};
+  Profile local{"vantrel-local", VANTREL_LOCAL_BIN, true, 600, 25};
+  const std::string floorBinary = BENCH_FLOOR_BIN;
+  const std::string emptyBinary = BENCH_EMPTY_BIN;
+
+  char scratchTemplate[] = "/tmp/vantrel-bench-XXXXXX";
+  if (::mkdtemp(scratchTemplate) == nullptr) fail("mkdtemp failed");
+  const std::string scratch = scratchTemplate;
+  std::fprintf(stderr, "building scratch sites in %s\n", scratch.c_str());
+  std::vector<std::string> corpus = corpusArticles(sharedDir);
+
+  Site new1k = makeSite(scratch, "new1k", 0);
+  addArticles(new1k, corpus, 1, 1000);
+  Site new10k = makeSite(scratch, "new10k", 0);
+  addArticles(new10k, corpus, 1, 10000);
+  struct LargeCase {
+    const Profile* profile;
+    Site large, small;
+    long lastRead;
+  };
+  std::vector<LargeCase> large;
+  for (const Profile* profile : {&door, &local}) {
+    long fresh = profile->tableSize;
+    long lastRead = LargeDirEntries - fresh;
+    std::string tag = profile == &door ? "door" : "local";
+    LargeCase c{profile, makeSite(scratch, "large-" + tag, lastRead), makeSite(scratch, "small-" + tag, lastRead),
+                lastRead};
+    addOldEntries(c.large, 1, lastRead);
+    addArticles(c.large, corpus, lastRead + 1, LargeDirEntries);
+    addOldEntries(c.small, LargeDirEntries - SmallDirEntries + 1, lastRead);
+    addArticles(c.small, corpus, lastRead + 1, LargeDirEntries);
+    large.push_back(std::move(c));
+  }
+  // Long articles for the screen counts: every one fills a pager screen.
+  Site screens = makeSite(scratch, "screens", 0);
+  {
+    long n = 0;
+    for (const std::string& path : corpus) {
+      if (n == 30) break;
+      std::string text = readFile(path);
+      if (lineCount(text) < 60) continue;
+      writeFile(screens.groupDir() + "/" + std::to_string(++n), text);
+    }
+  }
+  corpus.clear();
+  corpus.shrink_to_fit();
+
+  std::fprintf(stderr, "timing (%d runs of each program per case, after one warm-up run)\n", runs);
+  std::vector<CaseResult> results;
+  std::map<std::string, double> perOldEntryUs, floorPerOldEntryUs;
+  for (const Profile* profile : {&door, &local}) {
+    results.push_back(runCase("1,000 new", *profile, new1k, 0, runs, floorBinary, scratch));
+    results.push_back(runCase("10,000 new", *profile, new10k, 0, runs, floorBinary, scratch));
+    for (const LargeCase& c : large) {
+      if (c.profile != profile) continue;
+      std::string fresh = std::to_string(profile->tableSize);
+      CaseResult big = runCase("100,000 entries, " + fresh + " new", *profile, c.large, c.lastRead, runs,
+                               floorBinary, scratch);
+      CaseResult small = runCase("600 entries, " + fresh + " new", *profile, c.small, c.lastRead, runs,
+                                 floorBinary, scratch);
+      double oldEntries = static_cast<double>(LargeDirEntries - SmallDirEntries);
+      perOldEntryUs[profile->label] = (big.vantrelMs - small.vantrelMs) * 1000.0 / oldEntries;
+      floorPerOldEntryUs[profile->label] = (big.floorMs - small.floorMs) * 1000.0 / oldEntries;
+      results.push_back(big);
+      results.push_back(small);
+    }
+  }
+
+  std::fprintf(stderr, "memory of an empty program\n");
+  std::vector<double> emptyRss;
+  for (int i = 0; i < runs; ++i) {
+    Command empty;
+    empty.argv = {emptyBinary};
+    empty.pty = true;
+    emptyRss.push_back(static_cast<double>(timedRun(empty, scratch + "/stderr.txt").maxRssKb));
+  }
+  long emptyRssKb = static_cast<long>(median(emptyRss));
+
+  std::fprintf(stderr, "write calls per screen (under strace)\n");
+  std::map<std::string, ScreenWrites> writes;
+  writes["vantrel"] = countScreenWrites(door, screens, scratch);
+  writes["vantrel-local"] = countScreenWrites(local, screens, scratch);
+
+  // The table, in Markdown so that it can go into the README as it is.
+  std::printf("| case | program | vantrel median | floor median | ratio | peak memory | write calls (page / pager) |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---|\n");
+  for (const CaseResult& r : results) {
+    const ScreenWrites& w = writes[r.program];
+    std::printf("| %s | %s | %s ms | %s ms | %sx | %s KiB | %d / %d |\n", r.name.c_str(), r.program.c_str(),
+                fixed(r.vantrelMs, 2).c_str(), fixed(r.floorMs, 2).c_str(),
+                fixed(r.vantrelMs / r.floorMs, 2).c_str(), withThousands(r.vantrelRssKb).c_str(), w.pageWrites,
+                w.pagerWrites);
+  }
+  std::printf("\n");
+  for (const Profile* profile : {&door, &local}) {
+    const ScreenWrites& w = writes[profile->label];
+    std::printf("- %s (%s): one selection page %d write call(s), %ld bytes; one pager screen %d write call(s), %ld bytes\n",
+                profile->label, profile->pty ? "pseudo-terminal" : "pipes", w.pageWrites, w.pageBytes, w.pagerWrites,
+                w.pagerBytes);
+  }
+  for (const Profile* profile : {&door, &local}) {
+    double v = perOldEntryUs[profile->label], f = floorPerOldEntryUs[profile->label];
+    std::printf("- %s, 100,000 against 600 entries: %s µs per old entry (floor, the directory listing: %s µs; "
+                "beyond it: %s µs)\n",
+                profile->label, fixed(v, 3).c_str(), fixed(f, 3).c_str(), fixed(v - f, 3).c_str());
+  }
+  long rows600 = 0;
+  for (const CaseResult& r : results)
+    if (r.program == "vantrel-local" && r.name == "1,000 new") rows600 = r.vantrelRssKb;
+  std::printf("- peak memory, vantrel-local with 600 rows: %s KiB; empty program: %s KiB (%sx)\n",
+              withThousands(rows600).c_str(), withThousands(emptyRssKb).c_str(),
+              fixed(static_cast<double>(rows600) / static_cast<double>(emptyRssKb), 2).c_str());
+
+  if (!keep) fs::remove_all(scratch);
+  else std::fprintf(stderr, "scratch sites kept in %s\n", scratch.c_str());
+  return 0;
+}
