@@ -123,3 +123,43 @@ TEST(TerminalChannel, SpecialKeysNeverActAsTheirLetters) {
     EXPECT_EQ(waitExit(*program), 0) << way.name;
   }
 }
+
+TEST(TerminalChannel, SerialLineEditorAtTheNewGroupPrompt) {
+  // The new-group prompt reads a line with the serial editor: the caller's
+  // screen gets exactly the echo the editor sends.
+  Site site = makeSite();
+  site.setJoin({"comp.misc 0", "ac 0"});
+  site.addSimpleArticle("comp.misc", 1, "Hello");
+  site.addSimpleArticle("ac", 1, "In ac");
+  auto program = startAtSelection(site, Ways[0]);
+  send(*program, "G");
+  ASSERT_TRUE(waitForOutput(*program, "New Group: "));
+  std::size_t start = program->output.find("New Group: ") + 11;
+  // 'a', 'b', BS, a TAB and byte 200 (neither stored nor echoed), an Up
+  // arrow (a special key: types nothing), 'c', CR.
+  send(*program, std::string("ab\b\t\xc8\x1b[Ac\r"));
+  ASSERT_TRUE(waitForOutput(*program, "group found=ac")) << program->output;
+  std::string echo = program->output.substr(start, program->output.find("group found=ac", start) - start);
+  EXPECT_EQ(echo, "ab\b \bc\r\n");
+  send(*program, "Q");
+  EXPECT_EQ(waitExit(*program), 0);
+}
+
+TEST(TerminalChannel, SerialLineEditorCapsTheLineAt250) {
+  Site site = makeSite();
+  std::string longName(250, 'x');
+  site.setJoin({"comp.misc 0", longName + " 0"});
+  site.addSimpleArticle("comp.misc", 1, "Hello");
+  auto program = startAtSelection(site, Ways[0]);
+  send(*program, "G");
+  ASSERT_TRUE(waitForOutput(*program, "New Group: "));
+  std::size_t start = program->output.find("New Group: ") + 11;
+  // 260 letters: the last ten are swallowed; BS and CR still act, so the
+  // name typed is 249 x's and one more x after the BS.
+  send(*program, std::string(260, 'x') + "\bx\r");
+  ASSERT_TRUE(waitForOutput(*program, "group found=" + longName)) << program->output.substr(start, 400);
+  std::string echo = program->output.substr(start, 250 + 3 + 1 + 2);
+  EXPECT_EQ(echo, std::string(250, 'x') + "\b \bx\r\n");
+  send(*program, "Q");
+  EXPECT_EQ(waitExit(*program), 0);
+}
