@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   }
   ::closedir(dir);
   char line[96];
-  const int length = std::snprintf(line, sizeof line, "floor: %ld kept, %lld header bytes\r\n", kept, headerBytes);
+  const int length =
+      std::snprintf(line, sizeof line, "floor: %ld kept, %lld header bytes\r\n", kept, headerBytes);
   return ::write(STDOUT_FILENO, line, static_cast<std::size_t>(length)) == length ? 0 : 1;
 }

@@ -5,16 +5,16 @@
 // a case needs more). A run starts the program on its channel (a pipe pair
 // for vantrel, as a door is handed a socket; a pseudo-terminal for
 // vantrel-local), times it from just before the fork until the status row of
-// the first selection screen ("through this group") arrives, then sends "Q"
-// and collects the child's peak resident size. The floor program (only the
-// directory listing, a stat and a 2,048-byte read per new article) is timed
-// the same way to its one output line, on the same channel, alternating with
-// vantrel run for run. Medians are reported.
+// the first selection screen ("through this group") arrives, then sends "Q".
+// The floor program (only the directory listing, a stat and a 2,048-byte read
+// per new article) is timed the same way to its one output line, on the same
+// channel, alternating with vantrel run for run. Medians are reported.
 //
+// Memory comes from separate runs, stopped at their exit (ptrace) so that
+// the peak resident size of the program's own address space can be read.
 // The suite also counts the write calls and bytes of one selection page and
 // one pager screen on each channel (the program run under strace, the writes
-// counted between the reads of the keys that draw those screens), and the
-// peak resident size of the 600-row case against an empty program.
+// counted between the reads of the keys that draw those screens).
 //
 //   bench_startup [--runs N] [--keep]
 //
@@ -23,7 +23,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -134,7 +134,9 @@ void writeFile(const std::string& path, const std::string& content) {
   if (!out) fail("cannot write " + path);
 }
 
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // ---- scratch sites ----
 
@@ -165,7 +167,8 @@ Site makeSite(const std::string& parent, const std::string& name, long lastRead)
   writeFile(site.root + "/waffle/system/usenet", "DEFAULT /dir=c:\\news\r\n");
   writeFile(site.root + "/waffle/system/seqf", "0041\r\n");
   writeFile(site.root + "/user/alice/join", std::string(GroupName) + " " + std::to_string(lastRead) + "\r\n");
-  for (const char* dir : {"spool/hub", "spool/outbox", "tmp", GroupDir}) fs::create_directories(site.root + "/" + dir);
+  for (const char* dir : {"spool/hub", "spool/outbox", "tmp", GroupDir})
+    fs::create_directories(site.root + "/" + dir);
   return site;
 }
 
@@ -188,7 +191,8 @@ void addOldEntries(const Site& site, long first, long last) {
       writeFile(old, text);
     }
     std::string link = site.groupDir() + "/" + std::to_string(n);
-    if (::link(old.c_str(), link.c_str()) != 0 && errno != EEXIST) fail("cannot link " + link + ": " + std::strerror(errno));
+    if (::link(old.c_str(), link.c_str()) != 0 && errno != EEXIST)
+      fail("cannot link " + link + ": " + std::strerror(errno));
   }
 }
 
@@ -201,14 +205,16 @@ std::vector<std::string> siteEnv(const Site& site) {
 
 struct Child {
   pid_t pid = -1;
-  int fd = -1;      ///< output comes from here (and keys go here on a pty)
-  int keysFd = -1;  ///< keys go here
+  int fd = -1;          ///< output comes from here (and keys go here on a pty)
+  int keysFd = -1;      ///< keys go here
+  bool traced = false;  ///< stopped at its exit so that its peak can be read
 };
 
 /// Starts argv with env on a pseudo-terminal of rows x 80 or on two pipes;
-/// standard error goes to stderrPath.
+/// standard error goes to stderrPath. A traced child stops at its exit (see
+/// finish), and runs untraced otherwise: no system call is intercepted.
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool pty, int rows,
-            const std::string& stderrPath) {
+            const std::string& stderrPath, bool traced = false) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -225,7 +231,7 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     size.ws_col = 80;
     if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) fail("openpty failed");
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    child.pid = ::vfork();
+    child.pid = ::fork();
     if (child.pid == 0) {
       ::setsid();
       ::ioctl(slave, TIOCSCTTY, 0);
@@ -233,6 +239,7 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
       ::dup2(slave, 1);
       ::dup2(errFd, 2);
       if (slave > 2) ::close(slave);
+      if (traced) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
       ::execve(args[0], args.data(), envp.data());
       _exit(127);
     }
@@ -241,11 +248,12 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   } else {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) fail("pipe failed");
-    child.pid = ::vfork();
+    child.pid = ::fork();
     if (child.pid == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       ::dup2(errFd, 2);
+      if (traced) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
       ::execve(args[0], args.data(), envp.data());
       _exit(127);
     }
@@ -256,6 +264,15 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   }
   ::close(errFd);
   if (child.pid < 0) fail("fork failed");
+  child.traced = traced;
+  if (traced) {
+    // The child stops once its exec is done; from then on it stops only at
+    // its exit.
+    int status = 0;
+    if (::waitpid(child.pid, &status, 0) != child.pid || !WIFSTOPPED(status)) fail("traced child did not stop");
+    ::ptrace(PTRACE_SETOPTIONS, child.pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+    ::ptrace(PTRACE_CONT, child.pid, nullptr, nullptr);
+  }
   return child;
 }
 
@@ -300,27 +317,75 @@ void sendKeys(const Child& child, std::string_view keys) {
   if (::write(child.keysFd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) fail("cannot send keys");
 }
 
-struct Ended {
-  int code = -1;
-  long maxRssKb = 0;
+/// Memory of a process, in KiB.
+struct Memory {
+  long peakKb = 0;  ///< peak resident size (VmHWM): mapped code and data pages
+  long anonKb = 0;  ///< resident private memory (RssAnon): heap, stack, tables
 };
 
+struct Ended {
+  int code = -1;
+  Memory memory;  ///< at the exit of a traced child, else zero
+};
+
+/// The memory of a process as /proc shows it. VmHWM belongs to the process's
+/// own address space since its exec: unlike the ru_maxrss of a child, it
+/// does not include the pages the child shared with this runner before the
+/// exec.
+Memory memoryOf(pid_t pid) {
+  Memory memory;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, 6, "VmHWM:") == 0) memory.peakKb = std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.compare(0, 8, "RssAnon:") == 0) memory.anonKb = std::strtol(line.c_str() + 8, nullptr, 10);
+  }
+  return memory;
+}
+
+/// Reads what is left without waiting.
+void drain(Child& child, std::string& output) {
+  for (;;) {
+    pollfd p{child.fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !readSome(child, output, 0)) return;
+  }
+}
+
 /// Reads the rest of the output, waits for the child and closes its channel.
-/// A child that does not end in time is killed.
+/// A child that does not end in time is killed. A traced child is stopped at
+/// its exit, before its memory is released, and its peak is read then.
 Ended finish(Child& child, std::string& output) {
   double limit = nowMs() + StepTimeoutMs;
-  while (readSome(child, output, 100)) {
+  Ended ended;
+  int status = 0;
+  bool reaped = false;
+  for (;;) {
+    bool open = readSome(child, output, child.traced ? 5 : 100);
+    if (child.traced) {
+      pid_t got = ::waitpid(child.pid, &status, WNOHANG);
+      if (got == child.pid && WIFSTOPPED(status)) {
+        long signal = WSTOPSIG(status);
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+          ended.memory = memoryOf(child.pid);
+          signal = 0;
+        }
+        ::ptrace(PTRACE_CONT, child.pid, nullptr, reinterpret_cast<void*>(signal));
+        continue;
+      }
+      if (got == child.pid) {
+        reaped = true;
+        drain(child, output);
+        break;
+      }
+    } else if (!open) {
+      break;
+    }
     if (nowMs() > limit) {
       ::kill(child.pid, SIGKILL);
       break;
     }
   }
-  Ended ended;
-  int status = 0;
-  rusage usage{};
-  ::wait4(child.pid, &status, 0, &usage);
+  if (!reaped) ::waitpid(child.pid, &status, 0);
   ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  ended.maxRssKb = usage.ru_maxrss;
   ::close(child.fd);
   if (child.keysFd != child.fd) ::close(child.keysFd);
   return ended;
@@ -338,14 +403,16 @@ struct Command {
 };
 
 struct Sample {
-  double ms = 0;
-  long maxRssKb = 0;
+  double ms = 0;  ///< from just before the fork to the marker (or the end)
+  Memory memory;  ///< for a traced run
 };
 
-Sample timedRun(const Command& command, const std::string& stderrPath) {
+/// One run: timed when untraced; a traced run gives the peak memory instead
+/// (the stops at exec and exit make its time no measure).
+Sample runOnce(const Command& command, const std::string& stderrPath, bool traced) {
   std::string output;
   double start = nowMs();
-  Child child = spawn(command.argv, command.env, command.pty, command.rows, stderrPath);
+  Child child = spawn(command.argv, command.env, command.pty, command.rows, stderrPath, traced);
   bool found = command.marker.empty() ? true : readUntil(child, output, command.marker);
   double end = nowMs();
   if (!found) {
@@ -357,9 +424,24 @@ Sample timedRun(const Command& command, const std::string& stderrPath) {
   sendKeys(child, command.quitKeys);
   Ended ended = finish(child, output);
   if (command.marker.empty()) end = nowMs();
-  if (ended.code != 0) fail(command.argv[0] + " ended with " + std::to_string(ended.code) + ":\n" + output.substr(0, 2000));
-  if (std::getenv("BENCH_DEBUG")) std::fprintf(stderr, "%s rss %ld\n", command.argv[0].c_str(), ended.maxRssKb);
-  return Sample{end - start, ended.maxRssKb};
+  if (ended.code != 0)
+    fail(command.argv[0] + " ended with " + std::to_string(ended.code) + ":\n" + output.substr(0, 2000));
+  return Sample{end - start, ended.memory};
+}
+
+Sample timedRun(const Command& command, const std::string& stderrPath) {
+  return runOnce(command, stderrPath, false);
+}
+
+/// The median memory of a few traced runs.
+Memory memoryUse(const Command& command, const std::string& stderrPath, int runs = 3) {
+  std::vector<double> peaks, anon;
+  for (int i = 0; i < runs; ++i) {
+    Memory m = runOnce(command, stderrPath, true).memory;
+    peaks.push_back(static_cast<double>(m.peakKb));
+    anon.push_back(static_cast<double>(m.anonKb));
+  }
+  return Memory{static_cast<long>(median(peaks)), static_cast<long>(median(anon))};
 }
 
 struct CaseResult {
@@ -367,8 +449,8 @@ struct CaseResult {
   std::string program;
   double vantrelMs = 0;
   double floorMs = 0;
-  long vantrelRssKb = 0;
-  long floorRssKb = 0;
+  Memory vantrelMemory;
+  Memory floorMemory;
 };
 
 /// Runs vantrel and the floor alternately, runs times each after one
@@ -391,22 +473,18 @@ CaseResult runCase(const std::string& name, const Profile& profile, const Site& 
   std::string errPath = scratch + "/stderr.txt";
   timedRun(vantrel, errPath);
   timedRun(floor, errPath);
-  std::vector<double> v, f, vr, fr;
+  std::vector<double> v, f;
   for (int i = 0; i < runs; ++i) {
-    Sample a = timedRun(vantrel, errPath);
-    Sample b = timedRun(floor, errPath);
-    v.push_back(a.ms);
-    f.push_back(b.ms);
-    vr.push_back(static_cast<double>(a.maxRssKb));
-    fr.push_back(static_cast<double>(b.maxRssKb));
+    v.push_back(timedRun(vantrel, errPath).ms);
+    f.push_back(timedRun(floor, errPath).ms);
   }
   CaseResult result;
   result.name = name;
   result.program = profile.label;
   result.vantrelMs = median(v);
   result.floorMs = median(f);
-  result.vantrelRssKb = static_cast<long>(median(vr));
-  result.floorRssKb = static_cast<long>(median(fr));
+  result.vantrelMemory = memoryUse(vantrel, errPath);
+  result.floorMemory = memoryUse(floor, errPath);
   std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", name.c_str(), profile.label,
                result.vantrelMs, result.floorMs);
   return result;
@@ -436,7 +514,8 @@ ScreenWrites countScreenWrites(const Profile& profile, const Site& site, const s
     std::size_t from = output.size();
     sendKeys(child, keys);
     if (waitForPage) {
-      if (!readUntil(child, output, StatusMarker, from)) fail("no selection page after \"" + std::string(keys) + "\"");
+      if (!readUntil(child, output, StatusMarker, from))
+        fail("no selection page after \"" + std::string(keys) + "\"");
     } else {
       readUntilQuiet(child, output, 500);
     }
@@ -512,6 +591,7 @@ int main(int argc, char** argv) {
   Profile local{"vantrel-local", VANTREL_LOCAL_BIN, true, 600, 25};
   const std::string floorBinary = BENCH_FLOOR_BIN;
   const std::string emptyBinary = BENCH_EMPTY_BIN;
+  const std::string emptyRuntimeBinary = BENCH_EMPTY_RUNTIME_BIN;
 
   char scratchTemplate[] = "/tmp/vantrel-bench-XXXXXX";
   if (::mkdtemp(scratchTemplate) == nullptr) fail("mkdtemp failed");
@@ -577,14 +657,12 @@ int main(int argc, char** argv) {
   }
 
   std::fprintf(stderr, "memory of an empty program\n");
-  std::vector<double> emptyRss;
-  for (int i = 0; i < runs; ++i) {
-    Command empty;
-    empty.argv = {emptyBinary};
-    empty.pty = true;
-    emptyRss.push_back(static_cast<double>(timedRun(empty, scratch + "/stderr.txt").maxRssKb));
-  }
-  long emptyRssKb = static_cast<long>(median(emptyRss));
+  Command empty;
+  empty.argv = {emptyBinary};
+  empty.pty = true;
+  Memory emptyMemory = memoryUse(empty, scratch + "/stderr.txt", 5);
+  empty.argv = {emptyRuntimeBinary};
+  Memory emptyRuntimeMemory = memoryUse(empty, scratch + "/stderr.txt", 5);
 
   std::fprintf(stderr, "write calls per screen (under strace)\n");
   std::map<std::string, ScreenWrites> writes;
@@ -592,34 +670,45 @@ int main(int argc, char** argv) {
   writes["vantrel-local"] = countScreenWrites(local, screens, scratch);
 
   // The table, in Markdown so that it can go into the README as it is.
-  std::printf("| case | program | vantrel median | floor median | ratio | peak memory | write calls (page / pager) |\n");
+  auto memoryText = [](const Memory& m) {
+    return withThousands(m.peakKb) + " KiB (" + withThousands(m.anonKb) + " KiB)";
+  };
+  auto ratio = [](double a, double b) { return fixed(a / b, 2) + "x"; };
+  std::printf("| case | program | vantrel median | floor median | ratio | peak memory (private) | "
+              "write calls: page / pager |\n");
   std::printf("|---|---|---:|---:|---:|---:|---|\n");
   for (const CaseResult& r : results) {
     const ScreenWrites& w = writes[r.program];
-    std::printf("| %s | %s | %s ms | %s ms | %sx | %s KiB | %d / %d |\n", r.name.c_str(), r.program.c_str(),
-                fixed(r.vantrelMs, 2).c_str(), fixed(r.floorMs, 2).c_str(),
-                fixed(r.vantrelMs / r.floorMs, 2).c_str(), withThousands(r.vantrelRssKb).c_str(), w.pageWrites,
-                w.pagerWrites);
+    std::printf("| %s | %s | %s ms | %s ms | %s | %s | %d / %d |\n", r.name.c_str(), r.program.c_str(),
+                fixed(r.vantrelMs, 2).c_str(), fixed(r.floorMs, 2).c_str(), ratio(r.vantrelMs, r.floorMs).c_str(),
+                memoryText(r.vantrelMemory).c_str(), w.pageWrites, w.pagerWrites);
   }
+  std::printf("| the floor program | | | | | %s | |\n", memoryText(results.front().floorMemory).c_str());
+  std::printf("| empty program | | | | | %s | |\n", memoryText(emptyMemory).c_str());
+  std::printf("| empty program, C++ runtime loaded | | | | | %s | |\n", memoryText(emptyRuntimeMemory).c_str());
   std::printf("\n");
   for (const Profile* profile : {&door, &local}) {
     const ScreenWrites& w = writes[profile->label];
-    std::printf("- %s (%s): one selection page %d write call(s), %ld bytes; one pager screen %d write call(s), %ld bytes\n",
-                profile->label, profile->pty ? "pseudo-terminal" : "pipes", w.pageWrites, w.pageBytes, w.pagerWrites,
-                w.pagerBytes);
+    std::printf("- %s on %s: one selection page %d write call(s), %ld bytes; one pager screen %d write call(s), "
+                "%ld bytes.\n",
+                profile->label, profile->pty ? "a pseudo-terminal" : "pipes", w.pageWrites, w.pageBytes,
+                w.pagerWrites, w.pagerBytes);
   }
   for (const Profile* profile : {&door, &local}) {
     double v = perOldEntryUs[profile->label], f = floorPerOldEntryUs[profile->label];
-    std::printf("- %s, 100,000 against 600 entries: %s µs per old entry (floor, the directory listing: %s µs; "
-                "beyond it: %s µs)\n",
+    std::printf("- %s, 100,000 entries against 600: %s µs per old entry; the floor's directory listing %s µs; "
+                "beyond the listing %s µs.\n",
                 profile->label, fixed(v, 3).c_str(), fixed(f, 3).c_str(), fixed(v - f, 3).c_str());
   }
-  long rows600 = 0;
+  Memory rows600;
   for (const CaseResult& r : results)
-    if (r.program == "vantrel-local" && r.name == "1,000 new") rows600 = r.vantrelRssKb;
-  std::printf("- peak memory, vantrel-local with 600 rows: %s KiB; empty program: %s KiB (%sx)\n",
-              withThousands(rows600).c_str(), withThousands(emptyRssKb).c_str(),
-              fixed(static_cast<double>(rows600) / static_cast<double>(emptyRssKb), 2).c_str());
+    if (r.program == "vantrel-local" && r.name == "1,000 new") rows600 = r.vantrelMemory;
+  std::printf("- Memory, vantrel-local with 600 rows against the empty program: peak %s, private %s; against the "
+              "empty program with the C++ runtime loaded: peak %s, private %s.\n",
+              ratio(static_cast<double>(rows600.peakKb), static_cast<double>(emptyMemory.peakKb)).c_str(),
+              ratio(static_cast<double>(rows600.anonKb), static_cast<double>(emptyMemory.anonKb)).c_str(),
+              ratio(static_cast<double>(rows600.peakKb), static_cast<double>(emptyRuntimeMemory.peakKb)).c_str(),
+              ratio(static_cast<double>(rows600.anonKb), static_cast<double>(emptyRuntimeMemory.anonKb)).c_str());
 
   if (!keep) fs::remove_all(scratch);
   else std::fprintf(stderr, "scratch sites kept in %s\n", scratch.c_str());

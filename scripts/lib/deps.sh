@@ -1,11 +1,26 @@
-# Shared by the scripts: makes sure the tools and libraries the build needs are
+# Shared by the scripts: makes sure the tools and libraries a script needs are
 # installed, installing the missing ones with apt-get when run as root.
+#
+#   vantrel_ensure_packages build   the programs and the tests (scripts/demo)
+#   vantrel_ensure_packages test    build + clang for the fuzz targets (scripts/test, scripts/fuzz)
+#   vantrel_ensure_packages bench   build + Google Benchmark and strace (scripts/bench)
 
-vantrel_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano"
+vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano"
+vantrel_fuzz_packages="clang libclang-rt-14-dev"
+vantrel_bench_packages="libbenchmark-dev strace"
+
+vantrel_packages_for() {
+  case "$1" in
+    build) echo "$vantrel_build_packages" ;;
+    test) echo "$vantrel_build_packages $vantrel_fuzz_packages" ;;
+    bench) echo "$vantrel_build_packages $vantrel_bench_packages" ;;
+    *) echo "$vantrel_build_packages $vantrel_fuzz_packages $vantrel_bench_packages" ;;
+  esac
+}
 
 vantrel_missing_packages() {
   local missing=""
-  for package in $vantrel_packages; do
+  for package in $1; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
       missing="$missing $package"
     fi
@@ -14,12 +29,14 @@ vantrel_missing_packages() {
 }
 
 vantrel_ensure_packages() {
+  local wanted
+  wanted="$(vantrel_packages_for "${1:-all}")"
   if ! command -v dpkg-query >/dev/null 2>&1; then
-    echo "note: not a Debian system; make sure these are installed: $vantrel_packages" >&2
+    echo "note: not a Debian system; make sure these are installed: $wanted" >&2
     return 0
   fi
   local missing
-  missing="$(vantrel_missing_packages)"
+  missing="$(vantrel_missing_packages "$wanted")"
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" = 0 ]; then
     echo "installing:$missing" >&2

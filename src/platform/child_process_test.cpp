@@ -8,55 +8,36 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/child_run.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 /// A scratch directory "bin" with small shell-script editors, on PATH.
 class ChildProcessTest : public ::testing::Test {
  protected:
-  std::string root;
-  std::string savedPath;
-
   void SetUp() override {
-    char pattern[] = "/tmp/vantrel-child-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
-    ASSERT_EQ(::mkdir((root + "/bin").c_str(), 0755), 0);
+    scratch.mapDrive('s');
     // Writes its arguments, one a line, and chosen variables to "out".
-    makeScript("bin/record",
-               "for a in \"$@\"; do echo \"arg:$a\"; done > " + root + "/out\n"
-               "echo \"SHELL=${SHELL-unset} EDITOR=${EDITOR-unset} VISUAL=${VISUAL-unset}\" >> " +
-                   root + "/out\n",
-               0755);
-    makeScript("bin/plain", "exit 3\n", 0644);       // not executable
+    scratch.writeScript("bin/record",
+                        "for a in \"$@\"; do echo \"arg:$a\"; done > " + root + "/out\n"
+                        "echo \"SHELL=${SHELL-unset} EDITOR=${EDITOR-unset} VISUAL=${VISUAL-unset}\" >> " +
+                            root + "/out\n");
+    scratch.writeScript("bin/plain", "exit 3\n", 0644);                   // not executable
     writeFile("bin/garbage", std::string("\x7f" "ELFjunk", 8), 0755);  // cannot be executed
-    savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", ("/nonexistent::" + root + "/bin:/bin:/usr/bin").c_str(), 1);
-    ::setenv("VANTREL_DRIVE_S", root.c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", savedPath.c_str(), 1);
-    ::unsetenv("VANTREL_DRIVE_S");
-    std::system(("rm -rf '" + root + "'").c_str());
   }
   void writeFile(const std::string& rel, const std::string& text, mode_t mode) {
-    std::ofstream((root + "/" + rel).c_str(), std::ios::binary) << text;
-    ASSERT_EQ(::chmod((root + "/" + rel).c_str(), mode), 0);
+    scratch.write(rel, text);
+    ASSERT_EQ(::chmod(scratch.path(rel).c_str(), mode), 0);
   }
-  void makeScript(const std::string& rel, const std::string& body, mode_t mode) {
-    writeFile(rel, "#!/bin/sh\n" + body, mode);
-  }
-  std::string output() {
-    std::ifstream in(root + "/out");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string output() { return scratch.read("out"); }
+
+  test_support::ScratchDir scratch{"child"};
+  const std::string root = scratch.root;
+  test_support::ScopedVariable path{"PATH", "/nonexistent::" + root + "/bin:/bin:/usr/bin"};
 };
 
 TEST_F(ChildProcessTest, FindProgram) {
@@ -127,7 +108,7 @@ TEST_F(ChildProcessTest, StartErrorIsTheErrno) {
 }
 
 TEST_F(ChildProcessTest, ChannelBecomesTheChildsStandardFiles) {
-  makeScript("bin/echoer", "read line; echo \"got $line\"; echo err >&2\n", 0755);
+  scratch.writeScript("bin/echoer", "read line; echo \"got $line\"; echo err >&2\n");
   const std::string channel = root + "/channel";
   writeFile("channel", "hello\n", 0644);
   const int fd = ::open(channel.c_str(), O_RDWR | O_CLOEXEC);
@@ -137,19 +118,15 @@ TEST_F(ChildProcessTest, ChannelBecomesTheChildsStandardFiles) {
   request.channelFd = fd;
   EXPECT_EQ(runChild(request), 0);
   ::close(fd);
-  std::ifstream in(channel);
-  std::stringstream text;
-  text << in.rdbuf();
   // Reading the line moved the shared offset past it; the output follows.
-  EXPECT_EQ(text.str(), "hello\ngot hello\nerr\n");
+  EXPECT_EQ(scratch.read("channel"), "hello\ngot hello\nerr\n");
 }
 
 TEST_F(ChildProcessTest, InterruptsAreIgnoredOnlyWhileWaiting) {
   // The editor sends SIGINT to us, then to itself; it must die of it
   // (default disposition) while we go on, and our handler is back after.
-  makeScript("bin/interrupt", "kill -INT $PPID; kill -INT $$; echo survived > " + root + "/out\n", 0755);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  scratch.writeScript("bin/interrupt", "kill -INT $PPID; kill -INT $$; echo survived > " + root + "/out\n");
+  const test_support::ChildRun run = test_support::runInChild([] {
     ::signal(SIGINT, SIG_DFL);
     ChildRequest request;
     request.programDosPath = "interrupt";
@@ -157,11 +134,9 @@ TEST_F(ChildProcessTest, InterruptsAreIgnoredOnlyWhileWaiting) {
     struct sigaction now;
     ::sigaction(SIGINT, nullptr, &now);
     ::_exit(now.sa_handler == SIG_DFL ? 0 : 11);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  });
+  ASSERT_EQ(run.signal, 0) << "killed by signal " << run.signal;
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(output(), "");
 }
 

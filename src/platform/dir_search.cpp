@@ -82,7 +82,11 @@ void closeSearch(DirSearch& search) {
 
 bool examineEntry(const DirSearch& search, const DirEntry& entry, int64_t& size) {
   struct stat info;
-  if (::stat((search.hostDir + "/" + entry.name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  // While the listing is open the name is looked up in it directly, not
+  // along the whole path again.
+  const int looked = search.dir != nullptr ? ::fstatat(::dirfd(search.dir), entry.name.c_str(), &info, 0)
+                                           : ::stat((search.hostDir + "/" + entry.name).c_str(), &info);
+  if (looked != 0 || !S_ISREG(info.st_mode)) {
     return false;
   }
   size = static_cast<int64_t>(info.st_size);

@@ -9,18 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 /// A scratch directory with regular files, links, a directory, a FIFO,
 /// a dot-name and names around the 12-character limit.
 class DirSearchTest : public ::testing::Test {
  protected:
-  std::string root;
+  test_support::ScratchDir scratch{"dirsearch"};
+  const std::string root = scratch.root;
 
   void SetUp() override {
-    char pattern[] = "/tmp/vantrel-dirsearch-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
     for (const char* name : {"1", "22", "Host.001", "host.ABC", "hostx.1", "abcdefgh.txt",
                              "abcdefghi.txt", ".hidden"}) {
       makeFile(name, "some text");
@@ -31,11 +31,7 @@ class DirSearchTest : public ::testing::Test {
     ASSERT_EQ(::symlink("22", (root + "/link").c_str()), 0);
     ASSERT_EQ(::symlink("subdir", (root + "/dirlink").c_str()), 0);
     ASSERT_EQ(::symlink("nothing", (root + "/dead").c_str()), 0);
-    ::setenv("VANTREL_DRIVE_S", root.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("VANTREL_DRIVE_S");
-    std::system(("rm -rf '" + root + "'").c_str());
+    scratch.mapDrive('s');
   }
   void makeFile(const std::string& name, const std::string& text) {
     const int fd = ::open((root + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);

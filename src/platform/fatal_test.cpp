@@ -9,54 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/child_run.h"
 
 namespace {
 
-struct ChildResult {
-  int exitCode = -1;      ///< -1 when it did not exit normally
-  int signal = 0;         ///< the signal that ended it, if any
-  std::string hookLog;    ///< what the hooks wrote (child's stdout)
-  std::string errorText;  ///< the child's stderr
-};
-
-std::string drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
-}
-
-/// Runs body in a child whose stdout and stderr are captured; body must end
-/// the child (the test fails with exit 99 otherwise).
-template <typename Body>
-ChildResult runInChild(Body body) {
-  int out[2], err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    body();
-    ::_exit(99);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  ChildResult result;
-  result.hookLog = drain(out[0]);
-  result.errorText = drain(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
-}
+// Every body below ends its child itself; the hooks write to the child's
+// standard output, which the run catches with its standard error.
+using test_support::ChildRun;
+using test_support::runInChild;
 
 void logText(const char* text) { [[maybe_unused]] ssize_t n = ::write(1, text, std::strlen(text)); }
 void hookWrite(const std::string& line) { logText(("W:" + line + ";").c_str()); }
@@ -89,7 +51,7 @@ TEST(Fatal, ExitWritesLinesThroughHooksAndStderr) {
       {"no answers", nullptr, nullptr, "F;R;W:one;W:two;F;R;", "one\ntwo\n"},
   };
   for (const Case& c : cases) {
-    const ChildResult result = runInChild([&] {
+    const ChildRun result = runInChild([&] {
       FatalHooks hooks = allHooks();
       hooks.stderrIsChannel = c.stderrIsChannel;
       hooks.lineIsDead = c.lineIsDead;
@@ -97,21 +59,21 @@ TEST(Fatal, ExitWritesLinesThroughHooksAndStderr) {
       fatalExit(1, {"one", "two"});
     });
     EXPECT_EQ(result.exitCode, 1) << c.name;
-    EXPECT_EQ(result.hookLog, c.hookLog) << c.name;
-    EXPECT_EQ(result.errorText, c.errorText) << c.name;
+    EXPECT_EQ(result.output, c.hookLog) << c.name;
+    EXPECT_EQ(result.errors, c.errorText) << c.name;
   }
 }
 
 TEST(Fatal, WithoutHooksOnlyStderr) {
   // Other tests of this runner may have opened the terminal, which lends
   // its hooks; this child starts without any.
-  const ChildResult result = runInChild([] {
+  const ChildRun result = runInChild([] {
     setFatalHooks({});
     fatalExit(7, {"message"});
   });
   EXPECT_EQ(result.exitCode, 7);
-  EXPECT_EQ(result.hookLog, "");
-  EXPECT_EQ(result.errorText, "message\n");
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "message\n");
 }
 
 TEST(Fatal, IoFailureNamesErrnoOperationAndFile) {
@@ -125,20 +87,20 @@ TEST(Fatal, IoFailureNamesErrnoOperationAndFile) {
       {EFBIG, 27, "input/output error 27 (File too large) while opening c:\\waffle\\static\n"},
   };
   for (const Case& c : cases) {
-    const ChildResult result = runInChild([&] { ioFailure(c.errnoValue, "opening", "c:\\waffle\\static"); });
+    const ChildRun result = runInChild([&] { ioFailure(c.errnoValue, "opening", "c:\\waffle\\static"); });
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.errorText, c.line);
+    EXPECT_EQ(result.errors, c.line);
   }
 }
 
 TEST(Fatal, NormalExitFlushesAndRestores) {
-  const ChildResult result = runInChild([] {
+  const ChildRun result = runInChild([] {
     setFatalHooks(allHooks());
     normalExit(0);
   });
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.hookLog, "F;R;");
-  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(result.output, "F;R;");
+  EXPECT_EQ(result.errors, "");
 }
 
 void failingFlush() {
@@ -147,19 +109,19 @@ void failingFlush() {
 }
 
 TEST(Fatal, AFailingHookDoesNotLoop) {
-  const ChildResult result = runInChild([] {
+  const ChildRun result = runInChild([] {
     FatalHooks hooks = allHooks();
     hooks.flush = failingFlush;
     setFatalHooks(hooks);
     ioFailure(ENOSPC, "writing", "c:\\join");
   });
   EXPECT_EQ(result.exitCode, 129);
-  EXPECT_EQ(result.hookLog, "F;R;");  // the terminal is still restored
-  EXPECT_EQ(result.errorText, "line died\n");
+  EXPECT_EQ(result.output, "F;R;");  // the terminal is still restored
+  EXPECT_EQ(result.errors, "line died\n");
 }
 
 TEST(Fatal, SignalsAreRecordedAndInterruptWaits) {
-  const ChildResult result = runInChild([] {
+  const ChildRun result = runInChild([] {
     installSignalHandlers();
     if (pendingSignal() != 0) ::_exit(10);
     int idle[2];
@@ -178,11 +140,11 @@ TEST(Fatal, SignalsAreRecordedAndInterruptWaits) {
     checkPendingSignal();
   });
   EXPECT_EQ(result.exitCode, 128 + SIGHUP);
-  EXPECT_EQ(result.errorText, "");
+  EXPECT_EQ(result.errors, "");
 }
 
 TEST(Fatal, WriteToAClosedPipeFailsInsteadOfKilling) {
-  const ChildResult result = runInChild([] {
+  const ChildRun result = runInChild([] {
     installSignalHandlers();
     int ends[2];
     if (::pipe(ends) != 0) ::_exit(11);
@@ -200,13 +162,13 @@ void throwUnexpected() { throw std::runtime_error("unexpected"); }
 void escapeUncaught() noexcept { throwUnexpected(); }
 
 TEST(Fatal, UncaughtExceptionRestoresTheTerminal) {
-  const ChildResult result = runInChild([] {
+  const ChildRun result = runInChild([] {
     installSignalHandlers();
     setFatalHooks(allHooks());
     escapeUncaught();
   });
   EXPECT_EQ(result.signal, SIGABRT);
-  EXPECT_EQ(result.hookLog, "R;");
+  EXPECT_EQ(result.output, "R;");
 }
 
 }  // namespace

@@ -100,6 +100,10 @@ std::string hostPath(const std::string& dosPath) {
   return resolveComponents(path);
 }
 
+std::string hostPathAsWritten(const std::string& dosPath) {
+  return dosPath.empty() ? std::string() : slashedWithDrive(dosPath);
+}
+
 std::string hostDirectoryOf(const std::string& host) {
   const std::size_t slash = host.rfind('/');
   if (slash == std::string::npos) return ".";

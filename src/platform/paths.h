@@ -11,5 +11,10 @@
 /// keep their spelling, so the same call names a file that is to be created.
 std::string hostPath(const std::string& dosPath);
 
+/// The host path of a DOS-form path text as written (drive and slashes turned,
+/// no case variants looked for): what hostPath gives whenever the path exists
+/// as written, without the lookup that finds that out.
+std::string hostPathAsWritten(const std::string& dosPath);
+
 /// The directory part of a host path ("." when it has none).
 std::string hostDirectoryOf(const std::string& host);

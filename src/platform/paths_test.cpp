@@ -8,18 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 /// A scratch directory holding a small tree with case variants:
 ///   News/comp/Misc/1, News/comp/MISC/2 (two variants of one name), a.TXT
 class PathsTest : public ::testing::Test {
  protected:
-  std::string root;
+  test_support::ScratchDir scratch{"paths"};
+  const std::string root = scratch.root;
+  test_support::ScopedVariable noDriveD{"VANTREL_DRIVE_D", std::nullopt};
 
   void SetUp() override {
-    char pattern[] = "/tmp/vantrel-paths-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
     makeDir("News");
     makeDir("News/comp");
     makeDir("News/comp/Misc");
@@ -27,12 +28,7 @@ class PathsTest : public ::testing::Test {
     makeFile("News/comp/Misc/1");
     makeFile("News/comp/MISC/2");
     makeFile("a.TXT");
-    ::setenv("VANTREL_DRIVE_C", root.c_str(), 1);
-    ::unsetenv("VANTREL_DRIVE_D");
-  }
-  void TearDown() override {
-    ::unsetenv("VANTREL_DRIVE_C");
-    std::system(("rm -rf '" + root + "'").c_str());
+    scratch.mapDrive('c');
   }
   void makeDir(const std::string& rel) { ASSERT_EQ(::mkdir((root + "/" + rel).c_str(), 0755), 0); }
   void makeFile(const std::string& rel) {

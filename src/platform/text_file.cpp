@@ -31,12 +31,11 @@ namespace {
 constexpr char CtrlZ = 26;
 constexpr std::size_t MaxLine = 255;
 
-/// Opens host for reading without blocking on a FIFO or a device; only a
-/// regular file is kept. -1 with errno set otherwise.
-int openRegular(const std::string& host, int flags) {
+/// Opens host without blocking on a FIFO or a device; only a regular file is
+/// kept, and its status is left in info. -1 with errno set otherwise.
+int openRegular(const std::string& host, int flags, struct stat& info) {
   const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  struct stat info;
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
@@ -48,8 +47,23 @@ int openRegular(const std::string& host, int flags) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags F_SETFL can change, only O_APPEND (when asked for) and
+  // O_NONBLOCK were set by the open: this clears O_NONBLOCK alone.
+  ::fcntl(fd, F_SETFL, flags & O_APPEND);
   return fd;
+}
+
+/// openRegular for a DOS-form path. A file that is only read is opened as
+/// written first, which is what hostPath names whenever that exists; only
+/// when it does not is the case-insensitive lookup made. (The scan opens
+/// every new article, and the lookup costs a system call per file.) A file
+/// that may be created takes hostPath's spelling from the start.
+int openDosRegular(const std::string& dosPath, int flags, struct stat& info, bool mayCreate) {
+  if (!mayCreate) {
+    const int fd = openRegular(hostPathAsWritten(dosPath), flags, info);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+  }
+  return openRegular(hostPath(dosPath), flags, info);
 }
 
 void resetReader(TextReader& reader) {
@@ -220,7 +234,8 @@ bool openText(TextReader& reader, const std::string& dosPath) {
   closeText(reader);
   resetReader(reader);
   reader.dosPath = dosPath;
-  reader.fd = openRegular(hostPath(dosPath), O_RDONLY);
+  struct stat info;
+  reader.fd = openDosRegular(dosPath, O_RDONLY, info, false);
   return reader.fd >= 0;
 }
 
@@ -228,7 +243,8 @@ void rewindText(TextReader& reader) {
   // Opened again by name: a file replaced by a rewrite since it was opened is
   // read as it is now. When it cannot be opened any more, the old
   // descriptor still holds the text it had.
-  const int fresh = openRegular(hostPath(reader.dosPath), O_RDONLY);
+  struct stat info;
+  const int fresh = openDosRegular(reader.dosPath, O_RDONLY, info, false);
   if (fresh >= 0) {
     if (reader.fd >= 0) ::close(reader.fd);
     reader.fd = fresh;
@@ -276,7 +292,8 @@ bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd line
   if (mode == CreateMode::Truncate) flags |= O_CREAT | O_TRUNC;
   if (mode == CreateMode::Append) flags |= O_APPEND;
   if (mode == CreateMode::Exclusive) flags |= O_CREAT | O_EXCL;
-  writer.fd = openRegular(hostPath(dosPath), flags);
+  struct stat info;
+  writer.fd = openDosRegular(dosPath, flags, info, (flags & O_CREAT) != 0);
   return writer.fd >= 0;
 }
 
@@ -348,8 +365,14 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
 
 bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes) {
   bytes.clear();
-  const int fd = openRegular(hostPath(dosPath), O_RDONLY);
+  struct stat info;
+  const int fd = openDosRegular(dosPath, O_RDONLY, info, false);
   if (fd < 0) return false;
+  // The size at the open bounds the reading: a file shorter than maxBytes
+  // needs no second read to find its end.
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  if (size < maxBytes) maxBytes = size;
+  bytes.reserve(maxBytes);
   char buffer[8192];
   while (bytes.size() < maxBytes) {
     const std::size_t want = std::min(sizeof buffer, maxBytes - bytes.size());

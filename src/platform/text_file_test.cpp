@@ -7,52 +7,25 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/child_run.h"
+#include "support/scratch_dir.h"
+
 namespace {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  std::string root;
-
-  void SetUp() override {
-    char pattern[] = "/tmp/vantrel-textfile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root = pattern;
-    ::setenv("VANTREL_DRIVE_T", root.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("VANTREL_DRIVE_T");
-    std::system(("rm -rf '" + root + "'").c_str());
-  }
-  std::string host(const std::string& name) const { return root + "/" + name; }
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(host(name).c_str(), std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(host(name).c_str(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    DIR* dir = ::opendir(root.c_str());
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(dir);
-    return names;
-  }
+  void SetUp() override { scratch.mapDrive('t'); }
+  std::string host(const std::string& name) const { return scratch.path(name); }
+  void put(const std::string& name, const std::string& bytes) { scratch.write(name, bytes); }
+  std::string get(const std::string& name) const { return scratch.read(name); }
+  std::set<std::string> entries() const { return scratch.nameSet(); }
   /// Every line of t:\name, read until atEndOfText says the text is done.
   std::vector<std::string> readAll(const std::string& name) {
     TextReader reader;
@@ -63,19 +36,14 @@ class TextFileTest : public ::testing::Test {
     EXPECT_TRUE(atEndOfText(reader));
     return lines;
   }
+
+  test_support::ScratchDir scratch{"textfile"};
 };
 
 /// Runs body in a forked child and gives its exit status (-1 on a signal).
 template <typename Body>
 int exitCodeOf(Body body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    body();
-    ::_exit(99);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return test_support::runInChild(body).exitCode;
 }
 
 /// Limits the file size in a child, as a full disk would stop a write.
@@ -300,6 +268,24 @@ TEST_F(TextFileTest, LockWaitsForTheOtherHolder) {
   EXPECT_EQ(entries(), (std::set<std::string>{"join.lck", "marker"}));  // never deleted
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+TEST_F(TextFileTest, ReadersTakeTheExactSpellingElseTheFirstVariant) {
+  put("Kill", "first variant");
+  put("kill", "exact");
+  put("kilL", "last variant");
+  struct Case {
+    const char* dos;
+    const char* text;
+  } cases[] = {{"t:\\kill", "exact"}, {"t:\\KILL", "first variant"}, {"t:\\kilL", "last variant"}};
+  for (const Case& c : cases) {
+    std::string bytes;
+    ASSERT_TRUE(readFileBytes(c.dos, bytes, 100)) << c.dos;
+    EXPECT_EQ(bytes, c.text) << c.dos;
+    TextReader reader;
+    ASSERT_TRUE(openText(reader, c.dos)) << c.dos;
+    EXPECT_EQ(readTextLine(reader), c.text) << c.dos;
+  }
 }
 
 TEST_F(TextFileTest, ReadFileBytesAndRemoveFile) {

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dir_search.h"
@@ -84,6 +85,16 @@ int32_t extensionNumber(const std::string& extension) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+// Turns the lines sent into the outbox copy in place (a long mail is not
+// held twice): the envelope without " remote from <uucpname>", no trace lines.
+void makeOutboxLines(std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string& envelope = lines[0];
+  const std::size_t remoteFrom = 13 + siteConfig.uucpName.size();
+  envelope.resize(envelope.size() > remoteFrom ? envelope.size() - remoteFrom : 0);
+  lines.erase(lines.begin() + 1, lines.begin() + std::min<std::size_t>(4, lines.size()));
 }
 
 // Reads the whole reply file.
@@ -184,23 +195,19 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
 }
 
 std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) {
-  std::vector<std::string> lines;
-  if (sentLines.empty()) return lines;
-  const std::string& envelope = sentLines[0];
-  const std::size_t remoteFrom = 13 + siteConfig.uucpName.size();
-  lines.push_back(envelope.size() > remoteFrom ? envelope.substr(0, envelope.size() - remoteFrom)
-                                               : "");
-  for (std::size_t i = 4; i < sentLines.size(); ++i) lines.push_back(sentLines[i]);
+  std::vector<std::string> lines = sentLines;
+  makeOutboxLines(lines);
   return lines;
 }
 
 void spoolReply(const ReplyDraft& draft) {
-  const std::vector<std::string> sent = linesToSend(draft, readReplyFile(), true);
+  std::vector<std::string> sent = linesToSend(draft, readReplyFile(), true);
   const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
   const std::string stem = jobDirectory() + jobText;
   createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf, {});
   createJobFile(stem + ".DAT", sent, LineEnd::Lf, {stem + ".XQT"});
   createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf,
                 {stem + ".XQT", stem + ".DAT"});
-  writeOutboxCopy(draft.recipient, outboxLines(sent));
+  makeOutboxLines(sent);
+  writeOutboxCopy(draft.recipient, sent);
 }

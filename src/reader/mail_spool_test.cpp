@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
@@ -243,7 +244,7 @@ TEST_F(MailSpool, RunsSpoolingAtOnceTakeDifferentNumbers) {
   for (int i = 0; i < Runs; ++i) writeReply("user" + std::to_string(i));
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
+  std::vector<test_support::RunningChild> children;
   for (int i = 0; i < Runs; ++i) {
     children.push_back(startChild([&, i] {
       close(gate[1]);
@@ -258,7 +259,7 @@ TEST_F(MailSpool, RunsSpoolingAtOnceTakeDifferentNumbers) {
   }
   close(gate[0]);
   close(gate[1]);  // all children start now
-  for (pid_t child : children) EXPECT_EQ(waitChild(child), 0);
+  for (test_support::RunningChild& child : children) EXPECT_EQ(waitChild(child), 0);
 
   EXPECT_EQ(read("waffle/system/seqf"), "0049\r\n");
   std::set<std::string> users;

@@ -269,8 +269,10 @@ bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
   if (kept.size() == 1 && isOwnFileName(kept[0])) return false;
   dosPath = homeDir;
   for (const std::string& part : kept) dosPath += "\\" + part;
-  dosPath = cutText(dosPath);
-  return true;
+  // A path longer than a text holds would be cut to another name, perhaps
+  // one of the files above ("joinx" under a long home directory becoming
+  // "join"): such a name is refused, not shortened.
+  return dosPath.size() <= 255;
 }
 
 void writeArticleToFile(PagerState& state) {

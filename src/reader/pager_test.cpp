@@ -1,18 +1,15 @@
 #include "reader/pager.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "startup/command_line.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -75,6 +72,8 @@ TEST(Pager, ConfinedWriteNameStaysInsideTheHomeDirectory) {
       {"kill.lck", std::nullopt},
       {"mailsig", std::nullopt},
       {"Forward", std::nullopt},
+      {std::string(241, 'a'), home + "\\" + std::string(241, 'a')},  // 255 in all
+      {std::string(242, 'a'), std::nullopt},  // would be cut to another name
   };
   for (const Case& c : cases) {
     std::string path = "untouched";
@@ -92,34 +91,19 @@ TEST(Pager, ConfinedWriteNameStaysInsideTheHomeDirectory) {
 class PagerEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vantrel-pager-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    binDir = root + "/bin";
-    std::filesystem::create_directories(binDir);
-    std::filesystem::create_directories(root + "/usr/bin");
-    std::filesystem::create_directories(root + "/art");
+    scratch.mapDrive('c');
+    scratch.makeDir("bin");
+    scratch.makeDir("usr/bin");
+    scratch.makeDir("art");
     savedOptions = sessionOptions;
-    savePath = getenv("PATH") ? std::optional<std::string>(getenv("PATH")) : std::nullopt;
-    const char* drive = getenv("VANTREL_DRIVE_C");
-    saveDrive = drive ? std::optional<std::string>(drive) : std::nullopt;
-    setenv("PATH", binDir.c_str(), 1);
-    setenv("VANTREL_DRIVE_C", root.c_str(), 1);
-    makeProgram(root + "/usr/bin/vi");
+    scratch.writeScript("usr/bin/vi", "exit 0\n");
   }
-  void TearDown() override {
-    sessionOptions = savedOptions;
-    if (savePath) setenv("PATH", savePath->c_str(), 1); else unsetenv("PATH");
-    if (saveDrive) setenv("VANTREL_DRIVE_C", saveDrive->c_str(), 1); else unsetenv("VANTREL_DRIVE_C");
-    std::filesystem::remove_all(root);
-  }
-  static void makeProgram(const std::string& path) {
-    std::ofstream(path) << "#!/bin/sh\nexit 0\n";
-    chmod(path.c_str(), 0755);
-  }
-  std::string root, binDir;
+  void TearDown() override { sessionOptions = savedOptions; }
+  test_support::ScratchDir scratch{"pager"};
+  const std::string root = scratch.root;
+  const std::string binDir = root + "/bin";
+  test_support::ScopedVariable path{"PATH", binDir};
   SessionOptions savedOptions;
-  std::optional<std::string> savePath, saveDrive;
 };
 
 TEST_F(PagerEditor, RequestConfinesACallerWhoIsNotTrusted) {
@@ -148,7 +132,7 @@ TEST_F(PagerEditor, RequestConfinesACallerWhoIsNotTrusted) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(binDir);
     std::filesystem::create_directories(binDir);
-    for (const std::string& name : c.onPath) makeProgram(binDir + "/" + name);
+    for (const std::string& name : c.onPath) scratch.writeScript("bin/" + name, "exit 0\n");
     sessionOptions.trusted = c.trusted;
     sessionOptions.editorPath = c.editorPath;
     sessionOptions.editorOptions = " -a \t -b ";

@@ -52,11 +52,15 @@ void showFromNotice(const std::string& altered, const std::string& fromValue) {
 }
 
 // Appends "> " + line for every article line after its first empty line.
-// An article that has vanished meanwhile simply gives no quoted lines.
+// An article that has vanished meanwhile, or that can no longer be read (made
+// unreadable, or replaced by a directory or a FIFO, which do not open as
+// text files), simply gives no quoted lines, as the pager ends it.
 void quoteBody(TextWriter& reply, const std::string& articlePath) {
   TextReader article;
   if (!openText(article, articlePath)) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
+    if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ||
+        errno == EACCES || errno == EPERM)
+      return;
     ioFailure(errno, "opening", articlePath);
   }
   bool bodyStarted = false;
@@ -186,6 +190,9 @@ bool canBeLocalUser(const std::string& recipient) {
 
 bool usableRecipient(const std::string& recipient) {
   if (recipient.empty() || recipient[0] == '-') return false;
+  // The execute file's "C rmail " line holds 255 characters: a longer
+  // address would be cut there and the mail go to another one.
+  if (recipient.size() > 255 - std::string_view("C rmail ").size()) return false;
   for (unsigned char c : recipient)
     if (c <= ' ' || c == 127) return false;
   // The outbox copy is named after the destination site: it must be a name.

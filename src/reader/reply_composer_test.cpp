@@ -1,7 +1,9 @@
 #include "reader/reply_composer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -111,10 +113,16 @@ TEST_F(ReplyComposer, QuotesOnlyTheLinesAfterTheFirstEmptyLine) {
 
 TEST_F(ReplyComposer, ArticleGoneMeanwhileGivesNoQuotedLines) {
   writeArticle("Subject: a\n\nbody\n");
-  ReplyDraft draft = draftFor();
-  std::vector<std::string> lines =
-      splitLines(replyFileFor(draft, "c:\\news\\comp\\misc\\122"), "\r\n");
-  EXPECT_EQ(lines.size(), 15u);
+  // 122 is missing; 123 and 124 became a directory and a FIFO, which do not
+  // open as text files.
+  std::filesystem::create_directories(path("news/comp/misc/123"));
+  ASSERT_EQ(mkfifo(path("news/comp/misc/124").c_str(), 0644), 0);
+  for (const char* name : {"122", "123", "124"}) {
+    ReplyDraft draft = draftFor();
+    std::vector<std::string> lines =
+        splitLines(replyFileFor(draft, std::string("c:\\news\\comp\\misc\\") + name), "\r\n");
+    EXPECT_EQ(lines.size(), 15u) << name;
+  }
 }
 
 TEST_F(ReplyComposer, SignatureFollowsTheQuotedBody) {
@@ -240,6 +248,8 @@ TEST_F(ReplyComposer, OnlyPlainAddressesCanBeSent) {
       {"bob@a/b", false},
       {"bob@a\\b", false},
       {"bob@a:b", false},
+      {std::string(247, 'b'), true},
+      {std::string(248, 'b'), false},  // its rmail line would be cut
   };
   for (const Case& c : cases) EXPECT_EQ(usableRecipient(c.recipient), c.usable) << c.recipient;
 }

@@ -10,6 +10,7 @@
 #include "scan/article_header.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/text_file.h"
 #include "startup/string_utils.h"
@@ -24,11 +25,38 @@ bool lastReadFailed = false;
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 /// True when the line begins with name, ignoring the case of ASCII letters.
-bool startsWithName(const std::string& line, const std::string& name) {
+bool startsWithName(std::string_view line, const std::string& name) {
   if (line.size() < name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
     if (upperAscii(line[i]) != upperAscii(name[i])) return false;
   return true;
+}
+
+/// True when the line is empty or holds only spaces and tabs.
+bool isBlankLine(std::string_view line) {
+  for (char c : line)
+    if (c != ' ' && c != '\t') return false;
+  return true;
+}
+
+/// The next line of the cached buffer, seen in place (its first MaxText
+/// characters); position is advanced past the line's end. The scan reads
+/// every header line of every new article, so no text is built for the
+/// lines that are only looked at.
+std::string_view nextLineView(int16_t& position) {
+  const char* bytes = headerCache.buffer;
+  const int16_t length = headerCache.bufferLength;
+  const int16_t start = position;
+  // The line ends at its first LF or CR, whichever comes first.
+  const void* lf = std::memchr(bytes + start, '\n', static_cast<std::size_t>(length - start));
+  int16_t end = lf != nullptr ? static_cast<int16_t>(static_cast<const char*>(lf) - bytes) : length;
+  const void* cr = std::memchr(bytes + start, '\r', static_cast<std::size_t>(end - start));
+  if (cr != nullptr) end = static_cast<int16_t>(static_cast<const char*>(cr) - bytes);
+  position = end;
+  if (position < length && bytes[position++] == '\r' && position < length && bytes[position] == '\n')
+    ++position;
+  const std::size_t size = static_cast<std::size_t>(end - start);
+  return std::string_view(bytes + start, size < MaxText ? size : MaxText);
 }
 
 /// Makes path's first bytes the cached ones; false when it cannot be read.
@@ -46,7 +74,7 @@ bool loadHeaderCache(const std::string& dosPath) {
 }
 
 /// The value of the matched header line, with its continuation lines joined.
-std::string headerValue(const std::string& line, const std::string& name, int16_t& position) {
+std::string headerValue(std::string_view line, const std::string& name, int16_t& position) {
   std::string kept = trimRight(line);
   std::string value = kept.size() > name.size() ? trimLeft(trimRight(kept.substr(name.size()))) : "";
   if (position >= headerCache.bufferLength) return value;
@@ -65,29 +93,17 @@ void clearHeaderCache() {
   headerCache.bufferLength = 0;
 }
 
-std::string nextBufferLine(int16_t& position) {
-  std::string line;
-  while (position < headerCache.bufferLength) {
-    char c = headerCache.buffer[position++];
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (position < headerCache.bufferLength && headerCache.buffer[position] == '\n') ++position;
-      break;
-    }
-    if (line.size() < MaxText) line += c;
-  }
-  return line;
-}
+std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }
 
 std::string findHeader(const std::string& dosPath, const std::string& name) {
   lastReadFailed = !loadHeaderCache(dosPath);
   if (lastReadFailed) return "";
   int16_t position = 0;
   while (position < headerCache.bufferLength) {
-    std::string line = nextBufferLine(position);
+    std::string_view line = nextLineView(position);
     bool startsBlank = !line.empty() && (line[0] == ' ' || line[0] == '\t');
     if (!startsBlank && startsWithName(line, name)) return headerValue(line, name, position);
-    if (trimRight(line).empty()) return "";
+    if (isBlankLine(line)) return "";
   }
   return "";
 }

@@ -3,37 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "support/scratch_dir.h"
 
 namespace {
 
 class ArticleHeader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vantrel-header-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    clearHeaderCache();
-  }
-  void TearDown() override {
-    clearHeaderCache();
-    std::filesystem::remove_all(dir);
-  }
+  void SetUp() override { clearHeaderCache(); }
+  void TearDown() override { clearHeaderCache(); }
   /// Writes the bytes to a file of the scratch directory; returns its path.
   std::string writeArticle(const std::string& name, const std::string& bytes) {
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    scratch.write(name, bytes);
+    return scratch.path(name);
   }
-  std::string dir;
+  test_support::ScratchDir scratch{"header"};
+  const std::string dir = scratch.root;
 };
 
 }  // namespace

@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +25,8 @@
 #include "startup/group_loop.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
+#include "support/child_run.h"
+#include "support/scratch_dir.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -62,12 +62,30 @@ int rowOf(const std::string& name) {
   return 0;
 }
 
+/// What the table should hold for one article file.
+struct Row {
+  std::string name;
+  std::string subject;
+  int16_t depth;
+  std::string author;
+  int16_t sizeKb;
+  std::string dateKey;
+};
+
+/// Checks the table's row for the file against the values expected.
+void expectRow(const Row& row) {
+  const int r = rowOf(row.name);
+  ASSERT_NE(r, 0) << row.name;
+  EXPECT_EQ(articleTable.subject[r].view(), row.subject) << row.name;
+  EXPECT_EQ(articleTable.threadDepth[r], row.depth) << row.name;
+  EXPECT_EQ(articleAuthor(r).view(), row.author) << row.name;
+  EXPECT_EQ(articleTable.sizeKb[r], row.sizeKb) << row.name;
+  EXPECT_EQ(articleDateKey(r).view(), row.dateKey) << row.name;
+}
+
 class GroupScan : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vantrel-scan-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     ASSERT_TRUE(takeArticleBlocks());
     ASSERT_TRUE(takeKillBlocks());
     subjectKillCount = 0;
@@ -82,7 +100,6 @@ class GroupScan : public ::testing::Test {
     fromKillCount = 0;
     joinedGroupCount = 0;
     clearHeaderCache();
-    fs::remove_all(root);
   }
 
   /// Makes group the current one with its own directory, as the set-up does.
@@ -112,27 +129,11 @@ class GroupScan : public ::testing::Test {
   /// Runs scanGroup with standard input holding keys (and never ending) and
   /// standard output captured; returns what the scan wrote.
   std::string runScan(const std::string& keys = "") {
-    std::fflush(stdout);
-    int keyPipe[2];
-    EXPECT_EQ(pipe(keyPipe), 0);
-    EXPECT_EQ(write(keyPipe[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    std::string capture = root + "/output";
-    int out = open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int savedIn = dup(0), savedOut = dup(1);
-    dup2(keyPipe[0], 0);
-    dup2(out, 1);
-    scanGroup();
-    termFlush();
-    dup2(savedIn, 0);
-    dup2(savedOut, 1);
-    for (int fd : {savedIn, savedOut, out, keyPipe[0], keyPipe[1]}) close(fd);
-    std::ifstream in(capture, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::captureOutput([] { scanGroup(); }, keys);
   }
 
-  std::string root;
+  test_support::ScratchDir scratch{"scan"};
+  const std::string root = scratch.root;
 };
 
 }  // namespace
@@ -185,15 +186,7 @@ TEST_F(GroupScan, RowsTakeTheirColumnsFromTheHeaders) {
   for (const Case& c : cases) article(c.name, c.headers, c.size);
   runScan();
   ASSERT_EQ(articleTable.count, static_cast<int16_t>(std::size(cases)));
-  for (const Case& c : cases) {
-    int r = rowOf(c.name);
-    ASSERT_NE(r, 0) << c.name;
-    EXPECT_EQ(articleTable.subject[r].view(), c.subject) << c.name;
-    EXPECT_EQ(articleTable.threadDepth[r], c.depth) << c.name;
-    EXPECT_EQ(articleAuthor(r).view(), c.author) << c.name;
-    EXPECT_EQ(articleTable.sizeKb[r], c.sizeKb) << c.name;
-    EXPECT_EQ(articleDateKey(r).view(), c.dateKey) << c.name;
-  }
+  for (const Case& c : cases) expectRow({c.name, c.subject, c.depth, c.author, c.sizeKb, c.dateKey});
 }
 
 TEST_F(GroupScan, KilledEmptyAndCrossPostedArticlesAreMarked) {
@@ -394,14 +387,6 @@ TEST_F(GroupScan, RealGroupsJoinedInOrder) {
     EXPECT_EQ(kept, expectKept) << group;
     EXPECT_EQ(articleTable.highestCollected, expectHighest) << group;
 
-    struct Row {
-      const char* name;
-      std::string subject;
-      int16_t depth;
-      const char* author;
-      int16_t sizeKb;
-      const char* dateKey;
-    };
     std::vector<Row> rows;
     if (group == "sci.space") {
       rows = {{"59497", "Gravity waves, was: Predicting gravity wave quantization & Cosmic ", 3,
@@ -419,15 +404,7 @@ TEST_F(GroupScan, RealGroupsJoinedInOrder) {
       EXPECT_EQ(rowOf("38416"), 0);
       EXPECT_EQ(std::count(words.begin(), words.end(), "38416s"), 1);
     }
-    for (const Row& row : rows) {
-      int r = rowOf(row.name);
-      ASSERT_NE(r, 0) << row.name;
-      EXPECT_EQ(articleTable.subject[r].view(), row.subject) << row.name;
-      EXPECT_EQ(articleTable.threadDepth[r], row.depth) << row.name;
-      EXPECT_EQ(articleAuthor(r).view(), row.author) << row.name;
-      EXPECT_EQ(articleTable.sizeKb[r], row.sizeKb) << row.name;
-      EXPECT_EQ(articleDateKey(r).view(), row.dateKey) << row.name;
-    }
+    for (const Row& row : rows) expectRow(row);
   }
 }
 

@@ -2,36 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <fstream>
-
 #include "scan/article_table.h"
 #include "select/selection_test_support.h"
 #include "startup/forum_set.h"
 #include "startup/group_loop.h"
 #include "startup/site_config.h"
+#include "support/scratch_dir.h"
 
 using selection_test::fillTable;
 using selection_test::render;
 using selection_test::runInChild;
 using selection_test::Screen;
+using test_support::ScratchDir;
 
 namespace {
-
-// A scratch directory with a join file; removed at the end of the test.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    char pattern[] = "/tmp/vantrel-select-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-};
 
 // What the screen left for the group loop.
 struct Outcome {
@@ -52,7 +36,7 @@ std::string selectedRows() {
 
 // Runs the selection screen in a child on the keys. The article files live
 // nowhere unless setUp makes them, so Z passes over them.
-Outcome runScreen(const Scratch& scratch, const std::function<void()>& setUp,
+Outcome runScreen(const ScratchDir& scratch, const std::function<void()>& setUp,
                   std::string_view keys, const std::string& group = "comp.misc") {
   selection_test::ChildRun run = runInChild(
       [&] {
@@ -60,7 +44,7 @@ Outcome runScreen(const Scratch& scratch, const std::function<void()>& setUp,
         jumpToGroup = false;
         jumpTarget = "unchanged";
         siteConfig.joinPath = scratch.path("join");
-        groupDir = scratch.dir;
+        groupDir = scratch.root;
         groupDirSuffix = "\\";
         setUp();
         articleTable.highestCollected = 777;
@@ -73,14 +57,14 @@ Outcome runScreen(const Scratch& scratch, const std::function<void()>& setUp,
   Outcome outcome;
   outcome.output = run.output;
   outcome.exitCode = run.exitCode;
-  std::size_t a = run.report.find('|');
-  std::size_t b = run.report.find('|', a + 1);
-  std::size_t c = run.report.find('|', b + 1);
+  std::size_t a = run.result.find('|');
+  std::size_t b = run.result.find('|', a + 1);
+  std::size_t c = run.result.find('|', b + 1);
   if (c == std::string::npos) return outcome;
-  outcome.selected = run.report.substr(0, a);
-  outcome.jump = run.report.substr(a + 1, b - a - 1) == "1";
-  outcome.target = run.report.substr(b + 1, c - b - 1);
-  outcome.highestRead = std::stoi(run.report.substr(c + 1));
+  outcome.selected = run.result.substr(0, a);
+  outcome.jump = run.result.substr(a + 1, b - a - 1) == "1";
+  outcome.target = run.result.substr(b + 1, c - b - 1);
+  outcome.highestRead = std::stoi(run.result.substr(c + 1));
   return outcome;
 }
 
@@ -105,7 +89,7 @@ std::string rowsOf(std::initializer_list<int> rows) {
 // key itself). Letters, "-" ranges, "*" runs, "@", and keys that do nothing
 // but still become the key before.
 TEST(SelectionCommands, KeysOnOnePage) {
-  Scratch scratch;
+  ScratchDir scratch;
   struct Case {
     std::string keys;
     std::string selected;
@@ -146,7 +130,7 @@ TEST(SelectionCommands, KeysOnOnePage) {
 }
 
 TEST(SelectionCommands, RangePromptIsClearedAfter) {
-  Scratch scratch;
+  ScratchDir scratch;
   Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, "c-f");
   // The prompt went to column 1 of the prompt row.
   std::string prompt = "\x1b[" + std::to_string(PromptRow) + ";1";
@@ -166,7 +150,7 @@ TEST(SelectionCommands, RangePromptIsClearedAfter) {
 // from the last to the first; selections stay across pages; "*" runs on
 // past the page; space on the last page ends the screen.
 TEST(SelectionCommands, Pages) {
-  Scratch scratch;
+  ScratchDir scratch;
   const int lastTop = 45 - (44 % PageSize);
   const std::string lastLetterOfFirst(1, static_cast<char>('a' + PageSize - 1));
   struct Case {
@@ -202,7 +186,7 @@ TEST(SelectionCommands, Pages) {
 
 // Leaving keys: N, X, Q, Z and the read position and jump they leave.
 TEST(SelectionCommands, LeavingTheGroup) {
-  Scratch scratch;
+  ScratchDir scratch;
   struct Case {
     const char* keys;
     std::string selected;
@@ -231,7 +215,7 @@ TEST(SelectionCommands, LeavingTheGroup) {
 // G asks for a group name and jumps only to a joined one; P jumps to the
 // group on the join-file line before the current group's.
 TEST(SelectionCommands, GroupJumps) {
-  Scratch scratch;
+  ScratchDir scratch;
   scratch.write("join", "first.group 5\r\nsecond.group 0\r\ncomp.misc 120\r\nlast.one 3\r\n");
   struct Case {
     std::string group;
@@ -263,7 +247,7 @@ TEST(SelectionCommands, GroupJumps) {
 // A line with no group name before the current one gives an empty target,
 // and the empty name is then joined too.
 TEST(SelectionCommands, JoinLineWithoutGroupName) {
-  Scratch scratch;
+  ScratchDir scratch;
   scratch.write("join", "first.group 5\r\n\r\ncomp.misc 120\r\n");
   Outcome previous = runScreen(scratch, [] { threadedTable(3); }, "P");
   EXPECT_TRUE(previous.jump);
@@ -274,7 +258,7 @@ TEST(SelectionCommands, JoinLineWithoutGroupName) {
 }
 
 TEST(SelectionCommands, HelpPage) {
-  Scratch scratch;
+  ScratchDir scratch;
   selection_test::ChildRun run = runInChild(
       [] {
         currentGroup = "comp.misc";
@@ -298,7 +282,7 @@ TEST(SelectionCommands, HelpPage) {
 // key at its end ("n" next, "p" previous). Files that are gone are passed
 // over and not counted as read.
 TEST(SelectionCommands, ReadingLoop) {
-  Scratch scratch;
+  ScratchDir scratch;
   for (int i : {2, 5, 7}) scratch.write(std::to_string(100 + i), "Body of " + std::to_string(i) + "\n");
   struct Case {
     std::string keys;
@@ -314,7 +298,7 @@ TEST(SelectionCommands, ReadingLoop) {
     selection_test::ChildRun run = runInChild(
         [&] {
           currentGroup = "comp.misc";
-          groupDir = scratch.dir;
+          groupDir = scratch.root;
           groupDirSuffix = "\\";
           fillTable(8, [](int i) { return "subject " + std::to_string(i); });
           for (int i = 1; i <= 8; ++i) articleFileName(i).assign(std::to_string(100 + i));
@@ -330,16 +314,16 @@ TEST(SelectionCommands, ReadingLoop) {
          at = run.output.find("Body of ", at + 1))
       shown += run.output.substr(at + 8, 1) + " ";
     EXPECT_EQ(shown, c.shown) << c.keys;
-    EXPECT_EQ(run.report, std::to_string(c.highestRead)) << c.keys;
+    EXPECT_EQ(run.result, std::to_string(c.highestRead)) << c.keys;
   }
 }
 
 TEST(SelectionCommands, ReadingWithoutMarking) {
-  Scratch scratch;
+  ScratchDir scratch;
   scratch.write("104", "Body of 4\n");
   selection_test::ChildRun run = runInChild(
       [&] {
-        groupDir = scratch.dir;
+        groupDir = scratch.root;
         groupDirSuffix = "\\";
         fillTable(8, [](int i) { return "subject " + std::to_string(i); });
         for (int i = 1; i <= 8; ++i) articleFileName(i).assign(std::to_string(100 + i));
@@ -350,6 +334,6 @@ TEST(SelectionCommands, ReadingWithoutMarking) {
       },
       "n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.report, "3 1 4 8 ");  // reading keeps the selection
+  EXPECT_EQ(run.result, "3 1 4 8 ");  // reading keeps the selection
   EXPECT_NE(run.output.find("Body of 4"), std::string::npos);
 }

@@ -40,10 +40,10 @@ Drawn drawPage(int top, const std::function<void()>& setUp) {
   drawn.screen = render(run.output);
   drawn.cursorColumn = drawn.screen.column;
   drawn.cursorRow = drawn.screen.row;
-  std::size_t space = run.report.find(' ');
-  if (space != std::string::npos && space + 1 < run.report.size()) {
-    drawn.bottom = std::stoi(run.report.substr(0, space));
-    drawn.lastLetter = run.report[space + 1];
+  std::size_t space = run.result.find(' ');
+  if (space != std::string::npos && space + 1 < run.result.size()) {
+    drawn.bottom = std::stoi(run.result.substr(0, space));
+    drawn.lastLetter = run.result[space + 1];
   }
   return drawn;
 }

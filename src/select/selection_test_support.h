@@ -1,77 +1,28 @@
 // Test support for the selection screen: runs a piece of the screen in a
-// forked child whose terminal is a pair of pipes, and renders the bytes it
-// wrote on a small ANSI screen model so tests can read rows and attributes.
+// forked child on the keys given, renders the bytes it wrote on a small ANSI
+// screen model so tests can read rows and attributes, and fills the table.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "scan/article_table.h"
 #include "startup/build_profile.h"
-#include "terminal/terminal.h"
+#include "support/child_run.h"
 
 namespace selection_test {
 
-/// What a child run left: the channel's bytes, the body's report, the exit.
-struct ChildRun {
-  std::string output;
-  std::string report;
-  int exitCode = -1;
-};
-
-inline std::string readAll(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
+/// What a child run left: the channel's bytes (output), the body's report
+/// (result) and the exit code.
+using ChildRun = test_support::ChildRun;
 
 /// Runs body in a child whose standard input holds keys (then ends) and whose
-/// standard output is captured; body's returned text comes back as report.
+/// standard output is captured; body's returned text comes back as result.
 inline ChildRun runInChild(const std::function<std::string()>& body, std::string_view keys) {
-  int in[2], out[2], rep[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(rep) != 0) std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    close(in[0]);
-    close(in[1]);
-    close(out[0]);
-    close(out[1]);
-    close(rep[0]);
-    unsetenv("VANTREL_COM1");
-    unsetenv("VANTREL_COM2");
-    std::string report = body();
-    termFlush();
-    if (write(rep[1], report.data(), report.size()) < 0) _exit(99);
-    _exit(0);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(rep[1]);
-  // Keys are few; the pipe holds them all without the child reading first.
-  if (write(in[1], keys.data(), keys.size()) < 0) std::abort();
-  close(in[1]);
-  ChildRun run;
-  run.output = readAll(out[0]);
-  run.report = readAll(rep[0]);
-  close(out[0]);
-  close(rep[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  test_support::ChildSetup setup;
+  setup.keys = std::string(keys);
+  return test_support::runInChild(body, setup);
 }
 
 /// An 80-column screen of ScreenRows rows with one highlight bit per cell.

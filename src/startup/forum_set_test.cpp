@@ -3,8 +3,6 @@
 // on a scratch Waffle installation mapped to drive C:.
 #include "startup/forum_set.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,15 +27,13 @@ class ForumSetTest : public ::testing::Test {
   ScratchDir site;
 
   void SetUp() override {
-    ASSERT_FALSE(site.root.empty());
-    ::setenv("VANTREL_DRIVE_C", site.root.c_str(), 1);
+    site.mapDrive('c');
     siteConfig = SiteConfig{};
     siteConfig.waffleDir = "c:\\waffle";
     setDefaultOptions();
     newsRootDir = "c:\\news";
     newsRootSep = "\\";
   }
-  void TearDown() override { ::unsetenv("VANTREL_DRIVE_C"); }
 
   // openForumSet in a child for the named set; the result is the root and
   // its separator.

@@ -3,7 +3,6 @@
 // installation mapped to drive C:.
 #include "startup/site_config.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -51,14 +50,12 @@ class SiteConfigTest : public ::testing::Test {
   ScratchDir site;
 
   void SetUp() override {
-    ASSERT_FALSE(site.root.empty());
-    ::setenv("VANTREL_DRIVE_C", site.root.c_str(), 1);
+    site.mapDrive('c');
     siteConfig = SiteConfig{};
     siteConfig.staticPath = StaticPath;
     siteConfig.waffleDir = "c:\\waffle";
     setDefaultOptions();
   }
-  void TearDown() override { ::unsetenv("VANTREL_DRIVE_C"); }
 
   void writeStatic(const std::string& text) const { site.write("waffle/system/static", text); }
   void writePassword(const std::string& bytes) const { site.write("waffle/admin/password", bytes); }

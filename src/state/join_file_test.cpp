@@ -148,7 +148,7 @@ TEST_F(JoinFile, UpdateWritesTheGroupAndBackupKeepsTheOldNumber) {
   EXPECT_EQ(readHome("join.bak"), "a 5\r\nb 7\r\nc 0\r\n");
   // Only the lock file is left beside them: no temporary file.
   int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(root + "/home/alice")) {
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path("home/alice"))) {
     (void)entry;
     ++entries;
   }
@@ -234,7 +234,7 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
   });
   EXPECT_EQ(result.exitCode, 27);  // EFBIG
   EXPECT_EQ(readHome("join"), old);
-  for (const auto& entry : std::filesystem::directory_iterator(root + "/home/alice")) {
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path("home/alice"))) {
     std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "join" || name == "join.lck") << name;
   }

@@ -1,19 +1,9 @@
-// Test support for the reading-state modules: a scratch user directory mapped
-// to drive c: ("c:\home\alice"), file helpers, and ways to run a call while
-// capturing what it writes to the terminal, in this process or in a child
-// (for calls that end the program).
+// Test support for the reading-state modules: a scratch user directory
+// ("c:\home\alice") on a scratch drive c:, with the site values that point at
+// its join and kill files, built on the shared scratch directory and runs.
 #pragma once
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,25 +11,20 @@
 #include "scan/article_table.h"
 #include "startup/group_loop.h"
 #include "startup/site_config.h"
+#include "support/child_run.h"
+#include "support/scratch_dir.h"
 #include "terminal/terminal.h"
 
 namespace state_test {
 
-/// What a call wrote and how the child running it ended.
-struct ChildResult {
-  int exitCode = -1;   ///< exit status, or 128 + signal
-  std::string output;  ///< everything written to standard output
-};
+using ChildResult = test_support::ChildRun;
 
 class ScratchHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vantrel-state-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    std::filesystem::create_directories(root + "/home/alice");
-    std::filesystem::create_directories(root + "/tmp");
-    setenv("VANTREL_DRIVE_C", root.c_str(), 1);
+    scratch.mapDrive('c');
+    scratch.makeDir("home/alice");
+    scratch.makeDir("tmp");
     siteConfig = SiteConfig{};
     siteConfig.tempDir = "c:\\tmp";
     siteConfig.userHomeDir = "c:\\home\\alice";
@@ -50,70 +35,31 @@ class ScratchHome : public ::testing::Test {
     articleTable.count = 0;
     articleTable.highestRead = 0;
   }
-  void TearDown() override {
-    termFlush();
-    unsetenv("VANTREL_DRIVE_C");
-    std::filesystem::remove_all(root);
-  }
+  void TearDown() override { termFlush(); }
 
   /// Host path of a file in the user directory.
-  std::string home(const std::string& name) const { return root + "/home/alice/" + name; }
+  std::string home(const std::string& name) const { return scratch.path("home/alice/" + name); }
 
   void writeHome(const std::string& name, const std::string& bytes) const {
-    std::ofstream(home(name), std::ios::binary) << bytes;
+    scratch.write("home/alice/" + name, bytes);
   }
-  std::string readHome(const std::string& name) const {
-    std::ifstream in(home(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string readHome(const std::string& name) const { return scratch.read("home/alice/" + name); }
   bool existsHome(const std::string& name) const { return std::filesystem::exists(home(name)); }
 
   /// Runs the call here, returning what it wrote to the terminal.
   template <typename Call>
   std::string captureOutput(Call call) const {
-    termFlush();
-    std::string capturePath = root + "/captured";
-    int saved = dup(1);
-    int fd = open(capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    close(fd);
-    call();
-    termFlush();
-    dup2(saved, 1);
-    close(saved);
-    std::ifstream in(capturePath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return test_support::captureOutput(call);
   }
 
   /// Runs the call in a child process (for calls that end the program); the
   /// child ends with 0 when the call returns.
   template <typename Call>
   ChildResult runInChild(Call call) const {
-    termFlush();
-    std::string capturePath = root + "/child-output";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int out = open(capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int in = open("/dev/null", O_RDONLY);
-      dup2(out, 1);
-      dup2(in, 0);
-      // The sysop's copy of fatal messages is not what the tests look at.
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 2);
-      call();
-      termFlush();
-      _exit(0);
-    }
-    ChildResult result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(capturePath, std::ios::binary);
-    result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return result;
+    return test_support::runInChild(call);
   }
 
-  std::string root;
+  test_support::ScratchDir scratch{"state"};
 };
 
 /// True when the text holds the piece.

@@ -213,6 +213,14 @@ void openChannel(const ChannelChoice& choice) {
       term.kind = ChannelKind::None;
       portOpenFailed(choice.devicePath, errno);
     }
+    // A regular file named by mistake would have its start overwritten by
+    // the screen: only a device (or a pipe) can be a caller's line.
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      ::close(fd);
+      term.kind = ChannelKind::None;
+      portOpenFailed(choice.devicePath, ENOTTY);
+    }
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     term.deviceFd = term.inFd = term.outFd = fd;
@@ -296,13 +304,29 @@ void waitWritable() {
   if (poll(&p, 1, -1) < 0 && errno == EINTR) checkPendingSignal();
 }
 
+// True when the line takes at least one byte without waiting.
+bool writableNow() {
+  pollfd p{term.outFd, POLLOUT, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) != 0;
+}
+
 void flushOutput() {
   if (term.dead || term.outFd < 0) {
     term.output.clear();
     return;
   }
   while (!term.output.empty()) {
-    ssize_t n = ::write(term.outFd, term.output.data(), term.output.size());
+    // Once a signal has told the program to end, the line gets only what it
+    // takes without waiting, a byte at a time (more could block on a
+    // pseudo-terminal with little room): a caller who stopped reading must
+    // not keep a stopped program alive. The rest is dropped.
+    const bool ending = pendingSignal() != 0;
+    if (ending && !writableNow()) {
+      term.output.clear();
+      return;
+    }
+    const std::size_t size = ending ? 1 : term.output.size();
+    ssize_t n = ::write(term.outFd, term.output.data(), size);
     if (n > 0) {
       // Drop what went out before anything else can run (a signal's fatal
       // path flushes too and must not send it twice).

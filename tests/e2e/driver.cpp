@@ -3,7 +3,9 @@
 #include "driver.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -65,11 +67,30 @@ void reap(Program& program, int options) {
   _exit(127);
 }
 
-void execChild(const Launch& how, const std::string& stderrPath) {
+// The account's ids, looked up before the fork; -1 when the program keeps ours.
+struct Account {
+  uid_t uid = static_cast<uid_t>(-1);
+  gid_t gid = static_cast<gid_t>(-1);
+};
+
+Account accountFor(const Launch& how) {
+  Account account;
+  if (how.account.empty() || geteuid() != 0) return account;
+  if (const passwd* entry = getpwnam(how.account.c_str())) {
+    account.uid = entry->pw_uid;
+    account.gid = entry->pw_gid;
+  }
+  return account;
+}
+
+void execChild(const Launch& how, const std::string& stderrPath, const Account& account) {
   int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (err < 0) childFails("stderr file");
   dup2(err, 2);
   close(err);
+  if (account.uid != static_cast<uid_t>(-1) &&
+      (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0))
+    childFails("account");
   if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) childFails("chdir");
   std::vector<std::string> env = how.env;
   bool hasPath = false;
@@ -84,6 +105,12 @@ void execChild(const Launch& how, const std::string& stderrPath) {
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  if (how.fileSizeLimit >= 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(how.fileSizeLimit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childFails("file size limit");
+  }
   signal(SIGPIPE, SIG_DFL);
   execve(how.binary.c_str(), argv.data(), envp.data());
   childFails("exec");
@@ -111,6 +138,9 @@ Program::~Program() {
 }
 
 std::unique_ptr<Program> launch(const Launch& how) {
+  // Keys sent to a program that has just ended must fail the write, not end
+  // the test runner (the child puts the default back before exec).
+  signal(SIGPIPE, SIG_IGN);
   auto program = std::make_unique<Program>();
   program->rows = how.rows;
   program->cols = how.cols;
@@ -122,6 +152,7 @@ std::unique_ptr<Program> launch(const Launch& how) {
   int tmp = mkstemp(stderrTemplate);
   if (tmp >= 0) close(tmp);
   program->stderrPath = stderrTemplate;
+  const Account account = accountFor(how);
 
   if (how.channel == Channel::SerialPipe) {
     int toChild[2], fromChild[2];
@@ -131,7 +162,7 @@ std::unique_ptr<Program> launch(const Launch& how) {
       dup2(toChild[0], 0);
       dup2(fromChild[1], 1);
       close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
-      execChild(how, program->stderrPath);
+      execChild(how, program->stderrPath, account);
     }
     close(toChild[0]);
     close(fromChild[1]);
@@ -165,7 +196,7 @@ std::unique_ptr<Program> launch(const Launch& how) {
       dup2(slave, 1);
       close(slave);
     }
-    execChild(adjusted, program->stderrPath);
+    execChild(adjusted, program->stderrPath, account);
   }
   program->pid = pid;
   program->inputFd = master;

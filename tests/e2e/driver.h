@@ -36,6 +36,8 @@ struct Launch {
   std::string cwd;                    ///< working directory; empty keeps the test's
   std::string deviceVariable = "VANTREL_COM1";  ///< names the pty for SerialDevice
   int outputPipeBytes = 0;            ///< SerialPipe: shrink the output pipe to this size
+  std::string account;                ///< when the tests run as root: run as this user (e.g. "nobody")
+  long long fileSizeLimit = -1;       ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
 };
 
 /// A running (or ended) program and its rendered screen.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "profile.h"
 #include "site.h"
 
 using namespace e2e;
@@ -12,21 +13,7 @@ namespace {
 
 const char* Prompt = "this group: <s>ubject <f>rom; always <S>ubject <F>rom; <o>ops";
 
-// Starts the door program on a site whose comp.misc holds the given
-// (subject, from) articles, selects all of them and opens the first.
-std::unique_ptr<Program> readAll(const Site& site) {
-  Launch how;
-  how.binary = doorBinary();
-  how.args = {"-u", "alice"};
-  how.env = site.env();
-  how.channel = Channel::SerialPty;
-  how.rows = 24;
-  auto program = launch(how);
-  EXPECT_TRUE(waitForScreen(*program, "more on later screen(s)")) << program->output;
-  send(*program, "@ ");
-  return program;
-}
-
+// Articles 1.. of comp.misc with the given (subject, from), a day apart.
 void addArticles(const Site& site, const std::vector<std::pair<std::string, std::string>>& articles) {
   long number = 1;
   for (const auto& [subject, from] : articles) {
@@ -40,7 +27,7 @@ void addArticles(const Site& site, const std::vector<std::pair<std::string, std:
 // Runs the kill prompt on the first article with `answer`, then leaves with
 // "n" presses and Q; returns the finished run's output.
 std::string killWith(const Site& site, const std::string& answer) {
-  auto program = readAll(site);
+  auto program = startReading(site, true);
   EXPECT_TRUE(waitForScreen(*program, "Body of article 1.")) << screenText(*program);
   send(*program, "k");
   EXPECT_TRUE(waitForScreen(*program, Prompt)) << screenText(*program);
@@ -107,7 +94,7 @@ TEST(Kill, OopsAndOtherKeys) {
   std::string body;
   for (int n = 1; n <= 40; ++n) body += "line " + std::to_string(n) + "\n";
   site.addArticle("comp.misc", 1, {"From: Bob <bob@site>", "Newsgroups: comp.misc", "Subject: Hello"}, body);
-  auto program = readAll(site);
+  auto program = startReading(site, true);
   ASSERT_TRUE(waitForScreen(*program, "line 17"));
   send(*program, "k");
   ASSERT_TRUE(waitForScreen(*program, Prompt));
@@ -132,7 +119,7 @@ TEST(Kill, KilledSubjectLeavesTheSelection) {
   addArticles(site, {{"Hello", "Bob <bob@site>"}, {"Re: Hello", "Carol <carol@site>"},
                      {"Re: Hello", "Dan <dan@site>"}, {"Zebra", "Eve <eve@site>"}});
   site.addSimpleArticle("rec.food", 1, "Food");
-  auto program = readAll(site);
+  auto program = startReading(site, true);
   ASSERT_TRUE(waitForScreen(*program, "Body of article 1."));
   send(*program, "k");
   ASSERT_TRUE(waitForScreen(*program, Prompt));

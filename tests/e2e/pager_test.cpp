@@ -1,14 +1,11 @@
 // The article pager as a reader meets it: paging forward and back, moving
 // between articles, writing an article to a file, editing it, the help page,
 // and articles that change or vanish on disk while they are read.
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "profile.h"
+#include "scripted.h"
 #include "site.h"
 
 using namespace e2e;
@@ -31,36 +28,8 @@ std::vector<std::string> articleLines(const std::string& subject, int count,
   return lines;
 }
 
-std::string joined(const std::vector<std::string>& lines, const std::string& lineEnd) {
-  std::string text;
-  for (const auto& line : lines) text += line + lineEnd;
-  return text;
-}
-
 void writeArticle(const Site& site, int number, const std::vector<std::string>& lines) {
-  site.write(GroupDir + "/" + std::to_string(number), joined(lines, "\n"));
-}
-
-struct Reader {
-  std::unique_ptr<Program> program;
-  bool door = true;
-};
-
-/// Starts a profile on a site whose one group holds the articles written,
-/// selects every article of the first page and starts reading.
-Reader startReading(const Site& site, bool door, const std::vector<std::string>& extraArgs = {}) {
-  Launch how;
-  how.binary = door ? doorBinary() : localBinary();
-  how.args = {"-u", "alice"};
-  how.args.insert(how.args.end(), extraArgs.begin(), extraArgs.end());
-  how.env = site.env();
-  how.channel = door ? Channel::SerialPty : Channel::Console;
-  how.rows = door ? 24 : 25;
-  how.cwd = site.root;
-  Reader reader{launch(how), door};
-  EXPECT_TRUE(waitForScreen(*reader.program, "more on later screen(s)")) << reader.program->output;
-  send(*reader.program, "@ ");
-  return reader;
+  site.write(GroupDir + "/" + std::to_string(number), joinLines(lines, "\n"));
 }
 
 Site siteWithJoin() {
@@ -90,13 +59,6 @@ bool rowsShow(Program& program, const std::vector<std::string>& lines, int first
                                        << ", screen:\n" << screenText(program);
 }
 
-/// Sends the keys and waits for the output that follows them to hold text.
-bool sendAndWaitFor(Program& program, std::string_view keys, std::string_view text) {
-  std::size_t from = program.output.size();
-  send(program, keys);
-  return waitForOutput(program, text, 10000, from);
-}
-
 }  // namespace
 
 TEST(Pager, BackKeysFollowTheLineCounter) {
@@ -105,8 +67,8 @@ TEST(Pager, BackKeysFollowTheLineCounter) {
   auto second = articleLines("second long one", 60, "Tue, 6 Jun 1995 12:00:00 GMT");
   writeArticle(site, 1, first);
   writeArticle(site, 2, second);
-  Reader reader = startReading(site, true);
-  Program& p = *reader.program;
+  auto reader = startReading(site, true);
+  Program& p = *reader;
 
   ASSERT_TRUE(pageShows(p, first, 0, 21));
   // Space adds 20 lines (up to 41, counter 42); u shows the page ending at 31.
@@ -146,8 +108,8 @@ TEST(Pager, ForwardKeysScrollByTheirSteps) {
   Site site = siteWithJoin();
   auto lines = articleLines("long one", 60);
   writeArticle(site, 1, lines);
-  Reader reader = startReading(site, false);
-  Program& p = *reader.program;
+  auto reader = startReading(site, false);
+  Program& p = *reader;
 
   // The local profile's page is 23 lines; CR adds one, d eleven, space 21.
   ASSERT_TRUE(pageShows(p, lines, 0, 22));
@@ -170,8 +132,8 @@ TEST(Pager, FullPageArticleWaitsOnceAndShortOneLeavesOnAnyKey) {
   auto small = articleLines("short one", 8, "Tue, 6 Jun 1995 12:00:00 GMT");
   writeArticle(site, 1, full);
   writeArticle(site, 2, small);
-  Reader reader = startReading(site, true);
-  Program& p = *reader.program;
+  auto reader = startReading(site, true);
+  Program& p = *reader;
 
   ASSERT_TRUE(pageShows(p, full, 0, 21));
   // On a full page keys that are no command (capitals and "q" included) wait
@@ -197,8 +159,8 @@ TEST(Pager, NextAndPreviousArticles) {
   auto second = articleLines("second topic", 6, "Tue, 6 Jun 1995 12:00:00 GMT");
   writeArticle(site, 1, first);
   writeArticle(site, 2, second);
-  Reader reader = startReading(site, true);
-  Program& p = *reader.program;
+  auto reader = startReading(site, true);
+  Program& p = *reader;
 
   ASSERT_TRUE(pageShows(p, first, 0, 5));
   ASSERT_TRUE(sendAndWaitFor(p, "n", "Subject: second topic"));
@@ -218,8 +180,8 @@ TEST(Pager, TrustedWriteAppendsWithCrLfAndTurnsSlashes) {
   auto lines = articleLines("keep this", 9);
   writeArticle(site, 1, lines);
   site.write("saved/out.txt", "existing\r\n");
-  Reader reader = startReading(site, false);
-  Program& p = *reader.program;
+  auto reader = startReading(site, false);
+  Program& p = *reader;
 
   ASSERT_TRUE(pageShows(p, lines, 0, 8));
   // An existing file is extended; a missing one is created; an empty name
@@ -233,8 +195,8 @@ TEST(Pager, TrustedWriteAppendsWithCrLfAndTurnsSlashes) {
   }
   send(p, "n");
   EXPECT_EQ(waitExit(p), 0);
-  EXPECT_EQ(site.read("saved/out.txt"), "existing\r\n" + joined(lines, "\r\n"));
-  EXPECT_EQ(site.read("saved/new.txt"), joined(lines, "\r\n"));
+  EXPECT_EQ(site.read("saved/out.txt"), "existing\r\n" + joinLines(lines, "\r\n"));
+  EXPECT_EQ(site.read("saved/new.txt"), joinLines(lines, "\r\n"));
 }
 
 TEST(Pager, WriteToTheArticleItselfCopiesItOnce) {
@@ -244,15 +206,15 @@ TEST(Pager, WriteToTheArticleItselfCopiesItOnce) {
   auto lines = articleLines("copy of myself", 400);
   for (std::size_t n = 5; n < lines.size(); ++n) lines[n] += " " + std::string(150, '=');
   writeArticle(site, 1, lines);
-  Reader reader = startReading(site, false);
-  Program& p = *reader.program;
+  auto reader = startReading(site, false);
+  Program& p = *reader;
   ASSERT_TRUE(waitForScreen(p, "body line 22"));
   send(p, "w");
   ASSERT_TRUE(waitForScreen(p, "file name:")) << screenText(p);
   ASSERT_TRUE(sendAndWaitFor(p, "c:/news/comp/misc/1\r", "Subject: copy of myself"));
   send(p, "n");
   EXPECT_EQ(waitExit(p), 0);
-  EXPECT_EQ(site.read(GroupDir + "/1"), joined(lines, "\n") + joined(lines, "\r\n"));
+  EXPECT_EQ(site.read(GroupDir + "/1"), joinLines(lines, "\n") + joinLines(lines, "\r\n"));
 }
 
 TEST(Pager, UntrustedWriteStaysInTheHomeDirectory) {
@@ -262,8 +224,8 @@ TEST(Pager, UntrustedWriteStaysInTheHomeDirectory) {
   auto lines = articleLines("keep this", 7);
   writeArticle(site, 1, lines);
   site.write("user/alice/kept", "old\r\n");
-  Reader reader = startReading(site, true);
-  Program& p = *reader.program;
+  auto reader = startReading(site, true);
+  Program& p = *reader;
 
   struct Case {
     std::string typed;
@@ -293,12 +255,12 @@ TEST(Pager, UntrustedWriteStaysInTheHomeDirectory) {
     if (c.file.empty()) continue;
     std::string text = site.read(c.file);
     if (c.written) {
-      EXPECT_NE(text.find(joined(lines, "\r\n")), std::string::npos) << c.typed;
+      EXPECT_NE(text.find(joinLines(lines, "\r\n")), std::string::npos) << c.typed;
     } else {
       EXPECT_EQ(text.find("body line"), std::string::npos) << c.typed;
     }
   }
-  EXPECT_EQ(site.read("user/alice/kept"), "old\r\n" + joined(lines, "\r\n"));
+  EXPECT_EQ(site.read("user/alice/kept"), "old\r\n" + joinLines(lines, "\r\n"));
   EXPECT_EQ(site.joinText(), Group + " 1\r\n");
 }
 
@@ -309,19 +271,17 @@ TEST(Pager, EditIsOnlyForTrustedUsers) {
   auto edited = articleLines("edited", 5);
   edited.push_back("the editor was here");
   // The editor records its arguments and replaces the file (its last one).
-  site.write("bin/edit.sh",
-             "#!/bin/sh\n"
-             "for f; do last=\"$f\"; done\n"
-             "echo \"$@\" > \"" + site.path("edit.args") + "\"\n"
-             "printf '" + joined(edited, "\\n") + "' > \"$last\"\n");
-  chmod(site.path("bin/edit.sh").c_str(), 0755);
+  writeScript(site, "bin/edit.sh",
+              "for f; do last=\"$f\"; done\n"
+              "echo \"$@\" > \"" + site.path("edit.args") + "\"\n"
+              "printf '" + joinLines(edited, "\\n") + "' > \"$last\"\n");
   const std::string article = site.path(GroupDir + "/1");
 
   {
     // A caller who is not trusted: e on a full page does nothing and leaves
     // the screen as it is.
-    Reader reader = startReading(site, true, {"-e", site.path("bin/edit.sh")});
-    Program& p = *reader.program;
+    auto reader = startReading(site, true, {"-e", site.path("bin/edit.sh")});
+    Program& p = *reader;
     ASSERT_TRUE(pageShows(p, lines, 0, 21));
     std::size_t from = p.output.size();
     send(p, "e?");
@@ -330,14 +290,14 @@ TEST(Pager, EditIsOnlyForTrustedUsers) {
     EXPECT_FALSE(site.exists("edit.args"));
     send(p, "!n");
     EXPECT_EQ(waitExit(p), 0);
-    EXPECT_EQ(site.read(GroupDir + "/1"), joined(lines, "\n"));
+    EXPECT_EQ(site.read(GroupDir + "/1"), joinLines(lines, "\n"));
   }
   site.setJoin({Group + " 0"});
   {
     // A trusted user: the editor runs on the article file, and the changed
     // article is shown from its top.
-    Reader reader = startReading(site, false, {"-e", site.path("bin/edit.sh"), "-o", "-x_-y"});
-    Program& p = *reader.program;
+    auto reader = startReading(site, false, {"-e", site.path("bin/edit.sh"), "-o", "-x_-y"});
+    Program& p = *reader;
     ASSERT_TRUE(pageShows(p, lines, 0, 22));
     send(p, "e");
     ASSERT_TRUE(pageShows(p, edited, 0, 5));
@@ -351,8 +311,8 @@ TEST(Pager, EditorThatCannotStartIsReported) {
   Site site = siteWithJoin();
   auto lines = articleLines("to be edited", 7);
   writeArticle(site, 1, lines);
-  Reader reader = startReading(site, false, {"-e", "c:\\no\\such\\editor"});
-  Program& p = *reader.program;
+  auto reader = startReading(site, false, {"-e", "c:\\no\\such\\editor"});
+  Program& p = *reader;
   ASSERT_TRUE(pageShows(p, lines, 0, 6));
   ASSERT_TRUE(sendAndWaitFor(p, "e", "edit failed - error number 2 - press any key "));
   ASSERT_TRUE(sendAndWaitFor(p, "!", lines[6] + "\r\n"));
@@ -385,8 +345,8 @@ TEST(Pager, HelpPageInBothProfiles) {
     Site site = siteWithJoin();
     auto lines = articleLines("help me", 30);
     writeArticle(site, 1, lines);
-    Reader reader = startReading(site, door);
-    Program& p = *reader.program;
+    auto reader = startReading(site, door);
+    Program& p = *reader;
     int page = door ? 22 : 23;
     ASSERT_TRUE(pageShows(p, lines, 0, page - 1));
     send(p, " ?");
@@ -404,8 +364,8 @@ TEST(Pager, FollowUpShowsTheTopAgain) {
   Site site = siteWithJoin();
   auto lines = articleLines("follow me", 40);
   writeArticle(site, 1, lines);
-  Reader reader = startReading(site, true);
-  Program& p = *reader.program;
+  auto reader = startReading(site, true);
+  Program& p = *reader;
   ASSERT_TRUE(pageShows(p, lines, 0, 21));
   send(p, " ");
   ASSERT_TRUE(waitUntil(p, [&] { return rowsShow(p, lines, 17, 39); })) << screenText(p);
@@ -423,8 +383,8 @@ TEST(Pager, ArticleEmptiedOrRemovedWhileReadingEndsIt) {
   writeArticle(site, 1, first);
   writeArticle(site, 2, second);
   writeArticle(site, 3, third);
-  Reader reader = startReading(site, true);
-  Program& p = *reader.program;
+  auto reader = startReading(site, true);
+  Program& p = *reader;
   ASSERT_TRUE(pageShows(p, first, 0, 21));
   // The article shown is removed: going back finds nothing and ends it. The
   // next one is emptied meanwhile: it shows nothing and waits for no key.
@@ -447,8 +407,8 @@ TEST(Pager, SpecialKeyActsOnceAtTheEndOfAnArticle) {
   writeArticle(site, 2, second);
   for (bool door : {true, false}) {
     site.setJoin({Group + " 0"});
-    Reader reader = startReading(site, door);
-    Program& p = *reader.program;
+    auto reader = startReading(site, door);
+    Program& p = *reader;
     ASSERT_TRUE(pageShows(p, first, 0, 5)) << door;
     send(p, "\x1b[6~");  // PgDn
     ASSERT_TRUE(pageShows(p, second, 0, 5)) << door;

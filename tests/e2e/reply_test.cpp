@@ -2,12 +2,13 @@
 // the editor run on the reply file, the send, edit or quit question, and the
 // mail job and outbox copy that "s" leaves in the spool.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "driver.h"
+#include "profile.h"
+#include "scripted.h"
 #include "site.h"
 
 using namespace e2e;
@@ -17,19 +18,6 @@ namespace {
 const std::string Group = "comp.misc";
 const std::string OwnFrom = "From: alice@scratch.example.org (Alice Smith)";
 const std::string Question = "<s>end <e>dit <q>uit ";
-
-std::string joined(const std::vector<std::string>& lines, const std::string& lineEnd) {
-  std::string text;
-  for (const auto& line : lines) text += line + lineEnd;
-  return text;
-}
-
-int countOf(const std::string& text, const std::string& piece) {
-  int count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-    ++count;
-  return count;
-}
 
 const std::vector<std::string> ArticleLines = {"From: Bob Jones <bob@far.example.com>",
                                                "Newsgroups: " + Group,
@@ -46,26 +34,18 @@ const std::vector<std::string> ArticleLines = {"From: Bob Jones <bob@far.example
 Site replySite(const std::string& edit = "") {
   Site site = makeSite();
   site.setJoin({Group + " 0"});
-  site.write(Site::groupPath(Group) + "/1", joined(ArticleLines, "\n"));
-  site.write("bin/edit.sh",
-             "#!/bin/sh\n"
-             "for f; do last=\"$f\"; done\n"
-             "echo \"$last\" >> \"" +
-                 site.path("edit.log") + "\"\n" + edit + "\n");
-  chmod(site.path("bin/edit.sh").c_str(), 0755);
+  site.write(Site::groupPath(Group) + "/1", joinLines(ArticleLines, "\n"));
+  writeScript(site, "bin/edit.sh",
+              "for f; do last=\"$f\"; done\n"
+              "echo \"$last\" >> \"" +
+                  site.path("edit.log") + "\"\n" + edit + "\n");
   return site;
 }
 
-// Starts a profile, selects the article and waits for the pager to show it.
-std::unique_ptr<Program> startReading(const Site& site, bool door) {
-  Launch how;
-  how.binary = door ? doorBinary() : localBinary();
-  how.args = {"-u", "alice", "-e", site.path("bin/edit.sh")};
-  how.env = site.env();
-  how.channel = door ? Channel::SerialPty : Channel::Console;
-  how.rows = door ? 24 : 25;
-  how.cwd = site.root;
-  auto program = launch(how);
+// Starts a profile with the site's editor, selects the article and waits for
+// the pager to show it.
+std::unique_ptr<Program> openArticle(const Site& site, bool door) {
+  auto program = launch(profileLaunch(site, door, {"-e", site.path("bin/edit.sh")}));
   EXPECT_TRUE(waitForScreen(*program, "widgets")) << program->output;
   send(*program, "a ");
   EXPECT_TRUE(waitForScreen(*program, "So are wheels.")) << screenText(*program);
@@ -76,9 +56,7 @@ std::unique_ptr<Program> startReading(const Site& site, bool door) {
 void startReply(Program& p, const std::string& answer) {
   send(p, "r");
   ASSERT_TRUE(waitForScreen(p, "Reply-To:")) << screenText(p);
-  std::size_t from = p.output.size();
-  send(p, answer + "\r");
-  ASSERT_TRUE(waitForOutput(p, Question, 10000, from)) << screenText(p);
+  ASSERT_TRUE(sendAndWaitFor(p, answer + "\r", Question)) << screenText(p);
 }
 
 // Leaves the article shown again and waits for the program to end.
@@ -93,11 +71,9 @@ void finish(Program& p) {
 TEST(Reply, EmptyAnswerMailsTheAuthorThroughTheSmartHost) {
   for (bool door : {true, false}) {
     Site site = replySite();
-    auto p = startReading(site, door);
+    auto p = openArticle(site, door);
     startReply(*p, "");
-    std::size_t from = p->output.size();
-    send(*p, "s");
-    ASSERT_TRUE(waitForOutput(*p, "send", 10000, from));
+    ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
     finish(*p);
 
     EXPECT_EQ(site.read("edit.log"), site.path("tmp/alice.mai") + "\n");
@@ -130,7 +106,7 @@ TEST(Reply, FromLineChangedByAnUntrustedCallerIsSentRestored) {
       "sed -i 's/^From: alice@scratch.example.org (Alice Smith)/From: mallory@evil/' \"$last\"";
   for (bool door : {true, false}) {
     Site site = replySite(edit);
-    auto p = startReading(site, door);
+    auto p = openArticle(site, door);
     startReply(*p, "");
     std::size_t from = p->output.size();
     send(*p, "s");
@@ -142,7 +118,7 @@ TEST(Reply, FromLineChangedByAnUntrustedCallerIsSentRestored) {
     EXPECT_NE(site.read("tmp/alice.mai").find("\nFrom: mallory@evil"), std::string::npos);
     if (door) {
       // The door's caller is not trusted.
-      EXPECT_EQ(countOf(shown, "From: line was changed from"), 1) << shown;
+      EXPECT_EQ(occurrences(shown, "From: line was changed from"), 1) << shown;
       EXPECT_NE(shown.find("From: mallory@evil to"), std::string::npos);
       EXPECT_NE(data.find("\n" + OwnFrom + "\n"), std::string::npos) << data;
       EXPECT_EQ(data.find("mallory"), std::string::npos);
@@ -157,13 +133,13 @@ TEST(Reply, FromLineChangedByAnUntrustedCallerIsSentRestored) {
 
 TEST(Reply, QuitSendsNothingAndOnlySEOrQAnswerTheQuestion) {
   Site site = replySite();
-  auto p = startReading(site, true);
+  auto p = openArticle(site, true);
   startReply(*p, "carol@near.example");
   std::size_t from = p->output.size();
   send(*p, "xS");
-  ASSERT_TRUE(waitUntil(*p, [&] { return countOf(p->output.substr(from), Question) == 2; }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return occurrences(p->output.substr(from), Question) == 2; }));
   send(*p, "e");
-  ASSERT_TRUE(waitUntil(*p, [&] { return countOf(p->output.substr(from), Question) == 3; }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return occurrences(p->output.substr(from), Question) == 3; }));
   EXPECT_EQ(site.read("edit.log"),
             site.path("tmp/alice.mai") + "\n" + site.path("tmp/alice.mai") + "\n");
   send(*p, "q");
@@ -181,7 +157,7 @@ TEST(Reply, QuitSendsNothingAndOnlySEOrQAnswerTheQuestion) {
 TEST(Reply, ForwardFileRedirectsALocalUser) {
   Site site = replySite();
   site.write("user/bob/forward", "bob@elsewhere.example\r\n");
-  auto p = startReading(site, true);
+  auto p = openArticle(site, true);
   startReply(*p, "bob");
   send(*p, "s");
   finish(*p);
@@ -197,7 +173,7 @@ TEST(Reply, AddressThatCannotBeUsedIsNotSent) {
   for (const char* answer : {"-oi x@y", "carol"}) {
     Site site = replySite();
     site.write("user/carol/forward", "");  // forwards to an empty address
-    auto p = startReading(site, true);
+    auto p = openArticle(site, true);
     startReply(*p, answer);
     std::size_t from = p->output.size();
     send(*p, "s");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "profile.h"
 #include "site.h"
 
 using namespace e2e;
@@ -19,12 +20,7 @@ namespace {
 
 Finished runProgram(const Site& site, const std::string& binary, const std::string& keysFirst,
                     const std::vector<std::string>& args = {"-u", "alice"}, bool quitAtSelection = true) {
-  Launch how;
-  how.binary = binary;
-  how.args = args;
-  how.env = site.env();
-  how.channel = Channel::SerialPipe;
-  return runToEnd(how, keysFirst, quitAtSelection);
+  return runToEnd(pipeLaunch(binary, args, site.env()), keysFirst, quitAtSelection);
 }
 
 }  // namespace
@@ -94,11 +90,7 @@ TEST(Scan, StopKeepsTheRowsCollectedSoFar) {
   Site site = makeSite();
   site.setJoin({"comp.misc 0"});
   for (int n = 1; n <= 700; ++n) site.addSimpleArticle("comp.misc", 100000000 + n, "s" + std::to_string(n));
-  Launch how;
-  how.binary = localBinary();
-  how.args = {"-u", "alice"};
-  how.env = site.env();
-  how.channel = Channel::SerialPipe;
+  Launch how = pipeLaunch(localBinary(), {"-u", "alice"}, site.env());
   how.outputPipeBytes = 4096;
   auto program = launch(how);
   usleep(300000);
@@ -180,12 +172,7 @@ TEST(Scan, RealArticlesWithTheirOwnNumbers) {
   auto graphics = copyCorpusGroup(site, "comp.graphics", 150, {38416});
   // Read the first group with X (catch up) so that its highest kept number is
   // recorded, then leave the second with Q.
-  Launch how;
-  how.binary = localBinary();
-  how.args = {"-u", "alice"};
-  how.env = site.env();
-  how.channel = Channel::SerialPipe;
-  auto program = launch(how);
+  auto program = launch(pipeLaunch(localBinary(), {"-u", "alice"}, site.env()));
   ASSERT_TRUE(waitForOutput(*program, "through this group")) << program->output;
   send(*program, "X");
   ASSERT_TRUE(waitForOutput(*program, "group found=comp.graphics"));

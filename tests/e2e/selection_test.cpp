@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "driver.h"
+#include "profile.h"
 #include "site.h"
 
 using namespace e2e;
@@ -61,17 +62,7 @@ struct Screen {
 
 // Starts a profile and waits for the first selection page.
 Screen start(const Site& site, bool door, const std::vector<std::string>& extraArgs = {}) {
-  Launch how;
-  how.binary = door ? doorBinary() : localBinary();
-  how.args = {"-u", "alice"};
-  how.args.insert(how.args.end(), extraArgs.begin(), extraArgs.end());
-  how.env = site.env();
-  how.channel = door ? Channel::SerialPty : Channel::Console;
-  how.rows = door ? 24 : 25;
-  how.cwd = site.root;
-  Screen screen{launch(how), door};
-  EXPECT_TRUE(waitForScreen(*screen.program, "more on later screen(s)")) << screen.program->output;
-  return screen;
+  return Screen{startAtSelection(site, door, extraArgs), door};
 }
 
 // Sends keys and waits until the screen holds the text.

@@ -48,22 +48,20 @@ void Site::remove(const std::string& relative) const {
   fs::remove_all(path(relative), ignored);
 }
 
-namespace {
-std::string crlfLines(const std::vector<std::string>& lines) {
+std::string joinLines(const std::vector<std::string>& lines, const std::string& lineEnd) {
   std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
+  for (const auto& line : lines) text += line + lineEnd;
   return text;
 }
-}  // namespace
 
 void Site::setJoin(const std::vector<std::string>& lines, const std::string& user) const {
-  write("user/" + user + "/join", crlfLines(lines));
+  write("user/" + user + "/join", joinLines(lines, "\r\n"));
 }
 
 std::string Site::joinText(const std::string& user) const { return read("user/" + user + "/join"); }
 
 void Site::setKill(const std::vector<std::string>& lines, const std::string& user) const {
-  write("user/" + user + "/kill", crlfLines(lines));
+  write("user/" + user + "/kill", joinLines(lines, "\r\n"));
 }
 
 std::string Site::groupPath(const std::string& group) {

@@ -74,4 +74,7 @@ Site makeSite(const std::vector<SiteUser>& users = {SiteUser{}});
 /// The standard static file text.
 std::string defaultStaticText();
 
+/// The lines as one text, each followed by lineEnd.
+std::string joinLines(const std::vector<std::string>& lines, const std::string& lineEnd);
+
 }  // namespace e2e

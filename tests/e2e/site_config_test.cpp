@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "profile.h"
 #include "site.h"
 
 using namespace e2e;
@@ -15,12 +16,7 @@ namespace {
 // Runs the door program on pipes to its end (Q ends any selection screen).
 Finished runDoor(const Site& site, const std::vector<std::string>& args,
                  const std::vector<std::string>& extraEnv = {}, bool useSiteEnv = true) {
-  Launch how;
-  how.binary = doorBinary();
-  how.args = args;
-  how.env = useSiteEnv ? site.env(extraEnv) : extraEnv;
-  how.channel = Channel::SerialPipe;
-  return runToEnd(how);
+  return runToEnd(pipeLaunch(doorBinary(), args, useSiteEnv ? site.env(extraEnv) : extraEnv));
 }
 
 }  // namespace

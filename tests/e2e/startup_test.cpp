@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "profile.h"
 #include "site.h"
 
 using namespace e2e;
@@ -27,12 +28,7 @@ const std::vector<std::string> UsageLines = {
 
 std::unique_ptr<Program> runDoor(const std::vector<std::string>& args,
                                  const std::vector<std::string>& env) {
-  Launch how;
-  how.binary = doorBinary();
-  how.args = args;
-  how.env = env;
-  how.channel = Channel::SerialPipe;
-  return launch(how);
+  return launch(pipeLaunch(doorBinary(), args, env));
 }
 
 }  // namespace
@@ -148,21 +144,6 @@ TEST(Startup, LocalProfileWithUserAloneUsesTheConsole) {
   EXPECT_EQ(screen.find("error: -p"), std::string::npos);
 }
 
-namespace {
-
-termios settingsOf(Program& program) {
-  termios settings{};
-  tcgetattr(program.ptySlave, &settings);
-  return settings;
-}
-
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
-
-}  // namespace
-
 TEST(Startup, ConsoleSettingsAreRestoredOnEveryWayOut) {
   Site site = makeSite();
   site.setJoin({"comp.misc 0"});
@@ -193,6 +174,6 @@ TEST(Startup, ConsoleSettingsAreRestoredOnEveryWayOut) {
       send(*program, "Q");
     }
     EXPECT_EQ(waitExit(*program), c.code) << c.name;
-    EXPECT_TRUE(sameSettings(before, settingsOf(*program))) << c.name;
+    EXPECT_TRUE(sameSettings(before, ptySettings(*program))) << c.name;
   }
 }

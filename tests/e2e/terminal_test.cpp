@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "profile.h"
 #include "site.h"
 
 using namespace e2e;
@@ -34,15 +35,11 @@ Site oneArticleSite() {
   return site;
 }
 
-// Starts the program and waits until the selection screen waits for a key.
+// Starts the program on the way's channel and waits until the selection
+// screen waits for a key.
 std::unique_ptr<Program> startAtSelection(const Site& site, const Way& way) {
-  Launch how;
-  how.binary = way.door ? doorBinary() : localBinary();
-  how.args = {"-u", "alice"};
-  how.env = site.env();
+  Launch how = profileLaunch(site, way.door);
   how.channel = way.channel;
-  how.rows = way.door ? 24 : 25;
-  how.cwd = site.root;
   auto program = launch(how);
   EXPECT_TRUE(waitForScreen(*program, "through this group")) << way.name << program->output;
   return program;
@@ -52,17 +49,6 @@ long cpuMilliseconds(const Program& program) {
   const rusage& u = program.usage;
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L +
          (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
-}
-
-termios settingsNow(const Program& program) {
-  termios settings{};
-  tcgetattr(program.ptySlave, &settings);
-  return settings;
-}
-
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 }  // namespace
@@ -90,7 +76,7 @@ TEST(TerminalChannel, SerialLineIsRawWhileRunningAndRestoredAtTheEnd) {
     for (bool terminate : {false, true}) {
       auto program = startAtSelection(site, way);
       termios before = program->initialSettings;
-      termios during = settingsNow(*program);
+      termios during = ptySettings(*program);
       EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << way.name;
       EXPECT_EQ(during.c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u) << way.name;
       EXPECT_EQ(during.c_oflag & OPOST, 0u) << way.name;
@@ -101,7 +87,7 @@ TEST(TerminalChannel, SerialLineIsRawWhileRunningAndRestoredAtTheEnd) {
       else
         send(*program, "Q");
       EXPECT_EQ(waitExit(*program), terminate ? 128 + SIGTERM : 0) << way.name;
-      EXPECT_TRUE(sameSettings(before, settingsNow(*program))) << way.name << terminate;
+      EXPECT_TRUE(sameSettings(before, ptySettings(*program))) << way.name << terminate;
     }
   }
 }
@@ -160,6 +146,6 @@ TEST(TerminalChannel, SerialLineEditorCapsTheLineAt250) {
   ASSERT_TRUE(waitForOutput(*program, "group found=" + longName)) << program->output.substr(start, 400);
   std::string echo = program->output.substr(start, 250 + 3 + 1 + 2);
   EXPECT_EQ(echo, std::string(250, 'x') + "\b \bx\r\n");
-  send(*program, "Q");
+  // That group has no articles and is the last one: the program ends by itself.
   EXPECT_EQ(waitExit(*program), 0);
 }

@@ -1,0 +1,103 @@
+// Fuzzes the join file: the bytes are a join file, read line by line as the
+// program reads it, walked by the group lookups, backed up, and rewritten
+// for a group that has been read further.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "platform/text_file.h"
+#include "scan/article_table.h"
+#include "startup/group_loop.h"
+#include "startup/short_string.h"
+#include "startup/site_config.h"
+#include "startup/string_utils.h"
+#include "state/join_file.h"
+
+namespace {
+
+using fuzz_support::require;
+
+/// Most lines taken by the previous-group search's reader.
+constexpr int MaxLines = 64;
+
+/// Every line of a text file, as the platform reader gives them.
+std::vector<std::string> linesOf(const std::string& path) {
+  TextReader reader;
+  require(openText(reader, path), "text file opens");
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  return lines;
+}
+
+/// Every line of the join file, each split as the join file splits it;
+/// returns the first line's group name, and whether one of that group's
+/// lines holds a number that is not negative (the group lookup passes over
+/// the others and ends the program without one).
+std::string splitEveryLine(const std::vector<std::string>& lines, bool& hasReadPosition) {
+  std::string firstGroup;
+  bool first = true;
+  hasReadPosition = false;
+  for (const std::string& line : lines) {
+    require(line.size() <= MaxText, "line cut to 255");
+    require(line.find_first_of("\r\n") == std::string::npos, "line holds no line end");
+    std::string group = joinLineGroup(line);
+    require(group.size() <= line.size(), "group name within its line");
+    require(group.find(' ') == std::string::npos, "group name holds no space");
+    if (first) firstGroup = group;
+    if (group == firstGroup && joinLineNumber(line) >= 0) hasReadPosition = true;
+    first = false;
+  }
+  return firstGroup;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_support::silenceStandardOutput();
+  fuzz_support::useStandardChannel();
+  siteConfig.userHomeDir = fuzz_support::scratchDirectory("home/sysop");
+  siteConfig.joinPath = siteConfig.userHomeDir + "/join";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::writeFile(siteConfig.joinPath,
+                          std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::string> joinLines = linesOf(siteConfig.joinPath);
+  bool hasReadPosition = false;
+  currentGroup = splitEveryLine(joinLines, hasReadPosition);
+
+  require(openJoinFile(), "join file is found");
+  std::string lines[MaxLines];
+  int lineCount = -1;
+  readJoinLines(lines, lineCount, MaxLines);
+  require(static_cast<std::size_t>(lineCount) == std::min(joinLines.size(), std::size_t{MaxLines}),
+          "the line reader takes every line up to its limit");
+  for (int i = 0; i < lineCount; ++i) require(lines[i] == joinLines[i], "the line reader's lines");
+
+  joinedGroupCount = 0;
+  backupJoinFile();
+  require(joinedGroupCount >= 0 && joinedGroupCount <= MaxJoinedGroups, "joined groups fit");
+  require(linesOf(siteConfig.userHomeDir + "/join.bak") == joinLines, "the backup holds every line");
+
+  (void)nextJoinedGroup();
+  if (!hasReadPosition) return 0;
+  require(isJoined(currentGroup), "the first line's group is joined");
+  findLastRead();
+  require(lastRead >= 0, "the group's read position is found");
+  if (lastRead == INT32_MAX) return 0;
+
+  // Reading one article further moves the group's line on, and only forward.
+  articleTable.highestRead = lastRead + 1;
+  updateJoinFile();
+  require(isJoined(currentGroup), "the group stays joined after a rewrite");
+  const int32_t before = lastRead;
+  findLastRead();
+  // A group name so long that its number is cut off the 255-character line
+  // cannot keep its number; every other line must.
+  if (currentGroup.size() + 1 + intToText(before + 1).size() <= MaxText)
+    require(lastRead == before + 1, "the rewritten line holds the new number");
+  return 0;
+}

@@ -1,0 +1,64 @@
+// Fuzzes the two line editors (the serial one and the console's) through the
+// terminal itself: the bytes after the first are keys on standard input, and
+// every line they hold is read. The first byte's low bit picks the console.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "startup/command_line.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+using fuzz_support::require;
+
+/// Lines the keys hold: the keys that end a line, counted as the terminal
+/// will decode them. Reading one line more would meet the end of input,
+/// which ends the program.
+int linesIn(std::string_view bytes, bool console) {
+  KeyDecoder d;
+  int lines = 0;
+  for (char b : bytes) {
+    decodeByte(d, static_cast<uint8_t>(b));
+    while (decoderHasKey(d)) {
+      uint8_t key = decoderTakeKey(d);
+      if (key == 13 || (console && key == 10)) ++lines;
+    }
+  }
+  require(!decoderHolding(d), "a final Enter ends any sequence");
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_support::silenceStandardOutput();
+  fuzz_support::useStandardChannel();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const bool console = (data[0] & 1) != 0;
+  // An Enter at the end: the last line is always finished.
+  std::string keys(reinterpret_cast<const char*>(data + 1), size - 1);
+  keys += '\r';
+  const int lines = linesIn(keys, console);
+
+  termCloseChannel();
+  fuzz_support::setStandardInput(keys);
+  sessionOptions.localMode = console;
+  sessionOptions.fossilPort = 0;
+  termOpenChannel();
+  for (int i = 0; i < lines; ++i) {
+    std::string line = termReadLine();
+    require(line.size() <= (console ? 126u : 250u), "line within the editor's length");
+    for (char c : line) {
+      const auto u = static_cast<unsigned char>(c);
+      require(u >= 32 && u <= (console ? 126 : 127), "only printable keys are kept");
+    }
+  }
+  return 0;
+}
