@@ -1,6 +1,8 @@
 // The fatal path, the normal end and the recording of signals.
 #include "platform/fatal.h"
 
+#include "platform/paths.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -83,7 +85,22 @@ void setHandler(int number, void (*handler)(int)) {
 
 void setFatalHooks(const FatalHooks& newHooks) { hooks = newHooks; }
 
+namespace {
+// Host paths of half-made results to delete if the program fails now.
+std::vector<std::string> failureRemovals;
+
+void removeFailureFiles() {
+  for (const std::string& path : failureRemovals) ::unlink(path.c_str());
+  failureRemovals.clear();
+}
+}  // namespace
+
+void removeOnFailure(const std::string& dosPath) { failureRemovals.push_back(hostPath(dosPath)); }
+
+void forgetRemoveOnFailure() { failureRemovals.clear(); }
+
 void fatalExit(int code, const std::vector<std::string>& lines) {
+  removeFailureFiles();
   if (++fatalDepth > 1) {
     // A hook failed on the way out (the channel died while we wrote to it):
     // the terminal is put back, the lines go only where they still can.

@@ -28,6 +28,12 @@ void setFatalHooks(const FatalHooks& hooks);
 [[noreturn]] void ioFailure(int errnoValue, const std::string& operation,
                             const std::string& dosPath);
 
+/// Files that must not outlive a failure: the fatal path deletes each one
+/// named here (a DOS-form path) before it exits, until forgetRemoveOnFailure.
+void removeOnFailure(const std::string& dosPath);
+/// The files named to removeOnFailure are complete now and stay.
+void forgetRemoveOnFailure();
+
 /// The normal end: flush, restore the terminal, exit(code).
 [[noreturn]] void normalExit(int code);
 

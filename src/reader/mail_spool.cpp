@@ -108,14 +108,11 @@ std::vector<std::string> readReplyFile() {
   return lines;
 }
 
-// Creates one job file; on failure the job's earlier files go again, so that
-// nothing half made stays behind, and the error is reported.
-void createJobFile(const std::string& path, const std::vector<std::string>& lines, LineEnd lineEnd,
-                   const std::vector<std::string>& madeBefore) {
-  if (publishNewFile(path, lines, lineEnd)) return;
-  int error = errno;
-  for (const std::string& made : madeBefore) removeFile(made);
-  ioFailure(error, "creating", path);
+// Creates one job file. It is removed again if the program fails before the
+// job's command file is in place, so a job is complete or not there at all.
+void createJobFile(const std::string& path, const std::vector<std::string>& lines, LineEnd lineEnd) {
+  if (!publishNewFile(path, lines, lineEnd)) ioFailure(errno, "creating", path);
+  removeOnFailure(path);
 }
 
 // The outbox copy under the first free name for its site.
@@ -204,10 +201,10 @@ void spoolReply(const ReplyDraft& draft) {
   std::vector<std::string> sent = linesToSend(draft, readReplyFile(), true);
   const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
   const std::string stem = jobDirectory() + jobText;
-  createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf, {});
-  createJobFile(stem + ".DAT", sent, LineEnd::Lf, {stem + ".XQT"});
-  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf,
-                {stem + ".XQT", stem + ".DAT"});
+  createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
+  createJobFile(stem + ".DAT", sent, LineEnd::Lf);
+  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
+  forgetRemoveOnFailure();
   makeOutboxLines(sent);
   writeOutboxCopy(draft.recipient, sent);
 }

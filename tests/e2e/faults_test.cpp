@@ -237,9 +237,9 @@ void fillDiskAtEveryByte(const WriteCase& c) {
                EXPECT_EQ(failing, nullptr) << "nothing was cut; " << where;
              }
            }
-           // A job cut short keeps the files it had made, whole, without a
-           // command file: never sent, and its number is not taken again.
-           EXPECT_EQ(filesProblem(*run.site, reference.whole, {true, false}), "") << where;
+           // A job cut short takes the files it had made away with it: a
+           // job is complete, with its command file, or not there at all.
+           EXPECT_EQ(filesProblem(*run.site, reference.whole, {false, false}), "") << where;
            if (!c.savedBefore.empty()) {
              EXPECT_EQ(run.site->read(SavedFile.relative).rfind(c.savedBefore, 0), 0u) << where;
            }
