@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(value.find_first_of("\r\n") == std::string::npos, "static value holds no line end");
   }
 
-  // Whole records only: a short last record is a read error by design.
+  // Whole records only: a short last record is a read error, on purpose.
   std::string records = bytes;
   const std::size_t wanted = records.empty() ? RecordBytes
                                              : (records.size() + RecordBytes - 1) / RecordBytes * RecordBytes;

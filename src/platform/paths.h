@@ -1,4 +1,4 @@
-// Path texts in the design's DOS form ("c:\news\comp\misc") turned into host
+// Path texts in the program's DOS form ("c:\news\comp\misc") turned into host
 // paths at the moment a file is touched: "\" to "/", drive letters through
 // VANTREL_DRIVE_X, and names matched without regard to ASCII case.
 #pragma once

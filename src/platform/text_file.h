@@ -1,4 +1,4 @@
-// Text files as the design reads and writes them: lines ended by CR LF, CR
+// Text files as the program reads and writes them: lines ended by CR LF, CR
 // or LF, Ctrl-Z ending the text, at most 255 characters kept per line;
 // writing with the line ends each file needs; atomic rewrites under a lock.
 #pragma once

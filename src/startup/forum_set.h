@@ -9,7 +9,8 @@ extern std::string newsRootSep;     ///< "\" unless newsRootDir ends in "\"
 extern std::string groupDir;        ///< the current group's spool directory
 extern std::string groupDirSuffix;  ///< "\", or empty when groupDir ends in ":"
 
-/// Reads newsRootDir and runs the root check; exits 1 as the design says.
+/// Reads newsRootDir and runs the root check; a missing forum-set file or a
+/// news directory ending in ":" ends the program with exit code 1.
 void openForumSet();
 /// The spool directory of a group.
 std::string groupDirectory(const std::string& group);

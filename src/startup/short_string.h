@@ -1,5 +1,5 @@
 // Fixed-capacity texts: a length and up to N single-byte characters, as the
-// design's records store them. Assigning a longer text keeps its first N.
+// program's records store them. Assigning a longer text keeps its first N.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 /// Longest text the program keeps anywhere.
 inline constexpr std::size_t MaxText = 255;
 
-/// Text cut to at most n characters (the design's assignment rule).
+/// Text cut to at most n characters, as every stored text is.
 inline std::string cutText(std::string_view text, std::size_t n = MaxText) {
   return std::string(text.substr(0, n));
 }
@@ -34,4 +34,4 @@ struct ShortString {
 
 static_assert(sizeof(ShortString<14>) == 15 && sizeof(ShortString<20>) == 21 &&
               sizeof(ShortString<8>) == 9 && sizeof(ShortString<255>) == 256,
-              "table entries keep the design's sizes");
+              "table entries keep the sizes the heap blocks are counted in");

@@ -1,5 +1,5 @@
 // The Terminal: every character the user sees and every key the user types,
-// on the console (localMode) or the serial channel, with the design's ANSI
+// on the console (localMode) or the serial channel, with the program's ANSI
 // sequences. Output is collected and flushed before every wait for input.
 #pragma once
 
