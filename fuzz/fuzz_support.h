@@ -116,4 +116,13 @@ inline void useStandardChannel() {
   ::unsetenv("VANTREL_COM2");
 }
 
+/// The start every target that touches the user's files shares: output
+/// silenced, the standard channel, and a scratch home directory whose path
+/// it returns.
+inline std::string startInScratchHome() {
+  silenceStandardOutput();
+  useStandardChannel();
+  return scratchDirectory("home/sysop");
+}
+
 }  // namespace fuzz_support

@@ -55,9 +55,7 @@ std::string splitEveryLine(const std::vector<std::string>& lines, bool& hasReadP
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::silenceStandardOutput();
-  fuzz_support::useStandardChannel();
-  siteConfig.userHomeDir = fuzz_support::scratchDirectory("home/sysop");
+  siteConfig.userHomeDir = fuzz_support::startInScratchHome();
   siteConfig.joinPath = siteConfig.userHomeDir + "/join";
   return 0;
 }

@@ -47,9 +47,7 @@ constexpr const char* SampleTexts[] = {"", "x", "Re: x", "make money fast", "Re:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::silenceStandardOutput();
-  fuzz_support::useStandardChannel();
-  siteConfig.userHomeDir = fuzz_support::scratchDirectory("home/sysop");
+  siteConfig.userHomeDir = fuzz_support::startInScratchHome();
   siteConfig.killPath = siteConfig.userHomeDir + "/kill";
   require(takeKillBlocks(), "kill blocks are taken");
   currentGroup = "comp.misc";

@@ -48,9 +48,7 @@ void fillTable() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::silenceStandardOutput();
-  fuzz_support::useStandardChannel();
-  siteConfig.userHomeDir = fuzz_support::scratchDirectory("home/sysop");
+  siteConfig.userHomeDir = fuzz_support::startInScratchHome();
   siteConfig.joinPath = siteConfig.userHomeDir + "/join";
   fuzz_support::writeFile(siteConfig.joinPath, "news.answers 3\r\ncomp.misc 10\r\nalt.test 0\r\n");
   // The group's directory holds no article files: a selected row is passed
