@@ -129,6 +129,22 @@ TEST(Selection, DoorPagesOfAGroup) {
   EXPECT_EQ(waitExit(p), 0);
 }
 
+// Above 100 articles the percentage is worked out in tenths, so the last
+// page of 105 shows 105%.
+TEST(Selection, PercentageAboveAHundredArticles) {
+  Site site = groupSite(105);
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  EXPECT_TRUE(statusEnds(s, 19, 86)) << screenRow(p, 23);
+  send(p, "<");
+  ASSERT_TRUE(waitForScreen(p, statusTail(105, 0))) << screenRow(p, 23);
+  EXPECT_TRUE(statusEnds(s, 105, 0)) << screenRow(p, 23);
+  EXPECT_EQ(screenRow(p, 13), "");  // the last page holds rows 96..105: "a" to "j"
+  EXPECT_EQ(screenRow(p, 12).substr(0, 2), "j ");
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}
+
 // Local: 20 lines a page on a 25-row console.
 TEST(Selection, LocalPagesOfAGroup) {
   Site site = groupSite(45);
