@@ -48,8 +48,10 @@ int openRegular(const std::string& host, int flags, struct stat& info) {
     return -1;
   }
   // Of the flags F_SETFL can change, only O_APPEND (when asked for) and
-  // O_NONBLOCK were set by the open: this clears O_NONBLOCK alone.
-  ::fcntl(fd, F_SETFL, flags & O_APPEND);
+  // O_NONBLOCK were set by the open: this clears O_NONBLOCK alone. A file
+  // that is only read needs no clearing: O_NONBLOCK means nothing for a
+  // regular file's reads, and the scan saves a system call per article.
+  if ((flags & O_ACCMODE) != O_RDONLY) ::fcntl(fd, F_SETFL, flags & O_APPEND);
   return fd;
 }
 
@@ -363,11 +365,13 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
   return true;
 }
 
-bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes) {
+bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes,
+                   int64_t* fileSize) {
   bytes.clear();
   struct stat info;
   const int fd = openDosRegular(dosPath, O_RDONLY, info, false);
   if (fd < 0) return false;
+  if (fileSize != nullptr) *fileSize = static_cast<int64_t>(info.st_size);
   // The size at the open bounds the reading: a file shorter than maxBytes
   // needs no second read to find its end.
   const std::size_t size = static_cast<std::size_t>(info.st_size);

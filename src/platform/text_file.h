@@ -97,8 +97,10 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
                     LineEnd lineEnd);
 
 /// Reads a whole file of raw bytes (the password file, article heads): up to
-/// maxBytes. False (errno set) when it cannot be opened as a regular file.
-bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes);
+/// maxBytes, and the file's whole size into fileSize when asked. False (errno
+/// set) when it cannot be opened as a regular file.
+bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes,
+                   int64_t* fileSize = nullptr);
 
 /// Deletes a file; a missing file is not an error.
 void removeFile(const std::string& dosPath);

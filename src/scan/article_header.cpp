@@ -63,7 +63,7 @@ std::string_view nextLineView(int16_t& position) {
 bool loadHeaderCache(const std::string& dosPath) {
   if (!headerCache.cachedPath.empty() && headerCache.cachedPath.view() == dosPath) return true;
   std::string bytes;
-  if (!readFileBytes(dosPath, bytes, HeaderBufferSize)) {
+  if (!readFileBytes(dosPath, bytes, HeaderBufferSize, &headerCache.fileSize)) {
     clearHeaderCache();
     return false;
   }
@@ -91,6 +91,7 @@ std::string headerValue(std::string_view line, const std::string& name, int16_t&
 void clearHeaderCache() {
   headerCache.cachedPath.assign("");
   headerCache.bufferLength = 0;
+  headerCache.fileSize = 0;
 }
 
 std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }

@@ -17,6 +17,7 @@ struct HeaderCache {
   ShortString<255> cachedPath;      ///< path whose bytes are in buffer; empty: nothing cached
   char buffer[HeaderBufferSize];    ///< the file's first bytes
   int16_t bufferLength = 0;         ///< bytes held in buffer
+  int64_t fileSize = 0;             ///< the whole file's size when it was read
 };
 
 /// The one header cache.

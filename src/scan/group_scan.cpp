@@ -66,14 +66,15 @@ void appendRow(const DirEntry& entry, int64_t size, const ScannedArticle& articl
 }
 
 /// Reads, judges and, when kept, stores one new article. An article that
-/// cannot be read is passed over without a progress mark.
-void scanEntry(const DirSearch& search, const DirEntry& entry) {
-  int64_t size = 0;
-  if (!examineEntry(search, entry, size)) return;
+/// cannot be read, or is not a regular file (the header reader opens only
+/// those), is passed over without a progress mark. Its size comes from the
+/// same open, so an entry costs no stat of its own.
+void scanEntry(const DirEntry& entry) {
   std::string path = groupDir + groupDirSuffix + entry.name;
   ScannedArticle article;
   article.subject = findHeader(path, "subject:");
   bool unreadable = lastHeaderReadFailed();
+  const int64_t size = headerCache.fileSize;
   article.from = findHeader(path, "from:");
   unreadable = unreadable || lastHeaderReadFailed();
   std::string newsgroups = findHeader(path, "newsgroups:");
@@ -125,7 +126,7 @@ void scanGroup() {
   while (found && articleTable.count < MaxArticles && !skipGroup && !stopScan) {
     checkScanKey(stopScan);
     if (!skipGroup && !stopScan && fileNameNumber(entry.name) > lastRead)
-      scanEntry(search, entry);
+      scanEntry(entry);
     found = findNext(search, entry);
   }
   closeSearch(search);
