@@ -135,14 +135,10 @@ void showArticle(int index) {
 }
 
 void pagerCommand(PagerState& state) {
-  uint8_t key = termReadKey();
+  // A special key is one key press, one (empty) command: its second byte
+  // must not act on the next article.
+  uint8_t key = termReadKeyPress();
   switch (key) {
-    case 0:
-      // A special key comes as 0 and its code: one key press, one (empty)
-      // command, so its second byte must not act on the next article. A
-      // lone NUL (telnet's CR NUL for Enter) takes no real key with it.
-      if (termSpecialCodePending()) termReadKey();
-      break;
     case ' ':
       scrollForward(state, PagerStep);
       break;
@@ -248,7 +244,7 @@ void showPagerHelp(PagerState& state) {
   };
   termClearScreen();
   for (const HelpRow& row : rows) termWriteAt(1, row.row, row.text);
-  termReadKey();
+  termReadKeyPress();
   termClearScreen();
   redisplayTo(state, 0);
 }
@@ -353,6 +349,6 @@ void runEditor(const std::string& dosPath) {
   termResume();
   if (errorNumber != 0) {
     termWrite("edit failed - error number ", errorNumber, " - press any key ");
-    termReadKey();
+    termReadKeyPress();
   }
 }

@@ -27,17 +27,26 @@ namespace {
 // The one From: line a user who is not trusted may send.
 std::string ownFromLine(const ReplyDraft& draft) { return cutText("From: " + draft.fromValue); }
 
-// True for a header line named "from" in any case, with or without blanks
-// before or after the colon.
-bool isFromHeader(const std::string& line) {
+// True for a header line of that name (lower case) in any case, with or
+// without blanks before or after the colon.
+bool isHeaderNamed(const std::string& line, std::string_view name) {
   std::size_t colon = line.find(':');
   if (colon == std::string::npos) return false;
-  return lowerCase(trimRight(std::string_view(line).substr(0, colon))) == "from";
+  return lowerCase(trimRight(std::string_view(line).substr(0, colon))) == name;
 }
+
+bool isFromHeader(const std::string& line) { return isHeaderNamed(line, "from"); }
 
 // A folded header line continues the one before it.
 bool isContinuation(const std::string& line) {
   return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
+// True for a line of the envelope and trace block at the top of a reply
+// file: a "From " line, a Received: line or a line folded onto them.
+bool isEnvelopeOrTrace(const std::string& line) {
+  return line.starts_with("From ") || line.starts_with(">From ") || isContinuation(line) ||
+         isHeaderNamed(line, "received");
 }
 
 // Rows 1 to 6 tell the user that the From: line was put back.
@@ -96,7 +105,7 @@ void sendReply(const ReplyDraft& draft) {
     // The screen is redrawn right after; wait so the user sees why.
     termClearAt(1, PromptRow);
     termWrite("that address cannot be used - nothing sent - press any key ");
-    termReadKey();
+    termReadKeyPress();
     return;
   }
   termWriteLn("send");
@@ -129,10 +138,14 @@ std::vector<std::string> linesToSend(const ReplyDraft& draft,
     return sent;
   }
   // The envelope and trace lines say who sent the mail: always the program's.
+  // They take the place of the block the reply file starts with, however the
+  // user edited it, so that no header line after it is lost.
   for (const std::string& line : draft.envelopeLines) sent.push_back(line);
+  std::size_t first = 0;
+  while (first < replyLines.size() && isEnvelopeOrTrace(replyLines[first])) ++first;
   bool fromSeen = false;
   bool inFromHeader = false;
-  for (std::size_t i = 4; i < replyLines.size(); ++i) {
+  for (std::size_t i = first; i < replyLines.size(); ++i) {
     const std::string& line = replyLines[i];
     if (!headerEnded) {
       // A folded From: value would add to the restored one: leave it out.

@@ -29,8 +29,9 @@ void composeReply(PagerState& state);
 std::string checkFromLine(const std::string& line, bool& headerEnded, bool notify);
 
 /// The lines to send for the lines of a reply file. For a user who is not
-/// trusted: lines 1 to 4 are the draft's own, every header From: line is
-/// restored (its continuation lines dropped) and a missing one is put back.
+/// trusted: the draft's lines 1 to 4 replace the envelope and trace lines the
+/// file starts with, every header From: line is restored (its continuation
+/// lines dropped) and a missing one is put back.
 std::vector<std::string> linesToSend(const ReplyDraft& draft,
                                      const std::vector<std::string>& replyLines, bool notify);
 

@@ -349,6 +349,17 @@ TEST_F(ReplyComposer, LinesToSendKeepAnUntrustedUserToTheProgramsLines) {
        edited([&](auto& l) { insert(l, 8, OwnFrom); }), 1},
       {"From: in the body", edited([&](auto& l) { l.push_back("From: mallory@evil"); }),
        edited([&](auto& l) { l.push_back("From: mallory@evil"); }), 0},
+      // Lines the user takes out of the envelope are the program's again; the
+      // header lines after them all go out.
+      {"trace lines deleted", edited([](auto& l) { l.erase(l.begin() + 1, l.begin() + 4); }),
+       written, 0},
+      {"envelope and trace lines deleted",
+       edited([](auto& l) { l.erase(l.begin(), l.begin() + 4); }), written, 0},
+      {"envelope deleted, From: changed", edited([&](auto& l) {
+         erase(l, 0);
+         l[5] = "From: mallory@evil";
+       }),
+       written, 1},
       {"no empty line and no From:",
        {written[0], written[1], written[2], written[3], "To: bob"},
        {written[0], written[1], written[2], written[3], "To: bob", OwnFrom},

@@ -47,6 +47,8 @@ std::string_view nextLineView(int16_t& position) {
   const char* bytes = headerCache.buffer;
   const int16_t length = headerCache.bufferLength;
   const int16_t start = position;
+  // A position at or past the buffer's end (or before its start) has no line.
+  if (start < 0 || start >= length) return std::string_view();
   // The line ends at its first LF or CR, whichever comes first.
   const void* lf = std::memchr(bytes + start, '\n', static_cast<std::size_t>(length - start));
   int16_t end = lf != nullptr ? static_cast<int16_t>(static_cast<const char*>(lf) - bytes) : length;

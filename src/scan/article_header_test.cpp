@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/scratch_dir.h"
 
@@ -25,7 +28,107 @@ class ArticleHeader : public ::testing::Test {
   const std::string dir = scratch.root;
 };
 
+/// The header rules restated byte by byte over a file's first 2048 bytes:
+/// the next line (CR LF, CR or LF ends it; 255 characters kept).
+std::string plainLine(const std::string& head, std::size_t& at) {
+  std::string line;
+  while (at < head.size()) {
+    char c = head[at++];
+    if (c == '\r') {
+      if (at < head.size() && head[at] == '\n') ++at;
+      break;
+    }
+    if (c == '\n') break;
+    if (line.size() < 255) line += c;
+  }
+  return line;
+}
+
+bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+std::string plainTrim(std::string text, bool left, bool right) {
+  while (left && !text.empty() && isSpaceOrTab(text.front())) text.erase(0, 1);
+  while (right && !text.empty() && isSpaceOrTab(text.back())) text.pop_back();
+  return text;
+}
+
+/// The value of the first header named name in head, continuations joined.
+std::string plainFind(const std::string& file, const std::string& name) {
+  const std::string head = file.substr(0, 2048);
+  std::size_t at = 0;
+  while (at < head.size()) {
+    std::string line = plainLine(head, at);
+    bool matches = !line.empty() && !isSpaceOrTab(line[0]) && line.size() >= name.size();
+    for (std::size_t i = 0; matches && i < name.size(); ++i)
+      matches = std::toupper(static_cast<unsigned char>(line[i])) == std::toupper(static_cast<unsigned char>(name[i]));
+    if (matches) {
+      std::string kept = plainTrim(line, false, true);
+      std::string value = kept.size() > name.size() ? plainTrim(kept.substr(name.size()), true, true) : "";
+      if (at < head.size()) {
+        for (std::string next = plainLine(head, at); !next.empty() && next[0] == ' '; next = plainLine(head, at))
+          value = (value + " " + plainTrim(next, true, false)).substr(0, 255);
+      }
+      return value;
+    }
+    if (plainTrim(line, true, true).empty()) return "";
+  }
+  return "";
+}
+
 }  // namespace
+
+TEST_F(ArticleHeader, RealHeadsReadAsThePlainRulesSay) {
+  // Every 20th article of the 1993 spool, with its own LF line ends and
+  // turned to CR LF and to CR alone, each header asked for by the scan and
+  // the reply composer and a few more.
+  const std::string spool = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
+  if (!std::filesystem::is_directory(spool)) GTEST_SKIP() << "no article corpus at " << spool;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(spool))
+    if (e.is_regular_file() && e.path().filename().string().find_first_not_of("0123456789") == std::string::npos)
+      files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 1000u);
+  const char* names[] = {"subject:", "from:", "newsgroups:", "references:", "date:", "message-id:",
+                         "reply-to:", "path:", "lines:", "summary:"};
+  int differences = 0;
+  for (std::size_t f = 0; f < files.size(); f += 20) {
+    const std::string lf = test_support::readHostFile(files[f]).substr(0, 3000);
+    std::string crlf, cr = lf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    for (const std::string& form : {lf, crlf, cr}) {
+      std::string path = writeArticle("1", form);
+      clearHeaderCache();
+      for (const char* name : names) {
+        std::string expected = plainFind(form, name);
+        if (findHeader(path, name) != expected && ++differences <= 5)
+          ADD_FAILURE() << files[f] << " " << name << ": expected [" << expected << "]";
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+TEST_F(ArticleHeader, NextBufferLineWalksTheBuffer) {
+  std::string path = writeArticle("1", "a\r\nbb\rc\n\nd\n\r" + std::string(300, 'e'));
+  ASSERT_EQ(findHeader(path, "z:"), "");  // loads the buffer; the empty line ends the search
+  std::vector<std::pair<std::string, int16_t>> walk;
+  int16_t position = 0;
+  while (position < headerCache.bufferLength) {
+    std::string line = nextBufferLine(position);
+    walk.push_back({line, position});
+  }
+  std::vector<std::pair<std::string, int16_t>> expected = {
+      {"a", 3}, {"bb", 6}, {"c", 8}, {"", 9}, {"d", 11}, {"", 12}, {std::string(255, 'e'), 312}};
+  EXPECT_EQ(walk, expected);
+  // At, past or before the buffer there is no line, and the position stays.
+  for (int16_t at : {static_cast<int16_t>(312), static_cast<int16_t>(2000), static_cast<int16_t>(-1)}) {
+    position = at;
+    EXPECT_EQ(nextBufferLine(position), "") << at;
+    EXPECT_EQ(position, at);
+  }
+}
 
 TEST_F(ArticleHeader, FindsValuesByTheDesignsLineRules) {
   std::string padding;

@@ -249,6 +249,6 @@ void readSelectedArticles(int first, int last, bool markRead) {
 void showSelectionHelp(SelectionState& state) {
   termClearScreen();
   for (const HelpRow& help : HelpRows) termWriteAt(1, help.row, help.text);
-  termReadKey();
+  termReadKeyPress();
   drawSelectionPage(state);
 }

@@ -552,6 +552,12 @@ bool termSpecialCodePending() {
   return decoderHasKey(term.decoder) && decoderPeekKey(term.decoder) >= 128;
 }
 
+uint8_t termReadKeyPress() {
+  uint8_t key = termReadKey();
+  if (key == 0 && termSpecialCodePending()) termReadKey();
+  return key;
+}
+
 uint8_t termReadKey() {
   if (!ensureOpen()) fatalExit(ExitFailure);
   if (!term.output.empty()) flushOutput();

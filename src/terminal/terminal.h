@@ -66,6 +66,9 @@ uint8_t termReadKey();
 /// True when the key that termReadKey would return next is the second byte
 /// of a special key (128 or more, already decoded); does not wait.
 bool termSpecialCodePending();
+/// One key press: like termReadKey, but a special key's two bytes are taken
+/// together and give 0, so that its code cannot act at the next wait.
+uint8_t termReadKeyPress();
 /// An edited line: the serial editor (250 characters) or the console's line
 /// reader (126 characters).
 std::string termReadLine();

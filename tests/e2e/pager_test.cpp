@@ -414,6 +414,15 @@ TEST(Pager, SpecialKeyActsOnceAtTheEndOfAnArticle) {
     ASSERT_TRUE(pageShows(p, second, 0, 5)) << door;
     send(p, "?");
     ASSERT_TRUE(waitForScreen(p, "press any key to return")) << door << screenText(p);
+    // An arrow key answers the help page as one press: the article is shown
+    // again and waits, instead of being left by the arrow's second byte.
+    send(p, "\x1b[B");
+    ASSERT_TRUE(pageShows(p, second, 0, 5)) << door << screenText(p);
+    pump(p, 200);
+    EXPECT_FALSE(p.exited) << door;
+    EXPECT_TRUE(pageShows(p, second, 0, 5)) << door << screenText(p);
+    send(p, "?");
+    ASSERT_TRUE(waitForScreen(p, "press any key to return")) << door << screenText(p);
     send(p, "!n");
     EXPECT_EQ(waitExit(p), 0) << door;
   }

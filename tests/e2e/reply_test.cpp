@@ -131,6 +131,26 @@ TEST(Reply, FromLineChangedByAnUntrustedCallerIsSentRestored) {
   }
 }
 
+TEST(Reply, UntrustedCallerWhoDeletesTheTraceLinesKeepsTheHeader) {
+  // The editor takes out lines 2 to 4; the program's own go out in their place.
+  Site site = replySite("sed -i '2,4d' \"$last\"");
+  auto p = openArticle(site, true);
+  startReply(*p, "");
+  ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  finish(*p);
+  const std::string data = site.read("spool/hub/0041.DAT");
+  EXPECT_NE(data.find("\nReceived: by scratch.example.org (vantrel)\n       via UUCP; "),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\n       for bob@far.example.com\nTo: bob@far.example.com (Bob Jones)\n"
+                      "Subject: Re: widgets\n" +
+                      OwnFrom + "\n"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(site.read("spool/outbox/far.1").find("\r\nTo: bob@far.example.com (Bob Jones)\r\n"),
+            std::string::npos);
+}
+
 TEST(Reply, QuitSendsNothingAndOnlySEOrQAnswerTheQuestion) {
   Site site = replySite();
   auto p = openArticle(site, true);
