@@ -387,9 +387,13 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
         checkPendingSignal();
         continue;
       }
+      // A file that cannot be read is the caller's to judge, like one that
+      // cannot be opened: an article being expired is passed over.
       const int error = errno;
       ::close(fd);
-      ioFailure(error, "reading", dosPath);
+      bytes.clear();
+      errno = error;
+      return false;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }

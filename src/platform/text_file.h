@@ -98,7 +98,7 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
 
 /// Reads a whole file of raw bytes (the password file, article heads): up to
 /// maxBytes, and the file's whole size into fileSize when asked. False (errno
-/// set) when it cannot be opened as a regular file.
+/// set) when it cannot be opened as a regular file or cannot be read.
 bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes,
                    int64_t* fileSize = nullptr);
 
