@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/text_file.h"
 
 namespace fuzz_support {
 
@@ -114,6 +117,15 @@ inline void setStandardInput(std::string_view bytes) {
 inline void useStandardChannel() {
   ::unsetenv("VANTREL_COM1");
   ::unsetenv("VANTREL_COM2");
+}
+
+/// Every line of a text file, as the platform reader gives them.
+inline std::vector<std::string> linesOf(const std::string& path) {
+  TextReader reader;
+  require(openText(reader, path), "text file opens");
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  return lines;
 }
 
 /// The start every target that touches the user's files shares: output

@@ -22,15 +22,6 @@ using fuzz_support::require;
 /// Most lines taken by the previous-group search's reader.
 constexpr int MaxLines = 64;
 
-/// Every line of a text file, as the platform reader gives them.
-std::vector<std::string> linesOf(const std::string& path) {
-  TextReader reader;
-  require(openText(reader, path), "text file opens");
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  return lines;
-}
-
 /// Every line of the join file, each split as the join file splits it;
 /// returns the first line's group name, and whether one of that group's
 /// lines holds a number that is not negative (the group lookup passes over
@@ -63,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::writeFile(siteConfig.joinPath,
                           std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::vector<std::string> joinLines = linesOf(siteConfig.joinPath);
+  const std::vector<std::string> joinLines = fuzz_support::linesOf(siteConfig.joinPath);
   bool hasReadPosition = false;
   currentGroup = splitEveryLine(joinLines, hasReadPosition);
 
@@ -78,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   joinedGroupCount = 0;
   backupJoinFile();
   require(joinedGroupCount >= 0 && joinedGroupCount <= MaxJoinedGroups, "joined groups fit");
-  require(linesOf(siteConfig.userHomeDir + "/join.bak") == joinLines, "the backup holds every line");
+  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/join.bak") == joinLines, "the backup holds every line");
 
   (void)nextJoinedGroup();
   if (!hasReadPosition) return 0;

@@ -32,15 +32,6 @@ Patterns loadPatterns() {
   return patterns;
 }
 
-/// Every line of a text file, as the platform reader gives them.
-std::vector<std::string> linesOf(const std::string& path) {
-  TextReader reader;
-  require(openText(reader, path), "text file opens");
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  return lines;
-}
-
 constexpr const char* SampleTexts[] = {"", "x", "Re: x", "make money fast", "Re: Re: make money fast",
                                        "spammer@example.com (Spam Mer)"};
 
@@ -61,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(killFilePresent, "the kill file is found");
   backupKillFile();
   require(killLineCount >= 0 && killLineCount <= MaxKillEntries, "in-memory copy fits");
-  const std::vector<std::string> killFileLines = linesOf(siteConfig.killPath);
-  require(linesOf(siteConfig.userHomeDir + "/kill.bak") == killFileLines, "the backup holds every line");
+  const std::vector<std::string> killFileLines = fuzz_support::linesOf(siteConfig.killPath);
+  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/kill.bak") == killFileLines, "the backup holds every line");
   require(killInMemory == (killFileLines.size() <= static_cast<std::size_t>(MaxKillEntries)),
           "the file is kept in memory exactly when it fits");
 

@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string Group = "comp.misc";
 const std::string GroupDir = Site::groupPath(Group);
-const std::string Question = "<s>end <e>dit <q>uit ";
-const std::string Refused = "that address cannot be used - nothing sent - press any key ";
 const std::string Megabyte(1 << 20, 'x');
 /// As long as one word of a command line or environment may be (128 KB).
 const std::string LongWord(100000, 'x');
@@ -186,7 +184,7 @@ Outcome drive(const Row& row, const Launch& how) {
     steps = {{"more on later screen(s)", "a "},
              {"End of article.", "r"},
              {"Reply-To: ", row.answer + "\r"},
-             {Question, "s"}};
+             {SendQuestion, "s"}};
   Session session = startSession(how, steps);
   while (!session.failed && session.next < session.steps.size())
     advanceSession(session, 50, stepTimeoutMs());
@@ -263,7 +261,7 @@ std::vector<Step> replyWithFailingEditor() {
           {"End of article.", "r"},
           {"Reply-To: ", "\r"},
           {EditFailed, "!"},
-          {Question, "q"}};
+          {SendQuestion, "q"}};
 }
 
 /// Article 1 made long enough for the pager to wait at a full page, whose
@@ -638,7 +636,7 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
                       std::function<void(Site&, Launch&)> prepare, const std::string& answer,
                       const std::string& message) {
     rows.push_back(Row{input, form, std::move(prepare), 0, message}.reply(answer).join(Read));
-    rows.back().piece = message == Refused;
+    rows.back().piece = message == RefusedNotice;
   };
   replyRow(
       "signature", "missing", [](Site&, Launch&) {}, "", sent);
@@ -666,17 +664,17 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
       "forward file", "missing", [](Site&, Launch&) {}, "bob", sent);
   replyRow(
       "forward file", "empty", [](Site& site, Launch&) { site.write("user/bob/forward", ""); },
-      "bob", Refused);
+      "bob", RefusedNotice);
   replyRow(
       "forward file", "binary",
-      [](Site& site, Launch&) { site.write("user/bob/forward", binaryBytes()); }, "bob", Refused);
+      [](Site& site, Launch&) { site.write("user/bob/forward", binaryBytes()); }, "bob", RefusedNotice);
   // Cut to 255 characters the address would no longer be the one given.
   replyRow(
       "forward file", "an overlong line",
       [](Site& site, Launch&) {
         site.write("user/bob/forward", "b" + Megabyte + "@far.example\r\n");
       },
-      "bob", Refused);
+      "bob", RefusedNotice);
   replyRow(
       "forward file", "a directory",
       [](Site& site, Launch&) { makeDirectory(site, "user/bob/forward"); }, "bob", sent);
@@ -762,7 +760,7 @@ TEST(BadInput, Keys) {
                      .steps({{"more on later screen(s)", "a "},
                              {"End of article.", "r"},
                              {"Reply-To: ", "\x01\x80\xff\tcarol@\x1b[Anear.example\r"},
-                             {Question, "q"}})
+                             {SendQuestion, "q"}})
                      .join(Read));
   runRows(rows);
 }

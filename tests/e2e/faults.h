@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "scripted.h"
 #include "site.h"
 
 namespace e2e {
@@ -25,7 +26,6 @@ inline const std::string FaultArticlePath = FaultGroupDir + "/12345";
 /// Texts the runs wait for.
 inline const std::string SelectionShown = "more on later screen(s)";
 inline const std::string ArticleEnd = "So are wheels.";
-inline const std::string SendQuestion = "<s>end <e>dit <q>uit ";
 inline const std::string KillQuestion = "this group: <s>ubject";
 
 /// The files of the fault site before any run.

@@ -96,7 +96,7 @@ std::vector<Step> callerTurn() {
       {"more on later screen(s)", "abN"},
       {"End of article", "r"},
       {"Reply-To: ", "\r"},
-      {"<s>end <e>dit <q>uit ", "s"},
+      {SendQuestion, "s"},
       {"send\r\n", ""},
       {"End of article", "k"},
       {"this group: <s>ubject", "s"},
@@ -389,7 +389,7 @@ TEST(BigInput, TenMegabyteArticleIsPagedAndRepliedTo) {
                                   {"line 000027 ", "^"},
                                   {"line 000017 ", "r"},
                                   {"Reply-To: ", "\r"},
-                                  {"<s>end <e>dit <q>uit ", "s"},
+                                  {SendQuestion, "s"},
                                   {"send\r\n", ""},
                                   {"line 000017 ", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
@@ -418,7 +418,7 @@ TEST(BigInput, MegabyteHeaderLineIsCut) {
                                   {shownSubject, ""},
                                   {std::string(78, 'b') + "<\r\n", "r"},
                                   {"Reply-To: ", "\r"},
-                                  {"<s>end <e>dit <q>uit ", "s"},
+                                  {SendQuestion, "s"},
                                   {"send\r\n", ""},
                                   {std::string(78, 'b') + "<\r\n", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
@@ -446,7 +446,7 @@ TEST(BigInput, ArticlesOfNulBytes) {
                                  {{"more on later screen(s)", "a "},
                                   {"End of article 2.", "r"},
                                   {"Reply-To: ", "\r"},
-                                  {"<s>end <e>dit <q>uit ", "s"},
+                                  {SendQuestion, "s"},
                                   {"send\r\n", ""},
                                   {"End of article 2.", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
@@ -515,9 +515,9 @@ TEST(BigInput, TenKilobytePasteAtEveryLinePrompt) {
                                {"End of article 1.", "r"},
                                {"Reply-To: ", std::string(10240, 'b') + "\r"},
                                {std::string(kept, 'b') + "\r\n", ""},
-                               {"<s>end <e>dit <q>uit ", "s"}};
+                               {SendQuestion, "s"}};
     if (door)
-      steps.push_back({"that address cannot be used - nothing sent - press any key ", "!"});
+      steps.push_back({RefusedNotice, "!"});
     else
       steps.push_back({"send\r\n", ""});
     steps.push_back({"End of article 1.", "n"});

@@ -17,7 +17,6 @@ namespace {
 
 const std::string Group = "comp.misc";
 const std::string OwnFrom = "From: alice@scratch.example.org (Alice Smith)";
-const std::string Question = "<s>end <e>dit <q>uit ";
 
 const std::vector<std::string> ArticleLines = {"From: Bob Jones <bob@far.example.com>",
                                                "Newsgroups: " + Group,
@@ -56,7 +55,7 @@ std::unique_ptr<Program> openArticle(const Site& site, bool door) {
 void startReply(Program& p, const std::string& answer) {
   send(p, "r");
   ASSERT_TRUE(waitForScreen(p, "Reply-To:")) << screenText(p);
-  ASSERT_TRUE(sendAndWaitFor(p, answer + "\r", Question)) << screenText(p);
+  ASSERT_TRUE(sendAndWaitFor(p, answer + "\r", SendQuestion)) << screenText(p);
 }
 
 // Leaves the article shown again and waits for the program to end.
@@ -157,9 +156,9 @@ TEST(Reply, QuitSendsNothingAndOnlySEOrQAnswerTheQuestion) {
   startReply(*p, "carol@near.example");
   std::size_t from = p->output.size();
   send(*p, "xS");
-  ASSERT_TRUE(waitUntil(*p, [&] { return occurrences(p->output.substr(from), Question) == 2; }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return occurrences(p->output.substr(from), SendQuestion) == 2; }));
   send(*p, "e");
-  ASSERT_TRUE(waitUntil(*p, [&] { return occurrences(p->output.substr(from), Question) == 3; }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return occurrences(p->output.substr(from), SendQuestion) == 3; }));
   EXPECT_EQ(site.read("edit.log"),
             site.path("tmp/alice.mai") + "\n" + site.path("tmp/alice.mai") + "\n");
   send(*p, "q");
@@ -197,7 +196,7 @@ TEST(Reply, AddressThatCannotBeUsedIsNotSent) {
     startReply(*p, answer);
     std::size_t from = p->output.size();
     send(*p, "s");
-    ASSERT_TRUE(waitForOutput(*p, "that address cannot be used - nothing sent - press any key ",
+    ASSERT_TRUE(waitForOutput(*p, RefusedNotice,
                               10000, from))
         << answer;
     send(*p, "!");

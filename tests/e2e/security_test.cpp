@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 const std::string Group = "comp.misc";
 const std::string GroupDir = Site::groupPath(Group);
 const std::string OwnFrom = "From: alice@scratch.example.org (Alice Smith)";
-const std::string Question = "<s>end <e>dit <q>uit ";
-const std::string Refused = "that address cannot be used - nothing sent - press any key ";
 
 int stepTimeoutMs() { return sanitizerBuild() ? 30000 : 15000; }
 
@@ -94,7 +92,7 @@ std::vector<Step> replySteps(const std::string& answer, const std::string& key) 
   return {{"more on later screen(s)", "a "},
           {"End of article.", "r"},
           {"Reply-To: ", answer + "\r"},
-          {Question, key}};
+          {SendQuestion, key}};
 }
 
 }  // namespace
@@ -212,7 +210,7 @@ TEST(Security, ForwardFileIsReadOnlyForPlainLocalNames) {
   for (const std::string& recipient : recipients) {
     steps.push_back({"End of article.", "r"});
     steps.push_back({"Reply-To: ", recipient + "\r"});
-    steps.push_back({Question, "q"});
+    steps.push_back({SendQuestion, "q"});
   }
   steps.push_back({"End of article.", "n"});
   Session session = startSession(door(site, {}, {"LOGFILE=" + site.path("replies.log")}), steps);
@@ -402,14 +400,14 @@ TEST(Security, AddressCannotPassOptionsToRmail) {
   for (const std::string& answer : answers) {
     steps.push_back({"End of article.", "r"});
     steps.push_back({"Reply-To: ", answer + "\r"});
-    steps.push_back({Question, "s"});
-    steps.push_back({Refused, "!"});
+    steps.push_back({SendQuestion, "s"});
+    steps.push_back({RefusedNotice, "!"});
   }
   steps.push_back({"End of article.", "n"});
   Session session = startSession(door(site), steps);
   ASSERT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
-  EXPECT_EQ(occurrences(session.program->output, Refused), static_cast<int>(answers.size()));
+  EXPECT_EQ(occurrences(session.program->output, RefusedNotice), static_cast<int>(answers.size()));
   EXPECT_EQ(site.read("waffle/system/seqf"), "0041\r\n");
   EXPECT_TRUE(fs::is_empty(site.path("spool/hub")));
   EXPECT_TRUE(fs::is_empty(site.path("spool/outbox")));
