@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "scan/article_date.h"
-#include "startup/string_utils.h"
+#include "base/string_utils.h"
 
 using fuzz_support::require;
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "startup/command_line.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
+#include "config/command_line.h"
+#include "base/short_string.h"
+#include "config/site_config.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ bool isRegular(const std::string& host) {
   return ::stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-/// The text without a DOS program ending (".exe", ".com", ".bat", any case);
+/// The text without a DOS executable's ending (".exe", ".com", ".bat", any case);
 /// empty when it has none.
 std::string withoutDosEnding(const std::string& name) {
   if (name.size() < 5) return {};

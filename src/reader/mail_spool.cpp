@@ -24,11 +24,12 @@
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "reader/mail_values.h"
-#include "startup/command_line.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
-#include "startup/string_utils.h"
+#include "reader/from_guard.h"
+#include "reader/mail_headers.h"
+#include "config/command_line.h"
+#include "base/short_string.h"
+#include "config/site_config.h"
+#include "base/string_utils.h"
 
 namespace {
 

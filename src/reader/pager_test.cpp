@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "startup/command_line.h"
+#include "config/command_line.h"
+#include "reader/editor.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -13,13 +13,11 @@
 #include <string_view>
 
 #include "platform/text_file.h"
-#include "startup/string_utils.h"
+#include "base/string_utils.h"
 
 HeaderCache headerCache;
 
 namespace {
-
-bool lastReadFailed = false;
 
 /// Upper-cases the ASCII letters a..z only.
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -99,8 +97,8 @@ void clearHeaderCache() {
 std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }
 
 std::string findHeader(const std::string& dosPath, const std::string& name) {
-  lastReadFailed = !loadHeaderCache(dosPath);
-  if (lastReadFailed) return "";
+  headerCache.lastReadFailed = !loadHeaderCache(dosPath);
+  if (headerCache.lastReadFailed) return "";
   int16_t position = 0;
   while (position < headerCache.bufferLength) {
     std::string_view line = nextLineView(position);
@@ -111,7 +109,7 @@ std::string findHeader(const std::string& dosPath, const std::string& name) {
   return "";
 }
 
-bool lastHeaderReadFailed() { return lastReadFailed; }
+bool lastHeaderReadFailed() { return headerCache.lastReadFailed; }
 
 std::string addressOf(const std::string& value) {
   std::size_t open = value.find('<');

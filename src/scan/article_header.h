@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "startup/short_string.h"
+#include "base/short_string.h"
 
 /// Bytes of an article examined for its headers.
 inline constexpr int16_t HeaderBufferSize = 2048;
@@ -18,6 +18,7 @@ struct HeaderCache {
   char buffer[HeaderBufferSize];    ///< the file's first bytes
   int16_t bufferLength = 0;         ///< bytes held in buffer
   int64_t fileSize = 0;             ///< the whole file's size when it was read
+  bool lastReadFailed = false;      ///< the last findHeader could not open or read its file
 };
 
 /// The one header cache.

@@ -131,7 +131,7 @@ TEST_F(ArticleHeader, NextBufferLineWalksTheBuffer) {
   }
 }
 
-TEST_F(ArticleHeader, FindsValuesByTheDesignsLineRules) {
+TEST_F(ArticleHeader, FindsValuesByTheHeaderLineRules) {
   std::string padding;
   for (int i = 0; i < 10; ++i) padding += "X-Pad: " + std::string(250, 'p') + "\r\n";
   struct Case {

@@ -19,7 +19,7 @@ struct Row {
   std::string dateKey;
 };
 
-/// Fills rows 1..n; each row's file name is its original row number.
+/// Fills rows 1..n; each row's file name is its starting row number.
 void loadRows(const std::vector<Row>& rows) {
   ASSERT_TRUE(takeArticleBlocks());
   articleTable.count = static_cast<int16_t>(rows.size());
@@ -34,7 +34,7 @@ void loadRows(const std::vector<Row>& rows) {
   }
 }
 
-/// The original row numbers in their new order.
+/// The starting row numbers in their new order.
 std::vector<int> orderedRows() {
   std::vector<int> order;
   for (int r = 1; r <= articleTable.count; ++r) order.push_back(articleNumber(r));
@@ -93,7 +93,7 @@ TEST(ArticleOrder, WorkedExamples) {
     std::vector<int> order;
   } cases[] = {
       {"one row", {{"A", 3, "19950605"}}, {1}},
-      {"groups by earliest date, originals first",
+      {"groups by earliest date, thread starters first",
        {{"B", 1, "19950603"}, {"A", 0, "19950605"}, {"B", 0, "19950604"}, {"A", 1, "19950602"}},
        {2, 4, 3, 1}},
       {"case makes two groups",

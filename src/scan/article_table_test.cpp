@@ -70,18 +70,16 @@ TEST(ArticleTable, ColumnsKeepTheirCapacities) {
   ASSERT_TRUE(takeArticleBlocks());
   std::string longText(100, 'z');
   fillRow(2, {longText, longText, longText, longText, 0, 0});
-  joinedGroups[1].assign(longText);
   EXPECT_EQ(articleTable.subject[2].length, 70);
   EXPECT_EQ(articleFileName(2).length, 14);
   EXPECT_EQ(articleAuthor(2).length, 20);
   EXPECT_EQ(articleDateKey(2).length, 8);
-  EXPECT_EQ(joinedGroups[1].length, 40);
 }
 
 TEST(ArticleTable, ResetEmptiesTheGroupsRows) {
   articleTable.count = 5;
   articleTable.highestRead = 70000;
-  resetArticleTable();
+  resetArticleTable(articleTable.group, articleTable.groupDir);
   EXPECT_EQ(articleTable.count, 0);
   EXPECT_EQ(articleTable.highestRead, 0);
 }

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "scan/article_table.h"
-#include "select/selection_test_support.h"
-#include "startup/forum_set.h"
-#include "startup/group_loop.h"
-#include "startup/site_config.h"
+#include "support/selection_fixture.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
 #include "support/scratch_dir.h"
 
-using selection_test::fillTable;
-using selection_test::render;
-using selection_test::runInChild;
-using selection_test::Screen;
+using selection_fixture::fillTable;
+using selection_fixture::render;
+using selection_fixture::runInChild;
+using selection_fixture::Screen;
 using test_support::ScratchDir;
 
 namespace {
@@ -38,19 +37,19 @@ std::string selectedRows() {
 // nowhere unless setUp makes them, so Z passes over them.
 Outcome runScreen(const ScratchDir& scratch, const std::function<void()>& setUp,
                   std::string_view keys, const std::string& group = "comp.misc") {
-  selection_test::ChildRun run = runInChild(
+  test_support::ChildRun run = runInChild(
       [&] {
-        currentGroup = group;
-        jumpToGroup = false;
-        jumpTarget = "unchanged";
+        articleTable.group = group;
         siteConfig.joinPath = scratch.path("join");
-        groupDir = scratch.root;
-        groupDirSuffix = "\\";
+        articleTable.groupDir = scratch.root;
+        articleTable.groupDirSuffix = "\\";
         setUp();
         articleTable.highestCollected = 777;
         articleTable.highestRead = 0;
-        runSelectionScreen();
-        return selectedRows() + "|" + (jumpToGroup ? "1" : "0") + "|" + jumpTarget + "|" +
+        GroupJump jump = runSelectionScreen();
+        // "unchanged": no jump was asked for, so no target was named.
+        return selectedRows() + "|" + (jump.jump ? "1" : "0") + "|" +
+               (jump.jump ? jump.target : std::string("unchanged")) + "|" +
                std::to_string(articleTable.highestRead);
       },
       keys);
@@ -259,9 +258,9 @@ TEST(SelectionCommands, JoinLineWithoutGroupName) {
 
 TEST(SelectionCommands, HelpPage) {
   ScratchDir scratch;
-  selection_test::ChildRun run = runInChild(
+  test_support::ChildRun run = runInChild(
       [] {
-        currentGroup = "comp.misc";
+        articleTable.group = "comp.misc";
         threadedTable(3);
         SelectionState state;
         showSelectionHelp(state);
@@ -295,11 +294,11 @@ TEST(SelectionCommands, ReadingLoop) {
       {"nnpnn", "2 5 7 5 7 ", 107},  // back from 7 passes over the gone 6
   };
   for (const Case& c : cases) {
-    selection_test::ChildRun run = runInChild(
+    test_support::ChildRun run = runInChild(
         [&] {
-          currentGroup = "comp.misc";
-          groupDir = scratch.root;
-          groupDirSuffix = "\\";
+          articleTable.group = "comp.misc";
+          articleTable.groupDir = scratch.root;
+          articleTable.groupDirSuffix = "\\";
           fillTable(8, [](int i) { return "subject " + std::to_string(i); });
           for (int i = 1; i <= 8; ++i) articleFileName(i).assign(std::to_string(100 + i));
           for (int i : {2, 5, 6, 7}) articleTable.selected[i] = true;  // 106 is gone
@@ -321,10 +320,10 @@ TEST(SelectionCommands, ReadingLoop) {
 TEST(SelectionCommands, ReadingWithoutMarking) {
   ScratchDir scratch;
   scratch.write("104", "Body of 4\n");
-  selection_test::ChildRun run = runInChild(
+  test_support::ChildRun run = runInChild(
       [&] {
-        groupDir = scratch.root;
-        groupDirSuffix = "\\";
+        articleTable.groupDir = scratch.root;
+        articleTable.groupDirSuffix = "\\";
         fillTable(8, [](int i) { return "subject " + std::to_string(i); });
         for (int i = 1; i <= 8; ++i) articleFileName(i).assign(std::to_string(100 + i));
         for (int i : {1, 4, 8}) articleTable.selected[i] = true;

@@ -3,9 +3,8 @@
 // and the status row with the time and how far through the group the page is.
 #include "select/selection_screen.h"
 
-#include "reader/mail_values.h"
+#include "reader/mail_headers.h"
 #include "scan/article_table.h"
-#include "startup/group_loop.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -64,7 +63,7 @@ std::string subjectColumn(int threadDepth, std::string_view text) {
 void drawSelectionPage(SelectionState& state) {
   termClearScreen();
   termGotoXY(1, 1);
-  termWrite(currentGroup, " Articles: ");
+  termWrite(articleTable.group, " Articles: ");
   termWriteInt(articleTable.count);
   termWrite(std::string(22, ' '));
 

@@ -5,29 +5,28 @@
 #include <regex>
 
 #include "scan/article_table.h"
-#include "select/selection_test_support.h"
-#include "startup/group_loop.h"
+#include "support/selection_fixture.h"
 
-using selection_test::fillTable;
-using selection_test::render;
-using selection_test::runInChild;
-using selection_test::Screen;
+using selection_fixture::fillTable;
+using selection_fixture::render;
+using selection_fixture::runInChild;
+using selection_fixture::Screen;
 
 namespace {
 
 // Draws the page at top in a child and returns the rendered screen; the
 // report holds bottomIndex and lastLetter.
 struct Drawn {
-  Screen screen;
+  Screen screen{ScreenRows, 80};
   int bottom = 0;
   char lastLetter = 0;
   int cursorColumn = 0, cursorRow = 0;
 };
 
 Drawn drawPage(int top, const std::function<void()>& setUp) {
-  selection_test::ChildRun run = runInChild(
+  test_support::ChildRun run = runInChild(
       [&] {
-        currentGroup = "comp.misc";
+        articleTable.group = "comp.misc";
         setUp();
         SelectionState state;
         state.topIndex = static_cast<int16_t>(top);
@@ -38,8 +37,8 @@ Drawn drawPage(int top, const std::function<void()>& setUp) {
   EXPECT_EQ(run.exitCode, 0);
   Drawn drawn;
   drawn.screen = render(run.output);
-  drawn.cursorColumn = drawn.screen.column;
-  drawn.cursorRow = drawn.screen.row;
+  drawn.cursorColumn = drawn.screen.cursorColumn();
+  drawn.cursorRow = drawn.screen.cursorRow();
   std::size_t space = run.result.find(' ');
   if (space != std::string::npos && space + 1 < run.result.size()) {
     drawn.bottom = std::stoi(run.result.substr(0, space));
@@ -142,8 +141,8 @@ TEST(SelectionPage, DrawsHeaderLinesAndStatus) {
   EXPECT_EQ(s.rowText(6), "d author4                 4 -");
   EXPECT_EQ(s.rowText(7), "e author5                 5 >");
   EXPECT_EQ(s.rowText(8), "");
-  EXPECT_EQ(s.cells[4][27], '2');  // size right-aligned in columns 24 to 27
-  EXPECT_EQ(s.cells[4][29], '>');
+  EXPECT_EQ(s.cellChar(27, 4), '2');  // size right-aligned in columns 24 to 27
+  EXPECT_EQ(s.cellChar(29, 4), '>');
   expectStatus(s, 100, 0);
   EXPECT_EQ(drawn.bottom, 5);
   EXPECT_EQ(drawn.lastLetter, 'e');

@@ -9,20 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include "state/state_test_fixture.h"
+#include "support/state_fixture.h"
+
+using state_fixture::currentGroup;
 
 namespace {
 
-using state_test::holds;
+using state_fixture::holds;
 
-class JoinFile : public state_test::ScratchHome {};
+class JoinFile : public state_fixture::ScratchHome {};
 
 /// The groups the loop visits from the top of the join file.
 std::vector<std::string> walkGroups() {
   std::vector<std::string> groups;
   currentGroup.clear();
   for (int turn = 0; turn < 20; ++turn) {
-    currentGroup = nextJoinedGroup();
+    currentGroup = nextJoinedGroup(currentGroup);
     if (currentGroup.empty()) break;
     groups.push_back(currentGroup);
   }
@@ -92,7 +94,7 @@ TEST_F(JoinFile, NextGroupEdgeCases) {
   for (const Case& c : cases) {
     writeHome("join", c.file);
     currentGroup = c.current;
-    EXPECT_EQ(nextJoinedGroup(), c.next) << c.file << " after " << c.current;
+    EXPECT_EQ(nextJoinedGroup(currentGroup), c.next) << c.file << " after " << c.current;
   }
 }
 
@@ -120,8 +122,8 @@ TEST_F(JoinFile, LastReadIsTheFirstUsableLineOfTheGroup) {
   for (const Case& c : cases) {
     writeHome("join", c.file);
     currentGroup = c.group;
-    findLastRead();
-    EXPECT_EQ(lastRead, c.lastRead) << c.file;
+    findLastRead(currentGroup);
+    EXPECT_EQ(joinState.lastRead, c.lastRead) << c.file;
   }
 }
 
@@ -129,7 +131,7 @@ TEST_F(JoinFile, GroupWithoutUsableLineEndsTheProgram) {
   for (const char* file : {"a -3\r\nb 7\r\n", "  a 5\r\n", "a\t5\r\n", ""}) {
     writeHome("join", file);
     currentGroup = "a";
-    state_test::ChildResult result = runInChild([] { findLastRead(); });
+    test_support::ChildRun result = runInChild([] { findLastRead(currentGroup); });
     EXPECT_EQ(result.exitCode, 1) << file;
     EXPECT_TRUE(holds(result.output, "not joined to a")) << file << ": " << result.output;
   }
@@ -140,9 +142,9 @@ TEST_F(JoinFile, UpdateWritesTheGroupAndBackupKeepsTheOldNumber) {
   std::string shown = captureOutput([] { backupJoinFile(); });
   EXPECT_TRUE(holds(shown, "Backing up join file..."));
   currentGroup = "a";
-  findLastRead();
+  findLastRead(currentGroup);
   articleTable.highestRead = 9;
-  shown = captureOutput([] { updateJoinFile(); });
+  shown = captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
   EXPECT_TRUE(holds(shown, "Updating join file..."));
   EXPECT_EQ(readHome("join"), "a 9\r\nb 7\r\nc 0\r\n");
   EXPECT_EQ(readHome("join.bak"), "a 5\r\nb 7\r\nc 0\r\n");
@@ -171,9 +173,9 @@ TEST_F(JoinFile, UpdateReplacesEveryLineOfTheGroup) {
   for (const Case& c : cases) {
     writeHome("join", c.before);
     currentGroup = c.group;
-    findLastRead();
+    findLastRead(currentGroup);
     articleTable.highestRead = c.highestRead;
-    captureOutput([] { updateJoinFile(); });
+    captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.before;
   }
 }
@@ -184,9 +186,9 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
     struct stat before {};
     stat(home("join").c_str(), &before);
     currentGroup = "a";
-    findLastRead();
+    findLastRead(currentGroup);
     articleTable.highestRead = highestRead;
-    std::string shown = captureOutput([] { updateJoinFile(); });
+    std::string shown = captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
     EXPECT_FALSE(holds(shown, "Updating join file...")) << highestRead;
     struct stat after {};
     stat(home("join").c_str(), &after);
@@ -198,11 +200,11 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
 TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   writeHome("join", "a 5\r\nb 7\r\n");
   currentGroup = "a";
-  findLastRead();
+  findLastRead(currentGroup);
   articleTable.highestRead = 9;
   // Meanwhile another run for the same user has read further in b.
   writeHome("join", "a 5\r\nb 12\r\n");
-  captureOutput([] { updateJoinFile(); });
+  captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
   EXPECT_EQ(readHome("join"), "a 9\r\nb 12\r\n");
 
   struct Case {
@@ -214,7 +216,7 @@ TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   };
   for (const Case& c : sameGroup) {
     writeHome("join", c.other);
-    captureOutput([] { updateJoinFile(); });
+    captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.other;
   }
 }
@@ -224,13 +226,13 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
   for (int i = 0; i < 60; ++i) old += "group.number." + std::to_string(i) + " 5\r\n";
   writeHome("join", old);
   currentGroup = "group.number.3";
-  findLastRead();
+  findLastRead(currentGroup);
   articleTable.highestRead = 9;
-  state_test::ChildResult result = runInChild([] {
+  test_support::ChildRun result = runInChild([] {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {256, 256};
     setrlimit(RLIMIT_FSIZE, &limit);
-    updateJoinFile();
+    updateJoinFile(currentGroup, articleTable.highestRead);
   });
   EXPECT_EQ(result.exitCode, 27);  // EFBIG
   EXPECT_EQ(readHome("join"), old);
@@ -252,17 +254,17 @@ TEST_F(JoinFile, BackupCopiesEveryLineAndListsTheFirst200Names) {
   writeHome("join", file);
   captureOutput([] { backupJoinFile(); });
   EXPECT_EQ(readHome("join.bak"), expected);
-  ASSERT_EQ(joinedGroupCount, MaxJoinedGroups);
-  EXPECT_EQ(joinedGroups[1].str(), "g1");
-  EXPECT_EQ(joinedGroups[2].str(), std::string(40, 'x'));
-  EXPECT_EQ(joinedGroups[MaxJoinedGroups].str(), "g" + std::to_string(MaxJoinedGroups));
+  ASSERT_EQ(joinState.joinedGroupCount, MaxJoinedGroups);
+  EXPECT_EQ(joinState.joinedGroups[1].str(), "g1");
+  EXPECT_EQ(joinState.joinedGroups[2].str(), std::string(40, 'x'));
+  EXPECT_EQ(joinState.joinedGroups[MaxJoinedGroups].str(), "g" + std::to_string(MaxJoinedGroups));
 
   // A list that is already filled is left as it is.
   writeHome("join", "other 1\r\n");
-  joinedGroupCount = 1;
+  joinState.joinedGroupCount = 1;
   captureOutput([] { backupJoinFile(); });
-  EXPECT_EQ(joinedGroupCount, 1);
-  EXPECT_EQ(joinedGroups[1].str(), "g1");
+  EXPECT_EQ(joinState.joinedGroupCount, 1);
+  EXPECT_EQ(joinState.joinedGroups[1].str(), "g1");
   EXPECT_EQ(readHome("join.bak"), "other 1\r\n");
 }
 
@@ -307,6 +309,11 @@ TEST_F(JoinFile, PreviousGroupSearchLinesStopAtTheLimit) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(lines[0], "a 1");
   EXPECT_EQ(lines[1], "b 2");
+}
+
+TEST(JoinState, GroupNamesKeepTheirCapacity) {
+  joinState.joinedGroups[1].assign(std::string(100, 'z'));
+  EXPECT_EQ(joinState.joinedGroups[1].length, 40);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 // a sequence cuts it: the bytes held so far are delivered as they came.
 #include "terminal/key_decoder.h"
 
+#include "terminal/key_codes.h"
+
 namespace {
 
 // DOS scan codes of the keys the program can see.
@@ -19,7 +21,7 @@ constexpr uint8_t ScanHome = 71, ScanUp = 72, ScanPgUp = 73, ScanLeft = 75;
 constexpr uint8_t ScanRight = 77, ScanEnd = 79, ScanDown = 80, ScanPgDn = 81;
 constexpr uint8_t ScanInsert = 82, ScanDelete = 83;
 
-constexpr uint8_t Esc = 27;
+constexpr uint8_t Esc = KeyEscape;
 
 struct SequenceKey {
   std::string_view bytes;  // the sequence without its ESC

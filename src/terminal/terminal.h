@@ -8,12 +8,13 @@
 #include <string_view>
 #include <type_traits>
 
-/// Opens the channel that sessionOptions now names (console, VANTREL_COM1 /
-/// VANTREL_COM2 device, or standard input and output), putting a terminal into
+/// Opens the channel named by the options: the console when localMode, else
+/// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
+/// standard input and output when none is set), putting a terminal into
 /// raw mode; closes an earlier one that differs. Writes before the first call
 /// go to the profile's default channel, opened on demand. A device that cannot
 /// be opened: a message on standard error and exit 1.
-void termOpenChannel();
+void termOpenChannel(bool localMode, int16_t fossilPort);
 /// Flushes and restores the terminal modes; safe to call more than once.
 void termRestore();
 /// Ends the channel: output flushed, modes restored, a device closed, keys

@@ -21,8 +21,7 @@
 
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
-#include "startup/build_profile.h"
-#include "startup/command_line.h"
+#include "base/build_profile.h"
 
 namespace {
 
@@ -98,9 +97,7 @@ Child startChild(const ChannelSetup& setup, std::string_view input, void (*body)
     unsetenv("VANTREL_COM1");
     unsetenv("VANTREL_COM2");
     if (setup.com1 != nullptr) setenv("VANTREL_COM1", setup.com1, 1);
-    sessionOptions.localMode = setup.localMode;
-    sessionOptions.fossilPort = setup.port;
-    if (setup.openChannel) termOpenChannel();
+    if (setup.openChannel) termOpenChannel(setup.localMode, setup.port);
     body();
     termRestore();
     _exit(0);
@@ -449,9 +446,7 @@ TEST(Terminal, EarlyWritesGoToTheProfileDefault) {
   setup.openChannel = false;
   Outcome outcome = run(setup, "", [] {
     termGotoXY(1, 2);
-    sessionOptions.localMode = !DefaultLocalMode;
-    sessionOptions.fossilPort = 0;
-    termOpenChannel();
+    termOpenChannel(!DefaultLocalMode, 0);
     termGotoXY(1, 3);
   });
   EXPECT_EQ(outcome.output, DoorProfile ? "\x1b[2;1f\x1b[3;1H" : "\x1b[2;1H\x1b[3;1f");

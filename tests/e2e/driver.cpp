@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -47,7 +46,7 @@ bool readSome(Program& program, int timeoutMs) {
     return false;
   }
   program.output.append(buffer, static_cast<std::size_t>(n));
-  vterm_input_write(program.vt, buffer, static_cast<std::size_t>(n));
+  program.screen->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   return true;
 }
 
@@ -134,7 +133,6 @@ Program::~Program() {
   if (outputFd >= 0) close(outputFd);
   if (ptySlave >= 0) close(ptySlave);
   if (!stderrPath.empty()) unlink(stderrPath.c_str());
-  if (vt) vterm_free(vt);
 }
 
 std::unique_ptr<Program> launch(const Launch& how) {
@@ -144,10 +142,7 @@ std::unique_ptr<Program> launch(const Launch& how) {
   auto program = std::make_unique<Program>();
   program->rows = how.rows;
   program->cols = how.cols;
-  program->vt = vterm_new(how.rows, how.cols);
-  vterm_set_utf8(program->vt, 0);
-  program->screen = vterm_obtain_screen(program->vt);
-  vterm_screen_reset(program->screen, 1);
+  program->screen = std::make_unique<test_support::TerminalScreen>(how.rows, how.cols);
   char stderrTemplate[] = "/tmp/vantrel-e2e-stderr-XXXXXX";
   int tmp = mkstemp(stderrTemplate);
   if (tmp >= 0) close(tmp);
@@ -281,45 +276,15 @@ int waitExit(Program& program, int timeoutMs) {
   return program.exitCode;
 }
 
-std::string screenRow(Program& program, int row) {
-  std::string text;
-  for (int column = 1; column <= program.cols; ++column) text += cellChar(program, column, row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+std::string screenRow(Program& program, int row) { return program.screen->rowText(row); }
 
-std::string screenText(Program& program) {
-  std::string text;
-  for (int row = 1; row <= program.rows; ++row) {
-    if (row > 1) text += '\n';
-    text += screenRow(program, row);
-  }
-  return text;
-}
+std::string screenText(Program& program) { return program.screen->text(); }
 
-namespace {
-VTermScreenCell cellAt(Program& program, int column, int row) {
-  VTermScreenCell cell{};
-  VTermPos pos{row - 1, column - 1};
-  vterm_screen_get_cell(program.screen, pos, &cell);
-  return cell;
-}
-}  // namespace
+char cellChar(Program& program, int column, int row) { return program.screen->cellChar(column, row); }
 
-char cellChar(Program& program, int column, int row) {
-  VTermScreenCell cell = cellAt(program, column, row);
-  uint32_t c = cell.chars[0];
-  if (c == 0) return ' ';
-  return c < 256 ? static_cast<char>(c) : '?';
-}
+bool cellReverse(Program& program, int column, int row) { return program.screen->reverse(column, row); }
 
-bool cellReverse(Program& program, int column, int row) {
-  return cellAt(program, column, row).attrs.reverse != 0;
-}
-
-bool cellBold(Program& program, int column, int row) {
-  return cellAt(program, column, row).attrs.bold != 0;
-}
+bool cellBold(Program& program, int column, int row) { return program.screen->bold(column, row); }
 
 std::string stderrText(const Program& program) {
   std::ifstream in(program.stderrPath);

@@ -1,6 +1,7 @@
 // A test driver that starts a built vantrel program on a pseudo-terminal or on
 // pipes, sends it keys, and renders everything it writes with a real terminal
-// emulator (libvterm), so tests read the screen a user would see.
+// emulator (libvterm, through the tests' one screen model), so tests read the
+// screen a user would see.
 #pragma once
 
 #include <sys/resource.h>
@@ -13,8 +14,7 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "support/screen.h"
 
 namespace e2e {
 
@@ -49,8 +49,7 @@ struct Program {
   termios initialSettings{};  ///< the pty's settings before the program started
   std::string stderrPath;
   std::string output;  ///< every byte the channel received, in order
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
+  std::unique_ptr<test_support::TerminalScreen> screen;  ///< what the user sees
   int rows = 0, cols = 0;
   bool exited = false;
   int exitCode = -1;   ///< exit status, or 128 + signal
