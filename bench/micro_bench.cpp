@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "base/build_profile.h"
 #include "scan/article_date.h"
 #include "scan/article_header.h"
 #include "scan/article_order.h"
 #include "scan/article_table.h"
 #include "select/selection_screen.h"
-#include "base/build_profile.h"
 #include "terminal/terminal.h"
 
 namespace fs = std::filesystem;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/site_config.h"
 #include "fuzz_support.h"
 #include "platform/text_file.h"
 #include "scan/article_table.h"
-#include "base/short_string.h"
-#include "config/site_config.h"
-#include "base/string_utils.h"
 #include "state/join_file.h"
 
 namespace {
@@ -70,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   joinState.joinedGroupCount = 0;
   backupJoinFile();
-  require(joinState.joinedGroupCount >= 0 && joinState.joinedGroupCount <= MaxJoinedGroups, "joined groups fit");
-  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/join.bak") == joinLines, "the backup holds every line");
+  require(joinState.joinedGroupCount >= 0 && joinState.joinedGroupCount <= MaxJoinedGroups,
+          "joined groups fit");
+  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/join.bak") == joinLines,
+          "the backup holds every line");
 
   (void)nextJoinedGroup(currentGroup);
   if (!hasReadPosition) return 0;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "platform/text_file.h"
 #include "base/build_profile.h"
 #include "config/site_config.h"
+#include "fuzz_support.h"
+#include "platform/text_file.h"
 #include "state/kill_file.h"
 
 namespace {
@@ -26,15 +26,23 @@ struct Patterns {
 
 Patterns loadPatterns() {
   loadGroupKillPatterns(currentGroup);
-  require(killState.subjectKillCount >= 0 && killState.subjectKillCount <= MaxKillEntries, "subject list fits");
-  require(killState.fromKillCount >= 0 && killState.fromKillCount <= MaxKillEntries, "from list fits");
+  require(killState.subjectKillCount >= 0 && killState.subjectKillCount <= MaxKillEntries,
+          "subject list fits");
+  require(killState.fromKillCount >= 0 && killState.fromKillCount <= MaxKillEntries,
+          "from list fits");
   Patterns patterns;
-  for (int i = 1; i <= killState.subjectKillCount; ++i) patterns.subjects.push_back(killEntry(killState.subjectKills, i).str());
-  for (int i = 1; i <= killState.fromKillCount; ++i) patterns.authors.push_back(killEntry(killState.fromKills, i).str());
+  for (int i = 1; i <= killState.subjectKillCount; ++i)
+    patterns.subjects.push_back(killEntry(killState.subjectKills, i).str());
+  for (int i = 1; i <= killState.fromKillCount; ++i)
+    patterns.authors.push_back(killEntry(killState.fromKills, i).str());
   return patterns;
 }
 
-constexpr const char* SampleTexts[] = {"", "x", "Re: x", "make money fast", "Re: Re: make money fast",
+constexpr const char* SampleTexts[] = {"",
+                                       "x",
+                                       "Re: x",
+                                       "make money fast",
+                                       "Re: Re: make money fast",
                                        "spammer@example.com (Spam Mer)"};
 
 }  // namespace
@@ -53,11 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   openKillFile();
   require(killState.killFilePresent, "the kill file is found");
   backupKillFile();
-  require(killState.killLineCount >= 0 && killState.killLineCount <= MaxKillEntries, "in-memory copy fits");
+  require(killState.killLineCount >= 0 && killState.killLineCount <= MaxKillEntries,
+          "in-memory copy fits");
   const std::vector<std::string> killFileLines = fuzz_support::linesOf(siteConfig.killPath);
-  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/kill.bak") == killFileLines, "the backup holds every line");
-  require(killState.killInMemory == (killFileLines.size() <= static_cast<std::size_t>(MaxKillEntries)),
-          "the file is kept in memory exactly when it fits");
+  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/kill.bak") == killFileLines,
+          "the backup holds every line");
+  require(
+      killState.killInMemory == (killFileLines.size() <= static_cast<std::size_t>(MaxKillEntries)),
+      "the file is kept in memory exactly when it fits");
 
   // The in-memory copy, when it is used, must give the file's own patterns.
   const bool inMemory = killState.killInMemory;
@@ -69,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   for (const std::string& subject : patterns.subjects) {
-    require(isKilledSubject(subject) || subject.substr(0, 4) == "Re: ", "a subject pattern kills itself");
+    require(isKilledSubject(subject) || subject.substr(0, 4) == "Re: ",
+            "a subject pattern kills itself");
     require(isKilledSubject("Re: " + subject), "a reply to a killed subject is killed");
   }
   for (const std::string& author : patterns.authors)

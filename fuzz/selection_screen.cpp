@@ -6,13 +6,13 @@
 #include <iterator>
 #include <string>
 
+#include "base/build_profile.h"
+#include "base/string_utils.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
 #include "fuzz_support.h"
 #include "scan/article_table.h"
 #include "select/selection_screen.h"
-#include "base/build_profile.h"
-#include "config/forum_set.h"
-#include "config/site_config.h"
-#include "base/string_utils.h"
 #include "state/join_file.h"
 #include "terminal/terminal.h"
 
@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   require(articleTable.highestRead == 0 || articleTable.highestRead == HighestCollected,
           "only X moves the read position when no article is shown");
-  if (jump.jump && !jump.target.empty()) require(isJoined(jump.target), "a jump goes to a joined group");
+  if (jump.jump && !jump.target.empty())
+    require(isJoined(jump.target), "a jump goes to a joined group");
   return 0;
 }

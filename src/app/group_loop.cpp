@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <set>
 
+#include "base/build_profile.h"
+#include "config/command_line.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
@@ -13,10 +17,6 @@
 #include "scan/article_table.h"
 #include "scan/group_scan.h"
 #include "select/selection_screen.h"
-#include "base/build_profile.h"
-#include "config/command_line.h"
-#include "config/forum_set.h"
-#include "config/site_config.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
@@ -25,12 +25,13 @@ namespace {
 
 /// The group loop's state for one run, passed between its steps.
 struct LoopTurn {
-  std::string group;       ///< the group of this turn; empty ends the loop
-  bool jump = false;       ///< the next turn reads group as it stands
+  std::string group;  ///< the group of this turn; empty ends the loop
+  bool jump = false;  ///< the next turn reads group as it stands
 };
 
 void takeHeapBlocks() {
-  if (!takeArticleBlocks() || !takeKillBlocks()) ioFailure(ENOMEM, "allocating", "the article table");
+  if (!takeArticleBlocks() || !takeKillBlocks())
+    ioFailure(ENOMEM, "allocating", "the article table");
 }
 
 void checkStartGroup(LoopTurn& turn) {

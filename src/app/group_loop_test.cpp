@@ -16,9 +16,9 @@
 #include "state/kill_file.h"
 #include "support/startup_fixture.h"
 
-using test_support::ChildRun;
 using startup_fixture::runInChild;
 using startup_fixture::ScratchDir;
+using test_support::ChildRun;
 
 namespace {
 
@@ -54,8 +54,9 @@ TEST_F(GroupLoopTest, SetUpGroupPreparesTheTurn) {
       killState.subjectKillCount = 2;
       killState.fromKillCount = 1;
       setUpGroup(group);
-      return articleTable.groupDir + "|" + articleTable.groupDirSuffix + "|" + std::to_string(articleTable.count) + "|" +
-             std::to_string(articleTable.highestRead) + "|" + headerCache.cachedPath.str() + "|" +
+      return articleTable.groupDir + "|" + articleTable.groupDirSuffix + "|" +
+             std::to_string(articleTable.count) + "|" + std::to_string(articleTable.highestRead) +
+             "|" + headerCache.cachedPath.str() + "|" +
              std::to_string(killState.subjectKillCount + killState.fromKillCount);
     });
     EXPECT_EQ(run.exitCode, 0);

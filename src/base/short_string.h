@@ -33,5 +33,5 @@ struct ShortString {
 };
 
 static_assert(sizeof(ShortString<14>) == 15 && sizeof(ShortString<20>) == 21 &&
-              sizeof(ShortString<8>) == 9 && sizeof(ShortString<255>) == 256,
+                  sizeof(ShortString<8>) == 9 && sizeof(ShortString<255>) == 256,
               "table entries keep the sizes the heap blocks are counted in");

@@ -36,7 +36,8 @@ bool parseNumber(std::string_view text, bool& negative, uint64_t& magnitude) {
   const std::size_t firstDigit = i;
   magnitude = 0;
   for (; i < text.size(); ++i) {
-    int digit = hex ? hexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    int digit =
+        hex ? hexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return false;  // anything after the digits spoils the number
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (magnitude > limit) return false;
@@ -107,7 +108,8 @@ int32_t textToArticleNumber(std::string_view text) {
   bool negative = false;
   uint64_t magnitude = 0;
   if (!parseNumber(text, negative, magnitude)) return 0;
-  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  const int64_t value =
+      negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   if (value > INT32_MAX || value < INT32_MIN) return 0;
   return static_cast<int32_t>(value);
 }

@@ -43,17 +43,12 @@ TEST(StringUtils, CharacterReplacements) {
 
 TEST(StringUtils, StripQuotesRemovesOnePairOnly) {
   const TextCase cases[] = {
-      {"\"", ""},
-      {"", ""},
-      {"x", "x"},
-      {"\"x\"", "x"},
-      {"\"\"", ""},
-      {"\"\"x\"\"", "\"x\""},
-      {"\"x", "\"x"},
-      {"x\"", "x\""},
-      {"\"d:/news\"", "d:/news"},
+      {"\"", ""},     {"", ""},       {"x", "x"},
+      {"\"x\"", "x"}, {"\"\"", ""},   {"\"\"x\"\"", "\"x\""},
+      {"\"x", "\"x"}, {"x\"", "x\""}, {"\"d:/news\"", "d:/news"},
   };
-  for (const TextCase& c : cases) EXPECT_EQ(stripQuotes(c.input), c.expected) << "[" << c.input << "]";
+  for (const TextCase& c : cases)
+    EXPECT_EQ(stripQuotes(c.input), c.expected) << "[" << c.input << "]";
 }
 
 TEST(StringUtils, TextToIntGrammar) {
@@ -118,7 +113,8 @@ TEST(StringUtils, TextToArticleNumberKeepsThirtyTwoBits) {
       {"", 0},
       {"\t7", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(textToArticleNumber(c.text), c.expected) << "[" << c.text << "]";
+  for (const Case& c : cases)
+    EXPECT_EQ(textToArticleNumber(c.text), c.expected) << "[" << c.text << "]";
 }
 
 TEST(StringUtils, FileNameNumberIsWhollyDecimal) {
@@ -127,22 +123,14 @@ TEST(StringUtils, FileNameNumberIsWhollyDecimal) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"121", 121},
-      {"180123", 180123},
-      {"  121", 121},
-      {"\t121", 121},
-      {"0042", 42},
-      {"2147483647", INT32_MAX},
-      {"2147483648", 0},
-      {"99999999999", 0},
-      {"121 ", 0},
-      {"121.bak", 0},
-      {"+121", 0},
-      {"-1", 0},
-      {"$1F", 0},
-      {"", 0},
-      {"   ", 0},
-      {".overview", 0},
+      {"121", 121},      {"180123", 180123},
+      {"  121", 121},    {"\t121", 121},
+      {"0042", 42},      {"2147483647", INT32_MAX},
+      {"2147483648", 0}, {"99999999999", 0},
+      {"121 ", 0},       {"121.bak", 0},
+      {"+121", 0},       {"-1", 0},
+      {"$1F", 0},        {"", 0},
+      {"   ", 0},        {".overview", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(fileNameNumber(c.name), c.expected) << "[" << c.name << "]";
 }
@@ -165,14 +153,9 @@ TEST(StringUtils, DropFirstAndStripOneRe) {
   EXPECT_EQ(dropFirst("abc", 0), "abc");
   EXPECT_EQ(dropFirst("", 2), "");
   const TextCase cases[] = {
-      {"Re: Re: x", "Re: x"},
-      {"RE: x", "RE: x"},
-      {"re: x", "re: x"},
-      {"Re:x", "Re:x"},
-      {"Re: ", ""},
-      {"Re:", "Re:"},
-      {"", ""},
-      {" Re: x", " Re: x"},
+      {"Re: Re: x", "Re: x"}, {"RE: x", "RE: x"}, {"re: x", "re: x"}, {"Re:x", "Re:x"},
+      {"Re: ", ""},           {"Re:", "Re:"},     {"", ""},           {" Re: x", " Re: x"},
   };
-  for (const TextCase& c : cases) EXPECT_EQ(stripOneRe(c.input), c.expected) << "[" << c.input << "]";
+  for (const TextCase& c : cases)
+    EXPECT_EQ(stripOneRe(c.input), c.expected) << "[" << c.input << "]";
 }

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/environment.h"
-#include "platform/exit_codes.h"
-#include "platform/fatal.h"
 #include "base/build_profile.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
+#include "platform/environment.h"
+#include "platform/exit_codes.h"
+#include "platform/fatal.h"
 #include "terminal/terminal.h"
 
 SessionOptions sessionOptions;
@@ -19,7 +19,17 @@ SessionOptions sessionOptions;
 namespace {
 
 // The options that take the next word as their argument.
-enum class Option { User, Newsgroup, Port, FullName, Editor, EditorOptions, ForumSet, Trusted, None };
+enum class Option {
+  User,
+  Newsgroup,
+  Port,
+  FullName,
+  Editor,
+  EditorOptions,
+  ForumSet,
+  Trusted,
+  None
+};
 
 struct OptionName {
   const char* shortForm;
@@ -28,14 +38,10 @@ struct OptionName {
 };
 
 constexpr OptionName OptionNames[] = {
-    {"-u", "--user", Option::User},
-    {"-n", "--newsgroup", Option::Newsgroup},
-    {"-p", "--port", Option::Port},
-    {"-f", "--fullname", Option::FullName},
-    {"-e", "--editor", Option::Editor},
-    {"-o", "--options", Option::EditorOptions},
-    {"-s", "--forumset", Option::ForumSet},
-    {"-t", "--trusted", Option::Trusted},
+    {"-u", "--user", Option::User},         {"-n", "--newsgroup", Option::Newsgroup},
+    {"-p", "--port", Option::Port},         {"-f", "--fullname", Option::FullName},
+    {"-e", "--editor", Option::Editor},     {"-o", "--options", Option::EditorOptions},
+    {"-s", "--forumset", Option::ForumSet}, {"-t", "--trusted", Option::Trusted},
 };
 
 Option findOption(const char* word) {
@@ -48,19 +54,34 @@ Option findOption(const char* word) {
 void applyOption(Option option, const std::string& argument) {
   SessionOptions& o = sessionOptions;
   switch (option) {
-    case Option::User: o.userName = argument; break;
-    case Option::Newsgroup: o.startGroup = argument; break;
+    case Option::User:
+      o.userName = argument;
+      break;
+    case Option::Newsgroup:
+      o.startGroup = argument;
+      break;
     case Option::Port:
       o.localMode = false;
       o.fossilPort = textToInt(argument);
       o.trusted = false;
       break;
-    case Option::FullName: o.fullName = underscoresToSpaces(argument); break;
-    case Option::Editor: o.editorPath = argument; break;
-    case Option::EditorOptions: o.editorOptions = underscoresToSpaces(argument); break;
-    case Option::ForumSet: o.forumSetName = argument; break;
-    case Option::Trusted: o.trusted = true; break;
-    case Option::None: break;
+    case Option::FullName:
+      o.fullName = underscoresToSpaces(argument);
+      break;
+    case Option::Editor:
+      o.editorPath = argument;
+      break;
+    case Option::EditorOptions:
+      o.editorOptions = underscoresToSpaces(argument);
+      break;
+    case Option::ForumSet:
+      o.forumSetName = argument;
+      break;
+    case Option::Trusted:
+      o.trusted = true;
+      break;
+    case Option::None:
+      break;
   }
 }
 
@@ -84,7 +105,8 @@ void applyOption(Option option, const std::string& argument) {
 bool isUsableUserName(const std::string& name) {
   if (name == "." || name == "..") return false;
   for (unsigned char c : name)
-    if (c == '\\' || c == '/' || c == ':' || c == ' ' || c == '\t' || c < 32 || c == 127) return false;
+    if (c == '\\' || c == '/' || c == ':' || c == ' ' || c == '\t' || c < 32 || c == 127)
+      return false;
   return true;
 }
 
@@ -130,14 +152,16 @@ void readCommandLine(int argc, char** argv) {
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
 
   if (sessionOptions.userName.empty()) failWithUsage();
-  if (!sessionOptions.localMode && sessionOptions.fossilPort != 0 && sessionOptions.fossilPort != 1) {
+  if (!sessionOptions.localMode && sessionOptions.fossilPort != 0 &&
+      sessionOptions.fossilPort != 1) {
     termWriteLn("error: -p or --port specified without valid port number");
     termWriteLn("  valid numbers are 0 (COM1) and 1 (COM2)");
     fatalExit(ExitFailure);
   }
   if (!isUsableUserName(sessionOptions.userName)) {
     termWriteLn("user name ", printableName(sessionOptions.userName),
-                " cannot be used: a user name may not be . or .. nor hold \\ / : blanks or control characters");
+                " cannot be used: a user name may not be . or .. nor hold \\ / : blanks or control "
+                "characters");
     fatalExit(ExitFailure);
   }
 }

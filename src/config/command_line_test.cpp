@@ -11,8 +11,8 @@
 #include "base/build_profile.h"
 #include "support/startup_fixture.h"
 
-using test_support::ChildRun;
 using startup_fixture::runInChild;
+using test_support::ChildRun;
 
 namespace {
 
@@ -40,7 +40,8 @@ std::string describeOptions() {
          "\nforum=" + o.forumSetName + "\n";
 }
 
-ChildRun readWords(const std::vector<std::string>& words, const std::vector<std::string>& env = {}) {
+ChildRun readWords(const std::vector<std::string>& words,
+                   const std::vector<std::string>& env = {}) {
   return runInChild(env, [&words] {
     std::vector<std::string> storage = words;
     std::vector<char*> argv;
@@ -59,8 +60,9 @@ std::string expectedOptions(const std::string& user, bool localMode, int port, b
                             const std::string& editor = "", const std::string& options = "",
                             const std::string& forum = "") {
   return "user=" + user + "\ngroup=" + group + "\nlocal=" + (localMode ? "1" : "0") +
-         "\nport=" + std::to_string(port) + "\ntrusted=" + (trusted ? "1" : "0") + "\nfull=" + full +
-         "\neditor=" + editor + "\noptions=" + options + "\nforum=" + forum + "\n";
+         "\nport=" + std::to_string(port) + "\ntrusted=" + (trusted ? "1" : "0") +
+         "\nfull=" + full + "\neditor=" + editor + "\noptions=" + options + "\nforum=" + forum +
+         "\n";
 }
 
 std::vector<std::string> repeated(const std::vector<std::string>& lines, int times) {
@@ -93,17 +95,23 @@ TEST(CommandLine, OptionsFillTheSessionOptions) {
       {{"--trusted", "--port", "0", "-u", "a"}, {}, expectedOptions("a", false, 0, false)},
       // A port that is not wholly a number reads as 0, COM1.
       {{"-p", "x", "-u", "a"}, {}, expectedOptions("a", false, 0, false)},
-      {{"-u", "a", "-f", "John_Q._Public", "-o", "!_w:\\user\\%A"}, {},
+      {{"-u", "a", "-f", "John_Q._Public", "-o", "!_w:\\user\\%A"},
+       {},
        expectedOptions("a", local, port, trusted, "", "John Q. Public", "", "! w:\\user\\%A")},
-      {{"--fullname", "A_B", "--options", "-x_y", "--user", "a"}, {},
+      {{"--fullname", "A_B", "--options", "-x_y", "--user", "a"},
+       {},
        expectedOptions("a", local, port, trusted, "", "A B", "", "-x y")},
       // -e, -n and -s keep their arguments as they are, spaces and underscores included.
-      {{"-u", "a", "-e", "d:/bin/my_ed.exe", "-n", "Comp.Misc", "-s", "local fido"}, {},
-       expectedOptions("a", local, port, trusted, "Comp.Misc", "", "d:/bin/my_ed.exe", "", "local fido")},
-      {{"--editor", "nano", "--newsgroup", "alt.test", "--forumset", "usenet", "-u", "a"}, {},
+      {{"-u", "a", "-e", "d:/bin/my_ed.exe", "-n", "Comp.Misc", "-s", "local fido"},
+       {},
+       expectedOptions("a", local, port, trusted, "Comp.Misc", "", "d:/bin/my_ed.exe", "",
+                       "local fido")},
+      {{"--editor", "nano", "--newsgroup", "alt.test", "--forumset", "usenet", "-u", "a"},
+       {},
        expectedOptions("a", local, port, trusted, "alt.test", "", "nano", "", "usenet")},
       // Later words override earlier ones.
-      {{"-u", "a", "-u", "b", "-s", "x", "-s", "y"}, {},
+      {{"-u", "a", "-u", "b", "-s", "x", "-s", "y"},
+       {},
        expectedOptions("b", local, port, trusted, "", "", "", "", "y")},
   };
   for (const Case& c : cases) {
@@ -145,12 +153,14 @@ TEST(CommandLine, LongValuesAreCutTo255) {
   ChildRun run = readWords({"-u", longName, "-n", longName, "-f", longName});
   EXPECT_EQ(run.exitCode, 0);
   const std::string cut(255, 'a');
-  EXPECT_EQ(run.result, expectedOptions(cut, DefaultLocalMode, DefaultFossilPort, DefaultTrusted, cut, cut));
+  EXPECT_EQ(run.result,
+            expectedOptions(cut, DefaultLocalMode, DefaultFossilPort, DefaultTrusted, cut, cut));
 }
 
 TEST(CommandLine, NoUserNameWritesTheUsageText) {
   for (const std::vector<std::string>& words :
-       {std::vector<std::string>{}, std::vector<std::string>{"-u"}, std::vector<std::string>{"-t", "-n", "x"}}) {
+       {std::vector<std::string>{}, std::vector<std::string>{"-u"},
+        std::vector<std::string>{"-t", "-n", "x"}}) {
     ChildRun run = readWords(words, {"NET_NAME="});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.lines(), UsageLines);
@@ -176,8 +186,9 @@ TEST(CommandLine, PortOutsideZeroAndOneIsRefused) {
     ChildRun run = readWords(c.words);
     if (c.refused) {
       EXPECT_EQ(run.exitCode, 1);
-      EXPECT_EQ(run.lines(), (std::vector<std::string>{"error: -p or --port specified without valid port number",
-                                                       "  valid numbers are 0 (COM1) and 1 (COM2)"}));
+      EXPECT_EQ(run.lines(),
+                (std::vector<std::string>{"error: -p or --port specified without valid port number",
+                                          "  valid numbers are 0 (COM1) and 1 (COM2)"}));
     } else if (c.words.front() == "-p") {
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_EQ(run.lines(), UsageLines);
@@ -189,8 +200,18 @@ TEST(CommandLine, PortOutsideZeroAndOneIsRefused) {
 }
 
 TEST(CommandLine, UserNamesThatCannotNameADirectoryAreRefused) {
-  const std::string refused[] = {"../bob", "a/b", "a\\b", "c:x", "a b", "a\tb", ".", "..",
-                                 std::string("a\x01" "b"), "a\x7f", std::string("a\rb")};
+  const std::string refused[] = {"../bob",
+                                 "a/b",
+                                 "a\\b",
+                                 "c:x",
+                                 "a b",
+                                 "a\tb",
+                                 ".",
+                                 "..",
+                                 std::string("a\x01"
+                                             "b"),
+                                 "a\x7f",
+                                 std::string("a\rb")};
   for (const std::string& name : refused) {
     ChildRun run = readWords({"-u", name});
     EXPECT_EQ(run.exitCode, 1) << name;

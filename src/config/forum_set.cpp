@@ -13,13 +13,13 @@
 
 #include <string>
 
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
-#include "config/command_line.h"
-#include "base/short_string.h"
-#include "config/site_config.h"
-#include "base/string_utils.h"
 #include "terminal/terminal.h"
 
 NewsRoot newsRoot;
@@ -30,7 +30,9 @@ constexpr const char DirMarker[] = "/dir=";
 /// Characters kept of each dotted part of a group name in a directory name.
 constexpr std::size_t DirPartLength = 8;
 
-std::string forumSetPath(const std::string& name) { return cutText(siteConfig.waffleDir + "\\system\\" + name); }
+std::string forumSetPath(const std::string& name) {
+  return cutText(siteConfig.waffleDir + "\\system\\" + name);
+}
 
 // The text after the first "/dir=" of a line, blanks removed at both ends;
 // false when the line holds no "/dir=".

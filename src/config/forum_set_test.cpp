@@ -1,5 +1,6 @@
 // The main news directory from a forum-set file with its root check, group
-// directories from the "usenet" set or from the name, on a scratch Waffle installation mapped to drive C:.
+// directories from the "usenet" set or from the name, on a scratch Waffle installation mapped to
+// drive C:.
 #include "config/forum_set.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@
 #include "config/site_config.h"
 #include "support/startup_fixture.h"
 
-using test_support::ChildRun;
 using startup_fixture::runInChild;
 using startup_fixture::ScratchDir;
+using test_support::ChildRun;
 
 namespace {
 
@@ -58,7 +59,8 @@ TEST_F(ForumSetTest, MainNewsDirectoryFromTheDefaultLine) {
       {"DEFAULT /dir=c:\\news\\\n", "c:\\news\\", "", true},
       {"DEFAULT /dir=c:/news /x\n", "c:\\news \\x", "\\", true},
       // Only a line with "/dir=" qualifies, and only the first one counts.
-      {"DEFAULT nothing here\r\ncomp.misc /dir=d:/misc\r\nDEFAULT /dir=e:/a\r\nDEFAULT /dir=e:/b\r\n",
+      {"DEFAULT nothing here\r\ncomp.misc /dir=d:/misc\r\nDEFAULT /dir=e:/a\r\nDEFAULT "
+       "/dir=e:/b\r\n",
        "e:\\a", "\\", true},
       {"x DEFAULT /dir=c:/news\r\n", "", "", false},
       {"default /dir=c:\\news\r\n", "", "", false},
@@ -88,8 +90,9 @@ TEST_F(ForumSetTest, RootCheckFailures) {
     std::string path;
   };
   site.makeDir("waffle/system/adir");
-  for (const Case& c : {Case{"local", "c:\\waffle\\system\\local"}, Case{"", "c:\\waffle\\system\\"},
-                        Case{"adir", "c:\\waffle\\system\\adir"}}) {
+  for (const Case& c :
+       {Case{"local", "c:\\waffle\\system\\local"}, Case{"", "c:\\waffle\\system\\"},
+        Case{"adir", "c:\\waffle\\system\\adir"}}) {
     run = openSet(c.setName);
     EXPECT_EQ(run.exitCode, 1) << c.setName;
     EXPECT_EQ(run.lines(), std::vector<std::string>{"could not open forum set file " + c.path});
@@ -147,4 +150,3 @@ TEST_F(ForumSetTest, GroupDirectoryBuiltFromTheName) {
     EXPECT_EQ(groupDirectory("comp.os.ms-windows.programmer"), c.dir) << c.root;
   }
 }
-

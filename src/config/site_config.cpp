@@ -13,20 +13,20 @@
 // field); field 0 is the user name and field 5 the full name.
 #include "config/site_config.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "base/build_profile.h"
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
-#include "base/build_profile.h"
-#include "config/command_line.h"
-#include "base/short_string.h"
-#include "base/string_utils.h"
 #include "terminal/terminal.h"
 
 SiteConfig siteConfig;
@@ -112,7 +112,8 @@ std::string passwordField(const std::string& record, int n) {
     start = feed + 1;
   }
   const std::size_t end = record.find('\n', start);
-  return cutText(std::string_view(record).substr(start, end == std::string::npos ? end : end - start));
+  return cutText(
+      std::string_view(record).substr(start, end == std::string::npos ? end : end - start));
 }
 
 std::string findFullName() {

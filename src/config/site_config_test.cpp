@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/environment.h"
 #include "config/command_line.h"
+#include "platform/environment.h"
 #include "support/startup_fixture.h"
 
-using test_support::ChildRun;
 using startup_fixture::runInChild;
 using startup_fixture::ScratchDir;
+using test_support::ChildRun;
 
 namespace {
 
@@ -70,8 +70,8 @@ class SiteConfigTest : public ::testing::Test {
 
   // readSiteConfig in a child for user alice (after `adjust` has changed the
   // options); the result lists the configuration it settled.
-  ChildRun runConfig(std::vector<std::string> env,
-                        const std::function<void()>& adjust = [] {}) const {
+  ChildRun runConfig(
+      std::vector<std::string> env, const std::function<void()>& adjust = [] {}) const {
     env.push_back("VANTREL_DRIVE_C=" + site.root);
     return runInChild(env, [&adjust] {
       setDefaultOptions();
@@ -83,8 +83,9 @@ class SiteConfigTest : public ::testing::Test {
              "\nuserroot=" + c.userRootDir + "\nwaffle=" + c.waffleDir + "\nuucp=" + c.uucpName +
              "\nnode=" + c.nodeName + "\nsmarthost=" + c.smartHost + "\norgan=" + c.organization +
              "\nzone=" + c.timeZone + "\nversion=" + c.wafVersion + "\nhome=" + c.userHomeDir +
-             "\njoin=" + c.joinPath + "\nkill=" + c.killPath + "\nforum=" + sessionOptions.forumSetName +
-             "\nfull=" + sessionOptions.fullName + "\neditor=" + sessionOptions.editorPath + "\n";
+             "\njoin=" + c.joinPath + "\nkill=" + c.killPath +
+             "\nforum=" + sessionOptions.forumSetName + "\nfull=" + sessionOptions.fullName +
+             "\neditor=" + sessionOptions.editorPath + "\n";
     });
   }
 
@@ -118,9 +119,9 @@ TEST_F(SiteConfigTest, StaticValueLookupRules) {
       "Organ: capital\r\n"
       "organ with no colon\r\n"
       "temporary:\t c:\\tmp\t\r\n"
-      "user: c:/user: and more\n"       // a bare LF ends a line too
+      "user: c:/user: and more\n"  // a bare LF ends a line too
       "forums: local usenet fido\n"
-      "uucpname :mysite");               // a last line without a line end
+      "uucpname :mysite");  // a last line without a line end
   struct Case {
     std::string key;
     std::string value;
@@ -168,7 +169,7 @@ TEST_F(SiteConfigTest, FindFullNameSearchesTheUserRecords) {
   const Case cases[] = {
       {"alice", "Alice Smith"},  // the header is never a user; an empty name goes on
       {"bob", "Bob Jones"},
-      {"Alice", ""},             // case counts
+      {"Alice", ""},  // case counts
       {"carol", ""},
       {"", ""},
   };
@@ -191,11 +192,12 @@ TEST_F(SiteConfigTest, PasswordFileFailures) {
   };
   const Case cases[] = {
       {"<missing>", "alice", 2, ""},
-      {header + std::string(44, 'x'), "alice", 5, ""},      // 300 bytes: the second record is short
-      {std::string(100, 'x'), "alice", 5, ""},              // the header itself is short
+      {header + std::string(44, 'x'), "alice", 5, ""},  // 300 bytes: the second record is short
+      {std::string(100, 'x'), "alice", 5, ""},          // the header itself is short
       {"", "alice", 5, ""},
       // A name found before the short record ends the search first.
-      {header + userRecord("alice", "Alice Smith") + std::string(88, 'x'), "alice", 0, "Alice Smith"},
+      {header + userRecord("alice", "Alice Smith") + std::string(88, 'x'), "alice", 0,
+       "Alice Smith"},
       {header + userRecord("alice", "Alice Smith") + std::string(88, 'x'), "bob", 5, ""},
   };
   for (const Case& c : cases) {
@@ -240,11 +242,12 @@ TEST_F(SiteConfigTest, SequenceSettlesTheConfigurationWithItsLines) {
   ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
   EXPECT_EQ(run.lines(), (std::vector<std::string>{"forum set: usenet", "time zone: PST8PDT",
                                                    "(no kill file found)", "user: alice"}));
-  EXPECT_EQ(run.result,
-            "static=c:\\waffle\\system\\static\nspool=c:\\spool\ntemp=c:\\tmp\nuserroot=c:\\user\n"
-            "waffle=c:\\waffle\nuucp=mysite\nnode=mysite.example\nsmarthost=hub\norgan=Test Site\n"
-            "zone=PST8PDT\nversion=1.64\nhome=c:\\user\\alice\njoin=c:\\user\\alice\\join\n"
-            "kill=c:\\user\\alice\\kill\nforum=usenet\nfull=Alice Smith\neditor=c:\\usr\\bin\\vi.exe\n");
+  EXPECT_EQ(
+      run.result,
+      "static=c:\\waffle\\system\\static\nspool=c:\\spool\ntemp=c:\\tmp\nuserroot=c:\\user\n"
+      "waffle=c:\\waffle\nuucp=mysite\nnode=mysite.example\nsmarthost=hub\norgan=Test Site\n"
+      "zone=PST8PDT\nversion=1.64\nhome=c:\\user\\alice\njoin=c:\\user\\alice\\join\n"
+      "kill=c:\\user\\alice\\kill\nforum=usenet\nfull=Alice Smith\neditor=c:\\usr\\bin\\vi.exe\n");
 
   // With a kill file there is no kill-file line.
   site.write("user/alice/kill", "");
@@ -255,8 +258,8 @@ TEST_F(SiteConfigTest, SequenceSettlesTheConfigurationWithItsLines) {
 
 TEST_F(SiteConfigTest, ForumSetNameFromTheStaticFile) {
   struct Case {
-    std::string forums;   // the static line's value; "<none>" for no line
-    std::string option;   // -s
+    std::string forums;  // the static line's value; "<none>" for no line
+    std::string option;  // -s
     std::string chosen;
   };
   const Case cases[] = {
@@ -282,13 +285,15 @@ TEST_F(SiteConfigTest, ForumSetNameFromTheStaticFile) {
 
 TEST_F(SiteConfigTest, FullNameSources) {
   writeStandardSite();
-  writePassword(passwordRecord({"header"}) + userRecord("alice", "Alice Smith") + userRecord("bob", ""));
+  writePassword(passwordRecord({"header"}) + userRecord("alice", "Alice Smith") +
+                userRecord("bob", ""));
   // -f first; then the password file; then FULLNAME.
   EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "FULLNAME=Env Name"},
                             [] { sessionOptions.fullName = "Option Name"; }),
                   "full"),
             "Option Name");
-  EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "FULLNAME=Env Name"}), "full"), "Alice Smith");
+  EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "FULLNAME=Env Name"}), "full"),
+            "Alice Smith");
   site.write("user/bob/join", "");
   EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "FULLNAME=Env Name"},
                             [] { sessionOptions.userName = "bob"; }),
@@ -297,9 +302,10 @@ TEST_F(SiteConfigTest, FullNameSources) {
 
   ChildRun run = runConfig([] { sessionOptions.userName = "bob"; });
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.lines(), (std::vector<std::string>{"forum set: ", "user bob has no name in the password file",
-                                                   "  and environment variable FULLNAME not set",
-                                                   "  and options -f and --fullname not used"}));
+  EXPECT_EQ(run.lines(),
+            (std::vector<std::string>{"forum set: ", "user bob has no name in the password file",
+                                      "  and environment variable FULLNAME not set",
+                                      "  and options -f and --fullname not used"}));
 
   // With -f the password file is not read, so a missing one does no harm.
   ::unlink(site.path("waffle/admin/password").c_str());
@@ -316,14 +322,17 @@ TEST_F(SiteConfigTest, StartUpFailures) {
     int exitCode;
     std::vector<std::string> lastLines;
   };
-  const std::vector<std::string> versionLines = {"WAFVERSION environment variable in wrong format",
-                                                 "should be similar to `1.64' (without the quotes)"};
+  const std::vector<std::string> versionLines = {
+      "WAFVERSION environment variable in wrong format",
+      "should be similar to `1.64' (without the quotes)"};
   const Case cases[] = {
       {{}, 1, {"must set WAFFLE environment variable"}},
       {{"WAFFLE="}, 1, {"must set WAFFLE environment variable"}},
       {{"WAFFLE=c:/waffle/system/static", "WAFVERSION=1.64a"}, 1, versionLines},
       {{"WAFFLE=c:/waffle/system/static", "WAFVERSION=2"}, 1, versionLines},
-      {{"WAFFLE=c:/waffle/system/static", "WAFVERSION=2.00"}, 0, {"(no kill file found)", "user: alice"}},
+      {{"WAFFLE=c:/waffle/system/static", "WAFVERSION=2.00"},
+       0,
+       {"(no kill file found)", "user: alice"}},
   };
   for (const Case& c : cases) {
     ChildRun run = runConfig(c.env);
@@ -333,7 +342,8 @@ TEST_F(SiteConfigTest, StartUpFailures) {
     lines.erase(lines.begin(), lines.end() - static_cast<long>(c.lastLines.size()));
     EXPECT_EQ(lines, c.lastLines);
   }
-  EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "WAFVERSION=2.00"}), "version"), "2.00");
+  EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "WAFVERSION=2.00"}), "version"),
+            "2.00");
 
   ::unlink(site.path("user/alice/join").c_str());
   ChildRun run = runConfig();
@@ -415,6 +425,6 @@ TEST_F(SiteConfigTest, EditorAndTheUnconfinedEditorWarning) {
   // With neither rnano nor nano on PATH the default vi would run unconfined:
   // the sysop is warned of that too.
   ChildRun bare = runConfig({"WAFFLE=c:/waffle/system/static", "PATH=" + site.path("empty")},
-                               [] { sessionOptions.trusted = false; });
+                            [] { sessionOptions.trusted = false; });
   EXPECT_NE(bare.errors.find("cannot be confined"), std::string::npos) << bare.errors;
 }

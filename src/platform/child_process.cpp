@@ -2,15 +2,15 @@
 // fork and execve (no shell), waited for with SIGINT and SIGQUIT ignored.
 #include "platform/child_process.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/paths.h"
 
@@ -85,8 +85,10 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
                             int channelFd, int reportFd) {
   if (channelFd >= 0) {
     for (int target = 0; target <= 2; ++target) {
-      if (channelFd == target) ::fcntl(target, F_SETFD, 0);  // keep it across exec
-      else ::dup2(channelFd, target);
+      if (channelFd == target)
+        ::fcntl(target, F_SETFD, 0);  // keep it across exec
+      else
+        ::dup2(channelFd, target);
     }
   }
   // Dispositions the program set for itself are not the editor's.

@@ -1,10 +1,10 @@
 // The environment block, the local clock and the pseudo-random generator.
 #include "platform/environment.h"
 
+#include <sys/time.h>
 #include <cstring>
 #include <ctime>
 #include <random>
-#include <sys/time.h>
 
 extern char** environ;
 
@@ -60,7 +60,8 @@ std::string localZoneAbbreviation() {
 void seedRandom() {
   timeval now{};
   ::gettimeofday(&now, nullptr);
-  randomState.generator.seed(static_cast<std::mt19937::result_type>(now.tv_sec * 1000003L + now.tv_usec));
+  randomState.generator.seed(
+      static_cast<std::mt19937::result_type>(now.tv_sec * 1000003L + now.tv_usec));
 }
 
 int randomBelow(int bound) {

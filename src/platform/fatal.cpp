@@ -3,24 +3,25 @@
 
 #include "platform/paths.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <unistd.h>
 
 namespace {
 
 /// The fatal path's state.
 struct FatalState {
-  FatalHooks hooks;                 ///< what the terminal layer lent; all null until setFatalHooks
-  bool flushing = false;            ///< the flush hook runs: a failure inside it does not call it again
-  bool restoring = false;           ///< the restore hook runs, likewise
-  int fatalDepth = 0;               ///< depth in fatalExit; a failure inside it ends the program at once
+  FatalHooks hooks;        ///< what the terminal layer lent; all null until setFatalHooks
+  bool flushing = false;   ///< the flush hook runs: a failure inside it does not call it again
+  bool restoring = false;  ///< the restore hook runs, likewise
+  int fatalDepth = 0;      ///< depth in fatalExit; a failure inside it ends the program at once
   volatile std::sig_atomic_t recordedSignal = 0;  ///< the first of SIGTERM, SIGHUP, SIGINT, or 0
-  std::vector<std::string> failureRemovals;       ///< host paths of half-made results to delete on failure
+  std::vector<std::string>
+      failureRemovals;  ///< host paths of half-made results to delete on failure
 };
 FatalState fatalState;
 
@@ -53,9 +54,10 @@ void writeToStderr(const std::string& line) {
 }
 
 void writeLines(const std::vector<std::string>& lines) {
-  const bool toChannel =
-      fatalState.hooks.writeLine != nullptr && !(fatalState.hooks.lineIsDead != nullptr && fatalState.hooks.lineIsDead());
-  const bool toStderr = !(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel());
+  const bool toChannel = fatalState.hooks.writeLine != nullptr &&
+                         !(fatalState.hooks.lineIsDead != nullptr && fatalState.hooks.lineIsDead());
+  const bool toStderr =
+      !(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel());
   for (const std::string& line : lines) {
     if (toChannel) fatalState.hooks.writeLine(line);
     if (toStderr) writeToStderr(line);
@@ -92,7 +94,9 @@ void removeFailureFiles() {
 }
 }  // namespace
 
-void removeOnFailure(const std::string& dosPath) { fatalState.failureRemovals.push_back(hostPath(dosPath)); }
+void removeOnFailure(const std::string& dosPath) {
+  fatalState.failureRemovals.push_back(hostPath(dosPath));
+}
 
 void forgetRemoveOnFailure() { fatalState.failureRemovals.clear(); }
 
@@ -119,8 +123,8 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
 
 void ioFailure(int errnoValue, const std::string& operation, const std::string& dosPath) {
   const int number = errnoValue == 0 ? EIO : errnoValue;
-  fatalExit(number, {"input/output error " + std::to_string(number) + " (" +
-                         std::strerror(number) + ") while " + operation + " " + dosPath});
+  fatalExit(number, {"input/output error " + std::to_string(number) + " (" + std::strerror(number) +
+                     ") while " + operation + " " + dosPath});
 }
 
 void normalExit(int code) {

@@ -2,16 +2,17 @@
 // itself is written by the kill file module.
 #include "reader/kill_prompt.h"
 
-#include "scan/article_header.h"
-#include "scan/article_table.h"
 #include "base/build_profile.h"
 #include "base/short_string.h"
+#include "scan/article_header.h"
+#include "scan/article_table.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
 
 namespace {
 
-constexpr const char* KillPromptText = "this group: <s>ubject <f>rom; always <S>ubject <F>rom; <o>ops";
+constexpr const char* KillPromptText =
+    "this group: <s>ubject <f>rom; always <S>ubject <F>rom; <o>ops";
 
 bool isKillAnswer(uint8_t key) {
   return key == 's' || key == 'f' || key == 'S' || key == 'F' || key == 'o';

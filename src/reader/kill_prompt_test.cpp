@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scan/article_table.h"
 #include "base/build_profile.h"
+#include "scan/article_table.h"
 #include "state/kill_file.h"
 #include "support/state_fixture.h"
 
@@ -151,7 +151,8 @@ TEST_F(KillPrompt, AnswersClearTheMatchingSelections) {
   for (const Case& c : cases) {
     std::filesystem::remove(home("kill"));
     startIn("g");
-    fillTable({{"money", "Bob Smith"}, {"other", "Bobby"}, {"money", "carol@x"}, {"Re: money", "dave"}});
+    fillTable(
+        {{"money", "Bob Smith"}, {"other", "Bobby"}, {"money", "carol@x"}, {"Re: money", "dave"}});
     uint8_t key = c.key;
     bool articleDone = false;
     captureOutput([&] { articleDone = applyKillAnswer(1, key); });

@@ -6,12 +6,11 @@
 
 namespace {
 
-constexpr const char* kDayNames[7] = {"Sunday",   "Monday", "Tuesday",
-                                      "Wednesday", "Thursday", "Friday",
-                                      "Saturday"};
-constexpr const char* kMonthNames[12] = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 
 // The year's last two digits as a number (0 to 99).
 int shortYear(const LocalTime& now) { return now.year % 100; }
@@ -59,9 +58,8 @@ std::string monthName() { return monthName(localNow()); }
 
 std::string mailDateText(const LocalTime& now) {
   return dayName(now).substr(0, 3) + ", " + std::to_string(now.day) + " " +
-         monthName(now).substr(0, 3) + " " +
-         zeroPadded(static_cast<int16_t>(shortYear(now)), 2) + " " +
-         timeText(now) + " " + siteConfig.timeZone;
+         monthName(now).substr(0, 3) + " " + zeroPadded(static_cast<int16_t>(shortYear(now)), 2) +
+         " " + timeText(now) + " " + siteConfig.timeZone;
 }
 
 std::string mailDateText() { return mailDateText(localNow()); }
@@ -105,13 +103,11 @@ std::string destinationHost(const std::string& address) {
   std::string host = siteConfig.uucpName;
   if (address.find('!') != std::string::npos) {
     std::string_view rest = address;
-    for (size_t bang = rest.find('!'); bang != std::string_view::npos;
-         bang = rest.find('!')) {
+    for (size_t bang = rest.find('!'); bang != std::string_view::npos; bang = rest.find('!')) {
       host = std::string(rest.substr(0, bang));
       rest.remove_prefix(bang + 1);
     }
-  } else if (size_t percent = address.find('%');
-             percent != std::string::npos) {
+  } else if (size_t percent = address.find('%'); percent != std::string::npos) {
     host = address.substr(percent + 1);
     if (size_t at = host.find('@'); at != std::string::npos) host.resize(at);
   } else if (size_t at = address.find('@'); at != std::string::npos) {

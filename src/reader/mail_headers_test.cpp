@@ -9,8 +9,7 @@
 
 namespace {
 
-LocalTime makeTime(int year, int month, int day, int weekday, int hour,
-                   int minute, int second) {
+LocalTime makeTime(int year, int month, int day, int weekday, int hour, int minute, int second) {
   LocalTime t;
   t.year = year;
   t.month = month;
@@ -42,12 +41,10 @@ TEST(MailValues, ZeroPadded) {
     int width;
     const char* text;
   } cases[] = {
-      {7, 2, "07"},   {123, 2, "123"},     {0, 4, "0000"},
-      {-5, 4, "00-5"}, {42, 0, "42"},      {-32768, 3, "-32768"},
-      {0, 0, "0"},     {32767, 7, "0032767"},
+      {7, 2, "07"},  {123, 2, "123"},       {0, 4, "0000"}, {-5, 4, "00-5"},
+      {42, 0, "42"}, {-32768, 3, "-32768"}, {0, 0, "0"},    {32767, 7, "0032767"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(zeroPadded(c.n, c.width), c.text) << c.n << "," << c.width;
+  for (const Case& c : cases) EXPECT_EQ(zeroPadded(c.n, c.width), c.text) << c.n << "," << c.width;
 }
 
 TEST(MailValues, TimeTexts) {
@@ -79,8 +76,7 @@ TEST(MailValues, MailDateText) {
   };
   for (const Case& c : cases) EXPECT_EQ(mailDateText(c.when), c.text);
   siteConfig.timeZone = "";
-  EXPECT_EQ(mailDateText(makeTime(1992, 11, 3, 2, 14, 5, 9)),
-            "Tue, 3 Nov 92 14:05:09 ");
+  EXPECT_EQ(mailDateText(makeTime(1992, 11, 3, 2, 14, 5, 9)), "Tue, 3 Nov 92 14:05:09 ");
 }
 
 // The three random characters differ per call; everything around them is
@@ -93,10 +89,8 @@ TEST(MailValues, MessageIdText) {
     const char* head;  // up to and including the second "."
     const char* tail;  // from the third "." on
   } cases[] = {
-      {makeTime(1992, 11, 3, 2, 14, 5, 9), "<921103.140509.",
-       ".vantrel.w164w@node>"},
-      {makeTime(2005, 2, 7, 1, 1, 2, 3), "<50207.010203.",
-       ".vantrel.w164w@node>"},
+      {makeTime(1992, 11, 3, 2, 14, 5, 9), "<921103.140509.", ".vantrel.w164w@node>"},
+      {makeTime(2005, 2, 7, 1, 1, 2, 3), "<50207.010203.", ".vantrel.w164w@node>"},
   };
   for (const Case& c : cases) {
     std::string id = messageIdText(c.when);
@@ -137,16 +131,15 @@ TEST(MailValues, DestinationHost) {
       {"a!b!user", "b"},
       {"gate!user", "gate"},
       {"uunet.uu.net!b.c.d!user", "b"},
-      {"a!b!user@far.host.com", "b"},        // a path wins over "@"
+      {"a!b!user@far.host.com", "b"},  // a path wins over "@"
       {"user%inner.site.edu@relay.com", "inner"},
       {"user%inner", "inner"},
       {"user@host.domain.com", "host"},
       {"user@single", "single"},
-      {"localuser", "home"},                 // uucpName up to its first "."
+      {"localuser", "home"},  // uucpName up to its first "."
       {"", "home"},
       {"!user", ""},
       {"a!", "a"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(destinationHost(c.address), c.host) << c.address;
+  for (const Case& c : cases) EXPECT_EQ(destinationHost(c.address), c.host) << c.address;
 }

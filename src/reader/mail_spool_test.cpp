@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/environment.h"
 #include "reader/reply_composer.h"
 #include "support/reply_fixture.h"
-#include "config/command_line.h"
-#include "config/site_config.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/build_profile.h"
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/paths.h"
 #include "reader/editor.h"
+#include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
-#include "base/build_profile.h"
-#include "config/command_line.h"
-#include "base/short_string.h"
-#include "config/site_config.h"
-#include "base/string_utils.h"
-#include "reader/kill_prompt.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -52,14 +52,10 @@ void closeArticle(PagerState& state) {
 }
 
 /// Reads the next line into currentLine.
-void readArticleLine(PagerState& state) {
-  state.currentLine = readTextLine(state.articleFile);
-}
+void readArticleLine(PagerState& state) { state.currentLine = readTextLine(state.articleFile); }
 
 /// Writes currentLine as the screen shows it.
-void showCurrentLine(PagerState& state) {
-  termWriteLn(displayLine(state.currentLine));
-}
+void showCurrentLine(PagerState& state) { termWriteLn(displayLine(state.currentLine)); }
 
 /// The parts of a DOS path text between its "\" separators.
 std::vector<std::string> pathParts(const std::string& path) {
@@ -90,7 +86,8 @@ int showArticle(int index) {
   state.pageLines = 0;
   state.lineCounter = 0;
   state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath = cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
+  state.articlePath =
+      cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
 
   // An article that vanished since the scan listed it is simply not shown.
   state.articleOpen = openText(state.articleFile, state.articlePath);
@@ -281,9 +278,9 @@ void writeArticleToFile(PagerState& state) {
     for (reopenArticle(state); !articleAtEnd(state); ++lineCount) readArticleLine(state);
     TextWriter writer;
     // An existing file is extended; a missing one is created, never emptied.
-    bool opened = state.articleOpen &&
-                  (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
-                   openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
+    bool opened =
+        state.articleOpen && (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
+                              openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
     if (opened) {
       reopenArticle(state);
       for (int32_t line = 0; line < lineCount && !articleAtEnd(state); ++line) {

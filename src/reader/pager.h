@@ -10,15 +10,15 @@
 
 /// The working record of one showArticle call.
 struct PagerState {
-  int16_t articleIndex = 0;   ///< the table row shown
-  std::string currentLine;    ///< the line last read
-  std::string articlePath;    ///< groupDir + groupDirSuffix + fileName
-  TextReader articleFile;     ///< open while the article is shown
-  bool articleOpen = false;   ///< articleFile holds the article now
-  int16_t lineCounter = 0;    ///< number of the last line shown, for u
-  int16_t pageLines = 0;      ///< lines shown since the screen was cleared
-  bool articleDone = false;   ///< leave this article
-  int16_t step = 1;           ///< where the reading goes on: 1 next, -1 previous
+  int16_t articleIndex = 0;  ///< the table row shown
+  std::string currentLine;   ///< the line last read
+  std::string articlePath;   ///< groupDir + groupDirSuffix + fileName
+  TextReader articleFile;    ///< open while the article is shown
+  bool articleOpen = false;  ///< articleFile holds the article now
+  int16_t lineCounter = 0;   ///< number of the last line shown, for u
+  int16_t pageLines = 0;     ///< lines shown since the screen was cleared
+  bool articleDone = false;  ///< leave this article
+  int16_t step = 1;          ///< where the reading goes on: 1 next, -1 previous
 };
 
 /// Shows row index until the user leaves it, returning the reading loop's

@@ -9,19 +9,19 @@
 
 #include <cerrno>
 
+#include "base/build_profile.h"
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
 #include "reader/editor.h"
 #include "reader/from_guard.h"
-#include "reader/mail_spool.h"
 #include "reader/mail_headers.h"
+#include "reader/mail_spool.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
-#include "base/build_profile.h"
-#include "config/command_line.h"
-#include "base/short_string.h"
-#include "config/site_config.h"
-#include "base/string_utils.h"
 #include "terminal/terminal.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "reader/from_guard.h"
-#include "support/reply_fixture.h"
 #include "config/command_line.h"
 #include "config/site_config.h"
+#include "reader/from_guard.h"
+#include "support/reply_fixture.h"
 
 namespace {
 

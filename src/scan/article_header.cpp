@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/text_file.h"
 #include "base/string_utils.h"
+#include "platform/text_file.h"
 
 HeaderCache headerCache;
 
@@ -53,7 +53,8 @@ std::string_view nextLineView(int16_t& position) {
   const void* cr = std::memchr(bytes + start, '\r', static_cast<std::size_t>(end - start));
   if (cr != nullptr) end = static_cast<int16_t>(static_cast<const char*>(cr) - bytes);
   position = end;
-  if (position < length && bytes[position++] == '\r' && position < length && bytes[position] == '\n')
+  if (position < length && bytes[position++] == '\r' && position < length &&
+      bytes[position] == '\n')
     ++position;
   const std::size_t size = static_cast<std::size_t>(end - start);
   return std::string_view(bytes + start, size < MaxText ? size : MaxText);
@@ -76,7 +77,8 @@ bool loadHeaderCache(const std::string& dosPath) {
 /// The value of the matched header line, with its continuation lines joined.
 std::string headerValue(std::string_view line, const std::string& name, int16_t& position) {
   std::string kept = trimRight(line);
-  std::string value = kept.size() > name.size() ? trimLeft(trimRight(kept.substr(name.size()))) : "";
+  std::string value =
+      kept.size() > name.size() ? trimLeft(trimRight(kept.substr(name.size()))) : "";
   if (position >= headerCache.bufferLength) return value;
   std::string next = nextBufferLine(position);
   while (!next.empty() && next[0] == ' ') {

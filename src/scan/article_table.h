@@ -11,12 +11,12 @@
 /// Rows are numbered 1..count. fileName, author and dateKey live in heap
 /// blocks taken once at start-up; use the accessors below for them.
 struct ArticleTable {
-  std::string group;               ///< the group being read
-  std::string groupDir;            ///< its spool directory
-  std::string groupDirSuffix;      ///< "\\", or empty when groupDir ends in ":"
-  int16_t count = 0;               ///< rows in use
-  int32_t highestCollected = 0;    ///< highest article number the last scan kept
-  int32_t highestRead = 0;         ///< becomes the join file's number
+  std::string group;             ///< the group being read
+  std::string groupDir;          ///< its spool directory
+  std::string groupDirSuffix;    ///< "\\", or empty when groupDir ends in ":"
+  int16_t count = 0;             ///< rows in use
+  int32_t highestCollected = 0;  ///< highest article number the last scan kept
+  int32_t highestRead = 0;       ///< becomes the join file's number
   int16_t threadDepth[MaxArticles + 1] = {};
   int16_t sizeKb[MaxArticles + 1] = {};
   ShortString<70> subject[MaxArticles + 1];

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "base/string_utils.h"
 #include "platform/dir_search.h"
 #include "scan/article_date.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
-#include "base/string_utils.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
@@ -119,7 +119,8 @@ ScanResult scanGroup() {
   articleTable.highestCollected = 0;
   DirSearch search;
   DirEntry entry;
-  bool found = findFirst(search, articleTable.groupDir + articleTable.groupDirSuffix + "*.*", entry);
+  bool found =
+      findFirst(search, articleTable.groupDir + articleTable.groupDirSuffix + "*.*", entry);
   while (found && articleTable.count < MaxArticles && result == ScanResult::Kept && !stopScan) {
     checkScanKey(result, stopScan);
     if (result == ScanResult::Kept && !stopScan && fileNameNumber(entry.name) > joinState.lastRead)

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "config/forum_set.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
-#include "config/forum_set.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "support/child_run.h"
@@ -112,7 +112,8 @@ class GroupScan : public ::testing::Test {
 
   void join(const std::vector<std::string>& groups) {
     joinState.joinedGroupCount = 0;
-    for (const std::string& g : groups) joinState.joinedGroups[++joinState.joinedGroupCount].assign(g);
+    for (const std::string& g : groups)
+      joinState.joinedGroups[++joinState.joinedGroupCount].assign(g);
   }
 
   /// An article of the current group: headers (LF line ends), a blank line
@@ -172,9 +173,10 @@ TEST_F(GroupScan, RowsTakeTheirColumnsFromTheHeaders) {
        "Hello", 2, "Ann Smith", 1, "19950605"},
       {"202", "Subject: Re: Re: Hello\nReferences: <1.x> <2.y> <3.z>\nFrom: a@b (Bo)\n", 1024,
        "Hello", 3, "Bo", 1, "99991231"},
-      {"203", "Subject: RE: Hello\nFrom: site!ann\n", 1025, "RE: Hello", 0, "site!ann", 2, "99991231"},
-      {"204", "Subject: Re:Hello\nReferences: no brackets\nFrom: <c@d>\n", 2048, "Re:Hello", 0, "c@d",
-       2, "99991231"},
+      {"203", "Subject: RE: Hello\nFrom: site!ann\n", 1025, "RE: Hello", 0, "site!ann", 2,
+       "99991231"},
+      {"204", "Subject: Re:Hello\nReferences: no brackets\nFrom: <c@d>\n", 2048, "Re:Hello", 0,
+       "c@d", 2, "99991231"},
       {"205", "Subject: Re: Re: x\nReferences: <1.x>\n", 2049, "x", 1, "", 3, "99991231"},
       {"206", "Subject: Re: " + std::string(80, 'y') + "\nFrom: Bartholomew Fitzwilliam <b@c>\n", 0,
        std::string(66, 'y'), 1, "Bartholomew Fitzwill", 1, "99991231"},
@@ -184,7 +186,8 @@ TEST_F(GroupScan, RowsTakeTheirColumnsFromTheHeaders) {
   for (const Case& c : cases) article(c.name, c.headers, c.size);
   runScan();
   ASSERT_EQ(articleTable.count, static_cast<int16_t>(std::size(cases)));
-  for (const Case& c : cases) expectRow({c.name, c.subject, c.depth, c.author, c.sizeKb, c.dateKey});
+  for (const Case& c : cases)
+    expectRow({c.name, c.subject, c.depth, c.author, c.sizeKb, c.dateKey});
 }
 
 TEST_F(GroupScan, KilledEmptyAndCrossPostedArticlesAreMarked) {
@@ -251,9 +254,13 @@ TEST_F(GroupScan, NothingNewSaysSo) {
 
 TEST_F(GroupScan, VanishedOrOddEntriesArePassedOver) {
   article("101", "Subject: here\n");
-  ASSERT_EQ(symlink((articleTable.groupDir + "/gone").c_str(), (articleTable.groupDir + "/102").c_str()), 0);
+  ASSERT_EQ(
+      symlink((articleTable.groupDir + "/gone").c_str(), (articleTable.groupDir + "/102").c_str()),
+      0);
   ASSERT_EQ(mkfifo((articleTable.groupDir + "/103").c_str(), 0600), 0);
-  ASSERT_EQ(symlink((articleTable.groupDir + "/101").c_str(), (articleTable.groupDir + "/104").c_str()), 0);
+  ASSERT_EQ(
+      symlink((articleTable.groupDir + "/101").c_str(), (articleTable.groupDir + "/104").c_str()),
+      0);
   std::string output = runScan();
   EXPECT_EQ(sortedWords(output), (std::vector<std::string>{"101", "104"}));
   EXPECT_EQ(articleTable.count, 2);
@@ -320,7 +327,8 @@ PlainHeaders plainHeaders(const std::string& path) {
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     auto value = [&](std::size_t at) {
       std::string v = line.substr(at);
-      v.erase(0, v.find_first_not_of(" \t") == std::string::npos ? v.size() : v.find_first_not_of(" \t"));
+      v.erase(0, v.find_first_not_of(" \t") == std::string::npos ? v.size()
+                                                                 : v.find_first_not_of(" \t"));
       v.erase(v.find_last_not_of(" \t") + 1);
       return v;
     };

@@ -9,13 +9,13 @@
 
 #include <cerrno>
 
+#include "base/short_string.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
-#include "config/forum_set.h"
-#include "base/short_string.h"
-#include "config/site_config.h"
 #include "state/join_file.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
@@ -131,8 +131,7 @@ void askNewGroup(SelectionState& state) {
 // Nothing happens for the first line, or when the group has no line.
 void jumpToPreviousGroup(SelectionState& state) {
   TextReader join;
-  if (!openText(join, siteConfig.joinPath))
-    ioFailure(errno, "opening", siteConfig.joinPath);
+  if (!openText(join, siteConfig.joinPath)) ioFailure(errno, "opening", siteConfig.joinPath);
   std::string before = NoPreviousGroup;
   while (!atEndOfText(join)) {
     std::string group = joinLineGroup(readTextLine(join));
@@ -189,7 +188,8 @@ void selectionCommand(SelectionState& state, uint8_t key) {
 // An article file that expiry removed after the scan cannot be shown.
 bool articleFileExists(int index) {
   TextReader article;
-  return openText(article, articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
+  return openText(
+      article, articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ TEST(SelectionPage, PagePercent) {
   struct Case {
     int16_t bottom, count, percent;
   } cases[] = {
-      {5, 5, 100},    {19, 19, 100},  {20, 20, 100},  {19, 45, 42},   {20, 45, 44},
-      {38, 45, 84},   {45, 45, 100},  {100, 100, 100}, {19, 105, 19}, {105, 105, 105},
-      {190, 199, 100}, {199, 199, 104}, {19, 199, 10}, {600, 600, 100}, {1, 1, 100},
+      {5, 5, 100},     {19, 19, 100},   {20, 20, 100},   {19, 45, 42},    {20, 45, 44},
+      {38, 45, 84},    {45, 45, 100},   {100, 100, 100}, {19, 105, 19},   {105, 105, 105},
+      {190, 199, 100}, {199, 199, 104}, {19, 199, 10},   {600, 600, 100}, {1, 1, 100},
   };
   for (const Case& c : cases)
     EXPECT_EQ(pagePercent(c.bottom, c.count), c.percent) << c.bottom << "/" << c.count;
@@ -112,7 +112,7 @@ TEST(SelectionPage, IsPageLetter) {
   struct Case {
     uint8_t key;
     bool letter;
-  } cases[] = {{'a', true}, {'e', true},  {'f', false}, {'z', false}, {'A', false},
+  } cases[] = {{'a', true},  {'e', true},  {'f', false}, {'z', false}, {'A', false},
                {'`', false}, {'{', false}, {' ', false}, {0, false},   {200, false}};
   for (const Case& c : cases) EXPECT_EQ(isPageLetter(state, c.key), c.letter) << int(c.key);
   state.lastLetter = 't';
@@ -199,9 +199,7 @@ TEST(SelectionPage, FirstLineShowsItsSubject) {
   EXPECT_EQ(second.screen.rowText(3).substr(28), ">Same");
   EXPECT_EQ(second.screen.rowText(4).substr(28), ">");
 
-  Drawn empty = drawPage(2, [] {
-    fillTable(3, [](int) { return std::string(); });
-  });
+  Drawn empty = drawPage(2, [] { fillTable(3, [](int) { return std::string(); }); });
   EXPECT_EQ(empty.screen.rowText(3).substr(28), "-");
 }
 

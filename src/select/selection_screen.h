@@ -10,21 +10,21 @@
 
 /// The working record of one group's selection screen.
 struct SelectionState {
-  int16_t topIndex = 1;       ///< table row of the first line of the page
-  int16_t bottomIndex = 0;    ///< table row of the last line drawn
-  char lastLetter = 'a';      ///< letter of the last line on the page
+  int16_t topIndex = 1;                ///< table row of the first line of the page
+  int16_t bottomIndex = 0;             ///< table row of the last line drawn
+  char lastLetter = 'a';               ///< letter of the last line on the page
   std::string lineText[PageSize + 1];  ///< subject column per line, 1-based
-  char previousKey = ' ';     ///< the key before the current one
-  bool pageDone = false;      ///< leave this page for the next
-  bool groupDone = false;     ///< leave the selection screen
-  bool jump = false;          ///< G, P or Q chose where the group loop goes next
-  std::string jumpTarget;     ///< the group named by G or P; empty for Q
+  char previousKey = ' ';              ///< the key before the current one
+  bool pageDone = false;               ///< leave this page for the next
+  bool groupDone = false;              ///< leave the selection screen
+  bool jump = false;                   ///< G, P or Q chose where the group loop goes next
+  std::string jumpTarget;              ///< the group named by G or P; empty for Q
 };
 
 /// Where the group loop goes after the selection screen.
 struct GroupJump {
-  bool jump = false;          ///< false: on along the join file
-  std::string target;         ///< the group to read next; empty ends the run
+  bool jump = false;   ///< false: on along the join file
+  std::string target;  ///< the group to read next; empty ends the run
 };
 
 /// Clears the screen and draws the page from topIndex: header, lines, status;

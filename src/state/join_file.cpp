@@ -18,12 +18,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/site_config.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
-#include "base/short_string.h"
-#include "config/site_config.h"
-#include "base/string_utils.h"
 #include "terminal/terminal.h"
 
 JoinState joinState;

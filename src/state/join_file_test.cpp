@@ -41,14 +41,14 @@ TEST(JoinLine, FieldsFollowTheFirstSpace) {
       {"news.answers 0", "news.answers", 0},
       {"comp.misc 40000", "comp.misc", 40000},
       {"a   7  ", "a", 7},
-      {"a\t 5", "a", 5},               // the tab before the space is trimmed
-      {"a\t5", "", 0},                 // a tab does not separate
-      {"  a 5", "", 0},                // leading space: empty name
-      {"a 5 x", "a", 0},               // anything after the number
+      {"a\t 5", "a", 5},  // the tab before the space is trimmed
+      {"a\t5", "", 0},    // a tab does not separate
+      {"  a 5", "", 0},   // leading space: empty name
+      {"a 5 x", "a", 0},  // anything after the number
       {"a -3", "a", -3},
       {"a $1F", "a", 31},
-      {"a 99999999999", "a", 0},       // beyond 32 bits
-      {"42", "", 42},                  // no space: the whole line is the number
+      {"a 99999999999", "a", 0},  // beyond 32 bits
+      {"42", "", 42},             // no space: the whole line is the number
       {"a", "", 0},
       {"", "", 0},
   };
@@ -82,14 +82,16 @@ TEST_F(JoinFile, NextGroupEdgeCases) {
     const char* next;
   } cases[] = {
       {"", "", ""},
-      {"a 5\r\n", "a", ""},                          // never wraps
-      {"a 5\r\n\r\nb 7\r\n", "a", ""},               // an empty line ends the loop
-      {"a 5\r\nb 7\r\n", "zz", ""},                  // no line for the group
-      {"a 5\r\nb 7\r\na 9\r\nc 1\r\n", "a", "b"},    // the first line of a group counts
-      {"  a 5\r\nb 7\r\n", "", ""},                  // first line has no group name
+      {"a 5\r\n", "a", ""},                        // never wraps
+      {"a 5\r\n\r\nb 7\r\n", "a", ""},             // an empty line ends the loop
+      {"a 5\r\nb 7\r\n", "zz", ""},                // no line for the group
+      {"a 5\r\nb 7\r\na 9\r\nc 1\r\n", "a", "b"},  // the first line of a group counts
+      {"  a 5\r\nb 7\r\n", "", ""},                // first line has no group name
       {"a 5\r\nb\t7\r\nc 1\r\n", "a", ""},
-      {"a 5\r\nb 7", "a", "b"},                      // no final line end
-      {"a 5\r\nb 7\x1a" "c 1\r\n", "b", ""},         // Ctrl-Z ends the text
+      {"a 5\r\nb 7", "a", "b"},  // no final line end
+      {"a 5\r\nb 7\x1a"
+       "c 1\r\n",
+       "b", ""},  // Ctrl-Z ends the text
   };
   for (const Case& c : cases) {
     writeHome("join", c.file);
@@ -103,8 +105,8 @@ TEST_F(JoinFile, JoinedTestComparesNamesExactly) {
   struct Case {
     const char* name;
     bool joined;
-  } cases[] = {{"a", true}, {"b", false}, {"c", false}, {"d", false}, {"D", true},
-               {"comp.misc", true}, {"comp", false}};
+  } cases[] = {{"a", true}, {"b", false},        {"c", false},   {"d", false},
+               {"D", true}, {"comp.misc", true}, {"comp", false}};
   for (const Case& c : cases) EXPECT_EQ(isJoined(c.name), c.joined) << c.name;
 }
 
@@ -115,7 +117,7 @@ TEST_F(JoinFile, LastReadIsTheFirstUsableLineOfTheGroup) {
     int32_t lastRead;
   } cases[] = {
       {"a 5\r\nb 7\r\n", "b", 7},
-      {"a -3\r\na 4\r\na 8\r\n", "a", 4},   // a negative number is passed over
+      {"a -3\r\na 4\r\na 8\r\n", "a", 4},  // a negative number is passed over
       {"a 5 x\r\n", "a", 0},
       {"comp.misc 40000\n", "comp.misc", 40000},
   };
@@ -166,9 +168,9 @@ TEST_F(JoinFile, UpdateReplacesEveryLineOfTheGroup) {
     const char* after;
   } cases[] = {
       {"a 5 x\r\nb 7\r\na 2\r\n", "a", 9, "a 9\r\nb 7\r\na 9\r\n"},
-      {"a 5\nb 7\n", "a", 9, "a 9\r\nb 7\r\n"},                     // LF lines read as lines
+      {"a 5\nb 7\n", "a", 9, "a 9\r\nb 7\r\n"},  // LF lines read as lines
       {"comp.misc 40000\r\n", "comp.misc", 40010, "comp.misc 40010\r\n"},
-      {"x 1\r\na\t 5\r\n", "a", 6, "x 1\r\na 6\r\n"},             // the name as it is written
+      {"x 1\r\na\t 5\r\n", "a", 6, "x 1\r\na 6\r\n"},  // the name as it is written
   };
   for (const Case& c : cases) {
     writeHome("join", c.before);
@@ -188,7 +190,8 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
     currentGroup = "a";
     findLastRead(currentGroup);
     articleTable.highestRead = highestRead;
-    std::string shown = captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+    std::string shown =
+        captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
     EXPECT_FALSE(holds(shown, "Updating join file...")) << highestRead;
     struct stat after {};
     stat(home("join").c_str(), &after);
@@ -230,7 +233,9 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
   articleTable.highestRead = 9;
   test_support::ChildRun result = runInChild([] {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {256, 256};
+    struct rlimit limit {
+      256, 256
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
     updateJoinFile(currentGroup, articleTable.highestRead);
   });

@@ -27,11 +27,11 @@
 #include <new>
 #include <vector>
 
+#include "base/build_profile.h"
+#include "base/string_utils.h"
+#include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
-#include "base/build_profile.h"
-#include "config/site_config.h"
-#include "base/string_utils.h"
 #include "terminal/terminal.h"
 
 KillState killState;
@@ -78,9 +78,8 @@ std::vector<std::string> currentKillLines() {
 }
 
 /// The kill file with the entry placed as the scope asks.
-std::vector<std::string> withEntry(const std::vector<std::string>& lines,
-                                   const std::string& entry, bool allGroups,
-                                   const std::string& group) {
+std::vector<std::string> withEntry(const std::vector<std::string>& lines, const std::string& entry,
+                                   bool allGroups, const std::string& group) {
   std::vector<std::string> result;
   bool placed = false;
   if (allGroups) {
@@ -116,11 +115,14 @@ std::string killLineValue(std::string_view line) {
 }
 
 bool takeKillBlocks() {
-  if (killState.subjectKills != nullptr && killState.fromKills != nullptr && killState.killLines != nullptr) return true;
+  if (killState.subjectKills != nullptr && killState.fromKills != nullptr &&
+      killState.killLines != nullptr)
+    return true;
   killState.subjectKills = new (std::nothrow) ShortString<255>[MaxKillEntries];
   killState.fromKills = new (std::nothrow) ShortString<255>[MaxKillEntries];
   killState.killLines = new (std::nothrow) ShortString<255>[MaxKillEntries];
-  return killState.subjectKills != nullptr && killState.fromKills != nullptr && killState.killLines != nullptr;
+  return killState.subjectKills != nullptr && killState.fromKills != nullptr &&
+         killState.killLines != nullptr;
 }
 
 void openKillFile() {
@@ -158,7 +160,8 @@ void loadGroupKillPatterns(const std::string& group) {
   // Lines before the first "Newsgroups" line count for every group.
   std::string section = group;
   if (killState.killInMemory) {
-    for (int i = 1; i <= killState.killLineCount; ++i) takeGroupPattern(killEntry(killState.killLines, i).view(), section, group);
+    for (int i = 1; i <= killState.killLineCount; ++i)
+      takeGroupPattern(killEntry(killState.killLines, i).view(), section, group);
     return;
   }
   termWriteLn("reading in kill file...");
@@ -177,7 +180,8 @@ bool isKilledSubject(std::string_view subject) {
 
 bool isKilledAuthor(std::string_view author) {
   for (int i = 1; i <= killState.fromKillCount; ++i) {
-    if (author.find(killEntry(killState.fromKills, i).view()) != std::string_view::npos) return true;
+    if (author.find(killEntry(killState.fromKills, i).view()) != std::string_view::npos)
+      return true;
   }
   return false;
 }
@@ -187,16 +191,19 @@ void addKillEntry(const std::string& fieldName, const std::string& value, bool a
   termWriteLn("Updating kill file...");
   killState.killInMemory = false;  // from now on every group reads the file
   if (fieldName == "Subject") {
-    if (killState.subjectKillCount < MaxKillEntries) killEntry(killState.subjectKills, ++killState.subjectKillCount).assign(value);
+    if (killState.subjectKillCount < MaxKillEntries)
+      killEntry(killState.subjectKills, ++killState.subjectKillCount).assign(value);
   } else if (fieldName == "From") {
-    if (killState.fromKillCount < MaxKillEntries) killEntry(killState.fromKills, ++killState.fromKillCount).assign(value);
+    if (killState.fromKillCount < MaxKillEntries)
+      killEntry(killState.fromKills, ++killState.fromKillCount).assign(value);
   }
   std::string entry = cutText(fieldName + ": " + value);
   // The file is read as it is now under the lock, whether this run found one
   // at start-up or not: another run may have created or changed it meanwhile.
   FileLock lock;
   lockFile(lock, siteConfig.killPath);
-  atomicRewrite(siteConfig.killPath, withEntry(currentKillLines(), entry, allGroups, group), LineEnd::CrLf);
+  atomicRewrite(siteConfig.killPath, withEntry(currentKillLines(), entry, allGroups, group),
+                LineEnd::CrLf);
   unlockFile(lock);
   killState.killFilePresent = true;
 }

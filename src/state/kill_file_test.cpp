@@ -58,7 +58,7 @@ TEST(KillLine, SplitsAtTheFirstColonAndSkipsOneCharacter) {
       {"Subject: a: b", "Subject", "a: b"},
       {"From:", "From", ""},
       {"From: ", "From", ""},
-      {"From:xy", "From", "y"},          // the character after the colon is skipped
+      {"From:xy", "From", "y"},  // the character after the colon is skipped
       {"From:  bob", "From", " bob"},
       {"Newsgroups: comp.misc, alt.test", "Newsgroups", "comp.misc, alt.test"},
       {"no colon here", "", ""},
@@ -83,7 +83,7 @@ TEST_F(KillFile, SectionsApplyToTheirGroupOnly) {
       "Subject: only h\r\n"
       "Newsgroups: g, h\r\n"
       "Subject: listed\r\n"
-      "newsgroups: k\r\n"        // field names count case: not a section line
+      "newsgroups: k\r\n"  // field names count case: not a section line
       "Subject: still listed\r\n"
       "Newsgroups: g\r\n"
       "Subject: g again\r\n";
@@ -124,9 +124,8 @@ TEST_F(KillFile, SubjectMatchesExactlyAfterOneRe) {
     const char* subject;
     bool killed;
   } cases[] = {
-      {"x", true},     {"Re: x", true},   {"Re: Re: x", false}, {"re: x", false},
-      {"RE: x", false}, {"Re:x", false},  {"X", false},         {"x ", false},
-      {"xx", false},   {"", false},
+      {"x", true},     {"Re: x", true}, {"Re: Re: x", false}, {"re: x", false}, {"RE: x", false},
+      {"Re:x", false}, {"X", false},    {"x ", false},        {"xx", false},    {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isKilledSubject(c.subject), c.killed) << c.subject;
 }
@@ -139,8 +138,11 @@ TEST_F(KillFile, FromPatternIsAPieceOfTheAuthor) {
     const char* author;
     bool killed;
   } cases[] = {
-      {"jsmith@host.edu (John)", true}, {"smithers@x", true}, {"John Smith", false},
-      {"smit", false}, {"", false},
+      {"jsmith@host.edu (John)", true},
+      {"smithers@x", true},
+      {"John Smith", false},
+      {"smit", false},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isKilledAuthor(c.author), c.killed) << c.author;
 }
@@ -206,7 +208,8 @@ TEST_F(KillFile, BackupCopiesTheFileAndKeepsItInMemoryWhenItFits) {
   writeHome("kill", lines + "Subject: one more\r\n" + std::string(300, 'z') + "\r\n");
   startUp();
   EXPECT_FALSE(killState.killInMemory);
-  EXPECT_EQ(readHome("kill.bak"), expected + "Subject: one more\r\n" + std::string(255, 'z') + "\r\n");
+  EXPECT_EQ(readHome("kill.bak"),
+            expected + "Subject: one more\r\n" + std::string(255, 'z') + "\r\n");
 }
 
 TEST_F(KillFile, NoKillFileMeansNoBackupAndNoPatterns) {

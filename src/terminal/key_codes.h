@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-inline constexpr uint8_t KeySpecial = 0;     ///< first byte of a special key
-inline constexpr uint8_t KeyBackspace = 8;   ///< Ctrl-H
-inline constexpr uint8_t KeyLineFeed = 10;   ///< Ctrl-J
-inline constexpr uint8_t KeyEnter = 13;      ///< Ctrl-M, carriage return
+inline constexpr uint8_t KeySpecial = 0;    ///< first byte of a special key
+inline constexpr uint8_t KeyBackspace = 8;  ///< Ctrl-H
+inline constexpr uint8_t KeyLineFeed = 10;  ///< Ctrl-J
+inline constexpr uint8_t KeyEnter = 13;     ///< Ctrl-M, carriage return
 inline constexpr uint8_t KeyEscape = 27;
 inline constexpr uint8_t KeyDelete = 127;

@@ -30,18 +30,16 @@ struct SequenceKey {
 
 // xterm, VT100/VT220 and linux console forms of the keys.
 constexpr SequenceKey SequenceTable[] = {
-    {"[A", ScanUp},     {"[B", ScanDown},   {"[C", ScanRight},  {"[D", ScanLeft},
-    {"[H", ScanHome},   {"[F", ScanEnd},
-    {"OA", ScanUp},     {"OB", ScanDown},   {"OC", ScanRight},  {"OD", ScanLeft},
-    {"OH", ScanHome},   {"OF", ScanEnd},
-    {"OP", ScanF1},     {"OQ", ScanF2},     {"OR", ScanF3},     {"OS", ScanF4},
-    {"[1~", ScanHome},  {"[2~", ScanInsert}, {"[3~", ScanDelete}, {"[4~", ScanEnd},
-    {"[5~", ScanPgUp},  {"[6~", ScanPgDn},  {"[7~", ScanHome},  {"[8~", ScanEnd},
-    {"[11~", ScanF1},   {"[12~", ScanF2},   {"[13~", ScanF3},   {"[14~", ScanF4},
-    {"[15~", ScanF5},   {"[17~", ScanF6},   {"[18~", ScanF7},   {"[19~", ScanF8},
-    {"[20~", ScanF9},   {"[21~", ScanF10},
-    {"[[A", ScanF1},    {"[[B", ScanF2},    {"[[C", ScanF3},    {"[[D", ScanF4},
-    {"[[E", ScanF5},
+    {"[A", ScanUp},    {"[B", ScanDown},    {"[C", ScanRight},   {"[D", ScanLeft},
+    {"[H", ScanHome},  {"[F", ScanEnd},     {"OA", ScanUp},      {"OB", ScanDown},
+    {"OC", ScanRight}, {"OD", ScanLeft},    {"OH", ScanHome},    {"OF", ScanEnd},
+    {"OP", ScanF1},    {"OQ", ScanF2},      {"OR", ScanF3},      {"OS", ScanF4},
+    {"[1~", ScanHome}, {"[2~", ScanInsert}, {"[3~", ScanDelete}, {"[4~", ScanEnd},
+    {"[5~", ScanPgUp}, {"[6~", ScanPgDn},   {"[7~", ScanHome},   {"[8~", ScanEnd},
+    {"[11~", ScanF1},  {"[12~", ScanF2},    {"[13~", ScanF3},    {"[14~", ScanF4},
+    {"[15~", ScanF5},  {"[17~", ScanF6},    {"[18~", ScanF7},    {"[19~", ScanF8},
+    {"[20~", ScanF9},  {"[21~", ScanF10},   {"[[A", ScanF1},     {"[[B", ScanF2},
+    {"[[C", ScanF3},   {"[[D", ScanF4},     {"[[E", ScanF5},
 };
 
 bool isParameterByte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }

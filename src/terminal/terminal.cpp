@@ -11,22 +11,22 @@
 // input, EIO, EPIPE) ends the program with exit code 129.
 #include "terminal/terminal.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <csignal>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
+#include "base/build_profile.h"
+#include "base/short_string.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
-#include "base/build_profile.h"
-#include "base/short_string.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
 
@@ -541,8 +541,7 @@ bool termKeyReady() {
   if (!ensureOpen()) return false;
   checkPendingSignal();
   if (!term.output.empty()) flushOutput();
-  if (decoderHasKey(term.decoder) || decoderHolding(term.decoder) || inputBuffered())
-    return true;
+  if (decoderHasKey(term.decoder) || decoderHolding(term.decoder) || inputBuffered()) return true;
   // Called once per directory entry by the scan: one poll, nothing more.
   if (!receive(0)) return false;
   feedDecoder();

@@ -39,16 +39,21 @@ inline void writePiece(std::string_view text) { termWriteText(text); }
 inline void writePiece(const char* text) { termWriteText(text); }
 inline void writePiece(const std::string& text) { termWriteText(text); }
 template <typename T>
-  requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 inline void writePiece(T n) { termWriteInt(static_cast<int32_t>(n)); }
 }  // namespace terminal_detail
 
 /// Writes the pieces in order: texts as they are, integers in decimal.
 template <typename... Pieces>
-void termWrite(const Pieces&... pieces) { (terminal_detail::writePiece(pieces), ...); }
+void termWrite(const Pieces&... pieces) {
+  (terminal_detail::writePiece(pieces), ...);
+}
 /// termWrite of the pieces, then a line end.
 template <typename... Pieces>
-void termWriteLn(const Pieces&... pieces) { termWrite(pieces...); termNewLine(); }
+void termWriteLn(const Pieces&... pieces) {
+  termWrite(pieces...);
+  termNewLine();
+}
 
 inline void termWriteAt(int column, int row, std::string_view text) {
   termGotoXY(column, row);

@@ -40,7 +40,8 @@ std::vector<fs::path> programSources() {
 
 std::set<std::string> matchesOf(const std::string& text, const std::regex& pattern) {
   std::set<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+       it != std::sregex_iterator(); ++it)
     found.insert((*it)[1].str());
   return found;
 }
@@ -70,9 +71,8 @@ std::vector<std::string> requestArguments(const std::string& rest) {
 // The escapes the manual page uses, as the characters they stand for.
 std::string unescapeRoff(const std::string& text) {
   static const std::vector<std::pair<std::string, std::string>> escapes = {
-      {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(mu", "x"}, {"\\fB", ""}, {"\\fI", ""},
-      {"\\fR", ""},    {"\\fP", ""},    {"\\-", "-"},   {"\\e", "\\"}, {"\\%", ""},
-      {"\\&", ""}};
+      {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(mu", "x"}, {"\\fB", ""}, {"\\fI", ""}, {"\\fR", ""},
+      {"\\fP", ""},    {"\\-", "-"},    {"\\e", "\\"},  {"\\%", ""},  {"\\&", ""}};
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     bool replaced = false;
@@ -102,22 +102,28 @@ std::string manText(const std::string& roff) {
       continue;
     }
     const std::size_t blank = line.find(' ');
-    const std::string request = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+    const std::string request =
+        line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
     const std::vector<std::string> words =
         requestArguments(blank == std::string::npos ? "" : line.substr(blank + 1));
     const auto isFont = [](char c) { return c == 'B' || c == 'I' || c == 'R'; };
     const bool alternating = request.size() == 2 && isFont(request[0]) && isFont(request[1]);
     std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) text += (i > 0 && !alternating ? " " : "") + words[i];
-    if (request == "SH" || request == "SS") out += "\n== " + unescapeRoff(text) + "\n";
-    else if (request == "B" || request == "I" || alternating) out += unescapeRoff(text) + "\n";
-    else out += "\n";
+    for (std::size_t i = 0; i < words.size(); ++i)
+      text += (i > 0 && !alternating ? " " : "") + words[i];
+    if (request == "SH" || request == "SS")
+      out += "\n== " + unescapeRoff(text) + "\n";
+    else if (request == "B" || request == "I" || alternating)
+      out += unescapeRoff(text) + "\n";
+    else
+      out += "\n";
   }
   return out;
 }
 
 // The text from a heading line to the next heading of the same kind.
-std::string section(const std::string& text, const std::string& heading, const std::string& nextHeading) {
+std::string section(const std::string& text, const std::string& heading,
+                    const std::string& nextHeading) {
   const std::size_t start = text.find("\n" + heading + "\n");
   if (start == std::string::npos) return "";
   const std::size_t end = text.find("\n" + nextHeading, start + heading.size() + 1);
@@ -164,15 +170,17 @@ Docs loadDocs() {
 }
 
 // Expects every name in the given section of both documents.
-void expectInBoth(const Docs& docs, const std::set<std::string>& names, const std::string& readmeHeading,
-                  const std::string& manHeading) {
+void expectInBoth(const Docs& docs, const std::set<std::string>& names,
+                  const std::string& readmeHeading, const std::string& manHeading) {
   const std::string readmePart = section(docs.readme, "## " + readmeHeading, "## ");
   const std::string manPart = section(docs.man, "== " + manHeading, "== ");
   ASSERT_FALSE(readmePart.empty()) << "README.md has no section \"## " << readmeHeading << "\"";
   ASSERT_FALSE(manPart.empty()) << "man/vantrel.1 has no section " << manHeading;
   for (const std::string& name : names) {
-    EXPECT_TRUE(mentions(readmePart, name)) << name << " is missing from README.md, " << readmeHeading;
-    EXPECT_TRUE(mentions(manPart, name)) << name << " is missing from man/vantrel.1, " << manHeading;
+    EXPECT_TRUE(mentions(readmePart, name))
+        << name << " is missing from README.md, " << readmeHeading;
+    EXPECT_TRUE(mentions(manPart, name))
+        << name << " is missing from man/vantrel.1, " << manHeading;
   }
 }
 
@@ -231,18 +239,21 @@ TEST(Docs, NameEveryVariableOptionAndExitCodeOfTheCode) {
     pattern += std::regex_replace((*it)[1].str(), std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
   }
   const std::regex reportForm(pattern);
-  EXPECT_TRUE(std::regex_search(collapseBlanks(section(docs.readme, "## Exit codes", "## ")), reportForm))
+  EXPECT_TRUE(
+      std::regex_search(collapseBlanks(section(docs.readme, "## Exit codes", "## ")), reportForm))
       << "README.md, Exit codes, does not show the report form " << pattern;
-  EXPECT_TRUE(std::regex_search(collapseBlanks(section(docs.man, "== EXIT STATUS", "== ")), reportForm))
+  EXPECT_TRUE(
+      std::regex_search(collapseBlanks(section(docs.man, "== EXIT STATUS", "== ")), reportForm))
       << "man/vantrel.1, EXIT STATUS, does not show the report form " << pattern;
 }
 
 TEST(Docs, NameTheWaffleFilesAndQuoteTheProgramExactly) {
   const Docs docs = loadDocs();
-  expectInBoth(docs,
-               {"admin\\password", "system\\", "usenet", "join", "join.bak", "join.lck", "kill", "kill.bak",
-                "kill.lck", "mailsig", "forward", ".mai", "system\\seqf", "uucp\\sequence", "seqf.lck",
-                "sequence.lck", "S.XQT", "S.DAT", "S.cmd", "outbox\\", "static file"},
+  expectInBoth(docs, {"admin\\password", "system\\", "usenet",       "join",           "join.bak",
+                      "join.lck",        "kill",     "kill.bak",     "kill.lck",       "mailsig",
+                      "forward",         ".mai",     "system\\seqf", "uucp\\sequence", "seqf.lck",
+                      "sequence.lck",    "S.XQT",    "S.DAT",        "S.cmd",          "outbox\\",
+                      "static file"},
                "Files", "FILES");
 
   // Every text the manual page quotes as the program's output is a string of

@@ -667,7 +667,8 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
       "bob", RefusedNotice);
   replyRow(
       "forward file", "binary",
-      [](Site& site, Launch&) { site.write("user/bob/forward", binaryBytes()); }, "bob", RefusedNotice);
+      [](Site& site, Launch&) { site.write("user/bob/forward", binaryBytes()); }, "bob",
+      RefusedNotice);
   // Cut to 255 characters the address would no longer be the one given.
   replyRow(
       "forward file", "an overlong line",

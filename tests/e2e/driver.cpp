@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,10 +14,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -94,7 +94,8 @@ void execChild(const Launch& how, const std::string& stderrPath, const Account& 
   std::vector<std::string> env = how.env;
   bool hasPath = false;
   for (const auto& entry : env) hasPath |= entry.rfind("PATH=", 0) == 0;
-  if (!hasPath) env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+  if (!hasPath)
+    env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -156,7 +157,10 @@ std::unique_ptr<Program> launch(const Launch& how) {
     if (pid == 0) {
       dup2(toChild[0], 0);
       dup2(fromChild[1], 1);
-      close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
+      close(toChild[0]);
+      close(toChild[1]);
+      close(fromChild[0]);
+      close(fromChild[1]);
       execChild(how, program->stderrPath, account);
     }
     close(toChild[0]);
@@ -174,7 +178,8 @@ std::unique_ptr<Program> launch(const Launch& how) {
   tcgetattr(slave, &program->initialSettings);
   std::string slaveName = ptsname(master) ? ptsname(master) : "";
   Launch adjusted = how;
-  if (how.channel == Channel::SerialDevice) adjusted.env.push_back(how.deviceVariable + "=" + slaveName);
+  if (how.channel == Channel::SerialDevice)
+    adjusted.env.push_back(how.deviceVariable + "=" + slaveName);
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
@@ -219,7 +224,10 @@ void closeInput(Program& program) {
     // termios checks would keep the line alive otherwise.
     close(program.inputFd);
     program.inputFd = program.outputFd = -1;
-    if (program.ptySlave >= 0) { close(program.ptySlave); program.ptySlave = -1; }
+    if (program.ptySlave >= 0) {
+      close(program.ptySlave);
+      program.ptySlave = -1;
+    }
   } else {
     close(program.inputFd);
     program.inputFd = -1;
@@ -248,14 +256,13 @@ bool waitUntil(Program& program, const std::function<bool()>& condition, int tim
 }
 
 bool waitForScreen(Program& program, std::string_view text, int timeoutMs) {
-  return waitUntil(program, [&] { return screenText(program).find(text) != std::string::npos; },
-                   timeoutMs);
+  return waitUntil(
+      program, [&] { return screenText(program).find(text) != std::string::npos; }, timeoutMs);
 }
 
 bool waitForOutput(Program& program, std::string_view bytes, int timeoutMs, std::size_t from) {
-  return waitUntil(program,
-                   [&] { return program.output.find(bytes, from) != std::string::npos; },
-                   timeoutMs);
+  return waitUntil(
+      program, [&] { return program.output.find(bytes, from) != std::string::npos; }, timeoutMs);
 }
 
 int waitExit(Program& program, int timeoutMs) {
@@ -280,9 +287,13 @@ std::string screenRow(Program& program, int row) { return program.screen->rowTex
 
 std::string screenText(Program& program) { return program.screen->text(); }
 
-char cellChar(Program& program, int column, int row) { return program.screen->cellChar(column, row); }
+char cellChar(Program& program, int column, int row) {
+  return program.screen->cellChar(column, row);
+}
 
-bool cellReverse(Program& program, int column, int row) { return program.screen->reverse(column, row); }
+bool cellReverse(Program& program, int column, int row) {
+  return program.screen->reverse(column, row);
+}
 
 bool cellBold(Program& program, int column, int row) { return program.screen->bold(column, row); }
 
@@ -327,9 +338,13 @@ Finished runToEnd(const Launch& how, const std::string& keys, bool quitSelection
   std::size_t answered = 0;
   while (quitSelections) {
     // Every new status row is a selection screen waiting for keys.
-    bool more = waitUntil(*program, [&] {
-      return program->exited || program->output.find("through this group", answered) != std::string::npos;
-    }, 5000);
+    bool more = waitUntil(
+        *program,
+        [&] {
+          return program->exited ||
+                 program->output.find("through this group", answered) != std::string::npos;
+        },
+        5000);
     std::size_t at = program->output.find("through this group", answered);
     if (!more || at == std::string::npos) break;
     answered = at + 1;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "scan/article_header.h"
-#include "scan/article_table.h"
 #include "config/command_line.h"
 #include "config/site_config.h"
+#include "scan/article_header.h"
+#include "scan/article_table.h"
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
 #include "terminal/terminal.h"

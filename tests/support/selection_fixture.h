@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "scan/article_table.h"
 #include "base/build_profile.h"
+#include "scan/article_table.h"
 #include "support/child_run.h"
 #include "support/screen.h"
 
@@ -16,7 +16,8 @@ namespace selection_fixture {
 
 /// Runs body in a child whose standard input holds keys (then ends) and whose
 /// standard output is captured; body's returned text comes back as result.
-inline test_support::ChildRun runInChild(const std::function<std::string()>& body, std::string_view keys) {
+inline test_support::ChildRun runInChild(const std::function<std::string()>& body,
+                                         std::string_view keys) {
   test_support::ChildSetup setup;
   setup.keys = std::string(keys);
   return test_support::runInChild(body, setup);

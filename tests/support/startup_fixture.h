@@ -21,7 +21,7 @@ using test_support::ScratchDir;
 /// cleared first; then the environment entries are set in the child only
 /// ("NAME=value"; "NAME" alone unsets).
 inline test_support::ChildRun runInChild(const std::vector<std::string>& environment,
-                              const std::function<std::string()>& body) {
+                                         const std::function<std::string()>& body) {
   test_support::ChildSetup setup;
   setup.environment = {"NET_NAME", "EDITOR", "FULLNAME", "WAFVERSION", "TZ", "WAFFLE"};
   setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());

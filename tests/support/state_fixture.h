@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/site_config.h"
 #include "scan/article_table.h"
 #include "state/join_file.h"
-#include "config/site_config.h"
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
 #include "terminal/terminal.h"
