@@ -28,7 +28,8 @@ bool endsAsWireFormat(const TextReader& file) {
   const off_t from = info.st_size - (whole ? 3 : 4);
   const std::size_t size = whole ? 3 : 4;
   if (::pread(file.fd, last, size, from) != static_cast<ssize_t>(size)) return false;
-  return whole ? std::memcmp(last, EndLine, 3) == 0 : last[0] == '\n' && std::memcmp(last + 1, EndLine, 3) == 0;
+  return whole ? std::memcmp(last, EndLine, 3) == 0
+               : last[0] == '\n' && std::memcmp(last + 1, EndLine, 3) == 0;
 }
 
 /// The next raw line; a line that may lose one "." keeps one character more.

@@ -12,7 +12,8 @@
 namespace {
 
 /// Every line of the file, read until atEndOfArticle says it is done.
-std::vector<std::string> articleLines(const test_support::ScratchDir& scratch, const std::string& bytes) {
+std::vector<std::string> articleLines(const test_support::ScratchDir& scratch,
+                                      const std::string& bytes) {
   scratch.write("1", bytes);
   ArticleText article;
   EXPECT_TRUE(openArticleText(article, "t:\\1"));
@@ -34,9 +35,12 @@ TEST(ArticleText, WireFormatAndOtherFiles) {
     std::string bytes;
     std::vector<std::string> lines;
   } cases[] = {
-      {"wire format", "Subject: s\r\n\r\n..Chris\r\n...\r\n..\r\n.x\r\n.\r\n", {"Subject: s", "", ".Chris", "..", ".", ".x"}},
+      {"wire format",
+       "Subject: s\r\n\r\n..Chris\r\n...\r\n..\r\n.x\r\n.\r\n",
+       {"Subject: s", "", ".Chris", "..", ".", ".x"}},
       {"wire format, empty article", ".\r\n", {}},
-      {"wire format, a long doubled line keeps 255", "A\r\n.." + longLine + "\r\n.\r\n",
+      {"wire format, a long doubled line keeps 255",
+       "A\r\n.." + longLine + "\r\n.\r\n",
        {"A", "." + std::string(254, 'x')}},
       {"a dot line before the end stays", "A\r\n.\r\n..B\r\n.\r\n", {"A", ".", ".B"}},
       {"LF ends", "A\n..B\n.\n", {"A", "..B", "."}},

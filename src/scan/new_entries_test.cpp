@@ -26,7 +26,8 @@ TEST(NewEntries, ListingsResumedGiveEveryEntryInNumberOrder) {
     std::vector<std::tuple<int32_t, int, std::string>> offered;  // number, place, name
     for (int i = 0; i < size; ++i) {
       const int32_t number = static_cast<int32_t>(random() % range);
-      offered.emplace_back(number, i, std::to_string(number) + (i % 3 == 0 ? "" : std::string(i % 3, ' ')));
+      offered.emplace_back(number, i,
+                           std::to_string(number) + (i % 3 == 0 ? "" : std::string(i % 3, ' ')));
     }
     std::vector<std::string> expected;
     auto sorted = offered;

@@ -64,7 +64,8 @@ std::unique_ptr<Program> doorAtSelection(const Site& site) {
 /// The progress line a run wrote after "Reading...".
 std::string progressLine(const Program& program) {
   std::smatch found;
-  if (!std::regex_search(program.output, found, std::regex("Reading\\.\\.\\.\r\n([^\r]*)\r\n"))) return "<none>";
+  if (!std::regex_search(program.output, found, std::regex("Reading\\.\\.\\.\r\n([^\r]*)\r\n")))
+    return "<none>";
   return found[1];
 }
 
@@ -76,13 +77,15 @@ TEST(NewsSpool, NewArticlesAreOfferedInNumberOrderAndCatchUpLosesNone) {
   addShuffled(site, "big.group", 1, 300);
   std::vector<long> listed = listingOrder(site.path(Site::groupPath("big.group")));
   ASSERT_EQ(listed.size(), 300u);
-  ASSERT_FALSE(std::is_sorted(listed.begin(), listed.end())) << "the directory lists in number order";
+  ASSERT_FALSE(std::is_sorted(listed.begin(), listed.end()))
+      << "the directory lists in number order";
 
   // The table holds 200: the lowest 200, examined in order; X records 200.
   auto first = doorAtSelection(site);
   EXPECT_EQ(progressLine(*first), marksInOrder(1, 200));
   EXPECT_EQ(screenRow(*first, 1), "big.group Articles: 200");
-  EXPECT_NE(screenRow(*first, 3).find(articleSubject(1)), std::string::npos) << screenRow(*first, 3);
+  EXPECT_NE(screenRow(*first, 3).find(articleSubject(1)), std::string::npos)
+      << screenRow(*first, 3);
   send(*first, "X");
   EXPECT_EQ(waitExit(*first), 0) << tail(first->output);
   EXPECT_EQ(site.joinText(), "big.group 200\r\n");
@@ -91,7 +94,8 @@ TEST(NewsSpool, NewArticlesAreOfferedInNumberOrderAndCatchUpLosesNone) {
   auto second = doorAtSelection(site);
   EXPECT_EQ(progressLine(*second), marksInOrder(201, 300));
   EXPECT_EQ(screenRow(*second, 1), "big.group Articles: 100");
-  EXPECT_NE(screenRow(*second, 3).find(articleSubject(201)), std::string::npos) << screenRow(*second, 3);
+  EXPECT_NE(screenRow(*second, 3).find(articleSubject(201)), std::string::npos)
+      << screenRow(*second, 3);
   send(*second, "Q");
   EXPECT_EQ(waitExit(*second), 0);
 }
@@ -113,19 +117,45 @@ TEST(NewsSpool, GroupFolderWithTheWholeGroupName) {
                         Case{"neither", false, false, "no new articles"}}) {
     Site site = makeSite();
     site.setJoin({group + " 0", "rec.food 0"});
-    site.write("news/rec/food/1", "Subject: food\n\nBody\n");
+    site.write("news/rec/food/5", "Subject: food\n\nBody\n");
     const std::string text = "From: a@b\nNewsgroups: " + group + "\nSubject: s\n\nBody\n";
     if (c.inCut) site.write(cutFolder + "/1", text);
     if (c.inFull) site.write(fullFolder + "/2", text);
-    Finished run = runToEnd(pipeLaunch(doorBinary(), {"-u", "alice"}, site.env()));
-    EXPECT_EQ(run.code, 0) << c.what << run.output;
-    EXPECT_EQ(lineAfter(run, "Reading..."), c.progress) << c.what << run.output;
+    // The group is read (and left with N when it shows articles), then
+    // rec.food, whose P goes back to the group once more; Q ends the run.
+    auto program = launch(pipeLaunch(doorBinary(), {"-u", "alice"}, site.env()));
+    auto screens = [&] { return occurrences(program->output, "through this group"); };
+    auto atFood = [&](int screen) {
+      return [&, screen] {
+        return program->output.find("group found=rec.food") != std::string::npos &&
+               screens() == screen;
+      };
+    };
+    const bool shown = c.inCut || c.inFull;
+    if (shown) {
+      ASSERT_TRUE(waitUntil(*program, [&] { return screens() == 1; })) << c.what;
+      send(*program, "N");
+    }
+    ASSERT_TRUE(waitUntil(*program, atFood(shown ? 2 : 1))) << c.what << tail(program->output);
+    send(*program, "P");
+    if (shown) {
+      ASSERT_TRUE(waitUntil(*program, [&] { return screens() == 3; })) << c.what;
+      send(*program, "N");
+    }
+    ASSERT_TRUE(waitUntil(*program, atFood(shown ? 4 : 2))) << c.what << tail(program->output);
+    send(*program, "Q");
+    EXPECT_EQ(waitExit(*program), 0) << c.what;
+    const std::vector<std::string> lines = outputLines(*program);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.progress), 2)
+        << c.what << tail(program->output);
     // The sysop's log (standard error is not the caller's channel here)
-    // names the group and both folders looked for, once.
-    const std::string logLine = "vantrel: group " + group + ": no folder c:\\news\\comp\\os\\ms-windo\\misc" +
+    // names the group and both folders looked for, once a run.
+    const std::string logLine = "vantrel: group " + group +
+                                ": no folder c:\\news\\comp\\os\\ms-windo\\misc" +
                                 " or c:\\news\\comp\\os\\ms-windows\\misc\n";
-    EXPECT_EQ(occurrences(run.stderrText, logLine), c.inCut || c.inFull ? 0 : 1) << c.what << run.stderrText;
-    EXPECT_EQ(run.stderrText.find("rec.food"), std::string::npos) << c.what << run.stderrText;
+    const std::string log = stderrText(*program);
+    EXPECT_EQ(occurrences(log, logLine), shown ? 0 : 1) << c.what << log;
+    EXPECT_EQ(log.find("rec.food"), std::string::npos) << c.what << log;
   }
 }
 
@@ -204,16 +234,18 @@ TEST(NewsSpool, OnlyAFileEndingInADotLineWithCrLfIsWireFormat) {
     std::vector<std::string> lines;
   };
   const std::string head = "Subject: dots\r\nDate: Mon, 5 Jun 1995 12:34:56 GMT\r\n\r\n";
-  const std::vector<std::string> headLines = {"Subject: dots", "Date: Mon, 5 Jun 1995 12:34:56 GMT", ""};
+  const std::vector<std::string> headLines = {"Subject: dots", "Date: Mon, 5 Jun 1995 12:34:56 GMT",
+                                              ""};
   auto with = [&](std::vector<std::string> body) {
     std::vector<std::string> lines = headLines;
     lines.insert(lines.end(), body.begin(), body.end());
     return lines;
   };
-  for (const Case& c : {Case{"LF ends", "Subject: dots\nDate: Mon, 5 Jun 1995 12:34:56 GMT\n\n..x\n.\n",
-                             with({"..x", "."})},
-                        Case{"a dot line inside", head + "..x\r\n.\r\nlast\r\n", with({"..x", ".", "last"})},
-                        Case{"no line end after the dot", head + "..x\r\n.", with({"..x", "."})}}) {
+  for (const Case& c :
+       {Case{"LF ends", "Subject: dots\nDate: Mon, 5 Jun 1995 12:34:56 GMT\n\n..x\n.\n",
+             with({"..x", "."})},
+        Case{"a dot line inside", head + "..x\r\n.\r\nlast\r\n", with({"..x", ".", "last"})},
+        Case{"no line end after the dot", head + "..x\r\n.", with({"..x", "."})}}) {
     Site site = makeSite();
     site.setJoin({"comp.misc 0"});
     site.write(Site::groupPath("comp.misc") + "/1", c.text);
