@@ -1,15 +1,22 @@
 // Thread order of the article table, checked on worked examples and against a
-// plain re-statement of the same exchange-sort procedure on random tables.
+// plain re-statement of the same exchange-sort procedure (quadratic, on the
+// texts) on random tables and on the rows the scan takes from real groups.
 #include "scan/article_order.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "scan/article_header.h"
 #include "scan/article_table.h"
+#include "scan/group_scan.h"
+#include "state/join_file.h"
+#include "state/kill_file.h"
+#include "support/child_run.h"
 
 namespace {
 
@@ -140,20 +147,58 @@ TEST(ArticleOrder, RowsTravelWholeAndSelectedStays) {
 }
 
 TEST(ArticleOrder, RandomTablesMatchThePlainProcedure) {
+  // Few distinct values make many equal entries, whose order is the point;
+  // the rounds vary how many subjects, depths and dates there are.
   std::mt19937 random(19930418);
-  const char* subjects[] = {"A", "a", "Ab", "B", "", "\xe9t\xe9"};
-  const char* dates[] = {"19930401", "19930402", "19930402", "19921231", "99991231"};
-  std::vector<int> sizes = {2, 3, 5, 8, 13, 40, MaxArticles};
-  for (int round = 0; round < 60; ++round) {
+  const char* subjects[] = {"A", "a", "Ab", "B", "", "\xe9t\xe9", "Re", "c", "Z", "zz"};
+  const char* dates[] = {"19930401", "19930402", "19930402", "19921231",
+                         "99991231", "19930403", "19930331"};
+  std::vector<int> sizes = {2, 3, 5, 8, 13, 40, 97, MaxArticles - 1, MaxArticles};
+  for (int round = 0; round < 300; ++round) {
     std::size_t n = static_cast<std::size_t>(sizes[round % sizes.size()]);
+    const unsigned subjectCount = 1 + random() % 10, depthCount = 1 + random() % 5,
+                   dateCount = 1 + random() % 7;
     std::vector<Row> rows;
     for (std::size_t i = 0; i < n; ++i)
-      rows.push_back(
-          {subjects[random() % 6], static_cast<int16_t>(random() % 4), dates[random() % 5]});
+      rows.push_back({subjects[random() % subjectCount],
+                      static_cast<int16_t>(random() % depthCount), dates[random() % dateCount]});
     loadRows(rows);
     orderArticles();
     ASSERT_EQ(orderedRows(), referenceOrder(rows)) << "round " << round << ", " << n << " rows";
   }
+}
+
+TEST(ArticleOrder, RealGroupsMatchThePlainProcedure) {
+  // Every group of the 1993 corpus, its lowest MaxArticles articles as the
+  // scan takes them.
+  namespace fs = std::filesystem;
+  const fs::path corpus = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no shared articles";
+  ASSERT_TRUE(takeArticleBlocks());
+  ASSERT_TRUE(takeKillBlocks());
+  killState.subjectKillCount = 0;
+  killState.fromKillCount = 0;
+  joinState.joinedGroupCount = 0;
+  int groups = 0;
+  for (const auto& dir : fs::directory_iterator(corpus)) {
+    if (!dir.is_directory()) continue;
+    const std::string group = dir.path().filename().string();
+    resetArticleTable(group, dir.path().string());
+    joinState.lastRead = 0;
+    clearHeaderCache();
+    test_support::captureOutput([] { scanGroup(); });
+    ASSERT_GT(articleTable.count, MaxArticles / 2) << group;
+    std::vector<Row> rows;
+    for (int r = 1; r <= articleTable.count; ++r)
+      rows.push_back(
+          {articleTable.subject[r].str(), articleTable.threadDepth[r], articleDateKey(r).str()});
+    loadRows(rows);
+    orderArticles();
+    EXPECT_EQ(orderedRows(), referenceOrder(rows)) << group;
+    ++groups;
+  }
+  clearHeaderCache();
+  EXPECT_EQ(groups, 20);
 }
 
 TEST(ArticleOrder, InThreadOrderComparesDepthThenDate) {
