@@ -77,8 +77,12 @@ bool findNext(DirSearch& search, DirEntry& entry) {
     entry.type = found->d_type;
     return true;
   }
-  closeSearch(search);
+  if (!search.keepOpen) closeSearch(search);
   return false;
+}
+
+int searchDirFd(const DirSearch& search) {
+  return search.dir != nullptr ? ::dirfd(search.dir) : -1;
 }
 
 void closeSearch(DirSearch& search) {

@@ -17,6 +17,7 @@ struct DirSearch {
   std::string hostDir;     ///< host path of the directory
   std::string prefix;      ///< "base." for a "base.*" pattern, empty for "*.*"
   bool exactName = false;  ///< the pattern has no "*": prefix is the whole name
+  bool keepOpen = false;   ///< stays open after its last entry, until closeSearch
   DirSearch() = default;
   DirSearch(const DirSearch&) = delete;
   DirSearch& operator=(const DirSearch&) = delete;
@@ -27,10 +28,13 @@ struct DirSearch {
 /// "c:\spool\outbox\host.*"); false when the directory cannot be read or
 /// holds no matching entry.
 bool findFirst(DirSearch& search, const std::string& dosPattern, DirEntry& entry);
-/// The next matching entry; false when none is left.
+/// The next matching entry; false when none is left (the search is then
+/// closed, unless keepOpen is set).
 bool findNext(DirSearch& search, DirEntry& entry);
 /// Ends the search and releases the directory; safe to repeat.
 void closeSearch(DirSearch& search);
+/// The open directory's descriptor, for names relative to it; -1 once closed.
+int searchDirFd(const DirSearch& search);
 
 /// For an entry about to be examined: true when it is a regular file (a
 /// symbolic link to one counts), with its size; false when it is not, or has

@@ -30,10 +30,11 @@ namespace {
 
 constexpr char CtrlZ = 26;
 
-/// Opens host without blocking on a FIFO or a device; only a regular file is
-/// kept, and its status is left in info. -1 with errno set otherwise.
-int openRegular(const std::string& host, int flags, struct stat& info) {
-  const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+/// Opens path (relative to the directory dirFd, or AT_FDCWD) without
+/// blocking on a FIFO or a device; only a regular file is kept, and its
+/// status is left in info. -1 with errno set otherwise.
+int openRegularAt(int dirFd, const char* path, int flags, struct stat& info) {
+  const int fd = ::openat(dirFd, path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
@@ -52,6 +53,44 @@ int openRegular(const std::string& host, int flags, struct stat& info) {
   // regular file's reads, and the scan saves a system call per article.
   if ((flags & O_ACCMODE) != O_RDONLY) ::fcntl(fd, F_SETFL, flags & O_APPEND);
   return fd;
+}
+
+int openRegular(const std::string& host, int flags, struct stat& info) {
+  return openRegularAt(AT_FDCWD, host.c_str(), flags, info);
+}
+
+/// Reads up to maxBytes of an open regular file into bytes and closes it;
+/// false, errno set, when a read fails.
+bool readOpenFile(int fd, const struct stat& info, std::string& bytes, std::size_t maxBytes,
+                  int64_t* fileSize) {
+  if (fileSize != nullptr) *fileSize = static_cast<int64_t>(info.st_size);
+  // The size at the open bounds the reading: a file shorter than maxBytes
+  // needs no second read to find its end.
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  if (size < maxBytes) maxBytes = size;
+  bytes.reserve(maxBytes);
+  char buffer[8192];
+  while (bytes.size() < maxBytes) {
+    const std::size_t want = std::min(sizeof buffer, maxBytes - bytes.size());
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) {
+        checkPendingSignal();
+        continue;
+      }
+      // A file that cannot be read is the caller's to judge, like one that
+      // cannot be opened: an article being expired is passed over.
+      const int error = errno;
+      ::close(fd);
+      bytes.clear();
+      errno = error;
+      return false;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
 }
 
 /// openRegular for a DOS-form path. A file that is only read is opened as
@@ -372,35 +411,15 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
   bytes.clear();
   struct stat info;
   const int fd = openDosRegular(dosPath, O_RDONLY, info, false);
-  if (fd < 0) return false;
-  if (fileSize != nullptr) *fileSize = static_cast<int64_t>(info.st_size);
-  // The size at the open bounds the reading: a file shorter than maxBytes
-  // needs no second read to find its end.
-  const std::size_t size = static_cast<std::size_t>(info.st_size);
-  if (size < maxBytes) maxBytes = size;
-  bytes.reserve(maxBytes);
-  char buffer[8192];
-  while (bytes.size() < maxBytes) {
-    const std::size_t want = std::min(sizeof buffer, maxBytes - bytes.size());
-    const ssize_t n = ::read(fd, buffer, want);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) {
-        checkPendingSignal();
-        continue;
-      }
-      // A file that cannot be read is the caller's to judge, like one that
-      // cannot be opened: an article being expired is passed over.
-      const int error = errno;
-      ::close(fd);
-      bytes.clear();
-      errno = error;
-      return false;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
+  return fd >= 0 && readOpenFile(fd, info, bytes, maxBytes, fileSize);
+}
+
+bool readFileBytesAt(int dirFd, const std::string& name, std::string& bytes, std::size_t maxBytes,
+                     int64_t* fileSize) {
+  bytes.clear();
+  struct stat info;
+  const int fd = openRegularAt(dirFd, name.c_str(), O_RDONLY, info);
+  return fd >= 0 && readOpenFile(fd, info, bytes, maxBytes, fileSize);
 }
 
 void removeFile(const std::string& dosPath) {

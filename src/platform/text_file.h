@@ -105,5 +105,10 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
 bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes,
                    int64_t* fileSize = nullptr);
 
+/// readFileBytes for a file named as a directory listing gives it, relative
+/// to that open directory (no path is looked up again).
+bool readFileBytesAt(int dirFd, const std::string& name, std::string& bytes, std::size_t maxBytes,
+                     int64_t* fileSize = nullptr);
+
 /// Deletes a file; a missing file is not an error.
 void removeFile(const std::string& dosPath);

@@ -60,11 +60,10 @@ std::string_view nextLineView(int16_t& position) {
   return std::string_view(bytes + start, size < MaxText ? size : MaxText);
 }
 
-/// Makes path's first bytes the cached ones; false when it cannot be read.
-bool loadHeaderCache(const std::string& dosPath) {
-  if (!headerCache.cachedPath.empty() && headerCache.cachedPath.view() == dosPath) return true;
-  std::string bytes;
-  if (!readFileBytes(dosPath, bytes, HeaderBufferSize, &headerCache.fileSize)) {
+/// Keeps the bytes read of dosPath's file as the cached head; false, with
+/// the cache emptied, when the read failed.
+bool cacheHead(bool read, const std::string& bytes, const std::string& dosPath) {
+  if (!read) {
     clearHeaderCache();
     return false;
   }
@@ -72,6 +71,14 @@ bool loadHeaderCache(const std::string& dosPath) {
   if (!bytes.empty()) std::memcpy(headerCache.buffer, bytes.data(), bytes.size());
   headerCache.cachedPath.assign(dosPath);
   return true;
+}
+
+/// Makes path's first bytes the cached ones; false when it cannot be read.
+bool loadHeaderCache(const std::string& dosPath) {
+  if (!headerCache.cachedPath.empty() && headerCache.cachedPath.view() == dosPath) return true;
+  std::string bytes;
+  return cacheHead(readFileBytes(dosPath, bytes, HeaderBufferSize, &headerCache.fileSize), bytes,
+                   dosPath);
 }
 
 /// The value of the matched header line, with its continuation lines joined.
@@ -113,6 +120,44 @@ std::string findHeader(const std::string& dosPath, const std::string& name) {
 
 bool lastHeaderReadFailed() { return headerCache.lastReadFailed; }
 
+bool loadHeadAt(int dirFd, const std::string& name, const std::string& dosPath) {
+  std::string bytes;
+  return cacheHead(readFileBytesAt(dirFd, name, bytes, HeaderBufferSize, &headerCache.fileSize),
+                   bytes, dosPath);
+}
+
+ScanHeaders scanHeadersOfCachedHead() {
+  ScanHeaders found;
+  struct Wanted {
+    const std::string name;
+    std::string* value;
+  };
+  static const std::string names[] = {"subject:", "from:", "newsgroups:", "references:", "date:"};
+  Wanted wanted[] = {{names[0], &found.subject},
+                     {names[1], &found.from},
+                     {names[2], &found.newsgroups},
+                     {names[3], &found.references},
+                     {names[4], &found.date}};
+  // The lines are those every single findHeader meets, in its order: each
+  // name takes the first line it begins, up to the first blank line.
+  int left = 5;
+  int16_t position = 0;
+  while (left > 0 && position < headerCache.bufferLength) {
+    std::string_view line = nextLineView(position);
+    if (isBlankLine(line)) break;
+    if (line[0] == ' ' || line[0] == '\t') continue;
+    for (Wanted& w : wanted) {
+      if (w.value == nullptr || !startsWithName(line, w.name)) continue;
+      int16_t after = position;
+      *w.value = headerValue(line, w.name, after);
+      w.value = nullptr;
+      --left;
+      break;
+    }
+  }
+  return found;
+}
+
 std::string addressOf(const std::string& value) {
   std::size_t open = value.find('<');
   if (open != std::string::npos) {
@@ -146,9 +191,12 @@ ShortString<20> authorText(const std::string& fromValue) {
 }
 
 void referencesDepth(const std::string& dosPath, int16_t& depth) {
-  std::string refs = findHeader(dosPath, "references:");
+  depthFromReferences(findHeader(dosPath, "references:"), depth);
+}
+
+void depthFromReferences(const std::string& references, int16_t& depth) {
   int16_t opens = 0;
-  for (char c : refs)
+  for (char c : references)
     if (c == '<') ++opens;
   if (opens > 0) depth = opens;
 }

@@ -45,6 +45,28 @@ std::string findHeader(const std::string& dosPath, const std::string& name);
 /// True when the last findHeader could not open or read its file.
 bool lastHeaderReadFailed();
 
+/// Makes the first bytes of the file `name` in the open directory dirFd the
+/// cached ones, under the path dosPath (the same file named in full); false
+/// when it cannot be opened as a regular file or read.
+bool loadHeadAt(int dirFd, const std::string& name, const std::string& dosPath);
+
+/// The headers the group scan takes from an article.
+struct ScanHeaders {
+  std::string subject;     ///< "subject:"
+  std::string from;        ///< "from:"
+  std::string newsgroups;  ///< "newsgroups:"
+  std::string references;  ///< "references:"
+  std::string date;        ///< "date:"
+};
+
+/// The five headers of the cached head, found in one pass over it: each
+/// exactly what findHeader gives for its name.
+ScanHeaders scanHeadersOfCachedHead();
+
+/// Sets depth to the number of "<" in a References: value when it holds at
+/// least one; otherwise leaves depth as it is.
+void depthFromReferences(const std::string& references, int16_t& depth);
+
 /// The next line of the cached buffer after `position` (a byte count), which
 /// is advanced past the line's end. CR LF, CR and LF each end a line.
 std::string nextBufferLine(int16_t& position);

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -271,4 +275,102 @@ TEST_F(ArticleHeader, ReferencesSetTheDepth) {
     referencesDepth(path, depth);
     EXPECT_EQ(depth, c.depthAfter) << c.file;
   }
+}
+
+namespace {
+
+/// The five values the scan takes, by five findHeader lookups.
+ScanHeaders fiveLookups(const std::string& path) {
+  return {findHeader(path, "subject:"), findHeader(path, "from:"), findHeader(path, "newsgroups:"),
+          findHeader(path, "references:"), findHeader(path, "date:")};
+}
+
+/// True when every one of the five values is the same.
+::testing::AssertionResult sameHeaders(const ScanHeaders& a, const ScanHeaders& b) {
+  if (a.subject == b.subject && a.from == b.from && a.newsgroups == b.newsgroups &&
+      a.references == b.references && a.date == b.date)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "[" << a.subject << "|" << a.from << "|" << a.newsgroups << "|" << a.references << "|"
+         << a.date << "] against [" << b.subject << "|" << b.from << "|" << b.newsgroups << "|"
+         << b.references << "|" << b.date << "]";
+}
+
+}  // namespace
+
+TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGive) {
+  // Random heads of lines that test every rule: names in any case, with and
+  // without their colon or a value, repeated; continuation lines by blank and
+  // by tab; lines of blanks; long lines; every line end; heads past 2048
+  // bytes. The one pass is read through the open directory, as the scan
+  // reads it.
+  const char* pieces[] = {"Subject:",
+                          "SUBJECT: ",
+                          "subject:x",
+                          "Subject",
+                          "From: ",
+                          "fRoM:\t",
+                          "Newsgroups:",
+                          "newsgroups: a,b",
+                          "References: <a@b>",
+                          "REFERENCES:",
+                          "Date: ",
+                          "date:",
+                          "X-Subject: ",
+                          "Subjects: ",
+                          " ",
+                          "\t",
+                          "   ",
+                          "",
+                          "Re: ",
+                          "<x@y> "};
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  std::mt19937 random(2048);
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirFd, 0);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int lines = static_cast<int>(random() % 40);
+    for (int l = 0; l < lines; ++l) {
+      const int parts = 1 + static_cast<int>(random() % 3);
+      for (int p = 0; p < parts; ++p) bytes += pieces[random() % std::size(pieces)];
+      if (random() % 10 == 0) bytes += std::string(random() % 300, 'v');
+      bytes += ends[random() % (round % 4 == 0 ? 3 : 1)];
+    }
+    if (round % 5 == 0) bytes = std::string(2040 - random() % 100, 'p') + "\n" + bytes;
+    const std::string path = writeArticle("1", bytes);
+    clearHeaderCache();
+    const ScanHeaders expected = fiveLookups(path);
+    clearHeaderCache();
+    ASSERT_TRUE(loadHeadAt(dirFd, "1", path));
+    EXPECT_EQ(headerCache.fileSize, static_cast<int64_t>(bytes.size()));
+    ASSERT_TRUE(sameHeaders(scanHeadersOfCachedHead(), expected)) << "round " << round;
+  }
+  ::close(dirFd);
+}
+
+TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGiveOnEveryRealArticle) {
+  const std::string spool = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
+  if (!std::filesystem::is_directory(spool)) GTEST_SKIP() << "no article corpus at " << spool;
+  int articles = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(spool)) {
+    if (!e.is_regular_file() || e.path().filename() == "SOURCE.txt") continue;
+    clearHeaderCache();
+    const ScanHeaders expected = fiveLookups(e.path().string());
+    ASSERT_TRUE(sameHeaders(scanHeadersOfCachedHead(), expected)) << e.path();
+    ++articles;
+  }
+  EXPECT_GT(articles, 19000);
+}
+
+TEST_F(ArticleHeader, HeadThroughTheDirectoryRefusesWhatIsNotARegularFile) {
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirFd, 0);
+  scratch.makeDir("sub");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  for (const char* name : {"sub", "fifo", "missing"}) {
+    EXPECT_FALSE(loadHeadAt(dirFd, name, dir + "/" + name)) << name;
+    EXPECT_TRUE(headerCache.cachedPath.empty()) << name;
+  }
+  ::close(dirFd);
 }
