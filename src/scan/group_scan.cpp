@@ -3,9 +3,11 @@
 // are then examined in ascending number order until the table is full. Only
 // when the kill file or the cross-post rule passed over so many of them that
 // the table still has room, and the listing held more, is the directory
-// listed again for the entries after the last one examined.
+// listed again for the entries after the last one examined. Keys are looked
+// for, and the progress marks written out, by time (see ScanState).
 #include "scan/group_scan.h"
 
+#include <chrono>
 #include <cstdint>
 
 #include "base/string_utils.h"
@@ -28,17 +30,45 @@ struct ScannedArticle {
   ShortString<8> dateKey;
 };
 
+using ScanClock = std::chrono::steady_clock;
+
+/// Least time between two looks for a waiting key: a key acts within a
+/// millisecond of the entry at which it would act if every entry looked.
+constexpr auto KeyLookInterval = std::chrono::milliseconds(1);
+/// Least time between two writes of the progress marks: each write to a
+/// pseudo-terminal wakes its kernel worker, and no eye follows faster.
+constexpr auto ProgressInterval = std::chrono::milliseconds(20);
+
+/// The working record of one scan.
+struct ScanState {
+  ScanResult result = ScanResult::Kept;  ///< Skip after N, Quit after Q
+  bool stopScan = false;                 ///< O: keep the rows collected so far
+  ScanClock::time_point lastLook;        ///< when a key was last looked for
+  ScanClock::time_point lastFlush;       ///< when the progress marks were last written out
+  DirSearch search;                      ///< the listing, open while its entries are read
+};
+
+/// True while no key has cut the scan short.
+bool scanning(const ScanState& state) {
+  return state.result == ScanResult::Kept && !state.stopScan;
+}
+
 /// Acts on a key waiting between entries: N leaves the group, O stops the
 /// scan, Q leaves the group and ends the run. Other keys are read and ignored.
-void checkScanKey(ScanResult& result, bool& stopScan) {
+/// Looks only when a millisecond has passed since the last look, unless
+/// `always`.
+void checkScanKey(ScanState& state, bool always = false) {
+  const ScanClock::time_point now = ScanClock::now();
+  if (!always && now - state.lastLook < KeyLookInterval) return;
+  state.lastLook = now;
   if (!termKeyReady()) return;
   uint8_t key = termReadKey();
   if (key == 'N') {
-    result = ScanResult::Skip;
+    state.result = ScanResult::Skip;
   } else if (key == 'O') {
-    stopScan = true;
+    state.stopScan = true;
   } else if (key == 'Q') {
-    result = ScanResult::Quit;
+    state.result = ScanResult::Quit;
   }
 }
 
@@ -69,19 +99,20 @@ void appendRow(const NewEntry& entry, int64_t size, const ScannedArticle& articl
 }
 
 /// Reads, judges and, when kept, stores one new article. An article that
-/// cannot be read, or is not a regular file (the header reader opens only
-/// those), is passed over without a progress mark. Its size comes from the
-/// same open, so an entry costs no stat of its own.
-void scanEntry(const NewEntry& entry) {
-  std::string path = articleTable.groupDir + articleTable.groupDirSuffix + entry.name.str();
-  ScannedArticle article;
-  article.subject = findHeader(path, "subject:");
-  bool unreadable = lastHeaderReadFailed();
+/// cannot be read, or is not a regular file, is passed over without a
+/// progress mark. It is opened by its name in the listed directory, and its
+/// size comes from the fstat of that open, so an entry costs no stat of its
+/// own; its head is read once and gone through once for all its headers.
+void scanEntry(ScanState& state, const NewEntry& entry) {
+  const std::string name = entry.name.str();
+  const std::string path = articleTable.groupDir + articleTable.groupDirSuffix + name;
+  if (!loadHeadAt(searchDirFd(state.search), name, path)) return;
   const int64_t size = headerCache.fileSize;
-  article.from = findHeader(path, "from:");
-  unreadable = unreadable || lastHeaderReadFailed();
-  std::string newsgroups = findHeader(path, "newsgroups:");
-  if (unreadable || lastHeaderReadFailed()) return;
+  const ScanHeaders headers = scanHeadersOfCachedHead();
+  ScannedArticle article;
+  article.subject = headers.subject;
+  article.from = headers.from;
+  const std::string& newsgroups = headers.newsgroups;
 
   bool keep = !article.subject.empty() && !isKilledSubject(article.subject) &&
               !isKilledAuthor(article.from);
@@ -95,33 +126,36 @@ void scanEntry(const NewEntry& entry) {
     ShortString<70> cut;
     cut.assign(article.subject);
     article.subject = withoutRePrefixes(cut.str(), article.depth);
-    referencesDepth(path, article.depth);
-    if (lastHeaderReadFailed()) return;
-    std::string date = findHeader(path, "date:");
-    if (lastHeaderReadFailed()) return;
-    article.dateKey = dateKeyOf(date);
+    depthFromReferences(headers.references, article.depth);
+    article.dateKey = dateKeyOf(headers.date);
   }
   termWrite(entry.name.view(), mark, " ");
   if (keep) appendRow(entry, size, article);
+  const ScanClock::time_point now = ScanClock::now();
+  if (now - state.lastFlush >= ProgressInterval) {
+    termFlush();
+    state.lastFlush = now;
+  }
 }
 
 /// Lists the group's directory into newEntries, with the entries above the
-/// last-read number, looking for a key at each entry; a key that leaves the
-/// group or stops the scan ends the listing.
-void listNewEntries(ScanResult& result, bool& stopScan) {
+/// last-read number, looking for a key meanwhile and once at its end; a key
+/// that leaves the group or stops the scan ends the listing. The directory
+/// stays open for the reading of the entries.
+void listNewEntries(ScanState& state) {
   startListing(newEntries);
-  DirSearch search;
+  closeSearch(state.search);
+  state.search.keepOpen = true;
   DirEntry entry;
   bool found =
-      findFirst(search, articleTable.groupDir + articleTable.groupDirSuffix + "*.*", entry);
-  while (found && result == ScanResult::Kept && !stopScan) {
-    checkScanKey(result, stopScan);
+      findFirst(state.search, articleTable.groupDir + articleTable.groupDirSuffix + "*.*", entry);
+  while (found && scanning(state)) {
+    checkScanKey(state);
     const int32_t number = fileNameNumber(entry.name);
-    if (result == ScanResult::Kept && !stopScan && number > joinState.lastRead)
-      offerEntry(newEntries, number, entry.name);
-    found = findNext(search, entry);
+    if (scanning(state) && number > joinState.lastRead) offerEntry(newEntries, number, entry.name);
+    found = findNext(state.search, entry);
   }
-  closeSearch(search);
+  if (scanning(state)) checkScanKey(state, true);
   finishListing(newEntries);
 }
 
@@ -141,26 +175,26 @@ bool crossPostedElsewhere(const std::string& newsgroups) {
 }
 
 ScanResult scanGroup() {
-  ScanResult result = ScanResult::Kept;
-  bool stopScan = false;
   articleTable.highestCollected = 0;
+  ScanState state;
+  state.lastLook = state.lastFlush = ScanClock::now();
   clearResumePoint(newEntries);
   bool listAgain = true;
   while (listAgain) {
-    listNewEntries(result, stopScan);
+    listNewEntries(state);
     int i = 0;
-    while (i < newEntries.count && articleTable.count < MaxArticles && result == ScanResult::Kept &&
-           !stopScan) {
-      checkScanKey(result, stopScan);
-      if (result == ScanResult::Kept && !stopScan) scanEntry(newEntries.entries[i++]);
+    while (i < newEntries.count && articleTable.count < MaxArticles && scanning(state)) {
+      checkScanKey(state);
+      if (scanning(state)) scanEntry(state, newEntries.entries[i++]);
     }
     listAgain = i == newEntries.count && newEntries.leftOut && articleTable.count < MaxArticles &&
-                result == ScanResult::Kept && !stopScan;
+                scanning(state);
     if (listAgain) resumeAfter(newEntries, newEntries.entries[i - 1]);
   }
+  closeSearch(state.search);
   if (articleTable.count > 0)
     termNewLine();
   else
     termWriteLn("no new articles");
-  return result;
+  return state.result;
 }

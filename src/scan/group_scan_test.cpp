@@ -277,6 +277,9 @@ TEST_F(GroupScan, UnreadableFileIsPassedOver) {
 }
 
 TEST_F(GroupScan, KeysBetweenEntries) {
+  // A key that waits when the scan starts is read by the end of the
+  // listing at the latest, before any article is examined. (Keys that come
+  // while articles are examined: the end-to-end scan tests.)
   struct Case {
     const char* keys;
     int16_t count;
@@ -284,11 +287,8 @@ TEST_F(GroupScan, KeysBetweenEntries) {
   } cases[] = {
       {"n", 3, ScanResult::Kept},  // lower case does nothing
       {"N", 0, ScanResult::Skip},
-      {"xO", 0, ScanResult::Kept},  // the listing's first entry reads x, its second O
-      // The listing reads a key at each of its three entries, the
-      // examination one before each article it examines.
-      {"xyzwO", 1, ScanResult::Kept},
-      {"xyzwvQ", 2, ScanResult::Quit},
+      {"O", 0, ScanResult::Kept},  // stops the scan with no row collected yet
+      {"Q", 0, ScanResult::Quit},
   };
   for (const Case& c : cases) {
     enterGroup("a.b", 0);

@@ -540,9 +540,9 @@ void termNormal() { put(onConsole() ? "\x1b[22m" : "\x1b[m"); }
 bool termKeyReady() {
   if (!ensureOpen()) return false;
   checkPendingSignal();
-  if (!term.output.empty()) flushOutput();
   if (decoderHasKey(term.decoder) || decoderHolding(term.decoder) || inputBuffered()) return true;
-  // Called once per directory entry by the scan: one poll, nothing more.
+  // Called by the scan between entries: one poll, nothing more. Output is
+  // not written out here: the scan writes its progress marks by time.
   if (!receive(0)) return false;
   feedDecoder();
   return true;

@@ -64,7 +64,7 @@ inline void termClearAt(int column, int row) {
   termClearEol();
 }
 
-/// True when a key waits (never consumes it). Flushes output first.
+/// True when a key waits (never consumes it). Output stays buffered.
 bool termKeyReady();
 /// One key, waiting for it. A special key arrives as 0, then 128 + its scan
 /// code. End of input or a dead line ends the program (exit 129).

@@ -12,6 +12,7 @@
 
 #include "driver.h"
 #include "profile.h"
+#include "scripted.h"
 #include "site.h"
 
 using namespace e2e;
@@ -86,29 +87,57 @@ TEST(Scan, KeysBeforeTheFirstEntry) {
   }
 }
 
-TEST(Scan, StopKeepsTheRowsCollectedSoFar) {
-  // The output pipe is made small and left unread, so the program blocks in
-  // the middle of its progress line; the O typed meanwhile is seen at the
-  // next entry, with rows already collected.
-  Site site = makeSite();
-  site.setJoin({"comp.misc 0"});
-  for (int n = 1; n <= 700; ++n)
-    site.addSimpleArticle("comp.misc", 100000000 + n, "s" + std::to_string(n));
-  Launch how = pipeLaunch(localBinary(), {"-u", "alice"}, site.env());
-  how.outputPipeBytes = 4096;
-  auto program = launch(how);
-  usleep(300000);
-  send(*program, "O");
-  ASSERT_TRUE(waitForOutput(*program, "through this group")) << program->output;
-  send(*program, "Q");
-  EXPECT_EQ(waitExit(*program), 0);
-  std::smatch count;
-  ASSERT_TRUE(
-      std::regex_search(program->output, count, std::regex("comp.misc Articles: ([0-9]+)")));
-  int rows = std::stoi(count[1]);
-  EXPECT_GT(rows, 0);
-  EXPECT_LT(rows, 600);
-  EXPECT_NE(program->output.find("Sorting..."), std::string::npos);
+TEST(Scan, KeysDuringTheScanOfALargeGroup) {
+  // 10,000 old entries and 3,000 new articles, nine in ten killed: the
+  // progress marks outgrow the small output pipe, which is left unread, so
+  // the program blocks in the middle of its scan. The key typed meanwhile is
+  // seen at the next look, when the line is read again.
+  struct Case {
+    const char* key;
+    bool sorted;       ///< comp.misc goes on to its selection screen
+    bool secondGroup;  ///< rec.food is visited
+  };
+  // After N the next group's screen comes, after O this group's; Q there ends the run.
+  for (const Case& c : {Case{"N", false, true}, Case{"O", true, false}, Case{"Q", false, false}}) {
+    Site site = makeSite();
+    site.setJoin({"comp.misc 10000", "rec.food 0"});
+    site.setKill({"Subject: spam"});
+    site.addSimpleArticle("comp.misc", 1, "old");
+    const std::string old = site.path(Site::groupPath("comp.misc") + "/1");
+    for (int n = 2; n <= 10000; ++n)
+      ASSERT_EQ(link(old.c_str(),
+                     site.path(Site::groupPath("comp.misc") + "/" + std::to_string(n)).c_str()),
+                0);
+    for (int n = 1; n <= 3000; ++n)
+      site.addSimpleArticle("comp.misc", 100000000 + n,
+                            n % 10 == 0 ? "news " + std::to_string(n) : "spam");
+    site.addSimpleArticle("rec.food", 1, "food");
+    Launch how = pipeLaunch(localBinary(), {"-u", "alice"}, site.env());
+    how.outputPipeBytes = 4096;
+    auto program = launch(how);
+    usleep(300000);
+    send(*program, c.key);
+    if (c.sorted || c.secondGroup) {
+      ASSERT_TRUE(waitForOutput(*program, "through this group")) << c.key << tail(program->output);
+      send(*program, "Q");
+    }
+    EXPECT_EQ(waitExit(*program), 0) << c.key;
+    const std::string& out = program->output;
+    const std::size_t second = out.find("group found=rec.food");
+    EXPECT_EQ(second != std::string::npos, c.secondGroup) << c.key;
+    EXPECT_EQ(out.substr(0, second).find("Sorting...") != std::string::npos, c.sorted) << c.key;
+    // The key came in the middle: some marks were written, not all.
+    EXPECT_NE(out.find("100000001k "), std::string::npos) << c.key;
+    EXPECT_EQ(out.find("100003000 "), std::string::npos) << c.key;
+    if (c.sorted) {
+      std::smatch count;
+      ASSERT_TRUE(std::regex_search(out, count, std::regex("comp.misc Articles: ([0-9]+)")))
+          << c.key;
+      EXPECT_GT(std::stoi(count[1]), 0);
+      EXPECT_LT(std::stoi(count[1]), 300);
+    }
+    EXPECT_EQ(site.joinText(), "comp.misc 10000\r\nrec.food 0\r\n") << c.key;
+  }
 }
 
 TEST(Scan, TableHoldsTheProfilesCapacity) {
