@@ -30,6 +30,7 @@ class GroupLoopTest : public ::testing::Test {
     site.mapDrive('c');
     siteConfig = SiteConfig{};
     siteConfig.waffleDir = "c:\\waffle";
+    newsRoot = NewsRoot{};
     setDefaultOptions();
   }
 };

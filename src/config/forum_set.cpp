@@ -49,15 +49,36 @@ bool dirValue(const std::string& line, std::string& value) {
   return true;
 }
 
-// The first line of the file whose text after leading blanks begins with
-// `start` and that holds "/dir=" gives the directory; false when none does.
-bool findDirLine(TextReader& reader, const std::string& start, std::string& value) {
-  while (!atEndOfText(reader)) {
-    const std::string line = readTextLine(reader);
+// The first line whose text after leading blanks begins with `start` and
+// that holds "/dir=" gives the directory; false when none does.
+bool findDirLine(const std::vector<std::string>& lines, const std::string& start,
+                 std::string& value) {
+  for (const std::string& line : lines) {
     if (trimLeft(line).compare(0, start.size(), start) != 0) continue;
     if (dirValue(line, value)) return true;
   }
   return false;
+}
+
+// The lines of the forum-set file at path; false when it cannot be opened.
+bool readSetLines(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  TextReader reader;
+  if (!openText(reader, path)) return false;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  closeText(reader);
+  return true;
+}
+
+// The "usenet" set's lines, read at the first use: every group's lookup and
+// (when it is the chosen set) the main news directory come from one reading.
+bool usenetSetLines() {
+  const std::string path = forumSetPath("usenet");
+  if (newsRoot.usenetLinesOf != path) {
+    newsRoot.usenetOpened = readSetLines(path, newsRoot.usenetLines);
+    newsRoot.usenetLinesOf = path;
+  }
+  return newsRoot.usenetOpened;
 }
 
 // The directory built from the name: each dotted part cut to partLength
@@ -82,15 +103,15 @@ void openForumSet() {
   newsRoot.newsRootDir.clear();
   newsRoot.newsRootSep.clear();
   const std::string path = forumSetPath(sessionOptions.forumSetName);
-  TextReader reader;
-  if (!openText(reader, path)) {
+  std::vector<std::string> ownLines;
+  const bool usenet = path == forumSetPath("usenet");
+  if (!(usenet ? usenetSetLines() : readSetLines(path, ownLines))) {
     termWriteLn("could not open forum set file ", path);
     fatalExit(ExitFailure);
   }
   std::string value;
-  if (findDirLine(reader, "DEFAULT", value))
+  if (findDirLine(usenet ? newsRoot.usenetLines : ownLines, "DEFAULT", value))
     newsRoot.newsRootDir = stripQuotes(slashesToBackslashes(value));
-  closeText(reader);
 
   if (newsRoot.newsRootDir.empty()) {
     // Group directories built from names are then relative to the current directory.
@@ -107,11 +128,7 @@ void openForumSet() {
 
 GroupFolder groupDirectory(const std::string& group) {
   GroupFolder folder;
-  TextReader reader;
-  if (openText(reader, forumSetPath("usenet"))) {
-    findDirLine(reader, group, folder.dir);
-    closeText(reader);
-  }
+  if (usenetSetLines()) findDirLine(newsRoot.usenetLines, group, folder.dir);
   const bool ownLine = !folder.dir.empty();
   if (!ownLine) folder.dir = directoryFromName(group, DirPartLength);
   folder.dir = stripQuotes(slashesToBackslashes(folder.dir));

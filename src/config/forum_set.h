@@ -3,11 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-/// The main news directory, set by openForumSet.
+/// The main news directory, set by openForumSet, and the "usenet" set's
+/// group lines, read once.
 struct NewsRoot {
-  std::string newsRootDir;  ///< the DEFAULT line's /dir= value
-  std::string newsRootSep;  ///< "\" unless newsRootDir ends in "\"
+  std::string newsRootDir;               ///< the DEFAULT line's /dir= value
+  std::string newsRootSep;               ///< "\" unless newsRootDir ends in "\"
+  std::string usenetLinesOf;             ///< the path usenetLines was read from; empty: none yet
+  bool usenetOpened = false;             ///< that file could be opened
+  std::vector<std::string> usenetLines;  ///< its lines
 };
 extern NewsRoot newsRoot;
 

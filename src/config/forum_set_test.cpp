@@ -27,6 +27,7 @@ class ForumSetTest : public ::testing::Test {
     siteConfig = SiteConfig{};
     siteConfig.waffleDir = "c:\\waffle";
     setDefaultOptions();
+    newsRoot = NewsRoot{};
     newsRoot.newsRootDir = "c:\\news";
     newsRoot.newsRootSep = "\\";
   }
@@ -179,6 +180,7 @@ TEST_F(ForumSetTest, WholeNameFolderWhenTheCutOneIsMissing) {
     scratch.mapDrive('c');
     test_support::ScopedVariable driveD("VANTREL_DRIVE_D", scratch.root + "/d");
     scratch.write("waffle/system/usenet", "alt.own.line /dir=d:/prog\r\n");
+    newsRoot.usenetLinesOf.clear();  // each case is a new site
     for (const std::string& folder : c.folders) scratch.makeDir(folder);
     const GroupFolder folder = groupDirectory(c.group);
     EXPECT_EQ(folder.dir, c.dir) << c.what;

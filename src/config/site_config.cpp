@@ -85,19 +85,24 @@ void warnAboutUnconfinedEditor(bool editorNamed) {
 }  // namespace
 
 std::string staticValue(const std::string& key) {
-  TextReader reader;
-  if (!openText(reader, siteConfig.staticPath)) ioFailure(errno, "opening", siteConfig.staticPath);
-  std::string value;
-  while (value.empty() && !atEndOfText(reader)) {
-    const std::string line = readTextLine(reader);
+  SiteConfig& c = siteConfig;
+  if (c.staticLinesOf.empty() || c.staticLinesOf != c.staticPath) {
+    TextReader reader;
+    if (!openText(reader, c.staticPath)) ioFailure(errno, "opening", c.staticPath);
+    c.staticLines.clear();
+    while (!atEndOfText(reader)) c.staticLines.push_back(readTextLine(reader));
+    closeText(reader);
+    c.staticLinesOf = c.staticPath;
+  }
+  for (const std::string& line : c.staticLines) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     if (trimRight(trimLeft(line.substr(0, colon))) != key) continue;
-    value = trimRight(trimLeft(line.substr(colon + 1)));
+    const std::string value = trimRight(trimLeft(line.substr(colon + 1)));
+    if (!value.empty()) return value;
   }
-  closeText(reader);
-  return value;
+  return std::string();
 }
 
 std::string passwordField(const std::string& record, int n) {

@@ -4,28 +4,32 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct SiteConfig {
-  std::string staticPath;    ///< WAFFLE, slashes as backslashes
-  std::string spoolDir;      ///< "spool"
-  std::string tempDir;       ///< "temporary"
-  std::string userRootDir;   ///< "user"
-  std::string waffleDir;     ///< "waffle"
-  std::string uucpName;      ///< "uucpname"
-  std::string nodeName;      ///< "node"
-  std::string smartHost;     ///< "smarthost"
-  std::string organization;  ///< "organ"
-  std::string timeZone;      ///< TZ, else "timezone", else the clock's zone
-  std::string wafVersion;    ///< WAFVERSION, else "1.64"; exactly 4 characters
-  std::string userHomeDir;   ///< userRootDir + "\" + userName
-  std::string joinPath;      ///< userHomeDir + "\join"
-  std::string killPath;      ///< userHomeDir + "\kill"
+  std::string staticPath;                ///< WAFFLE, slashes as backslashes
+  std::string spoolDir;                  ///< "spool"
+  std::string tempDir;                   ///< "temporary"
+  std::string userRootDir;               ///< "user"
+  std::string waffleDir;                 ///< "waffle"
+  std::string uucpName;                  ///< "uucpname"
+  std::string nodeName;                  ///< "node"
+  std::string smartHost;                 ///< "smarthost"
+  std::string organization;              ///< "organ"
+  std::string timeZone;                  ///< TZ, else "timezone", else the clock's zone
+  std::string wafVersion;                ///< WAFVERSION, else "1.64"; exactly 4 characters
+  std::string userHomeDir;               ///< userRootDir + "\" + userName
+  std::string joinPath;                  ///< userHomeDir + "\join"
+  std::string killPath;                  ///< userHomeDir + "\kill"
+  std::string staticLinesOf;             ///< the path staticLines was read from; empty: none yet
+  std::vector<std::string> staticLines;  ///< the static file's lines, read once for every key
 };
 
 /// Set once during start-up; read-only afterwards.
 extern SiteConfig siteConfig;
 
-/// The first non-empty value of a key in the static file (read anew per call).
+/// The first non-empty value of a key in the static file (read into memory
+/// at the first lookup; every later one is answered from there).
 std::string staticValue(const std::string& key);
 /// Field n of a 256-byte password record (fields split by bare line feeds).
 std::string passwordField(const std::string& record, int n);
