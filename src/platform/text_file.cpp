@@ -414,6 +414,20 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
   return fd >= 0 && readOpenFile(fd, info, bytes, maxBytes, fileSize);
 }
 
+void writeBackupCopy(const std::string& dosPath, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes.append(line).append("\r\n");
+  std::string held;
+  int64_t size = -1;
+  if (readFileBytes(dosPath, held, bytes.size() + 1, &size) &&
+      size == static_cast<int64_t>(bytes.size()) && held == bytes)
+    return;
+  TextWriter copy;
+  if (!openTextWriter(copy, dosPath, LineEnd::CrLf)) ioFailure(errno, "creating", dosPath);
+  writeText(copy, bytes);
+  closeTextWriter(copy);
+}
+
 bool readFileBytesAt(int dirFd, const std::string& name, std::string& bytes, std::size_t maxBytes,
                      int64_t* fileSize) {
   bytes.clear();

@@ -105,6 +105,13 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
 bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes,
                    int64_t* fileSize = nullptr);
 
+/// Writes the lines, each ended by CR LF, to a copy kept beside a file (the
+/// join and kill backups). A copy that holds exactly those bytes already is
+/// left alone: emptying a file makes ext4 write out its old blocks first,
+/// which is most of what a start costs. A copy that cannot be created takes
+/// the error report.
+void writeBackupCopy(const std::string& dosPath, const std::vector<std::string>& lines);
+
 /// readFileBytes for a file named as a directory listing gives it, relative
 /// to that open directory (no path is looked up again).
 bool readFileBytesAt(int dirFd, const std::string& name, std::string& bytes, std::size_t maxBytes,

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "support/child_run.h"
@@ -307,3 +308,31 @@ TEST_F(TextFileTest, ReadFileBytesAndRemoveFile) {
 }
 
 }  // namespace
+
+TEST_F(TextFileTest, BackupCopyIsWrittenOnlyWhenItDiffers) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  ///< the copy's bytes beforehand; none: no copy
+    bool rewritten;
+  } cases[] = {
+      {"no copy yet", std::nullopt, true},
+      {"the same bytes", std::string("a 1\r\nb 2\r\n"), false},
+      {"other bytes", std::string("a 1\r\n"), true},
+      {"the same lines with LF ends", std::string("a 1\nb 2\n"), true},
+      {"longer", std::string("a 1\r\nb 2\r\nc 3\r\n"), true},
+  };
+  for (const Case& c : cases) {
+    ::unlink(host("copy").c_str());
+    if (c.before) {
+      put("copy", *c.before);
+      // An old time stamp shows whether the file was written again.
+      struct timespec old[2] = {{1000, 0}, {1000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, host("copy").c_str(), old, 0), 0);
+    }
+    writeBackupCopy("t:\\copy", {"a 1", "b 2"});
+    EXPECT_EQ(get("copy"), "a 1\r\nb 2\r\n") << c.what;
+    struct stat info;
+    ASSERT_EQ(::stat(host("copy").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime != 1000, c.rewritten) << c.what;
+  }
+}

@@ -127,17 +127,16 @@ void backupJoinFile() {
   std::string backupPath = siteConfig.userHomeDir + "\\join.bak";
   TextReader reader;
   startJoinFile(reader);
-  TextWriter backup;
-  if (!openTextWriter(backup, backupPath, LineEnd::CrLf)) ioFailure(errno, "creating", backupPath);
+  std::vector<std::string> lines;
   while (!atEndOfText(reader)) {
-    std::string line = readTextLine(reader);
-    writeTextLine(backup, line);
+    lines.push_back(readTextLine(reader));
     if (fillList && joinState.joinedGroupCount < MaxJoinedGroups) {
       ++joinState.joinedGroupCount;
-      joinState.joinedGroups[joinState.joinedGroupCount].assign(joinLineGroup(line));
+      joinState.joinedGroups[joinState.joinedGroupCount].assign(joinLineGroup(lines.back()));
     }
   }
-  closeTextWriter(backup);
+  closeText(reader);
+  writeBackupCopy(backupPath, lines);
 }
 
 // Fills lines[0] to lines[lineCount - 1], at most maxLines of them.

@@ -138,19 +138,18 @@ void backupKillFile() {
   std::string backupPath = siteConfig.userHomeDir + "\\kill.bak";
   TextReader reader;
   startKillFile(reader);
-  TextWriter backup;
-  if (!openTextWriter(backup, backupPath, LineEnd::CrLf)) ioFailure(errno, "creating", backupPath);
+  std::vector<std::string> lines;
   while (!atEndOfText(reader)) {
-    std::string line = readTextLine(reader);
-    writeTextLine(backup, line);
+    lines.push_back(readTextLine(reader));
     if (killState.killLineCount < MaxKillEntries) {
       ++killState.killLineCount;
-      killEntry(killState.killLines, killState.killLineCount).assign(line);
+      killEntry(killState.killLines, killState.killLineCount).assign(lines.back());
     } else {
       killState.killInMemory = false;  // longer than the copy, which is then not used
     }
   }
-  closeTextWriter(backup);
+  closeText(reader);
+  writeBackupCopy(backupPath, lines);
 }
 
 void loadGroupKillPatterns(const std::string& group) {
