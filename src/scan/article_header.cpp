@@ -81,16 +81,28 @@ bool loadHeaderCache(const std::string& dosPath) {
                    dosPath);
 }
 
-/// The value of the matched header line, with its continuation lines joined.
+/// The text without its leading blanks (spaces and tabs), seen in place.
+std::string_view afterBlanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return text.substr(i);
+}
+
+/// The value of the matched header line, with its continuation lines joined:
+/// the text after the name, blanks removed at both ends; each continuation
+/// line without its leading blanks after one space; cut to MaxText. The
+/// lines are looked at in place; only the value is built.
 std::string headerValue(std::string_view line, const std::string& name, int16_t& position) {
-  std::string kept = trimRight(line);
-  std::string value =
-      kept.size() > name.size() ? trimLeft(trimRight(kept.substr(name.size()))) : "";
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  std::string value(end > name.size() ? afterBlanks(line.substr(name.size(), end - name.size()))
+                                      : std::string_view());
   if (position >= headerCache.bufferLength) return value;
-  std::string next = nextBufferLine(position);
+  std::string_view next = nextLineView(position);
   while (!next.empty() && next[0] == ' ') {
-    value = cutText(value + " " + trimLeft(next));
-    next = nextBufferLine(position);
+    value.append(" ").append(afterBlanks(next));
+    if (value.size() > MaxText) value.resize(MaxText);
+    next = nextLineView(position);
   }
   return value;
 }

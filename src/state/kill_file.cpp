@@ -24,7 +24,8 @@
 #include "state/kill_file.h"
 
 #include <cerrno>
-#include <new>
+#include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "base/build_profile.h"
@@ -118,9 +119,17 @@ bool takeKillBlocks() {
   if (killState.subjectKills != nullptr && killState.fromKills != nullptr &&
       killState.killLines != nullptr)
     return true;
-  killState.subjectKills = new (std::nothrow) ShortString<255>[MaxKillEntries];
-  killState.fromKills = new (std::nothrow) ShortString<255>[MaxKillEntries];
-  killState.killLines = new (std::nothrow) ShortString<255>[MaxKillEntries];
+  // Zeroed memory holds empty texts (ShortString is an aggregate, so the
+  // objects begin to live there); the pages are touched only as entries are
+  // used, where constructing the 3 x MaxKillEntries texts touched them all.
+  static_assert(std::is_aggregate_v<ShortString<255>> &&
+                std::is_trivially_destructible_v<ShortString<255>>);
+  auto zeroed = [] {
+    return static_cast<ShortString<255>*>(std::calloc(MaxKillEntries, sizeof(ShortString<255>)));
+  };
+  killState.subjectKills = zeroed();
+  killState.fromKills = zeroed();
+  killState.killLines = zeroed();
   return killState.subjectKills != nullptr && killState.fromKills != nullptr &&
          killState.killLines != nullptr;
 }
