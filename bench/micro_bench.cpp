@@ -185,6 +185,18 @@ void BM_FindHeaderParseOneHead(benchmark::State& state) {
 }
 BENCHMARK(BM_FindHeaderParseOneHead);
 
+// The one pass the scan makes over a head already in the cache, for the same
+// five headers.
+void BM_ScanHeadersOnePass(benchmark::State& state) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    cacheHead(corpus.articles[i++ % corpus.articles.size()]);
+    benchmark::DoNotOptimize(scanHeadersOfCachedHead());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScanHeadersOnePass);
+
 void BM_DateKeyOf(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(dateKeyOf(corpus.dates[i++ % corpus.dates.size()]));

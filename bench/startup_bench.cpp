@@ -638,6 +638,10 @@ int main(int argc, char** argv) {
   addArticles(new1k, corpus, 1, 1000);
   Site new10k = makeSite(scratch, "new10k", 0);
   addArticles(new10k, corpus, 1, 10000);
+  // One real group under its own numbers: sci.space, 1,000 articles.
+  Site real = makeSite(scratch, "real", 0);
+  for (const auto& entry : fs::directory_iterator(sharedDir + "/sci.space"))
+    fs::copy_file(entry.path(), real.groupDir() + "/" + entry.path().filename().string());
   struct LargeCase {
     const Profile* profile;
     Site large, small;
@@ -669,6 +673,9 @@ int main(int argc, char** argv) {
   }
   corpus.clear();
   corpus.shrink_to_fit();
+  // The new files' data reaches the disk before any run is timed, so that no
+  // case is read while the file system writes back what the others made.
+  ::sync();
 
   std::fprintf(stderr, "timing (%d runs of each program per case, after one warm-up run)\n", runs);
   std::vector<CaseResult> results;
@@ -676,6 +683,8 @@ int main(int argc, char** argv) {
   for (const Profile* profile : {&door, &local}) {
     results.push_back(runCase("1,000 new", *profile, new1k, 0, runs, floorBinary, scratch));
     results.push_back(runCase("10,000 new", *profile, new10k, 0, runs, floorBinary, scratch));
+    results.push_back(
+        runCase("1,000 real (sci.space)", *profile, real, 0, runs, floorBinary, scratch));
     for (const LargeCase& c : large) {
       if (c.profile != profile) continue;
       std::string fresh = std::to_string(profile->tableSize);
@@ -722,8 +731,9 @@ int main(int argc, char** argv) {
   }
   std::printf("| the floor program | | | | | %s | |\n",
               memoryText(results.front().floorMemory).c_str());
-  std::printf("| empty program | | | | | %s | |\n", memoryText(emptyMemory).c_str());
-  std::printf("| empty program, C++ runtime loaded | | | | | %s | |\n",
+  std::printf("| empty program, linked as vantrel | | | | | %s | |\n",
+              memoryText(emptyMemory).c_str());
+  std::printf("| empty program, shared C++ runtime loaded | | | | | %s | |\n",
               memoryText(emptyRuntimeMemory).c_str());
   std::printf("\n");
   for (const Profile* profile : {&door, &local}) {
@@ -747,9 +757,9 @@ int main(int argc, char** argv) {
   for (const CaseResult& r : results)
     if (r.program == "vantrel-local" && r.name == "1,000 new") rows600 = r.vantrelMemory;
   std::printf(
-      "- Memory, vantrel-local with 600 rows against the empty program: peak %s, private %s; "
-      "against the "
-      "empty program with the C++ runtime loaded: peak %s, private %s.\n",
+      "- Memory, vantrel-local with 600 rows against the empty program linked as vantrel: peak "
+      "%s, private %s; against the empty program with the shared C++ runtime loaded: peak %s, "
+      "private %s.\n",
       ratio(static_cast<double>(rows600.peakKb), static_cast<double>(emptyMemory.peakKb)).c_str(),
       ratio(static_cast<double>(rows600.anonKb), static_cast<double>(emptyMemory.anonKb)).c_str(),
       ratio(static_cast<double>(rows600.peakKb), static_cast<double>(emptyRuntimeMemory.peakKb))
