@@ -5,6 +5,18 @@
 
 #include <string>
 
+#include "news/news_address.h"
+
+/// The news server every group is read from, when one is named.
+struct NewsServerConfig {
+  bool named = false;         ///< NNTPSERVER or "nntpserver" names one; false: the spool
+  NewsAddress address;        ///< NNTPSERVER, else "nntpserver"
+  std::string user;           ///< "nntpuser"; empty: no login
+  std::string passwordFile;   ///< "nntppassfile", as a host path
+  std::string caFile;         ///< "nntpcafile", as a host path; empty: the system's CAs
+  int timeoutSeconds = 30;    ///< "nntptimeout", 1 to 3600
+};
+
 struct SiteConfig {
   std::string staticPath;    ///< WAFFLE, slashes as backslashes
   std::string spoolDir;      ///< "spool"
@@ -20,6 +32,7 @@ struct SiteConfig {
   std::string userHomeDir;   ///< userRootDir + "\" + userName
   std::string joinPath;      ///< userHomeDir + "\join"
   std::string killPath;      ///< userHomeDir + "\kill"
+  NewsServerConfig news;     ///< the news server, when one is named
 };
 
 /// Set once during start-up; read-only afterwards.
