@@ -13,7 +13,7 @@
 struct PagerState {
   int16_t articleIndex = 0;  ///< the table row shown
   std::string currentLine;   ///< the line last read
-  std::string articlePath;   ///< groupDir + groupDirSuffix + fileName
+  std::string articlePath;   ///< the article's file (news_source.h: spool file or server copy)
   ArticleText articleFile;   ///< open while the article is shown
   bool articleOpen = false;  ///< articleFile holds the article now
   int16_t lineCounter = 0;   ///< number of the last line shown, for u
