@@ -140,3 +140,200 @@ TEST(Nntp, EverySelectionPageIsTheSameThroughNntpAndTheSpool) {
     EXPECT_EQ(site.joinText(), spoolJoin);
   }
 }
+
+namespace {
+
+/// What reading two articles showed, and the quote of a reply to the first.
+struct Reading {
+  std::vector<std::string> screens;  ///< every pager screen, in order
+  std::vector<std::string> quote;    ///< the reply draft's "In ... you write:" and "> " lines
+};
+
+/// Selects a and b of the first page, reads them with Z a page at a time,
+/// starting a reply to the first article (the editor keeps a copy of the
+/// draft, and q drops it) at its first screen.
+Reading readAndReply(const Site& site, bool door, const std::string& server) {
+  Reading reading;
+  auto program =
+      launch(sessionLaunch(site, door, server, {"-e", site.path("bin/keep-draft.sh")}));
+  EXPECT_TRUE(waitForScreen(*program, SelectionFooter, 30000)) << tail(program->output);
+  const std::string selection = screenText(*program);
+  send(*program, "abZ");
+  EXPECT_TRUE(waitUntil(*program, [&] { return screenText(*program) != selection && laterArticles(*program) < 0; }));
+  pump(*program, 100);
+  bool replied = false;
+  for (int step = 0; step < 200 && laterArticles(*program) < 0 && !program->exited; ++step) {
+    reading.screens.push_back(screenText(*program));
+    if (!replied) {
+      replied = true;
+      send(*program, "r");
+      EXPECT_TRUE(waitForScreen(*program, "Reply-To:")) << screenText(*program);
+      EXPECT_TRUE(sendAndWaitFor(*program, "\r", SendQuestion)) << screenText(*program);
+      const std::size_t from = program->output.size();
+      send(*program, "q");
+      waitUntil(*program, [&] { return program->output.size() > from + 20; });
+      pump(*program, 100);
+      EXPECT_EQ(screenText(*program), reading.screens.back()) << "the article is shown again";
+    }
+    const std::string before = screenText(*program);
+    send(*program, " ");
+    waitUntil(*program, [&] { return screenText(*program) != before; });
+    pump(*program, 50);
+  }
+  send(*program, "Q");
+  EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
+  for (const std::string& line : crlfLines(site.read("draft.copy")))
+    if (line.rfind("> ", 0) == 0 || line.find(" you write:") != std::string::npos) reading.quote.push_back(line);
+  return reading;
+}
+
+}  // namespace
+
+TEST(Nntp, ThePagerAndAReplyReadTheArticleAsTheSpoolFile) {
+  auto inn = innWith({"talk.religion.misc"}, 30);
+  SKIP_WITHOUT_INN(inn);
+  Site site = spoolSiteOf(*inn);
+  writeScript(site, "bin/keep-draft.sh", "for f; do last=\"$f\"; done\ncp \"$last\" " + site.path("draft.copy") + "\n");
+  for (bool door : {true, false}) {
+    site.setJoin({"talk.religion.misc 0"});
+    const Reading spool = readAndReply(site, door, "");
+    site.setJoin({"talk.religion.misc 0"});
+    const Reading nntp = readAndReply(site, door, test_support::innReaderAddress(*inn));
+    ASSERT_GE(spool.screens.size(), 3u) << (door ? "door" : "local");
+    ASSERT_EQ(nntp.screens.size(), spool.screens.size());
+    for (std::size_t i = 0; i < spool.screens.size(); ++i)
+      EXPECT_EQ(nntp.screens[i], spool.screens[i]) << (door ? "door" : "local") << " screen " << i;
+    ASSERT_GE(spool.quote.size(), 5u);
+    EXPECT_EQ(nntp.quote, spool.quote);
+  }
+}
+
+namespace {
+
+/// The door at its first selection page, reading from the server.
+std::unique_ptr<Program> doorAtFirstPage(const Site& site, const std::string& server) {
+  auto program = launch(sessionLaunch(site, true, server));
+  EXPECT_TRUE(waitForScreen(*program, SelectionFooter, 30000)) << tail(program->output);
+  return program;
+}
+
+/// Kills the nnrpd processes serving readers now; false when there is none.
+bool killReaders(const InnServer& inn) {
+  const std::vector<pid_t> readers = test_support::innReaderProcesses(inn);
+  for (pid_t pid : readers) ::kill(pid, SIGKILL);
+  return !readers.empty();
+}
+
+/// The checks every failed session shares: the caller's line on the screen,
+/// the reason (a pattern) in the log, the input/output error code, the join
+/// file as it was.
+void expectServerDown(Program& program, const Site& site, const std::string& oldJoin,
+                      const std::string& reason) {
+  EXPECT_EQ(waitExit(program, 30000), 5) << tail(program.output);
+  EXPECT_TRUE(waitForScreen(program, ServerDown, 1000)) << screenText(program);
+  EXPECT_EQ(occurrences(program.output, ServerDown), 1) << tail(program.output);
+  const std::string log = stderrText(program);
+  EXPECT_NE(log.find("vantrel: news server "), std::string::npos) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(reason))) << log;
+  EXPECT_EQ(site.joinText(), oldJoin);
+}
+
+}  // namespace
+
+TEST(Nntp, ADroppedConnectionReconnectsForOneArticleAndOtherwiseEndsTheRun) {
+  auto inn = innWith({"alt.atheism", "talk.religion.misc"}, 10);
+  SKIP_WITHOUT_INN(inn);
+  Site site = makeSite();
+  site.setJoin({"alt.atheism 0", "talk.religion.misc 0"});
+  const std::string oldJoin = site.joinText();
+  auto program = doorAtFirstPage(site, test_support::innReaderAddress(*inn));
+
+  // Dropped while the caller chooses: reading an article reconnects once.
+  ASSERT_TRUE(killReaders(*inn));
+  const std::string selection = screenText(*program);
+  send(*program, "aZ");
+  ASSERT_TRUE(waitUntil(*program, [&] { return laterArticles(*program) < 0; })) << screenText(*program);
+  EXPECT_TRUE(waitForScreen(*program, "Newsgroups: alt.atheism")) << screenText(*program);
+  send(*program, "n");
+  ASSERT_TRUE(waitForScreen(*program, SelectionFooter)) << screenText(*program);
+
+  // Dropped again: the next group's GROUP meets the closed connection.
+  ASSERT_TRUE(killReaders(*inn));
+  send(*program, "N");
+  // Closed, or reset when the command was already on its way.
+  expectServerDown(*program, site, oldJoin, "closed the connection|Connection reset by peer|Broken pipe");
+}
+
+TEST(Nntp, ARefusedLoginEndsTheRunAndTheRightOneReads) {
+  auto inn = innWith({"alt.atheism"}, 10, "alice", "right horse battery");
+  SKIP_WITHOUT_INN(inn);
+  Site site = makeSite();
+  site.setJoin({"alt.atheism 0"});
+  site.setStatic("nntpuser: alice\r\nnntppassfile: " + site.path("nntp.pass") + "\r\n");
+  const std::string oldJoin = site.joinText();
+
+  site.write("nntp.pass", "wrong horse battery\n");
+  ::chmod(site.path("nntp.pass").c_str(), 0600);
+  auto refused = launch(sessionLaunch(site, true, test_support::innReaderAddress(*inn)));
+  expectServerDown(*refused, site, oldJoin, "refused the login as alice");
+  EXPECT_EQ(stderrText(*refused).find("horse"), std::string::npos) << "the password is logged";
+  EXPECT_EQ(refused->output.find("horse"), std::string::npos) << "the password is shown";
+
+  site.write("nntp.pass", "right horse battery\n");
+  auto accepted = doorAtFirstPage(site, test_support::innReaderAddress(*inn));
+  send(*accepted, "X");
+  EXPECT_EQ(waitExit(*accepted, 30000), 0) << tail(accepted->output);
+  const std::vector<long> numbers = test_support::innArticleNumbers(*inn, "alt.atheism");
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(site.joinText(), "alt.atheism " + std::to_string(numbers.back()) + "\r\n");
+}
+
+TEST(Nntp, SixteenDoorSessionsReadFromOneServerAtOnce) {
+  auto inn = innWith({"alt.atheism", "talk.religion.misc"}, 40);
+  SKIP_WITHOUT_INN(inn);
+  const std::vector<long> first = test_support::innArticleNumbers(*inn, "alt.atheism");
+  const std::vector<long> second = test_support::innArticleNumbers(*inn, "talk.religion.misc");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  constexpr int Sessions = 16;
+  std::vector<Site> sites;
+  std::vector<Session> sessions;
+  for (int i = 0; i < Sessions; ++i) {
+    sites.push_back(makeSite());
+    // Each caller has read a different part of the first group already.
+    sites.back().setJoin({"alt.atheism " + std::to_string(i), "talk.religion.misc 0"});
+  }
+  for (int i = 0; i < Sessions; ++i)
+    sessions.push_back(startSession(sessionLaunch(sites[i], true, test_support::innReaderAddress(*inn)),
+                                    {{SelectionFooter, "X"}, {SelectionFooter, "X"}}));
+  // Every session runs to its end; each step may wait long on a loaded machine.
+  const int stepTimeoutMs = sanitizerBuild() ? 120000 : 60000;
+  bool allDone = false;
+  while (!allDone) {
+    allDone = true;
+    for (Session& session : sessions) allDone = advanceSession(session, 20, stepTimeoutMs) && allDone;
+  }
+  for (int i = 0; i < Sessions; ++i) {
+    EXPECT_FALSE(sessions[i].failed) << i << ": " << sessions[i].failure;
+    EXPECT_EQ(sessionExitCode(sessions[i]), 0) << i;
+    EXPECT_EQ(sites[i].joinText(), "alt.atheism " + std::to_string(first.back()) +
+                                       "\r\ntalk.religion.misc " + std::to_string(second.back()) + "\r\n")
+        << i;
+  }
+}
+
+TEST(Nntp, TlsNeedsACertificateTheSiteTrusts) {
+  auto inn = test_support::startInn({{"alt.atheism"}, "", "", true});
+  SKIP_WITHOUT_INN(inn);
+  test_support::feedInn(*inn, test_support::usenet1993Articles("alt.atheism", 5));
+  Site site = makeSite();
+  site.setJoin({"alt.atheism 0"});
+  const std::string server = "nntps://localhost:" + std::to_string(inn->tlsPort);
+  auto untrusted = launch(sessionLaunch(site, true, server));
+  expectServerDown(*untrusted, site, "alt.atheism 0\r\n", "not trusted");
+
+  site.setStatic("nntpcafile: " + inn->caFile + "\r\n");
+  auto trusted = doorAtFirstPage(site, server);
+  send(*trusted, "Q");
+  EXPECT_EQ(waitExit(*trusted, 30000), 0) << tail(trusted->output);
+}
