@@ -2,10 +2,16 @@
 // that connecting, the TLS handshake, every read and every write wait in
 // poll() with the link's timeout and never longer. A signal that interrupts
 // a wait (the caller hung up) ends it when the program has recorded one.
+//
+// GnuTLS is loaded (dlopen) when the first TLS link is made: linked in, it
+// and the ten libraries it needs would be mapped and initialised at every
+// start, some 3 ms and 2.7 MiB for every caller, also where news comes
+// from the spool or over plain NNTP.
 #include "news/news_link.h"
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
@@ -24,6 +30,83 @@ namespace {
 
 /// Bytes asked for in one read.
 constexpr std::size_t ReadChunk = 16384;
+
+/// The shared object of the GnuTLS 3 ABI the header describes.
+constexpr const char* GnutlsLibrary = "libgnutls.so.30";
+
+/// The GnuTLS functions the link uses, once loaded.
+struct Gnutls {
+  void* handle = nullptr;  ///< the loaded library; null until loaded
+  decltype(&gnutls_certificate_allocate_credentials) allocateCredentials = nullptr;
+  decltype(&gnutls_certificate_set_x509_trust_file) trustFile = nullptr;
+  decltype(&gnutls_certificate_set_x509_system_trust) systemTrust = nullptr;
+  decltype(&gnutls_certificate_free_credentials) freeCredentials = nullptr;
+  decltype(&gnutls_init) init = nullptr;
+  decltype(&gnutls_deinit) deinit = nullptr;
+  decltype(&gnutls_set_default_priority) defaultPriority = nullptr;
+  decltype(&gnutls_credentials_set) setCredentials = nullptr;
+  decltype(&gnutls_server_name_set) serverName = nullptr;
+  decltype(&gnutls_session_set_verify_cert) verifyCert = nullptr;
+  decltype(&gnutls_transport_set_int2) transport = nullptr;
+  decltype(&gnutls_handshake) handshake = nullptr;
+  decltype(&gnutls_record_get_direction) direction = nullptr;
+  decltype(&gnutls_session_get_verify_cert_status) verifyStatus = nullptr;
+  decltype(&gnutls_certificate_verification_status_print) statusPrint = nullptr;
+  decltype(&gnutls_certificate_type_get) certificateType = nullptr;
+  decltype(&gnutls_strerror) errorText = nullptr;
+  decltype(&gnutls_error_is_fatal) isFatal = nullptr;
+  decltype(&gnutls_record_check_pending) pending = nullptr;
+  decltype(&gnutls_record_recv) receive = nullptr;
+  decltype(&gnutls_record_send) send = nullptr;
+  decltype(&gnutls_bye) bye = nullptr;
+  gnutls_free_function* release = nullptr;  ///< the library's gnutls_free
+};
+
+Gnutls gnutls;
+
+template <typename Function>
+bool bindSymbol(Function& function, const char* name) {
+  function = reinterpret_cast<Function>(::dlsym(gnutls.handle, name));
+  return function != nullptr;
+}
+
+/// Loads GnuTLS on first use; false, with the reason, when it cannot be.
+bool loadGnutls(std::string& problem) {
+  if (gnutls.handle != nullptr) return true;
+  gnutls.handle = ::dlopen(GnutlsLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (gnutls.handle == nullptr) {
+    problem = std::string("TLS: ") + GnutlsLibrary + " cannot be loaded: " + ::dlerror();
+    return false;
+  }
+  Gnutls& g = gnutls;
+  const bool bound =
+      bindSymbol(g.allocateCredentials, "gnutls_certificate_allocate_credentials") &&
+      bindSymbol(g.trustFile, "gnutls_certificate_set_x509_trust_file") &&
+      bindSymbol(g.systemTrust, "gnutls_certificate_set_x509_system_trust") &&
+      bindSymbol(g.freeCredentials, "gnutls_certificate_free_credentials") &&
+      bindSymbol(g.init, "gnutls_init") && bindSymbol(g.deinit, "gnutls_deinit") &&
+      bindSymbol(g.defaultPriority, "gnutls_set_default_priority") &&
+      bindSymbol(g.setCredentials, "gnutls_credentials_set") &&
+      bindSymbol(g.serverName, "gnutls_server_name_set") &&
+      bindSymbol(g.verifyCert, "gnutls_session_set_verify_cert") &&
+      bindSymbol(g.transport, "gnutls_transport_set_int2") &&
+      bindSymbol(g.handshake, "gnutls_handshake") &&
+      bindSymbol(g.direction, "gnutls_record_get_direction") &&
+      bindSymbol(g.verifyStatus, "gnutls_session_get_verify_cert_status") &&
+      bindSymbol(g.statusPrint, "gnutls_certificate_verification_status_print") &&
+      bindSymbol(g.certificateType, "gnutls_certificate_type_get") &&
+      bindSymbol(g.errorText, "gnutls_strerror") && bindSymbol(g.isFatal, "gnutls_error_is_fatal") &&
+      bindSymbol(g.pending, "gnutls_record_check_pending") &&
+      bindSymbol(g.receive, "gnutls_record_recv") && bindSymbol(g.send, "gnutls_record_send") &&
+      bindSymbol(g.bye, "gnutls_bye") && bindSymbol(g.release, "gnutls_free");
+  if (!bound) {
+    problem = std::string("TLS: ") + GnutlsLibrary + " lacks a function: " + ::dlerror();
+    ::dlclose(gnutls.handle);
+    gnutls = Gnutls();
+    return false;
+  }
+  return true;
+}
 
 bool fail(NewsLink& link, const std::string& problem) {
   link.problem = problem;
@@ -104,48 +187,50 @@ bool isIpAddress(const std::string& host) {
 
 /// Why the handshake's certificate check failed, in GnuTLS's words.
 std::string verifyProblem(gnutls_session_t session) {
-  const unsigned status = gnutls_session_get_verify_cert_status(session);
+  const unsigned status = gnutls.verifyStatus(session);
   gnutls_datum_t text{};
   std::string problem = "the server's certificate is not trusted";
-  if (gnutls_certificate_verification_status_print(status, gnutls_certificate_type_get(session), &text, 0) ==
+  if (gnutls.statusPrint(status, gnutls.certificateType(session), &text, 0) ==
       0) {
     problem += ": " + std::string(reinterpret_cast<const char*>(text.data), text.size);
-    gnutls_free(text.data);
+    (*gnutls.release)(text.data);
   }
   return problem;
 }
 
 bool startTls(NewsLink& link, const NewsAddress& address, const NewsLinkOptions& options) {
-  if (gnutls_certificate_allocate_credentials(&link.trust) != GNUTLS_E_SUCCESS)
+  std::string problem;
+  if (!loadGnutls(problem)) return fail(link, problem);
+  if (gnutls.allocateCredentials(&link.trust) != GNUTLS_E_SUCCESS)
     return fail(link, "TLS: cannot allocate credentials");
   if (!options.caFile.empty()) {
-    const int count = gnutls_certificate_set_x509_trust_file(link.trust, options.caFile.c_str(),
+    const int count = gnutls.trustFile(link.trust, options.caFile.c_str(),
                                                              GNUTLS_X509_FMT_PEM);
     if (count <= 0) return fail(link, "TLS: the CA file " + options.caFile + " holds no certificate");
-  } else if (gnutls_certificate_set_x509_system_trust(link.trust) < 0) {
+  } else if (gnutls.systemTrust(link.trust) < 0) {
     return fail(link, "TLS: the system's trusted certificates cannot be loaded");
   }
-  if (gnutls_init(&link.tls, GNUTLS_CLIENT | GNUTLS_NONBLOCK) != GNUTLS_E_SUCCESS) {
+  if (gnutls.init(&link.tls, GNUTLS_CLIENT | GNUTLS_NONBLOCK) != GNUTLS_E_SUCCESS) {
     link.tls = nullptr;
     return fail(link, "TLS: cannot start a session");
   }
-  gnutls_set_default_priority(link.tls);
-  gnutls_credentials_set(link.tls, GNUTLS_CRD_CERTIFICATE, link.trust);
+  gnutls.defaultPriority(link.tls);
+  gnutls.setCredentials(link.tls, GNUTLS_CRD_CERTIFICATE, link.trust);
   if (!isIpAddress(address.host))
-    gnutls_server_name_set(link.tls, GNUTLS_NAME_DNS, address.host.data(), address.host.size());
+    gnutls.serverName(link.tls, GNUTLS_NAME_DNS, address.host.data(), address.host.size());
   // The chain must lead to a trusted certificate and name this host.
-  gnutls_session_set_verify_cert(link.tls, address.host.c_str(), 0);
-  gnutls_transport_set_int(link.tls, link.fd);
+  gnutls.verifyCert(link.tls, address.host.c_str(), 0);
+  gnutls.transport(link.tls, link.fd, link.fd);
   while (true) {
-    const int status = gnutls_handshake(link.tls);
+    const int status = gnutls.handshake(link.tls);
     if (status == GNUTLS_E_SUCCESS) return true;
     if (status == GNUTLS_E_AGAIN || status == GNUTLS_E_INTERRUPTED) {
-      if (!waitFor(link, gnutls_record_get_direction(link.tls) == 0 ? POLLIN : POLLOUT))
+      if (!waitFor(link, gnutls.direction(link.tls) == 0 ? POLLIN : POLLOUT))
         return fail(link, "TLS handshake: " + link.problem);
       continue;
     }
     if (status == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) return fail(link, verifyProblem(link.tls));
-    if (gnutls_error_is_fatal(status)) return fail(link, std::string("TLS handshake: ") + gnutls_strerror(status));
+    if (gnutls.isFatal(status)) return fail(link, std::string("TLS handshake: ") + gnutls.errorText(status));
   }
 }
 
@@ -159,14 +244,21 @@ bool receive(NewsLink& link) {
   }
   char chunk[ReadChunk];
   while (true) {
-    if (link.tls == nullptr || gnutls_record_check_pending(link.tls) == 0) {
+    if (link.tls == nullptr || gnutls.pending(link.tls) == 0) {
       if (!waitFor(link, POLLIN)) return false;
     }
+    // Replies to pipelined commands come as many small writes, which the
+    // server's Nagle holds back until the last one is acknowledged: a delayed
+    // acknowledgement here would stall each batch by some 40 ms. Linux turns
+    // quick acknowledgements off again by itself, so they are asked for at
+    // every read.
+    const int quick = 1;
+    ::setsockopt(link.fd, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
     ssize_t got = 0;
     if (link.tls != nullptr) {
-      got = gnutls_record_recv(link.tls, chunk, sizeof chunk);
+      got = gnutls.receive(link.tls, chunk, sizeof chunk);
       if (got == GNUTLS_E_AGAIN || got == GNUTLS_E_INTERRUPTED) continue;
-      if (got < 0) return fail(link, std::string("TLS: ") + gnutls_strerror(static_cast<int>(got)));
+      if (got < 0) return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(got)));
     } else {
       got = ::recv(link.fd, chunk, sizeof chunk, 0);
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
@@ -227,12 +319,12 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
     if (link.fd < 0) return fail(link, "not connected");
     ssize_t sent = 0;
     if (link.tls != nullptr) {
-      sent = gnutls_record_send(link.tls, bytes.data() + done, bytes.size() - done);
+      sent = gnutls.send(link.tls, bytes.data() + done, bytes.size() - done);
       if (sent == GNUTLS_E_AGAIN || sent == GNUTLS_E_INTERRUPTED) {
         if (!waitFor(link, POLLOUT)) return false;
         continue;
       }
-      if (sent < 0) return fail(link, std::string("TLS: ") + gnutls_strerror(static_cast<int>(sent)));
+      if (sent < 0) return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(sent)));
     } else {
       sent = ::send(link.fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
       if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -248,12 +340,12 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
 
 void linkClose(NewsLink& link) {
   if (link.tls != nullptr) {
-    if (link.fd >= 0) gnutls_bye(link.tls, GNUTLS_SHUT_WR);  // non-blocking: sent if it can be
-    gnutls_deinit(link.tls);
+    if (link.fd >= 0) gnutls.bye(link.tls, GNUTLS_SHUT_WR);  // non-blocking: sent if it can be
+    gnutls.deinit(link.tls);
     link.tls = nullptr;
   }
   if (link.trust != nullptr) {
-    gnutls_certificate_free_credentials(link.trust);
+    gnutls.freeCredentials(link.trust);
     link.trust = nullptr;
   }
   if (link.fd >= 0) ::close(link.fd);

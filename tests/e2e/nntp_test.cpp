@@ -77,32 +77,31 @@ int laterArticles(Program& program) {
 }
 
 /// Runs the session through every group: each selection page is recorded and
-/// the next one asked for with ">", and N leaves the group after its last.
+/// the next one asked for with ">", and N leaves the group after its last. A
+/// page counts once its status row, which is drawn last, has come after the
+/// key that asked for it.
 Walk walkEveryPage(const Launch& how) {
   Walk walk;
   auto program = launch(how);
+  std::size_t from = 0;
   while (true) {
-    if (!waitUntil(*program, [&] { return program->exited || laterArticles(*program) >= 0; }, 60000)) {
+    const bool page = waitUntil(
+        *program,
+        [&] { return program->exited || program->output.find(SelectionFooter, from) != std::string::npos; },
+        60000);
+    if (!page) {
       ADD_FAILURE() << "no selection page came: " << tail(program->output);
       break;
     }
     if (program->exited) break;
+    pump(*program, 20);
     // The footer's clock is the one thing two runs may show differently.
     walk.pages.push_back(
         std::regex_replace(screenText(*program), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "hh:mm:ss"));
-    if (laterArticles(*program) > 0) {
-      const std::string before = screenText(*program);
-      send(*program, ">");
-      EXPECT_TRUE(waitUntil(*program, [&] { return screenText(*program) != before; })) << before;
-    } else {
-      const std::size_t from = program->output.size();
-      send(*program, "N");
-      waitUntil(*program, [&] { return program->exited || program->output.size() > from + 10; });
-      pump(*program, 50);
-    }
+    from = program->output.size();
+    send(*program, laterArticles(*program) > 0 ? ">" : "N");
   }
   walk.exitCode = waitExit(*program, 60000);
-  std::smatch found;
   const std::regex progress("Reading\\.\\.\\.\r\n([^\r]*)\r\n");
   for (auto it = std::sregex_iterator(program->output.begin(), program->output.end(), progress);
        it != std::sregex_iterator(); ++it)
