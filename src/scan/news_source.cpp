@@ -16,6 +16,7 @@
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
+#include "scan/article_header.h"
 #include "scan/article_table.h"
 #include "terminal/terminal.h"
 
@@ -61,11 +62,8 @@ void ensureConnected() {
   newsServerFailed(source.session.problem);
 }
 
-/// The private file, made on first use in the site's temporary directory
-/// (or /tmp).
-int articleFile() {
-  if (source.articleFd >= 0) return source.articleFd;
-  std::string dir = siteConfig.tempDir.empty() ? std::string("/tmp") : hostPath(siteConfig.tempDir);
+/// A file with no name in the directory; -1 (errno set) when none can be made.
+int unnamedFile(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     // A file system without O_TMPFILE: a named file, unlinked at once.
@@ -73,7 +71,16 @@ int articleFile() {
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(name.c_str());
   }
-  if (fd < 0) ioFailure(errno, "creating", "a temporary article file in " + dir);
+  return fd;
+}
+
+/// The private file, made on first use in the site's temporary directory,
+/// else in /tmp.
+int articleFile() {
+  if (source.articleFd >= 0) return source.articleFd;
+  int fd = siteConfig.tempDir.empty() ? -1 : unnamedFile(hostPath(siteConfig.tempDir));
+  if (fd < 0) fd = unnamedFile("/tmp");
+  if (fd < 0) ioFailure(errno, "creating", "a temporary article file in /tmp");
   source.articleFd = fd;
   return fd;
 }
@@ -128,6 +135,9 @@ std::string articlePath(int row) {
   if (result == NntpResult::Failed) requestFailed();
   if (result == NntpResult::Missing) return std::string();
   holdArticle(wireText);
+  // The file's path stays the same from article to article: the header
+  // reader must not take the last one's bytes for this one's.
+  clearHeaderCache();
   source.heldGroup = articleTable.group;
   source.heldNumber = number;
   return heldArticlePath();

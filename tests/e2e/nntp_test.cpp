@@ -142,15 +142,15 @@ TEST(Nntp, EverySelectionPageIsTheSameThroughNntpAndTheSpool) {
 
 namespace {
 
-/// What reading two articles showed, and the quote of a reply to the first.
+/// What reading two articles showed, and the replies to them.
 struct Reading {
   std::vector<std::string> screens;  ///< every pager screen, in order
-  std::vector<std::string> quote;    ///< the reply draft's "In ... you write:" and "> " lines
+  std::vector<std::string> quote;    ///< the drafts' To:, Subject:, "In ... you write:" and "> " lines
 };
 
-/// Selects a and b of the first page, reads them with Z a page at a time,
-/// starting a reply to the first article (the editor keeps a copy of the
-/// draft, and q drops it) at its first screen.
+/// Selects a and b of the first page and reads them with Z a page at a
+/// time, starting a reply at the first screen of each (the editor keeps a
+/// copy of the draft, and q drops it).
 Reading readAndReply(const Site& site, bool door, const std::string& server) {
   Reading reading;
   auto program =
@@ -160,11 +160,15 @@ Reading readAndReply(const Site& site, bool door, const std::string& server) {
   send(*program, "abZ");
   EXPECT_TRUE(waitUntil(*program, [&] { return screenText(*program) != selection && laterArticles(*program) < 0; }));
   pump(*program, 100);
-  bool replied = false;
+  bool headShown = false;
   for (int step = 0; step < 200 && laterArticles(*program) < 0 && !program->exited; ++step) {
-    reading.screens.push_back(screenText(*program));
-    if (!replied) {
-      replied = true;
+    const std::string screen = screenText(*program);
+    reading.screens.push_back(screen);
+    // INN puts Path: first: the first screen showing it is an article's first.
+    const bool head = screen.rfind("Path: ", 0) == 0 || screen.find("\nPath: ") != std::string::npos;
+    const bool firstScreen = head && !headShown;
+    headShown = head;
+    if (firstScreen) {
       send(*program, "r");
       EXPECT_TRUE(waitForScreen(*program, "Reply-To:")) << screenText(*program);
       EXPECT_TRUE(sendAndWaitFor(*program, "\r", SendQuestion)) << screenText(*program);
@@ -182,7 +186,10 @@ Reading readAndReply(const Site& site, bool door, const std::string& server) {
   send(*program, "Q");
   EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
   for (const std::string& line : crlfLines(site.read("draft.copy")))
-    if (line.rfind("> ", 0) == 0 || line.find(" you write:") != std::string::npos) reading.quote.push_back(line);
+    if (line.rfind("> ", 0) == 0 || line.find(" you write:") != std::string::npos ||
+        line.rfind("To: ", 0) == 0 || line.rfind("Subject: ", 0) == 0)
+      reading.quote.push_back(line);
+  site.remove("draft.copy");
   return reading;
 }
 
@@ -192,7 +199,8 @@ TEST(Nntp, ThePagerAndAReplyReadTheArticleAsTheSpoolFile) {
   auto inn = innWith({"talk.religion.misc"}, 30);
   SKIP_WITHOUT_INN(inn);
   Site site = spoolSiteOf(*inn);
-  writeScript(site, "bin/keep-draft.sh", "for f; do last=\"$f\"; done\ncp \"$last\" " + site.path("draft.copy") + "\n");
+  writeScript(site, "bin/keep-draft.sh",
+              "for f; do last=\"$f\"; done\ncat \"$last\" >> " + site.path("draft.copy") + "\n");
   for (bool door : {true, false}) {
     site.setJoin({"talk.religion.misc 0"});
     const Reading spool = readAndReply(site, door, "");
@@ -202,7 +210,8 @@ TEST(Nntp, ThePagerAndAReplyReadTheArticleAsTheSpoolFile) {
     ASSERT_EQ(nntp.screens.size(), spool.screens.size());
     for (std::size_t i = 0; i < spool.screens.size(); ++i)
       EXPECT_EQ(nntp.screens[i], spool.screens[i]) << (door ? "door" : "local") << " screen " << i;
-    ASSERT_GE(spool.quote.size(), 5u);
+    ASSERT_GE(spool.quote.size(), 8u);
+    EXPECT_EQ(occurrences(joinLines(spool.quote, "\n"), "Subject: Re: "), 2);
     EXPECT_EQ(nntp.quote, spool.quote);
   }
 }
