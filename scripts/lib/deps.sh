@@ -3,11 +3,11 @@
 #
 #   vantrel_ensure_packages build   the programs and the tests (scripts/demo)
 #   vantrel_ensure_packages test    build + clang for the fuzz targets (scripts/test, scripts/fuzz)
-#   vantrel_ensure_packages bench   build + Google Benchmark and strace (scripts/bench)
+#   vantrel_ensure_packages bench   build + Google Benchmark, strace and GMime (scripts/bench)
 
 vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano groff-base"
 vantrel_fuzz_packages="clang libclang-rt-14-dev"
-vantrel_bench_packages="libbenchmark-dev strace"
+vantrel_bench_packages="libbenchmark-dev strace libgmime-3.0-dev"
 
 vantrel_packages_for() {
   case "$1" in
