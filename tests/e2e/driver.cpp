@@ -51,6 +51,18 @@ bool readSome(Program& program, int timeoutMs) {
   return true;
 }
 
+// The emulator's answer to a query in the output (a cursor report, device
+// attributes, a window title): counted, and the test's key bytes sent in
+// its place, as a terminal whose answers the program would read as keys.
+void answerQuery(const char*, size_t, void* user) {
+  Program& program = *static_cast<Program*>(user);
+  ++program.queriesAnswered;
+  if (!program.queryAnswer.empty() && program.inputFd >= 0) {
+    ssize_t ignored = write(program.inputFd, program.queryAnswer.data(), program.queryAnswer.size());
+    (void)ignored;
+  }
+}
+
 void reap(Program& program, int options) {
   if (program.exited || program.pid <= 0) return;
   int status = 0;
@@ -145,7 +157,9 @@ std::unique_ptr<Program> launch(const Launch& how) {
   program->rows = how.rows;
   program->cols = how.cols;
   program->vt = vterm_new(how.rows, how.cols);
-  vterm_set_utf8(program->vt, 0);
+  vterm_set_utf8(program->vt, how.utf8 ? 1 : 0);
+  program->queryAnswer = how.queryAnswer;
+  vterm_output_set_callback(program->vt, answerQuery, program.get());
   program->screen = vterm_obtain_screen(program->vt);
   vterm_screen_reset(program->screen, 1);
   char stderrTemplate[] = "/tmp/vantrel-e2e-stderr-XXXXXX";
@@ -284,6 +298,36 @@ int waitExit(Program& program, int timeoutMs) {
 std::string screenRow(Program& program, int row) {
   std::string text;
   for (int column = 1; column <= program.cols; ++column) text += cellChar(program, column, row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string screenRowUtf8(Program& program, int row) {
+  std::string text;
+  for (int column = 1; column <= program.cols; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(program.screen, VTermPos{row - 1, column - 1}, &cell);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      uint32_t c = cell.chars[i];
+      if (c < 0x80) {
+        text += static_cast<char>(c);
+      } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    if (cell.chars[0] == 0) text += ' ';
+    if (cell.width == 2) ++column;
+  }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
