@@ -18,6 +18,7 @@
 #include "startup/site_config.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
+#include "config/terminal_setting.h"
 #include "terminal/terminal.h"
 
 std::string currentGroup;
@@ -89,6 +90,7 @@ int runVantrel(int argc, char** argv) {
   jumpToGroup = false;
   readCommandLine(argc, argv);
   termOpenChannel();
+  applyTelnetSetting(sessionOptions.localMode);
   readSiteConfig();
   openForumSet();
   checkStartGroup();

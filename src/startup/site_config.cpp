@@ -29,6 +29,7 @@
 #include "startup/string_utils.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
+#include "config/terminal_setting.h"
 #include "terminal/terminal.h"
 
 SiteConfig siteConfig;
@@ -151,6 +152,7 @@ void readSiteConfig() {
   c.tempDir = slashesToBackslashes(staticValue("temporary"));
   c.userRootDir = slashesToBackslashes(staticValue("user"));
   c.waffleDir = slashesToBackslashes(staticValue("waffle"));
+  applyCharsetSetting(staticValue("charset"), o.localMode);
 
   if (o.forumSetName.empty()) o.forumSetName = chooseForumSet(staticValue("forums"));
   termWriteLn("forum set: ", o.forumSetName);
