@@ -1,0 +1,75 @@
+#include "reader/article_view.h"
+
+#include "text/encoded_words.h"
+#include "text/mime_reader.h"
+
+namespace {
+
+/// True when the body must be decoded whole: multipart, quoted-printable
+/// or base64.
+bool needsMimeDecoding(const std::string& headerBlock) {
+  ContentType type = parseContentType(mimeHeaderValue(headerBlock, "content-type"));
+  if (type.type == "multipart" && !type.boundary.empty()) return true;
+  std::string encoding = mimeHeaderValue(headerBlock, "content-transfer-encoding");
+  for (char& c : encoding) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return encoding == "quoted-printable" || encoding == "base64";
+}
+
+/// Reads the header block into ready (decoded) and prepares the body.
+void readHeaders(ArticleView& view) {
+  std::string headerBlock;
+  while (!atEndOfText(view.file)) {
+    std::string line = readTextLine(view.file);
+    if (line.empty()) {
+      view.ready.push_back("");
+      break;
+    }
+    headerBlock += line + "\n";
+    view.ready.push_back(decodeHeaderValue(line, view.charset));
+  }
+  view.inBody = true;
+  if (!needsMimeDecoding(headerBlock)) {
+    view.bodyCharset = parseContentType(mimeHeaderValue(headerBlock, "content-type")).charset;
+    return;
+  }
+  std::string body;
+  while (!atEndOfText(view.file) && body.size() < MimeBodyLimit) body += readTextLine(view.file) + "\n";
+  for (std::string& line : bodyDisplayLines(headerBlock + "\n" + body, view.charset)) {
+    view.ready.push_back(std::move(line));
+  }
+}
+
+}  // namespace
+
+bool openArticleView(ArticleView& view, const std::string& dosPath, TermCharset charset) {
+  closeArticleView(view);
+  view.charset = charset;
+  view.open = openText(view.file, dosPath);
+  return view.open;
+}
+
+bool articleViewAtEnd(ArticleView& view) {
+  if (!view.open) return true;
+  if (view.nextReady < view.ready.size()) return false;
+  if (!view.inBody) {
+    readHeaders(view);
+    if (view.nextReady < view.ready.size()) return false;
+  }
+  return atEndOfText(view.file);
+}
+
+std::string nextArticleViewLine(ArticleView& view) {
+  if (articleViewAtEnd(view)) return "";
+  if (view.nextReady < view.ready.size()) return std::move(view.ready[view.nextReady++]);
+  std::string line = readTextLine(view.file);
+  return convertForTerminal(line, textCharsetOf(view.bodyCharset, line), view.charset);
+}
+
+void closeArticleView(ArticleView& view) {
+  if (view.open) closeText(view.file);
+  view.open = false;
+  view.ready.clear();
+  view.nextReady = 0;
+  view.bodyCharset.clear();
+  view.inBody = false;
+}
