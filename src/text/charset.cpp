@@ -221,6 +221,16 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string mimeCharsetName(TermCharset terminal, std::string_view text) {
+  switch (terminal) {
+    case TermCharset::Utf8: return "UTF-8";
+    case TermCharset::Cp437: return "IBM437";
+    case TermCharset::Latin1: return "ISO-8859-1";
+    case TermCharset::EightBit: break;
+  }
+  return isValidUtf8(text) ? "UTF-8" : "windows-1252";
+}
+
 bool charsetKnown(std::string_view charset) {
   return !charset.empty() && conversionFor(charset, TermCharset::Utf8) != reinterpret_cast<iconv_t>(-1);
 }

@@ -74,4 +74,12 @@ TEST(Charset, ConvertsToEachTerminalCharset) {
   }
 }
 
+TEST(Charset, MimeNamesOfWhatACallerWrote) {
+  EXPECT_EQ(mimeCharsetName(TermCharset::Utf8, "x"), "UTF-8");
+  EXPECT_EQ(mimeCharsetName(TermCharset::Cp437, "\x84"), "IBM437");
+  EXPECT_EQ(mimeCharsetName(TermCharset::Latin1, "\xe4"), "ISO-8859-1");
+  EXPECT_EQ(mimeCharsetName(TermCharset::EightBit, "J\xc3\xb6rg"), "UTF-8");
+  EXPECT_EQ(mimeCharsetName(TermCharset::EightBit, "W\xe4tte"), "windows-1252");
+}
+
 }  // namespace
