@@ -25,10 +25,12 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "reader/mail_values.h"
+#include "reader/reply_mime.h"
 #include "startup/command_line.h"
 #include "startup/short_string.h"
 #include "startup/site_config.h"
 #include "startup/string_utils.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -198,7 +200,8 @@ std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) 
 }
 
 void spoolReply(const ReplyDraft& draft) {
-  std::vector<std::string> sent = linesToSend(draft, readReplyFile(), true);
+  std::vector<std::string> sent =
+      withMimeHeaders(linesToSend(draft, readReplyFile(), true), termCharset());
   const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
   const std::string stem = jobDirectory() + jobText;
   createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);

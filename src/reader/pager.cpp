@@ -1,7 +1,8 @@
-// The article pager. The article file is shown as it lies on disk, line by
-// line; the screen scrolls, and the cursor is placed only for prompts. Every
-// move back reopens the file by its path and skips lines from its start, so
-// only one line is ever held and an edited file is shown in its new form.
+// The article pager. The article file is shown line by line as the article
+// view gives it (headers decoded, a MIME body decoded, all in the caller's
+// charset); the screen scrolls, and the cursor is placed only for prompts.
+// Every move back reopens the file by its path and skips lines from its
+// start, so an edited file is shown in its new form.
 //
 // The w command writes a copy of the article's lines, each ended by CR LF,
 // at the end of the file named (which is created when it does not exist).
@@ -21,7 +22,9 @@
 #include "startup/site_config.h"
 #include "startup/string_utils.h"
 #include "state/kill_prompt.h"
+#include "terminal/content_filter.h"
 #include "terminal/terminal.h"
+#include "text/cell_width.h"
 
 namespace {
 
@@ -38,30 +41,25 @@ constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kil
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
-bool articleAtEnd(PagerState& state) {
-  return !state.articleOpen || atEndOfText(state.articleFile);
-}
+bool articleAtEnd(PagerState& state) { return articleViewAtEnd(state.article); }
 
 /// Opens the article again from its first line, by its path, so that a file
 /// changed on disk is read as it is now.
 void reopenArticle(PagerState& state) {
-  if (state.articleOpen) closeText(state.articleFile);
-  state.articleOpen = openText(state.articleFile, state.articlePath);
+  openArticleView(state.article, state.articlePath, termCharset());
 }
 
-void closeArticle(PagerState& state) {
-  if (state.articleOpen) closeText(state.articleFile);
-  state.articleOpen = false;
-}
+void closeArticle(PagerState& state) { closeArticleView(state.article); }
 
 /// Reads the next line into currentLine.
 void readArticleLine(PagerState& state) {
-  state.currentLine = readTextLine(state.articleFile);
+  state.currentLine = nextArticleViewLine(state.article);
 }
 
 /// Writes currentLine as the screen shows it.
 void showCurrentLine(PagerState& state) {
-  termWriteLn(displayLine(state.currentLine));
+  termWriteContent(displayLine(state.currentLine, termCharset()));
+  termNewLine();
 }
 
 /// The parts of a DOS path text between its "\" separators.
@@ -112,8 +110,7 @@ void showArticle(int index) {
   state.articlePath = cutText(groupDir + groupDirSuffix + articleFileName(index).str());
 
   // An article that vanished since the scan listed it is simply not shown.
-  state.articleOpen = openText(state.articleFile, state.articlePath);
-  if (!state.articleOpen) return;
+  if (!openArticleView(state.article, state.articlePath, termCharset())) return;
   state.articleDone = false;
 
   while (!state.articleDone) {
@@ -215,10 +212,10 @@ void scrollForward(PagerState& state, int n) {
   }
 }
 
-std::string displayLine(const std::string& text) {
-  std::string trimmed = trimRight(text);
+std::string displayLine(const std::string& text, TermCharset charset) {
+  std::string trimmed = trimRight(contentSafeText(expandTabs(text, charset), charset));
   // The 80th column is never reached: a terminal would wrap or scroll there.
-  if (trimmed.size() >= 80) return trimmed.substr(0, 78) + "<";
+  if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
   return trimmed;
 }
 
@@ -292,17 +289,20 @@ void writeArticleToFile(PagerState& state) {
     // The lines are counted first and exactly that many copied, so that a
     // name that is the article file itself cannot make the copy chase its
     // own end for ever.
+    // The file is copied as it is stored, not as it is shown.
     int32_t lineCount = 0;
-    for (reopenArticle(state); !articleAtEnd(state); ++lineCount) readArticleLine(state);
+    TextReader stored;
+    bool readable = openText(stored, state.articlePath);
+    for (; readable && !atEndOfText(stored); ++lineCount) readTextLine(stored);
     TextWriter writer;
     // An existing file is extended; a missing one is created, never emptied.
-    bool opened = state.articleOpen &&
+    bool opened = readable &&
                   (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
                    openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
     if (opened) {
-      reopenArticle(state);
-      for (int32_t line = 0; line < lineCount && !articleAtEnd(state); ++line) {
-        writeTextLine(writer, readTextLine(state.articleFile));
+      rewindText(stored);
+      for (int32_t line = 0; line < lineCount && !atEndOfText(stored); ++line) {
+        writeTextLine(writer, readTextLine(stored));
       }
       closeTextWriter(writer);
     }

@@ -11,6 +11,7 @@
 
 #include "platform/fatal.h"
 #include "platform/text_file.h"
+#include "reader/article_view.h"
 #include "reader/mail_spool.h"
 #include "reader/mail_values.h"
 #include "scan/article_header.h"
@@ -53,8 +54,11 @@ bool isEnvelopeOrTrace(const std::string& line) {
 void showFromNotice(const std::string& altered, const std::string& fromValue) {
   for (int row = 1; row <= 7; ++row) termClearAt(1, row);
   termWriteAt(1, 1, "From: line was changed from");
-  termWriteAt(1, 2, altered + " to");
-  termWriteAt(1, 3, fromValue);
+  termGotoXY(1, 2);
+  termWriteContent(altered);
+  termWrite(" to");
+  termGotoXY(1, 3);
+  termWriteContent(fromValue);
   termWriteAt(1, 4, "and has been changed back.  if you need");
   termWriteAt(1, 5, "to change From:, run as a trusted user.");
   termWriteAt(1, 6, "adding a Reply-To: is probably better");
@@ -64,19 +68,21 @@ void showFromNotice(const std::string& altered, const std::string& fromValue) {
 // An article that has vanished meanwhile, or that can no longer be read (made
 // unreadable, or replaced by a directory or a FIFO, which do not open as
 // text files), simply gives no quoted lines, as the pager ends it.
+// The lines quoted are the body as the pager shows it: decoded, in the
+// caller's charset, which the reply is then sent in.
 void quoteBody(TextWriter& reply, const std::string& articlePath) {
-  TextReader article;
-  if (!openText(article, articlePath)) {
+  ArticleView article;
+  if (!openArticleView(article, articlePath, termCharset())) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ||
         errno == EACCES || errno == EPERM)
       return;
     ioFailure(errno, "opening", articlePath);
   }
   bool bodyStarted = false;
-  while (!bodyStarted && !atEndOfText(article)) bodyStarted = readTextLine(article).empty();
-  while (bodyStarted && !atEndOfText(article))
-    writeTextLine(reply, cutText("> " + readTextLine(article)));
-  closeText(article);
+  while (!bodyStarted && !articleViewAtEnd(article)) bodyStarted = nextArticleViewLine(article).empty();
+  while (bodyStarted && !articleViewAtEnd(article))
+    writeTextLine(reply, cutText("> " + nextArticleViewLine(article)));
+  closeArticleView(article);
 }
 
 // Appends the signature file, behind "-- " unless it starts with that line.
@@ -250,8 +256,7 @@ void writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& 
 
 void composeReply(PagerState& state) {
   // The header lookup reads the article by its path.
-  if (state.articleOpen) closeText(state.articleFile);
-  state.articleOpen = false;
+  closeArticleView(state.article);
   ReplyDraft draft;
   startDraft(draft, state.articlePath);
   const std::string address = replyAddress(state.articlePath);

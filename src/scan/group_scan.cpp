@@ -14,6 +14,7 @@
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
+#include "text/encoded_words.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ void appendRow(const DirEntry& entry, int64_t size, const ScannedArticle& articl
   articleFileName(r).assign(entry.name);
   articleTable.subject[r].assign(article.subject);
   articleAuthor(r) = authorText(article.from);
+  articleTable.subjectShown[r] = decodeHeaderValue(article.subject, termCharset());
+  articleTable.authorShown[r] = authorShownText(article.from, termCharset());
   articleTable.sizeKb[r] = static_cast<int16_t>((size + 1023) / 1024);
   articleTable.threadDepth[r] = article.depth;
   articleDateKey(r) = article.dateKey;

@@ -209,7 +209,9 @@ struct CharsetCase {
 };
 
 std::vector<CharsetCase> charsetCases() {
-  std::string photo(34 * 1024 / 3 * 4, 'A');
+  // 34 KB of base64 in lines of 76 characters.
+  std::string photo;
+  for (int i = 0; i < 34 * 1024 / 57; ++i) photo += std::string(76, 'A') + "\n";
   return {
       {"latin-1",
        {"From: Jon W\xe4tte <jw@example.com>", "Subject: Gr\xfc\xdf" "e aus K\xf6ln"},
@@ -223,10 +225,10 @@ std::vector<CharsetCase> charsetCases() {
        "J\x94rg", "Caf\x82 ??", "na\x8bve EUR5"},
       {"encoded words",
        {"From: =?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <jm@example.com>",
-        "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= =?UTF-8?B?IGF1cyBLw7ZsbiBhZ2Fpbg==?="},
+        "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= =?UTF-8?B?IGF1cyBNw7xuY2hlbg==?="},
        "plain body\n",
-       "J\xc3\xb6rg M\xc3\xbcller", "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln again", "plain body",
-       "J\x94rg M\x81ller", "Gr\x81\xe1" "e aus K\x94ln again", "plain body"},
+       "J\xc3\xb6rg M\xc3\xbcller", "Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen", "plain body",
+       "J\x94rg M\x81ller", "Gr\x81\xe1" "e aus M\x81nchen", "plain body"},
       {"quoted-printable",
        {"From: Qp <qp@example.com>", "Subject: qp body", "MIME-Version: 1.0",
         "Content-Type: text/plain; charset=iso-8859-1", "Content-Transfer-Encoding: quoted-printable"},
@@ -244,7 +246,7 @@ std::vector<CharsetCase> charsetCases() {
         "Content-Type: multipart/mixed; boundary=\"next\""},
        "This is a MIME message.\n--next\nContent-Type: text/plain; charset=utf-8\n\n"
        "the photo, K\xc3\xb6ln\n--next\nContent-Type: image/png; name=\"photo.png\"\n"
-       "Content-Transfer-Encoding: base64\n\n" + photo + "\n--next--\n",
+       "Content-Transfer-Encoding: base64\n\n" + photo + "--next--\n",
        "Multi", "with a photo", "[part 2: image/png \"photo.png\", 34 KB]",
        "Multi", "with a photo", "[part 2: image/png \"photo.png\", 34 KB]"},
   };
@@ -330,6 +332,6 @@ TEST(Content, CharsetsAndMimeReadRightOnCp437) {
   send(p, "Q");
   EXPECT_EQ(waitExit(p), 0);
   for (const CharsetCase& c : cases) {
-    EXPECT_NE(p.output.find(c.line437 + "\r\n"), std::string::npos) << c.name;
+    EXPECT_NE(p.output.find(c.line437 + "\r\n"), std::string::npos) << c.name << "\n" << p.output;
   }
 }
