@@ -17,14 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "base/build_profile.h"
 #include "scan/article_date.h"
 #include "scan/article_header.h"
 #include "scan/article_order.h"
 #include "scan/article_table.h"
 #include "select/selection_screen.h"
-#include "startup/build_profile.h"
-#include "startup/command_line.h"
-#include "startup/group_loop.h"
 #include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
@@ -150,12 +148,10 @@ bool setUp() {
     corpus.dates.push_back(findHeader(corpus.articles[i].path, "date:"));
     corpus.rows.push_back(scannedRow(corpus.articles[i], static_cast<int>(i) + 1));
   }
-  currentGroup = "bench.spool";
+  articleTable.group = "bench.spool";
   // The terminal writes to /dev/null, as a serial channel would write to its line.
   ::setenv("VANTREL_COM1", "/dev/null", 1);
-  sessionOptions.localMode = false;
-  sessionOptions.fossilPort = 0;
-  termOpenChannel();
+  termOpenChannel(false, 0);
   return true;
 }
 

@@ -63,11 +63,11 @@ constexpr long LargeDirEntries = 100000;
 constexpr long SmallDirEntries = 600;
 
 struct Profile {
-  const char* label;   ///< "vantrel" or "vantrel-local"
+  const char* label;  ///< "vantrel" or "vantrel-local"
   std::string binary;
-  bool pty;            ///< run on a pseudo-terminal (else on pipes)
-  int tableSize;       ///< rows the profile's table keeps
-  int rows;            ///< terminal rows
+  bool pty;       ///< run on a pseudo-terminal (else on pipes)
+  int tableSize;  ///< rows the profile's table keeps
+  int rows;       ///< terminal rows
 };
 
 double nowMs() {
@@ -166,7 +166,8 @@ Site makeSite(const std::string& parent, const std::string& name, long lastRead)
   writeFile(site.root + "/waffle/admin/password", password + record);
   writeFile(site.root + "/waffle/system/usenet", "DEFAULT /dir=c:\\news\r\n");
   writeFile(site.root + "/waffle/system/seqf", "0041\r\n");
-  writeFile(site.root + "/user/alice/join", std::string(GroupName) + " " + std::to_string(lastRead) + "\r\n");
+  writeFile(site.root + "/user/alice/join",
+            std::string(GroupName) + " " + std::to_string(lastRead) + "\r\n");
   for (const char* dir : {"spool/hub", "spool/outbox", "tmp", GroupDir})
     fs::create_directories(site.root + "/" + dir);
   return site;
@@ -176,14 +177,16 @@ Site makeSite(const std::string& parent, const std::string& name, long lastRead)
 void addArticles(const Site& site, const std::vector<std::string>& corpus, long first, long last) {
   for (long n = first; n <= last; ++n) {
     const std::string& from = corpus[static_cast<std::size_t>(n - first) % corpus.size()];
-    fs::copy_file(from, site.groupDir() + "/" + std::to_string(n), fs::copy_options::overwrite_existing);
+    fs::copy_file(from, site.groupDir() + "/" + std::to_string(n),
+                  fs::copy_options::overwrite_existing);
   }
 }
 
 /// Old entries first..last: hard links to one small article (a new copy of
 /// it every 60,000 links, below the file system's limit of links per file).
 void addOldEntries(const Site& site, long first, long last) {
-  const std::string text = "From: old@example.org\nNewsgroups: bench.spool\nSubject: read long ago\n\nOld.\n";
+  const std::string text =
+      "From: old@example.org\nNewsgroups: bench.spool\nSubject: read long ago\n\nOld.\n";
   std::string old;
   for (long n = first; n <= last; ++n) {
     if ((n - first) % 60000 == 0) {
@@ -197,8 +200,8 @@ void addOldEntries(const Site& site, long first, long last) {
 }
 
 std::vector<std::string> siteEnv(const Site& site) {
-  return {"WAFFLE=c:\\waffle\\system\\static", "VANTREL_DRIVE_C=" + site.root, "TZ=UTC0", "HOME=" + site.root,
-          "PATH=/usr/bin:/bin"};
+  return {"WAFFLE=c:\\waffle\\system\\static", "VANTREL_DRIVE_C=" + site.root, "TZ=UTC0",
+          "HOME=" + site.root, "PATH=/usr/bin:/bin"};
 }
 
 // ---- running a child ----
@@ -213,8 +216,8 @@ struct Child {
 /// Starts argv with env on a pseudo-terminal of rows x 80 or on two pipes;
 /// standard error goes to stderrPath. A traced child stops at its exit (see
 /// finish), and runs untraced otherwise: no system call is intercepted.
-Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool pty, int rows,
-            const std::string& stderrPath, bool traced = false) {
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool pty,
+            int rows, const std::string& stderrPath, bool traced = false) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -269,8 +272,10 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     // The child stops once its exec is done; from then on it stops only at
     // its exit.
     int status = 0;
-    if (::waitpid(child.pid, &status, 0) != child.pid || !WIFSTOPPED(status)) fail("traced child did not stop");
-    ::ptrace(PTRACE_SETOPTIONS, child.pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+    if (::waitpid(child.pid, &status, 0) != child.pid || !WIFSTOPPED(status))
+      fail("traced child did not stop");
+    ::ptrace(PTRACE_SETOPTIONS, child.pid, nullptr,
+             reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
     ::ptrace(PTRACE_CONT, child.pid, nullptr, nullptr);
   }
   return child;
@@ -314,7 +319,8 @@ void readUntilQuiet(Child& child, std::string& output, int quietMs) {
 
 void sendKeys(const Child& child, std::string_view keys) {
   if (keys.empty()) return;
-  if (::write(child.keysFd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) fail("cannot send keys");
+  if (::write(child.keysFd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    fail("cannot send keys");
 }
 
 /// Memory of a process, in KiB.
@@ -336,8 +342,10 @@ Memory memoryOf(pid_t pid) {
   Memory memory;
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.compare(0, 6, "VmHWM:") == 0) memory.peakKb = std::strtol(line.c_str() + 6, nullptr, 10);
-    if (line.compare(0, 8, "RssAnon:") == 0) memory.anonKb = std::strtol(line.c_str() + 8, nullptr, 10);
+    if (line.compare(0, 6, "VmHWM:") == 0)
+      memory.peakKb = std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.compare(0, 8, "RssAnon:") == 0)
+      memory.anonKb = std::strtol(line.c_str() + 8, nullptr, 10);
   }
   return memory;
 }
@@ -398,8 +406,8 @@ struct Command {
   std::vector<std::string> env;
   bool pty = false;
   int rows = 24;
-  std::string marker;     ///< empty: time to the end of the output
-  std::string quitKeys;   ///< sent once the marker has arrived
+  std::string marker;    ///< empty: time to the end of the output
+  std::string quitKeys;  ///< sent once the marker has arrived
 };
 
 struct Sample {
@@ -418,14 +426,15 @@ Sample runOnce(const Command& command, const std::string& stderrPath, bool trace
   if (!found) {
     ::kill(child.pid, SIGKILL);
     finish(child, output);
-    fail("no \"" + command.marker + "\" from " + command.argv[0] + "; it wrote:\n" + output.substr(0, 2000) +
-         "\nstandard error:\n" + readFile(stderrPath));
+    fail("no \"" + command.marker + "\" from " + command.argv[0] + "; it wrote:\n" +
+         output.substr(0, 2000) + "\nstandard error:\n" + readFile(stderrPath));
   }
   sendKeys(child, command.quitKeys);
   Ended ended = finish(child, output);
   if (command.marker.empty()) end = nowMs();
   if (ended.code != 0)
-    fail(command.argv[0] + " ended with " + std::to_string(ended.code) + ":\n" + output.substr(0, 2000));
+    fail(command.argv[0] + " ended with " + std::to_string(ended.code) + ":\n" +
+         output.substr(0, 2000));
   return Sample{end - start, ended.memory};
 }
 
@@ -455,8 +464,8 @@ struct CaseResult {
 
 /// Runs vantrel and the floor alternately, runs times each after one
 /// warm-up run of each (which also fills the page cache).
-CaseResult runCase(const std::string& name, const Profile& profile, const Site& site, long lastRead, int runs,
-                   const std::string& floorBinary, const std::string& scratch) {
+CaseResult runCase(const std::string& name, const Profile& profile, const Site& site, long lastRead,
+                   int runs, const std::string& floorBinary, const std::string& scratch) {
   Command vantrel;
   vantrel.argv = {profile.binary, "-u", "alice", "-f", "Alice_Smith"};
   vantrel.env = siteEnv(site);
@@ -465,7 +474,8 @@ CaseResult runCase(const std::string& name, const Profile& profile, const Site& 
   vantrel.marker = std::string(StatusMarker);
   vantrel.quitKeys = "Q";
   Command floor;
-  floor.argv = {floorBinary, site.groupDir(), std::to_string(lastRead), std::to_string(profile.tableSize)};
+  floor.argv = {floorBinary, site.groupDir(), std::to_string(lastRead),
+                std::to_string(profile.tableSize)};
   floor.env = {"PATH=/usr/bin:/bin"};
   floor.pty = profile.pty;
   floor.rows = profile.rows;
@@ -485,8 +495,8 @@ CaseResult runCase(const std::string& name, const Profile& profile, const Site& 
   result.floorMs = median(f);
   result.vantrelMemory = memoryUse(vantrel, errPath);
   result.floorMemory = memoryUse(floor, errPath);
-  std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", name.c_str(), profile.label,
-               result.vantrelMs, result.floorMs);
+  std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", name.c_str(),
+               profile.label, result.vantrelMs, result.floorMs);
   return result;
 }
 
@@ -502,13 +512,30 @@ struct ScreenWrites {
 /// Runs the program under strace on its channel, draws a second selection
 /// page (">"), selects its first line ("a") and opens it in the pager (" "),
 /// and counts the writes to standard output between the reads of those keys.
-ScreenWrites countScreenWrites(const Profile& profile, const Site& site, const std::string& scratch) {
+ScreenWrites countScreenWrites(const Profile& profile, const Site& site,
+                               const std::string& scratch) {
   std::string log = scratch + "/strace-" + profile.label + ".txt";
   Command command;
-  command.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=read,write", "-e", "signal=none", "-s", "8",
-                  "-o", log, "--", profile.binary, "-u", "alice", "-f", "Alice_Smith"};
+  command.argv = {"/usr/bin/strace",
+                  "-f",
+                  "-qq",
+                  "-e",
+                  "trace=read,write",
+                  "-e",
+                  "signal=none",
+                  "-s",
+                  "8",
+                  "-o",
+                  log,
+                  "--",
+                  profile.binary,
+                  "-u",
+                  "alice",
+                  "-f",
+                  "Alice_Smith"};
   command.env = siteEnv(site);
-  Child child = spawn(command.argv, command.env, profile.pty, profile.rows, scratch + "/stderr-strace.txt");
+  Child child =
+      spawn(command.argv, command.env, profile.pty, profile.rows, scratch + "/stderr-strace.txt");
   std::string output;
   auto step = [&](std::string_view keys, bool waitForPage) {
     std::size_t from = output.size();
@@ -535,8 +562,10 @@ ScreenWrites countScreenWrites(const Profile& profile, const Site& site, const s
     std::size_t equals = line.rfind(" = ");
     if (equals == std::string::npos) continue;
     long result = std::strtol(line.c_str() + equals + 3, nullptr, 10);
-    if (line.find("read(0,") != std::string::npos && result > 0) events.push_back(-1);
-    else if (line.find("write(1,") != std::string::npos && result > 0) events.push_back(result);
+    if (line.find("read(0,") != std::string::npos && result > 0)
+      events.push_back(-1);
+    else if (line.find("write(1,") != std::string::npos && result > 0)
+      events.push_back(result);
   }
   ScreenWrites counts;
   int keyReads = 0;
@@ -555,7 +584,8 @@ ScreenWrites countScreenWrites(const Profile& profile, const Site& site, const s
       counts.pagerBytes += event;
     }
   }
-  if (keyReads < 3) fail("strace log " + log + " shows " + std::to_string(keyReads) + " key reads, not 4");
+  if (keyReads < 3)
+    fail("strace log " + log + " shows " + std::to_string(keyReads) + " key reads, not 4");
   return counts;
 }
 
@@ -569,7 +599,8 @@ std::string fixed(double value, int decimals) {
 
 std::string withThousands(long value) {
   std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), ",");
   return digits;
 }
 
@@ -580,9 +611,12 @@ int main(int argc, char** argv) {
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--keep") keep = true;
-    else fail("usage: bench_startup [--runs N] [--keep]");
+    if (arg == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--keep")
+      keep = true;
+    else
+      fail("usage: bench_startup [--runs N] [--keep]");
   }
   ::signal(SIGPIPE, SIG_IGN);
   const std::string sharedDir = VANTREL_SHARED_DIR "/usenet-1993";
@@ -613,8 +647,8 @@ int main(int argc, char** argv) {
     long fresh = profile->tableSize;
     long lastRead = LargeDirEntries - fresh;
     std::string tag = profile == &door ? "door" : "local";
-    LargeCase c{profile, makeSite(scratch, "large-" + tag, lastRead), makeSite(scratch, "small-" + tag, lastRead),
-                lastRead};
+    LargeCase c{profile, makeSite(scratch, "large-" + tag, lastRead),
+                makeSite(scratch, "small-" + tag, lastRead), lastRead};
     addOldEntries(c.large, 1, lastRead);
     addArticles(c.large, corpus, lastRead + 1, LargeDirEntries);
     addOldEntries(c.small, LargeDirEntries - SmallDirEntries + 1, lastRead);
@@ -644,10 +678,10 @@ int main(int argc, char** argv) {
     for (const LargeCase& c : large) {
       if (c.profile != profile) continue;
       std::string fresh = std::to_string(profile->tableSize);
-      CaseResult big = runCase("100,000 entries, " + fresh + " new", *profile, c.large, c.lastRead, runs,
-                               floorBinary, scratch);
-      CaseResult small = runCase("600 entries, " + fresh + " new", *profile, c.small, c.lastRead, runs,
-                                 floorBinary, scratch);
+      CaseResult big = runCase("100,000 entries, " + fresh + " new", *profile, c.large, c.lastRead,
+                               runs, floorBinary, scratch);
+      CaseResult small = runCase("600 entries, " + fresh + " new", *profile, c.small, c.lastRead,
+                                 runs, floorBinary, scratch);
       double oldEntries = static_cast<double>(LargeDirEntries - SmallDirEntries);
       perOldEntryUs[profile->label] = (big.vantrelMs - small.vantrelMs) * 1000.0 / oldEntries;
       floorPerOldEntryUs[profile->label] = (big.floorMs - small.floorMs) * 1000.0 / oldEntries;
@@ -674,43 +708,57 @@ int main(int argc, char** argv) {
     return withThousands(m.peakKb) + " KiB (" + withThousands(m.anonKb) + " KiB)";
   };
   auto ratio = [](double a, double b) { return fixed(a / b, 2) + "x"; };
-  std::printf("| case | program | vantrel median | floor median | ratio | peak memory (private) | "
-              "write calls: page / pager |\n");
+  std::printf(
+      "| case | program | vantrel median | floor median | ratio | peak memory (private) | "
+      "write calls: page / pager |\n");
   std::printf("|---|---|---:|---:|---:|---:|---|\n");
   for (const CaseResult& r : results) {
     const ScreenWrites& w = writes[r.program];
-    std::printf("| %s | %s | %s ms | %s ms | %s | %s | %d / %d |\n", r.name.c_str(), r.program.c_str(),
-                fixed(r.vantrelMs, 2).c_str(), fixed(r.floorMs, 2).c_str(), ratio(r.vantrelMs, r.floorMs).c_str(),
-                memoryText(r.vantrelMemory).c_str(), w.pageWrites, w.pagerWrites);
+    std::printf("| %s | %s | %s ms | %s ms | %s | %s | %d / %d |\n", r.name.c_str(),
+                r.program.c_str(), fixed(r.vantrelMs, 2).c_str(), fixed(r.floorMs, 2).c_str(),
+                ratio(r.vantrelMs, r.floorMs).c_str(), memoryText(r.vantrelMemory).c_str(),
+                w.pageWrites, w.pagerWrites);
   }
-  std::printf("| the floor program | | | | | %s | |\n", memoryText(results.front().floorMemory).c_str());
+  std::printf("| the floor program | | | | | %s | |\n",
+              memoryText(results.front().floorMemory).c_str());
   std::printf("| empty program | | | | | %s | |\n", memoryText(emptyMemory).c_str());
-  std::printf("| empty program, C++ runtime loaded | | | | | %s | |\n", memoryText(emptyRuntimeMemory).c_str());
+  std::printf("| empty program, C++ runtime loaded | | | | | %s | |\n",
+              memoryText(emptyRuntimeMemory).c_str());
   std::printf("\n");
   for (const Profile* profile : {&door, &local}) {
     const ScreenWrites& w = writes[profile->label];
-    std::printf("- %s on %s: one selection page %d write call(s), %ld bytes; one pager screen %d write call(s), "
-                "%ld bytes.\n",
-                profile->label, profile->pty ? "a pseudo-terminal" : "pipes", w.pageWrites, w.pageBytes,
-                w.pagerWrites, w.pagerBytes);
+    std::printf(
+        "- %s on %s: one selection page %d write call(s), %ld bytes; one pager screen %d write "
+        "call(s), "
+        "%ld bytes.\n",
+        profile->label, profile->pty ? "a pseudo-terminal" : "pipes", w.pageWrites, w.pageBytes,
+        w.pagerWrites, w.pagerBytes);
   }
   for (const Profile* profile : {&door, &local}) {
     double v = perOldEntryUs[profile->label], f = floorPerOldEntryUs[profile->label];
-    std::printf("- %s, 100,000 entries against 600: %s µs per old entry; the floor's directory listing %s µs; "
-                "beyond the listing %s µs.\n",
-                profile->label, fixed(v, 3).c_str(), fixed(f, 3).c_str(), fixed(v - f, 3).c_str());
+    std::printf(
+        "- %s, 100,000 entries against 600: %s µs per old entry; the floor's directory listing %s "
+        "µs; "
+        "beyond the listing %s µs.\n",
+        profile->label, fixed(v, 3).c_str(), fixed(f, 3).c_str(), fixed(v - f, 3).c_str());
   }
   Memory rows600;
   for (const CaseResult& r : results)
     if (r.program == "vantrel-local" && r.name == "1,000 new") rows600 = r.vantrelMemory;
-  std::printf("- Memory, vantrel-local with 600 rows against the empty program: peak %s, private %s; against the "
-              "empty program with the C++ runtime loaded: peak %s, private %s.\n",
-              ratio(static_cast<double>(rows600.peakKb), static_cast<double>(emptyMemory.peakKb)).c_str(),
-              ratio(static_cast<double>(rows600.anonKb), static_cast<double>(emptyMemory.anonKb)).c_str(),
-              ratio(static_cast<double>(rows600.peakKb), static_cast<double>(emptyRuntimeMemory.peakKb)).c_str(),
-              ratio(static_cast<double>(rows600.anonKb), static_cast<double>(emptyRuntimeMemory.anonKb)).c_str());
+  std::printf(
+      "- Memory, vantrel-local with 600 rows against the empty program: peak %s, private %s; "
+      "against the "
+      "empty program with the C++ runtime loaded: peak %s, private %s.\n",
+      ratio(static_cast<double>(rows600.peakKb), static_cast<double>(emptyMemory.peakKb)).c_str(),
+      ratio(static_cast<double>(rows600.anonKb), static_cast<double>(emptyMemory.anonKb)).c_str(),
+      ratio(static_cast<double>(rows600.peakKb), static_cast<double>(emptyRuntimeMemory.peakKb))
+          .c_str(),
+      ratio(static_cast<double>(rows600.anonKb), static_cast<double>(emptyRuntimeMemory.anonKb))
+          .c_str());
 
-  if (!keep) fs::remove_all(scratch);
-  else std::fprintf(stderr, "scratch sites kept in %s\n", scratch.c_str());
+  if (!keep)
+    fs::remove_all(scratch);
+  else
+    std::fprintf(stderr, "scratch sites kept in %s\n", scratch.c_str());
   return 0;
 }

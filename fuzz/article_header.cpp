@@ -11,8 +11,8 @@ namespace {
 
 using fuzz_support::require;
 
-constexpr const char* HeaderNames[] = {"subject:", "from:",       "newsgroups:", "references:",
-                                       "date:",    "message-id:", "reply-to:"};
+constexpr const char* HeaderNames[] = {
+    "subject:", "from:", "newsgroups:", "references:", "date:", "message-id:", "reply-to:"};
 
 /// The parts of a From:-style value, each no longer than the value itself.
 void takeApart(const std::string& value) {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/string_utils.h"
 #include "fuzz_support.h"
 #include "scan/article_date.h"
-#include "startup/string_utils.h"
 
 using fuzz_support::require;
 

@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/site_config.h"
 #include "fuzz_support.h"
 #include "platform/text_file.h"
 #include "scan/article_table.h"
-#include "startup/group_loop.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
-#include "startup/string_utils.h"
 #include "state/join_file.h"
 
 namespace {
+
+/// The group the run passes to the join and kill file functions.
+std::string currentGroup;
 
 using fuzz_support::require;
 
@@ -66,27 +68,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the line reader takes every line up to its limit");
   for (int i = 0; i < lineCount; ++i) require(lines[i] == joinLines[i], "the line reader's lines");
 
-  joinedGroupCount = 0;
+  joinState.joinedGroupCount = 0;
   backupJoinFile();
-  require(joinedGroupCount >= 0 && joinedGroupCount <= MaxJoinedGroups, "joined groups fit");
-  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/join.bak") == joinLines, "the backup holds every line");
+  require(joinState.joinedGroupCount >= 0 && joinState.joinedGroupCount <= MaxJoinedGroups,
+          "joined groups fit");
+  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/join.bak") == joinLines,
+          "the backup holds every line");
 
-  (void)nextJoinedGroup();
+  (void)nextJoinedGroup(currentGroup);
   if (!hasReadPosition) return 0;
   require(isJoined(currentGroup), "the first line's group is joined");
-  findLastRead();
-  require(lastRead >= 0, "the group's read position is found");
-  if (lastRead == INT32_MAX) return 0;
+  findLastRead(currentGroup);
+  require(joinState.lastRead >= 0, "the group's read position is found");
+  if (joinState.lastRead == INT32_MAX) return 0;
 
   // Reading one article further moves the group's line on, and only forward.
-  articleTable.highestRead = lastRead + 1;
-  updateJoinFile();
+  articleTable.highestRead = joinState.lastRead + 1;
+  updateJoinFile(currentGroup, articleTable.highestRead);
   require(isJoined(currentGroup), "the group stays joined after a rewrite");
-  const int32_t before = lastRead;
-  findLastRead();
+  const int32_t before = joinState.lastRead;
+  findLastRead(currentGroup);
   // A group name so long that its number is cut off the 255-character line
   // cannot keep its number; every other line must.
   if (currentGroup.size() + 1 + intToText(before + 1).size() <= MaxText)
-    require(lastRead == before + 1, "the rewritten line holds the new number");
+    require(joinState.lastRead == before + 1, "the rewritten line holds the new number");
   return 0;
 }

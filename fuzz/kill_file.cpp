@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "base/build_profile.h"
+#include "config/site_config.h"
 #include "fuzz_support.h"
 #include "platform/text_file.h"
-#include "startup/build_profile.h"
-#include "startup/group_loop.h"
-#include "startup/site_config.h"
 #include "state/kill_file.h"
 
 namespace {
+
+/// The group the run passes to the join and kill file functions.
+std::string currentGroup;
 
 using fuzz_support::require;
 
@@ -23,16 +25,24 @@ struct Patterns {
 };
 
 Patterns loadPatterns() {
-  loadGroupKillPatterns();
-  require(subjectKillCount >= 0 && subjectKillCount <= MaxKillEntries, "subject list fits");
-  require(fromKillCount >= 0 && fromKillCount <= MaxKillEntries, "from list fits");
+  loadGroupKillPatterns(currentGroup);
+  require(killState.subjectKillCount >= 0 && killState.subjectKillCount <= MaxKillEntries,
+          "subject list fits");
+  require(killState.fromKillCount >= 0 && killState.fromKillCount <= MaxKillEntries,
+          "from list fits");
   Patterns patterns;
-  for (int i = 1; i <= subjectKillCount; ++i) patterns.subjects.push_back(killEntry(subjectKills, i).str());
-  for (int i = 1; i <= fromKillCount; ++i) patterns.authors.push_back(killEntry(fromKills, i).str());
+  for (int i = 1; i <= killState.subjectKillCount; ++i)
+    patterns.subjects.push_back(killEntry(killState.subjectKills, i).str());
+  for (int i = 1; i <= killState.fromKillCount; ++i)
+    patterns.authors.push_back(killEntry(killState.fromKills, i).str());
   return patterns;
 }
 
-constexpr const char* SampleTexts[] = {"", "x", "Re: x", "make money fast", "Re: Re: make money fast",
+constexpr const char* SampleTexts[] = {"",
+                                       "x",
+                                       "Re: x",
+                                       "make money fast",
+                                       "Re: Re: make money fast",
                                        "spammer@example.com (Spam Mer)"};
 
 }  // namespace
@@ -49,25 +59,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::writeFile(siteConfig.killPath,
                           std::string_view(reinterpret_cast<const char*>(data), size));
   openKillFile();
-  require(killFilePresent, "the kill file is found");
+  require(killState.killFilePresent, "the kill file is found");
   backupKillFile();
-  require(killLineCount >= 0 && killLineCount <= MaxKillEntries, "in-memory copy fits");
+  require(killState.killLineCount >= 0 && killState.killLineCount <= MaxKillEntries,
+          "in-memory copy fits");
   const std::vector<std::string> killFileLines = fuzz_support::linesOf(siteConfig.killPath);
-  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/kill.bak") == killFileLines, "the backup holds every line");
-  require(killInMemory == (killFileLines.size() <= static_cast<std::size_t>(MaxKillEntries)),
-          "the file is kept in memory exactly when it fits");
+  require(fuzz_support::linesOf(siteConfig.userHomeDir + "/kill.bak") == killFileLines,
+          "the backup holds every line");
+  require(
+      killState.killInMemory == (killFileLines.size() <= static_cast<std::size_t>(MaxKillEntries)),
+      "the file is kept in memory exactly when it fits");
 
   // The in-memory copy, when it is used, must give the file's own patterns.
-  const bool inMemory = killInMemory;
+  const bool inMemory = killState.killInMemory;
   Patterns patterns = loadPatterns();
   if (inMemory) {
-    killInMemory = false;
+    killState.killInMemory = false;
     require(loadPatterns() == patterns, "in-memory copy and file give the same patterns");
-    killInMemory = true;
+    killState.killInMemory = true;
   }
 
   for (const std::string& subject : patterns.subjects) {
-    require(isKilledSubject(subject) || subject.substr(0, 4) == "Re: ", "a subject pattern kills itself");
+    require(isKilledSubject(subject) || subject.substr(0, 4) == "Re: ",
+            "a subject pattern kills itself");
     require(isKilledSubject("Re: " + subject), "a reply to a killed subject is killed");
   }
   for (const std::string& author : patterns.authors)

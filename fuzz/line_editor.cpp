@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "startup/command_line.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal.h"
 
@@ -49,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   termCloseChannel();
   fuzz_support::setStandardInput(keys);
-  sessionOptions.localMode = console;
-  sessionOptions.fossilPort = 0;
-  termOpenChannel();
+  termOpenChannel(console, 0);
   for (int i = 0; i < lines; ++i) {
     std::string line = termReadLine();
     require(line.size() <= (console ? 126u : 250u), "line within the editor's length");

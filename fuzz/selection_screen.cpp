@@ -6,15 +6,13 @@
 #include <iterator>
 #include <string>
 
+#include "base/build_profile.h"
+#include "base/string_utils.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
 #include "fuzz_support.h"
 #include "scan/article_table.h"
 #include "select/selection_screen.h"
-#include "startup/build_profile.h"
-#include "startup/command_line.h"
-#include "startup/forum_set.h"
-#include "startup/group_loop.h"
-#include "startup/site_config.h"
-#include "startup/string_utils.h"
 #include "state/join_file.h"
 #include "terminal/terminal.h"
 
@@ -53,9 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::writeFile(siteConfig.joinPath, "news.answers 3\r\ncomp.misc 10\r\nalt.test 0\r\n");
   // The group's directory holds no article files: a selected row is passed
   // over as removed since the scan, so the pager is never entered.
-  groupDir = fuzz_support::scratchDirectory("spool/comp/misc");
-  groupDirSuffix = "\\";
-  currentGroup = "comp.misc";
+  articleTable.groupDir = fuzz_support::scratchDirectory("spool/comp/misc");
+  articleTable.groupDirSuffix = "\\";
+  articleTable.group = "comp.misc";
   fillTable();
   return 0;
 }
@@ -65,20 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   articleTable.count = static_cast<int16_t>(1 + (data[0] >> 1) % MaxArticles);
   articleTable.highestCollected = HighestCollected;
   articleTable.highestRead = 0;
-  jumpToGroup = false;
-  jumpTarget.clear();
 
   termCloseChannel();
   std::string keys(reinterpret_cast<const char*>(data + 1), size - 1);
   fuzz_support::setStandardInput(keys + FinalKeys);
-  sessionOptions.localMode = (data[0] & 1) != 0;
-  sessionOptions.fossilPort = 0;
-  termOpenChannel();
+  termOpenChannel((data[0] & 1) != 0, 0);
 
-  runSelectionScreen();
+  GroupJump jump = runSelectionScreen();
 
   require(articleTable.highestRead == 0 || articleTable.highestRead == HighestCollected,
           "only X moves the read position when no article is shown");
-  if (jumpToGroup && !jumpTarget.empty()) require(isJoined(jumpTarget), "a jump goes to a joined group");
+  if (jump.jump && !jump.target.empty())
+    require(isJoined(jump.target), "a jump goes to a joined group");
   return 0;
 }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/short_string.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "fuzz_support.h"
-#include "startup/command_line.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
 
 namespace {
 
@@ -15,8 +15,9 @@ using fuzz_support::require;
 
 constexpr std::size_t RecordBytes = 256;
 
-constexpr const char* StaticKeys[] = {"spool", "temporary", "user",  "waffle", "forums",
-                                      "uucpname", "node",   "smarthost", "organ", "timezone", ""};
+constexpr const char* StaticKeys[] = {"spool",  "temporary", "user", "waffle",
+                                      "forums", "uucpname",  "node", "smarthost",
+                                      "organ",  "timezone",  ""};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -46,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Whole records only: a short last record is a read error, on purpose.
   std::string records = bytes;
-  const std::size_t wanted = records.empty() ? RecordBytes
-                                             : (records.size() + RecordBytes - 1) / RecordBytes * RecordBytes;
+  const std::size_t wanted = records.empty()
+                                 ? RecordBytes
+                                 : (records.size() + RecordBytes - 1) / RecordBytes * RecordBytes;
   records.resize(wanted, '\0');
   for (std::size_t offset = 0; offset < records.size(); offset += RecordBytes) {
     const std::string record = records.substr(offset, RecordBytes);

@@ -4,7 +4,7 @@
 #include <locale.h>
 #include <unistd.h>
 
-#include "startup/build_profile.h"
+#include "base/build_profile.h"
 #include "platform/environment.h"
 #include "terminal/terminal.h"
 

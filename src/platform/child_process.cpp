@@ -2,15 +2,15 @@
 // fork and execve (no shell), waited for with SIGINT and SIGQUIT ignored.
 #include "platform/child_process.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/paths.h"
 
@@ -23,7 +23,7 @@ bool isRegular(const std::string& host) {
   return ::stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-/// The text without a DOS program ending (".exe", ".com", ".bat", any case);
+/// The text without a DOS executable's ending (".exe", ".com", ".bat", any case);
 /// empty when it has none.
 std::string withoutDosEnding(const std::string& name) {
   if (name.size() < 5) return {};
@@ -85,8 +85,10 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
                             int channelFd, int reportFd) {
   if (channelFd >= 0) {
     for (int target = 0; target <= 2; ++target) {
-      if (channelFd == target) ::fcntl(target, F_SETFD, 0);  // keep it across exec
-      else ::dup2(channelFd, target);
+      if (channelFd == target)
+        ::fcntl(target, F_SETFD, 0);  // keep it across exec
+      else
+        ::dup2(channelFd, target);
     }
   }
   // Dispositions the program set for itself are not the editor's.

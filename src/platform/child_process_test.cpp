@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
@@ -22,12 +22,18 @@ class ChildProcessTest : public ::testing::Test {
   void SetUp() override {
     scratch.mapDrive('s');
     // Writes its arguments, one a line, and chosen variables to "out".
-    scratch.writeScript("bin/record",
-                        "for a in \"$@\"; do echo \"arg:$a\"; done > " + root + "/out\n"
-                        "echo \"SHELL=${SHELL-unset} EDITOR=${EDITOR-unset} VISUAL=${VISUAL-unset}\" >> " +
-                            root + "/out\n");
-    scratch.writeScript("bin/plain", "exit 3\n", 0644);                   // not executable
-    writeFile("bin/garbage", std::string("\x7f" "ELFjunk", 8), 0755);  // cannot be executed
+    scratch.writeScript(
+        "bin/record",
+        "for a in \"$@\"; do echo \"arg:$a\"; done > " + root +
+            "/out\n"
+            "echo \"SHELL=${SHELL-unset} EDITOR=${EDITOR-unset} VISUAL=${VISUAL-unset}\" >> " +
+            root + "/out\n");
+    scratch.writeScript("bin/plain", "exit 3\n", 0644);  // not executable
+    writeFile("bin/garbage",
+              std::string("\x7f"
+                          "ELFjunk",
+                          8),
+              0755);  // cannot be executed
   }
   void writeFile(const std::string& rel, const std::string& text, mode_t mode) {
     scratch.write(rel, text);
@@ -45,16 +51,16 @@ TEST_F(ChildProcessTest, FindProgram) {
     const char* dos;
     std::string expected;
   } cases[] = {
-      {"record", root + "/bin/record"},           // bare name on PATH
-      {"RECORD.EXE", ""},                          // PATH names keep their case
-      {"record.exe", root + "/bin/record"},        // DOS ending dropped
+      {"record", root + "/bin/record"},      // bare name on PATH
+      {"RECORD.EXE", ""},                    // PATH names keep their case
+      {"record.exe", root + "/bin/record"},  // DOS ending dropped
       {"record.Bat", root + "/bin/record"},
       {"s:\\bin\\record.com", root + "/bin/record"},
-      {"s:\\BIN\\Record", root + "/bin/record"},   // a path resolves without case
-      {"plain", ""},                               // not executable: not taken from PATH
-      {"s:\\bin\\plain", root + "/bin/plain"},     // a path is taken; starting it fails
+      {"s:\\BIN\\Record", root + "/bin/record"},  // a path resolves without case
+      {"plain", ""},                              // not executable: not taken from PATH
+      {"s:\\bin\\plain", root + "/bin/plain"},    // a path is taken; starting it fails
       {"s:\\bin\\missing.exe", ""},
-      {"s:\\bin", ""},                             // a directory is no program
+      {"s:\\bin", ""},  // a directory is no program
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(findProgram(c.dos), c.expected) << c.dos;
@@ -125,7 +131,8 @@ TEST_F(ChildProcessTest, ChannelBecomesTheChildsStandardFiles) {
 TEST_F(ChildProcessTest, InterruptsAreIgnoredOnlyWhileWaiting) {
   // The editor sends SIGINT to us, then to itself; it must die of it
   // (default disposition) while we go on, and our handler is back after.
-  scratch.writeScript("bin/interrupt", "kill -INT $PPID; kill -INT $$; echo survived > " + root + "/out\n");
+  scratch.writeScript("bin/interrupt",
+                      "kill -INT $PPID; kill -INT $$; echo survived > " + root + "/out\n");
   const test_support::ChildRun run = test_support::runInChild([] {
     ::signal(SIGINT, SIG_DFL);
     ChildRequest request;

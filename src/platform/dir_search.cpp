@@ -3,9 +3,9 @@
 // give, and the size, are looked up only by examineEntry.
 #include "platform/dir_search.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/paths.h"
 
@@ -24,12 +24,15 @@ bool startsWithIgnoringCase(const char* name, const std::string& prefix) {
 }
 
 /// DT_LNK and DT_UNKNOWN may name a regular file; examineEntry decides.
-bool mayBeRegular(unsigned char type) { return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN; }
+bool mayBeRegular(unsigned char type) {
+  return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
+}
 
 bool listed(const DirSearch& search, const dirent& entry) {
   const std::size_t length = std::strlen(entry.d_name);
   if (entry.d_name[0] == '.' || length > MaxDosName || !mayBeRegular(entry.d_type)) return false;
-  if (search.exactName) return length == search.prefix.size() && startsWithIgnoringCase(entry.d_name, search.prefix);
+  if (search.exactName)
+    return length == search.prefix.size() && startsWithIgnoringCase(entry.d_name, search.prefix);
   return startsWithIgnoringCase(entry.d_name, search.prefix);
 }
 
@@ -45,9 +48,12 @@ std::string directoryAndPattern(DirSearch& search, const std::string& dosPattern
   if (!root && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   if (dir.empty()) dir = ".";
   search.exactName = pattern.find('*') == std::string::npos;
-  if (pattern == "*.*" || pattern == "*") search.prefix.clear();
-  else if (!search.exactName) search.prefix = pattern.substr(0, pattern.find('*'));
-  else search.prefix = pattern;
+  if (pattern == "*.*" || pattern == "*")
+    search.prefix.clear();
+  else if (!search.exactName)
+    search.prefix = pattern.substr(0, pattern.find('*'));
+  else
+    search.prefix = pattern;
   return dir;
 }
 
@@ -84,8 +90,9 @@ bool examineEntry(const DirSearch& search, const DirEntry& entry, int64_t& size)
   struct stat info;
   // While the listing is open the name is looked up in it directly, not
   // along the whole path again.
-  const int looked = search.dir != nullptr ? ::fstatat(::dirfd(search.dir), entry.name.c_str(), &info, 0)
-                                           : ::stat((search.hostDir + "/" + entry.name).c_str(), &info);
+  const int looked = search.dir != nullptr
+                         ? ::fstatat(::dirfd(search.dir), entry.name.c_str(), &info, 0)
+                         : ::stat((search.hostDir + "/" + entry.name).c_str(), &info);
   if (looked != 0 || !S_ISREG(info.st_mode)) {
     return false;
   }

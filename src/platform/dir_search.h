@@ -3,20 +3,20 @@
 // with a stat only for the entries a caller actually examines.
 #pragma once
 
-#include <cstdint>
 #include <dirent.h>
+#include <cstdint>
 #include <string>
 
 struct DirEntry {
-  std::string name;          ///< at most 12 characters
-  unsigned char type = 0;    ///< d_type from the directory
+  std::string name;        ///< at most 12 characters
+  unsigned char type = 0;  ///< d_type from the directory
 };
 
 struct DirSearch {
   DIR* dir = nullptr;
-  std::string hostDir;       ///< host path of the directory
-  std::string prefix;        ///< "base." for a "base.*" pattern, empty for "*.*"
-  bool exactName = false;    ///< the pattern has no "*": prefix is the whole name
+  std::string hostDir;     ///< host path of the directory
+  std::string prefix;      ///< "base." for a "base.*" pattern, empty for "*.*"
+  bool exactName = false;  ///< the pattern has no "*": prefix is the whole name
   DirSearch() = default;
   DirSearch(const DirSearch&) = delete;
   DirSearch& operator=(const DirSearch&) = delete;

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <set>
 
 #include "support/scratch_dir.h"
 
@@ -53,8 +53,8 @@ class DirSearchTest : public ::testing::Test {
 TEST_F(DirSearchTest, PatternsListMatchingCandidates) {
   using Names = std::set<std::string>;
   // Links are candidates: only examining them tells what they point at.
-  EXPECT_EQ(listing("s:\\*.*"), (Names{"1", "22", "Host.001", "host.ABC", "hostx.1",
-                                        "abcdefgh.txt", "link", "dirlink", "dead"}));
+  EXPECT_EQ(listing("s:\\*.*"), (Names{"1", "22", "Host.001", "host.ABC", "hostx.1", "abcdefgh.txt",
+                                       "link", "dirlink", "dead"}));
   EXPECT_EQ(listing("s:\\host.*"), (Names{"Host.001", "host.ABC"}));
   EXPECT_EQ(listing("s:\\HOST.*"), (Names{"Host.001", "host.ABC"}));
   EXPECT_EQ(listing("s:\\HOST.001"), (Names{"Host.001"}));
@@ -69,7 +69,8 @@ TEST_F(DirSearchTest, ExamineFollowsLinksAndNoticesVanishedFiles) {
     bool regular;
     int64_t size;
   } cases[] = {
-      {"22", true, 9}, {"link", true, 9}, {"dirlink", false, 0}, {"dead", false, 0}, {"gone", false, 0},
+      {"22", true, 9},    {"link", true, 9},  {"dirlink", false, 0},
+      {"dead", false, 0}, {"gone", false, 0},
   };
   DirSearch search;
   DirEntry entry;

@@ -1,17 +1,20 @@
 // The environment block, the local clock and the pseudo-random generator.
 #include "platform/environment.h"
 
+#include <sys/time.h>
 #include <cstring>
 #include <ctime>
 #include <random>
-#include <sys/time.h>
 
 extern char** environ;
 
 namespace {
 
-/// The program's one generator; seeded by seedRandom.
-std::mt19937 generator;
+/// The environment module's state.
+struct RandomState {
+  std::mt19937 generator;  ///< the program's one generator; seeded by seedRandom
+};
+RandomState randomState;
 
 std::tm localBrokenDown() {
   ::tzset();  // a TZ changed since the last call is honoured
@@ -57,10 +60,11 @@ std::string localZoneAbbreviation() {
 void seedRandom() {
   timeval now{};
   ::gettimeofday(&now, nullptr);
-  generator.seed(static_cast<std::mt19937::result_type>(now.tv_sec * 1000003L + now.tv_usec));
+  randomState.generator.seed(
+      static_cast<std::mt19937::result_type>(now.tv_sec * 1000003L + now.tv_usec));
 }
 
 int randomBelow(int bound) {
   if (bound <= 1) return 0;
-  return std::uniform_int_distribution<int>(0, bound - 1)(generator);
+  return std::uniform_int_distribution<int>(0, bound - 1)(randomState.generator);
 }

@@ -53,8 +53,10 @@ TEST(Environment, ClockHonoursTz) {
   EXPECT_TRUE(now.day >= 1 && now.day <= 31);
   EXPECT_TRUE(now.weekday >= 0 && now.weekday <= 6);
   EXPECT_TRUE(now.hour >= 0 && now.hour <= 23);
-  if (old) ::setenv("TZ", saved.c_str(), 1);
-  else ::unsetenv("TZ");
+  if (old)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
 }
 
 TEST(Environment, RandomBelowStaysInRangeAndCoversIt) {

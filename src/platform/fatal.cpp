@@ -3,42 +3,42 @@
 
 #include "platform/paths.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <unistd.h>
 
 namespace {
 
-/// What the terminal layer lent us; all null until setFatalHooks.
-FatalHooks hooks;
-/// True while a hook runs, so that a failure inside it (a flush that hits a
-/// dead line and reports it) does not call the same hook again.
-bool flushing = false;
-bool restoring = false;
-/// How deep we are in fatalExit; a failure inside the fatal path itself
-/// ends the program at once.
-int fatalDepth = 0;
-/// The first of SIGTERM, SIGHUP, SIGINT received, or 0.
-volatile std::sig_atomic_t recordedSignal = 0;
+/// The fatal path's state.
+struct FatalState {
+  FatalHooks hooks;        ///< what the terminal layer lent; all null until setFatalHooks
+  bool flushing = false;   ///< the flush hook runs: a failure inside it does not call it again
+  bool restoring = false;  ///< the restore hook runs, likewise
+  int fatalDepth = 0;      ///< depth in fatalExit; a failure inside it ends the program at once
+  volatile std::sig_atomic_t recordedSignal = 0;  ///< the first of SIGTERM, SIGHUP, SIGINT, or 0
+  std::vector<std::string>
+      failureRemovals;  ///< host paths of half-made results to delete on failure
+};
+FatalState fatalState;
 
 void recordSignal(int number) {
-  if (recordedSignal == 0) recordedSignal = number;
+  if (fatalState.recordedSignal == 0) fatalState.recordedSignal = number;
 }
 
 void flushAndRestore() {
-  if (!flushing && hooks.flush != nullptr) {
-    flushing = true;
-    hooks.flush();
-    flushing = false;
+  if (!fatalState.flushing && fatalState.hooks.flush != nullptr) {
+    fatalState.flushing = true;
+    fatalState.hooks.flush();
+    fatalState.flushing = false;
   }
-  if (!restoring && hooks.restore != nullptr) {
-    restoring = true;
-    hooks.restore();
-    restoring = false;
+  if (!fatalState.restoring && fatalState.hooks.restore != nullptr) {
+    fatalState.restoring = true;
+    fatalState.hooks.restore();
+    fatalState.restoring = false;
   }
 }
 
@@ -54,20 +54,21 @@ void writeToStderr(const std::string& line) {
 }
 
 void writeLines(const std::vector<std::string>& lines) {
-  const bool toChannel =
-      hooks.writeLine != nullptr && !(hooks.lineIsDead != nullptr && hooks.lineIsDead());
-  const bool toStderr = !(hooks.stderrIsChannel != nullptr && hooks.stderrIsChannel());
+  const bool toChannel = fatalState.hooks.writeLine != nullptr &&
+                         !(fatalState.hooks.lineIsDead != nullptr && fatalState.hooks.lineIsDead());
+  const bool toStderr =
+      !(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel());
   for (const std::string& line : lines) {
-    if (toChannel) hooks.writeLine(line);
+    if (toChannel) fatalState.hooks.writeLine(line);
     if (toStderr) writeToStderr(line);
   }
 }
 
 /// An uncaught exception must not leave the terminal in raw mode.
 void restoreAndAbort() {
-  if (!restoring && hooks.restore != nullptr) {
-    restoring = true;
-    hooks.restore();
+  if (!fatalState.restoring && fatalState.hooks.restore != nullptr) {
+    fatalState.restoring = true;
+    fatalState.hooks.restore();
   }
   std::abort();
 }
@@ -83,32 +84,32 @@ void setHandler(int number, void (*handler)(int)) {
 
 }  // namespace
 
-void setFatalHooks(const FatalHooks& newHooks) { hooks = newHooks; }
+void setFatalHooks(const FatalHooks& newHooks) { fatalState.hooks = newHooks; }
 
 namespace {
-// Host paths of half-made results to delete if the program fails now.
-std::vector<std::string> failureRemovals;
 
 void removeFailureFiles() {
-  for (const std::string& path : failureRemovals) ::unlink(path.c_str());
-  failureRemovals.clear();
+  for (const std::string& path : fatalState.failureRemovals) ::unlink(path.c_str());
+  fatalState.failureRemovals.clear();
 }
 }  // namespace
 
-void removeOnFailure(const std::string& dosPath) { failureRemovals.push_back(hostPath(dosPath)); }
+void removeOnFailure(const std::string& dosPath) {
+  fatalState.failureRemovals.push_back(hostPath(dosPath));
+}
 
-void forgetRemoveOnFailure() { failureRemovals.clear(); }
+void forgetRemoveOnFailure() { fatalState.failureRemovals.clear(); }
 
 void fatalExit(int code, const std::vector<std::string>& lines) {
   removeFailureFiles();
-  if (++fatalDepth > 1) {
+  if (++fatalState.fatalDepth > 1) {
     // A hook failed on the way out (the channel died while we wrote to it):
     // the terminal is put back, the lines go only where they still can.
-    if (!restoring && hooks.restore != nullptr) {
-      restoring = true;
-      hooks.restore();
+    if (!fatalState.restoring && fatalState.hooks.restore != nullptr) {
+      fatalState.restoring = true;
+      fatalState.hooks.restore();
     }
-    if (!(hooks.stderrIsChannel != nullptr && hooks.stderrIsChannel())) {
+    if (!(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel())) {
       for (const std::string& line : lines) writeToStderr(line);
     }
     ::_exit(code);
@@ -122,8 +123,8 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
 
 void ioFailure(int errnoValue, const std::string& operation, const std::string& dosPath) {
   const int number = errnoValue == 0 ? EIO : errnoValue;
-  fatalExit(number, {"input/output error " + std::to_string(number) + " (" +
-                         std::strerror(number) + ") while " + operation + " " + dosPath});
+  fatalExit(number, {"input/output error " + std::to_string(number) + " (" + std::strerror(number) +
+                     ") while " + operation + " " + dosPath});
 }
 
 void normalExit(int code) {
@@ -141,9 +142,9 @@ void installSignalHandlers() {
   std::set_terminate(restoreAndAbort);
 }
 
-int pendingSignal() { return recordedSignal; }
+int pendingSignal() { return fatalState.recordedSignal; }
 
 void checkPendingSignal() {
-  const int number = recordedSignal;
+  const int number = fatalState.recordedSignal;
   if (number != 0) fatalExit(128 + number);
 }

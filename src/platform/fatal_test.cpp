@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "support/child_run.h"
 
@@ -82,12 +82,14 @@ TEST(Fatal, IoFailureNamesErrnoOperationAndFile) {
     int exitCode;
     const char* line;
   } cases[] = {
-      {ENOENT, 2, "input/output error 2 (No such file or directory) while opening c:\\waffle\\static\n"},
+      {ENOENT, 2,
+       "input/output error 2 (No such file or directory) while opening c:\\waffle\\static\n"},
       {0, 5, "input/output error 5 (Input/output error) while opening c:\\waffle\\static\n"},
       {EFBIG, 27, "input/output error 27 (File too large) while opening c:\\waffle\\static\n"},
   };
   for (const Case& c : cases) {
-    const ChildRun result = runInChild([&] { ioFailure(c.errnoValue, "opening", "c:\\waffle\\static"); });
+    const ChildRun result =
+        runInChild([&] { ioFailure(c.errnoValue, "opening", "c:\\waffle\\static"); });
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.errors, c.line);
   }

@@ -3,10 +3,10 @@
 // among its directory's entries without regard to ASCII case.
 #include "platform/paths.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -81,8 +81,10 @@ std::string resolveComponents(const std::string& path) {
     const bool special = name == "." || name == "..";
     if (found && !special && !exists(dir + name)) {
       const std::string variant = caseVariant(dir, name);
-      if (variant.empty()) found = false;
-      else name = variant;
+      if (variant.empty())
+        found = false;
+      else
+        name = variant;
     }
     result += name;
     if (end < path.size()) result += '/';

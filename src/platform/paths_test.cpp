@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "support/scratch_dir.h"
 
@@ -43,15 +43,15 @@ TEST_F(PathsTest, DriveAndCaseResolution) {
     const char* dos;
     std::string expected;
   } cases[] = {
-      {"c:\\News\\comp\\Misc\\1", root + "/News/comp/Misc/1"},   // exact path
-      {"c:\\news\\COMP\\misc\\1", root + "/News/comp/MISC/1"},   // MISC < Misc in byte order
-      {"C:\\NEWS\\comp\\Misc\\1", root + "/News/comp/Misc/1"},   // exact component wins
+      {"c:\\News\\comp\\Misc\\1", root + "/News/comp/Misc/1"},      // exact path
+      {"c:\\news\\COMP\\misc\\1", root + "/News/comp/MISC/1"},      // MISC < Misc in byte order
+      {"C:\\NEWS\\comp\\Misc\\1", root + "/News/comp/Misc/1"},      // exact component wins
       {"c:\\news\\comp\\misc\\new", root + "/News/comp/MISC/new"},  // created file
-      {"c:\\A.txt", root + "/a.TXT"},                            // file takes existing spelling
-      {"c:\\Nope\\Sub\\File", root + "/Nope/Sub/File"},           // nothing exists: as written
-      {"c:\\\\news\\\\comp", root + "/News/comp"},                // doubled separators
+      {"c:\\A.txt", root + "/a.TXT"},                               // file takes existing spelling
+      {"c:\\Nope\\Sub\\File", root + "/Nope/Sub/File"},             // nothing exists: as written
+      {"c:\\\\news\\\\comp", root + "/News/comp"},                  // doubled separators
       {"c:\\news\\.\\comp\\..\\comp\\Misc", root + "/News/./comp/../comp/Misc"},
-      {"c:/news/comp", root + "/News/comp"},                      // forward slashes too
+      {"c:/news/comp", root + "/News/comp"},  // forward slashes too
   };
   for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos), c.expected) << c.dos;
 }

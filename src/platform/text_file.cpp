@@ -15,13 +15,13 @@
 // deleted.
 #include "platform/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/fatal.h"
 #include "platform/paths.h"
@@ -198,7 +198,8 @@ TempFile writeTemp(const std::string& target, const std::string& text, mode_t mo
     done += static_cast<std::size_t>(n);
   }
   if (::fchmod(temp.fd, mode) != 0) failTemp(temp, errno, "writing", dosPath);
-  if (owner != nullptr && ::geteuid() == 0 && ::fchown(temp.fd, owner->st_uid, owner->st_gid) != 0) {
+  if (owner != nullptr && ::geteuid() == 0 &&
+      ::fchown(temp.fd, owner->st_uid, owner->st_gid) != 0) {
     failTemp(temp, errno, "writing", dosPath);
   }
   if (::fsync(temp.fd) != 0) failTemp(temp, errno, "writing", dosPath);
@@ -324,7 +325,7 @@ void lockFile(FileLock& lock, const std::string& dosPathOfFile) {
   const std::string dosPath = dosPathOfFile + ".lck";
   lock.fd = ::open(hostPath(dosPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (lock.fd < 0) ioFailure(errno, "opening", dosPath);
-  struct flock region{};
+  struct flock region {};
   region.l_type = F_WRLCK;
   region.l_whence = SEEK_SET;
   while (::fcntl(lock.fd, F_SETLKW, &region) != 0) {
@@ -344,7 +345,8 @@ void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& l
   struct stat old;
   const bool existed = ::stat(target.c_str(), &old) == 0;
   const mode_t mode = existed ? (old.st_mode & 07777) : defaultFileMode();
-  TempFile temp = writeTemp(target, joinedLines(lines, lineEnd), mode, existed ? &old : nullptr, dosPath);
+  TempFile temp =
+      writeTemp(target, joinedLines(lines, lineEnd), mode, existed ? &old : nullptr, dosPath);
   if (::rename(temp.path.c_str(), target.c_str()) != 0) failTemp(temp, errno, "renaming", dosPath);
   syncDirectory(hostDirectoryOf(target), dosPath);
 }
@@ -352,7 +354,8 @@ void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& l
 bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& lines,
                     LineEnd lineEnd) {
   const std::string target = hostPath(dosPath);
-  TempFile temp = writeTemp(target, joinedLines(lines, lineEnd), defaultFileMode(), nullptr, dosPath);
+  TempFile temp =
+      writeTemp(target, joinedLines(lines, lineEnd), defaultFileMode(), nullptr, dosPath);
   if (linkNoReplace(temp.path, target) != 0) {
     const int error = errno;
     ::unlink(temp.path.c_str());

@@ -12,13 +12,13 @@ enum class LineEnd { CrLf, Lf };
 /// A text file open for reading. Closed by closeText or its destructor.
 struct TextReader {
   int fd = -1;
-  std::string dosPath;    ///< the path as the user knows it, for error reports
+  std::string dosPath;  ///< the path as the user knows it, for error reports
   char buffer[8192];
   std::size_t position = 0;
   std::size_t length = 0;
-  bool endOfData = false; ///< no more bytes in the file
-  bool ctrlZ = false;     ///< a Ctrl-Z ended the text
-  bool pendingCr = false; ///< last line ended in CR: a following LF is skipped
+  bool endOfData = false;  ///< no more bytes in the file
+  bool ctrlZ = false;      ///< a Ctrl-Z ended the text
+  bool pendingCr = false;  ///< last line ended in CR: a following LF is skipped
   TextReader() = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;

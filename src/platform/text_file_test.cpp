@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <set>
 
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
@@ -72,15 +72,19 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       {"", {}},
       {"\x1a", {}},
       {"a\r\n\x1a junk\r\n", {"a"}},
-      {"ab\x1a" "cd\r\n", {"ab"}},
+      {"ab\x1a"
+       "cd\r\n",
+       {"ab"}},
       {x300 + "\nb", {x255, "b"}},
       {x300 + "\r\nb\r\n", {x255, "b"}},
-      {std::string(8191, 'a') + "\r\nb\r\n", {std::string(255, 'a'), "b"}},  // CR LF across a refill
+      {std::string(8191, 'a') + "\r\nb\r\n",
+       {std::string(255, 'a'), "b"}},  // CR LF across a refill
       {std::string("\0tab\tbyte\xff", 10) + "\n", {std::string("\0tab\tbyte\xff", 10)}},
   };
   for (const Case& c : cases) {
     put("f", c.bytes);
-    EXPECT_EQ(readAll("f"), c.lines) << "input of " << c.bytes.size() << " bytes: " << c.bytes.substr(0, 20);
+    EXPECT_EQ(readAll("f"), c.lines)
+        << "input of " << c.bytes.size() << " bytes: " << c.bytes.substr(0, 20);
   }
 }
 
@@ -113,7 +117,7 @@ TEST_F(TextFileTest, OnlyRegularFilesOpen) {
     const char* dos;
     bool opens;
   } cases[] = {
-      {"t:\\plain", true}, {"t:\\PLAIN", true}, {"t:\\link", true}, {"t:\\missing", false},
+      {"t:\\plain", true}, {"t:\\PLAIN", true}, {"t:\\link", true},   {"t:\\missing", false},
       {"t:\\dir", false},  {"t:\\fifo", false}, {"/dev/null", false},
   };
   for (const Case& c : cases) {
@@ -240,7 +244,8 @@ TEST_F(TextFileTest, PublishNewFileNeverOverwrites) {
   EXPECT_TRUE(publishNewFile("t:\\S1235.XQT", {"U user host", "F D.x"}, LineEnd::Lf));
   EXPECT_EQ(get("S1235.XQT"), "U user host\nF D.x\n");
   errno = 0;
-  EXPECT_FALSE(publishNewFile("t:\\s1234.xqt", {"other"}, LineEnd::Lf));  // names match without case
+  EXPECT_FALSE(
+      publishNewFile("t:\\s1234.xqt", {"other"}, LineEnd::Lf));  // names match without case
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(get("S1234.XQT"), "taken\n");
   EXPECT_EQ(entries(), (std::set<std::string>{"S1234.XQT", "S1235.XQT"}));

@@ -19,17 +19,18 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/dir_search.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "reader/mail_values.h"
+#include "reader/from_guard.h"
+#include "reader/mail_headers.h"
 #include "reader/reply_mime.h"
-#include "startup/command_line.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
-#include "startup/string_utils.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -112,7 +113,8 @@ std::vector<std::string> readReplyFile() {
 
 // Creates one job file. It is removed again if the program fails before the
 // job's command file is in place, so a job is complete or not there at all.
-void createJobFile(const std::string& path, const std::vector<std::string>& lines, LineEnd lineEnd) {
+void createJobFile(const std::string& path, const std::vector<std::string>& lines,
+                   LineEnd lineEnd) {
   if (!publishNewFile(path, lines, lineEnd)) ioFailure(errno, "creating", path);
   removeOnFailure(path);
 }

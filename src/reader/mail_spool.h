@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/reply_composer.h"
+#include "reader/reply_draft.h"
 
 /// Queues the reply file as a mail job for draft.recipient and writes the
 /// outbox copy. Any file that cannot be written takes the error report;

@@ -12,18 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "reader/reply_test_site.h"
-#include "startup/command_line.h"
-#include "startup/site_config.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
+#include "platform/environment.h"
+#include "reader/reply_composer.h"
+#include "support/reply_fixture.h"
 
 namespace {
 
-using reply_test::countOf;
-using reply_test::splitLines;
+using reply_fixture::countOf;
+using reply_fixture::splitLines;
 
 const std::string OwnFrom = "From: alice@mysite.example.org (Alice Smith)";
 
-class MailSpool : public reply_test::ReplySite {
+class MailSpool : public reply_fixture::ReplySite {
  protected:
   // A reply file for the user, as the composer writes it, with its draft.
   ReplyDraft writeReply(const std::string& user = "alice",
@@ -284,9 +286,9 @@ TEST_F(MailSpool, DataFileIsMailAfterItsEnvelope) {
   write("news/comp/misc/121",
         "From: Bob Jones <bob@far.example.com>\nSubject: Widgets\nMessage-ID: <1@far>\n\nbody\n");
   ReplyDraft draft;
-  startDraft(draft, reply_test::ArticlePath);
-  settleRecipient(draft, "", replyAddress(reply_test::ArticlePath));
-  writeReplyFile(draft, localNow(), reply_test::ArticlePath);
+  startDraft(draft, reply_fixture::ArticlePath);
+  settleRecipient(draft, "", replyAddress(reply_fixture::ArticlePath));
+  writeReplyFile(draft, localNow(), reply_fixture::ArticlePath);
   spoolReply(draft);
 
   std::vector<std::string> lines = splitLines(read("spool/hub/0007.DAT"), "\n");

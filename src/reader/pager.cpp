@@ -11,25 +11,22 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/build_profile.h"
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/paths.h"
+#include "reader/editor.h"
+#include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
-#include "select/selection_screen.h"
-#include "startup/build_profile.h"
-#include "startup/command_line.h"
-#include "startup/forum_set.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
-#include "startup/string_utils.h"
-#include "state/kill_prompt.h"
 #include "terminal/content_filter.h"
+#include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 #include "text/cell_width.h"
 
 namespace {
-
-/// The editor used when neither -e nor EDITOR named one.
-constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
 
 /// Lines the u key moves back.
 constexpr int PagerBackStep = 11;
@@ -83,34 +80,19 @@ bool isOwnFileName(const std::string& name) {
   return false;
 }
 
-/// The words of the editor options, split at blanks.
-std::vector<std::string> optionWords(const std::string& options) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : options) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
 }  // namespace
 
-void showArticle(int index) {
+int showArticle(int index) {
   PagerState state;
   termClearScreen();
   state.pageLines = 0;
   state.lineCounter = 0;
   state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath = cutText(groupDir + groupDirSuffix + articleFileName(index).str());
+  state.articlePath =
+      cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
 
   // An article that vanished since the scan listed it is simply not shown.
-  if (!openArticleView(state.article, state.articlePath, termCharset())) return;
+  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
   state.articleDone = false;
 
   while (!state.articleDone) {
@@ -129,6 +111,7 @@ void showArticle(int index) {
     if (state.pageLines > 0 && !state.articleDone) pagerCommand(state);
   }
   closeArticle(state);
+  return state.step;
 }
 
 void pagerCommand(PagerState& state) {
@@ -142,7 +125,7 @@ void pagerCommand(PagerState& state) {
     case 'd':
       scrollForward(state, PagerHalfStep);
       break;
-    case 13:
+    case KeyEnter:
       scrollForward(state, 1);
       break;
     case 'u':
@@ -156,17 +139,20 @@ void pagerCommand(PagerState& state) {
       break;
     case 'p':
       state.articleDone = true;
-      readStep = -1;
+      state.step = -1;
       break;
     case 'r':
-      composeReply(state);
+      // The reply reads the article's headers by its path.
+      closeArticle(state);
+      composeReply(state.articlePath);
+      redisplayTo(state, 0);
       break;
     case 'f':
       // Follow-ups are not provided.
       redisplayTo(state, 0);
       break;
     case 'k':
-      runKillPrompt(state);
+      if (runKillPrompt(state.articleIndex)) state.articleDone = true;
       break;
     case 'e':
       editArticle(state);
@@ -315,40 +301,4 @@ void editArticle(PagerState& state) {
   closeArticle(state);
   runEditor(state.articlePath);
   redisplayTo(state, 0);
-}
-
-ChildRequest editorRequest(const std::string& dosPath) {
-  ChildRequest request;
-  request.confined = !sessionOptions.trusted;
-  std::string program = findProgram(sessionOptions.editorPath);
-  // The built-in default is a full vi; a caller who is not trusted gets the
-  // restricted nano in its place when one is installed.
-  if (request.confined && sessionOptions.editorPath == DefaultEditorPath) {
-    std::string restricted = findProgram("rnano");
-    if (restricted.empty()) restricted = findProgram("nano");
-    if (!restricted.empty()) program = restricted;
-  }
-  // A program that is not found is still handed over, so that the failed
-  // start reports its own error number.
-  request.programDosPath = program.empty() ? sessionOptions.editorPath : program;
-  if (request.confined && !program.empty() && isNanoEditor(program)) {
-    request.arguments.push_back("--restricted");
-  }
-  for (const std::string& word : optionWords(sessionOptions.editorOptions)) {
-    request.arguments.push_back(word);
-  }
-  request.arguments.push_back(hostPath(dosPath));
-  request.channelFd = termChildFd();
-  return request;
-}
-
-void runEditor(const std::string& dosPath) {
-  ChildRequest request = editorRequest(dosPath);
-  termSuspend();
-  int errorNumber = runChild(request);
-  termResume();
-  if (errorNumber != 0) {
-    termWrite("edit failed - error number ", errorNumber, " - press any key ");
-    termReadKeyPress();
-  }
 }

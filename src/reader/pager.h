@@ -1,28 +1,30 @@
 // The article pager: shows one selected article a page at a time and carries
 // out the one-key commands (scroll, back, next/previous, write, edit, reply,
-// kill, help).
+// kill, help), drawing the page again after each command that left it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/child_process.h"
 #include "platform/text_file.h"
 #include "reader/article_view.h"
 
 /// The working record of one showArticle call.
 struct PagerState {
-  int16_t articleIndex = 0;   ///< the table row shown
-  std::string currentLine;    ///< the line last read
-  std::string articlePath;    ///< groupDir + groupDirSuffix + fileName
-  ArticleView article;        ///< the article as shown, open while it is shown
-  int16_t lineCounter = 0;    ///< number of the last line shown, for u
-  int16_t pageLines = 0;      ///< lines shown since the screen was cleared
-  bool articleDone = false;   ///< leave this article
+  int16_t articleIndex = 0;  ///< the table row shown
+  std::string currentLine;   ///< the line last read
+  std::string articlePath;   ///< groupDir + groupDirSuffix + fileName
+  ArticleView article;       ///< the article as shown, open while it is shown
+  int16_t lineCounter = 0;   ///< number of the last line shown, for u
+  int16_t pageLines = 0;     ///< lines shown since the screen was cleared
+  bool articleDone = false;  ///< leave this article
+  int16_t step = 1;          ///< where the reading goes on: 1 next, -1 previous
 };
 
-/// Shows row index until the user leaves it. A file that is gone returns at once.
-void showArticle(int index);
+/// Shows row index until the user leaves it, returning the reading loop's
+/// step: -1 for the previous article (p), else 1. A file that is gone returns
+/// at once.
+int showArticle(int index);
 /// Reads one key and carries out its command.
 void pagerCommand(PagerState& state);
 /// Clears the screen, reopens the file and shows the page ending at line n.
@@ -45,8 +47,3 @@ void editArticle(PagerState& state);
 /// leading "\", a ".." part, or one of the program's own files in homeDir.
 bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
                        std::string& dosPath);
-/// The editor's child request for a DOS-form file path, confined for a user
-/// who is not trusted (restricted nano, or rnano in place of the default).
-ChildRequest editorRequest(const std::string& dosPath);
-/// Runs the external editor on a DOS-form file path; shows the failure message.
-void runEditor(const std::string& dosPath);

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "startup/command_line.h"
+#include "config/command_line.h"
+#include "reader/editor.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST(Pager, ConfinedWriteNameStaysInsideTheHomeDirectory) {
       {"mailsig.txt", home + "\\mailsig.txt"},
       {"sub\\join", home + "\\sub\\join"},  // only the home directory's own files are kept
       {"", std::nullopt},
-      {".", std::nullopt},                  // the directory itself
+      {".", std::nullopt},  // the directory itself
       {"../other/file", std::nullopt},
       {"sub\\..\\join", std::nullopt},
       {"sub\\..", std::nullopt},
@@ -81,7 +82,7 @@ TEST(Pager, ConfinedWriteNameStaysInsideTheHomeDirectory) {
       {"mailsig", std::nullopt},
       {"Forward", std::nullopt},
       {std::string(241, 'a'), home + "\\" + std::string(241, 'a')},  // 255 in all
-      {std::string(242, 'a'), std::nullopt},  // would be cut to another name
+      {std::string(242, 'a'), std::nullopt},                         // would be cut to another name
   };
   for (const Case& c : cases) {
     std::string path = "untouched";
@@ -125,14 +126,30 @@ TEST_F(PagerEditor, RequestConfinesACallerWhoIsNotTrusted) {
   };
   const std::string defaultEditor = "c:\\usr\\bin\\vi.exe";
   const Case cases[] = {
-      {"default editor becomes rnano", false, defaultEditor, {"rnano", "nano"}, "/bin/rnano",
+      {"default editor becomes rnano",
+       false,
+       defaultEditor,
+       {"rnano", "nano"},
+       "/bin/rnano",
        {"--restricted", "-a", "-b"}},
-      {"default editor becomes nano", false, defaultEditor, {"nano"}, "/bin/nano",
+      {"default editor becomes nano",
+       false,
+       defaultEditor,
+       {"nano"},
+       "/bin/nano",
        {"--restricted", "-a", "-b"}},
       {"no nano: the default stays", false, defaultEditor, {}, "/usr/bin/vi", {"-a", "-b"}},
-      {"named nano is restricted", false, "nano", {"nano", "rnano"}, "/bin/nano",
+      {"named nano is restricted",
+       false,
+       "nano",
+       {"nano", "rnano"},
+       "/bin/nano",
        {"--restricted", "-a", "-b"}},
-      {"another editor is the sysop's choice", false, "ed", {"ed", "rnano"}, "/bin/ed",
+      {"another editor is the sysop's choice",
+       false,
+       "ed",
+       {"ed", "rnano"},
+       "/bin/ed",
        {"-a", "-b"}},
       {"trusted keeps the default", true, defaultEditor, {"rnano"}, "/usr/bin/vi", {"-a", "-b"}},
       {"trusted nano is not restricted", true, "nano", {"nano"}, "/bin/nano", {"-a", "-b"}},

@@ -9,60 +9,23 @@
 
 #include <cerrno>
 
+#include "base/build_profile.h"
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
 #include "reader/article_view.h"
+#include "reader/editor.h"
+#include "reader/from_guard.h"
+#include "reader/mail_headers.h"
 #include "reader/mail_spool.h"
-#include "reader/mail_values.h"
 #include "scan/article_header.h"
-#include "startup/build_profile.h"
-#include "startup/command_line.h"
-#include "startup/group_loop.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
-#include "startup/string_utils.h"
+#include "scan/article_table.h"
 #include "terminal/terminal.h"
 
 namespace {
-
-// The one From: line a user who is not trusted may send.
-std::string ownFromLine(const ReplyDraft& draft) { return cutText("From: " + draft.fromValue); }
-
-// True for a header line of that name (lower case) in any case, with or
-// without blanks before or after the colon.
-bool isHeaderNamed(const std::string& line, std::string_view name) {
-  std::size_t colon = line.find(':');
-  if (colon == std::string::npos) return false;
-  return lowerCase(trimRight(std::string_view(line).substr(0, colon))) == name;
-}
-
-bool isFromHeader(const std::string& line) { return isHeaderNamed(line, "from"); }
-
-// A folded header line continues the one before it.
-bool isContinuation(const std::string& line) {
-  return !line.empty() && (line[0] == ' ' || line[0] == '\t');
-}
-
-// True for a line of the envelope and trace block at the top of a reply
-// file: a "From " line, a Received: line or a line folded onto them.
-bool isEnvelopeOrTrace(const std::string& line) {
-  return line.starts_with("From ") || line.starts_with(">From ") || isContinuation(line) ||
-         isHeaderNamed(line, "received");
-}
-
-// Rows 1 to 6 tell the user that the From: line was put back.
-void showFromNotice(const std::string& altered, const std::string& fromValue) {
-  for (int row = 1; row <= 7; ++row) termClearAt(1, row);
-  termWriteAt(1, 1, "From: line was changed from");
-  termGotoXY(1, 2);
-  termWriteContent(altered);
-  termWrite(" to");
-  termGotoXY(1, 3);
-  termWriteContent(fromValue);
-  termWriteAt(1, 4, "and has been changed back.  if you need");
-  termWriteAt(1, 5, "to change From:, run as a trusted user.");
-  termWriteAt(1, 6, "adding a Reply-To: is probably better");
-}
 
 // Appends "> " + line for every article line after its first empty line.
 // An article that has vanished meanwhile, or that can no longer be read (made
@@ -119,57 +82,6 @@ void sendReply(const ReplyDraft& draft) {
 }
 
 }  // namespace
-
-std::string checkFromLine(const std::string& line, bool& headerEnded, bool notify) {
-  if (sessionOptions.trusted) return line;
-  if (line.empty()) {
-    headerEnded = true;
-    return line;
-  }
-  if (headerEnded || !isFromHeader(line)) return line;
-  std::string fromValue = cutText(sessionOptions.userName + "@" + siteConfig.nodeName + " (" +
-                                  sessionOptions.fullName + ")");
-  std::string own = cutText("From: " + fromValue);
-  if (line != own && notify) showFromNotice(line, fromValue);
-  return own;
-}
-
-std::vector<std::string> linesToSend(const ReplyDraft& draft,
-                                     const std::vector<std::string>& replyLines, bool notify) {
-  std::vector<std::string> sent;
-  bool headerEnded = false;
-  if (sessionOptions.trusted) {
-    for (const std::string& line : replyLines)
-      sent.push_back(checkFromLine(line, headerEnded, notify));
-    return sent;
-  }
-  // The envelope and trace lines say who sent the mail: always the program's.
-  // They take the place of the block the reply file starts with, however the
-  // user edited it, so that no header line after it is lost.
-  for (const std::string& line : draft.envelopeLines) sent.push_back(line);
-  std::size_t first = 0;
-  while (first < replyLines.size() && isEnvelopeOrTrace(replyLines[first])) ++first;
-  bool fromSeen = false;
-  bool inFromHeader = false;
-  for (std::size_t i = first; i < replyLines.size(); ++i) {
-    const std::string& line = replyLines[i];
-    if (!headerEnded) {
-      // A folded From: value would add to the restored one: leave it out.
-      if (inFromHeader && isContinuation(line)) continue;
-      inFromHeader = isFromHeader(line);
-      fromSeen = fromSeen || inFromHeader;
-      if (line.empty() && !fromSeen) {
-        sent.push_back(ownFromLine(draft));
-        fromSeen = true;
-      }
-    }
-    sent.push_back(checkFromLine(line, headerEnded, notify));
-  }
-  if (!fromSeen) sent.push_back(ownFromLine(draft));
-  return sent;
-}
-
-std::string replyFilePath() { return siteConfig.tempDir + "\\" + sessionOptions.userName + ".mai"; }
 
 std::string replyAddress(const std::string& articlePath) {
   std::string address = findHeader(articlePath, "reply-to:");
@@ -239,7 +151,7 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
   lines.push_back("X-Newsreader: vantrel v0.9");
   lines.push_back("");
   lines.push_back(
-      cutText("In " + currentGroup + (draft.toAuthor ? " you write:" : " it is written:")));
+      cutText("In " + articleTable.group + (draft.toAuthor ? " you write:" : " it is written:")));
   lines.push_back("");
   return lines;
 }
@@ -254,17 +166,15 @@ void writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& 
   closeTextWriter(reply);
 }
 
-void composeReply(PagerState& state) {
-  // The header lookup reads the article by its path.
-  closeArticleView(state.article);
+void composeReply(const std::string& articlePath) {
   ReplyDraft draft;
-  startDraft(draft, state.articlePath);
-  const std::string address = replyAddress(state.articlePath);
+  startDraft(draft, articlePath);
+  const std::string address = replyAddress(articlePath);
   termClearAt(1, PromptRow);
   termWrite("Reply-To: ");
   settleRecipient(draft, termReadLine(), address);
   termClearAt(1, PromptRow);
-  writeReplyFile(draft, localNow(), state.articlePath);
+  writeReplyFile(draft, localNow(), articlePath);
   for (;;) {
     runEditor(replyFilePath());
     char answer = askSendEditQuit();
@@ -275,5 +185,4 @@ void composeReply(PagerState& state) {
       sendReply(draft);
     break;
   }
-  redisplayTo(state, 0);
 }

@@ -9,21 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "reader/reply_test_site.h"
-#include "startup/command_line.h"
-#include "startup/site_config.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
+#include "reader/from_guard.h"
+#include "support/reply_fixture.h"
 
 namespace {
 
-using reply_test::ArticlePath;
-using reply_test::countOf;
-using reply_test::splitLines;
+using reply_fixture::ArticlePath;
+using reply_fixture::countOf;
+using reply_fixture::splitLines;
 
 // Tuesday, 3 November 1992, 14:05:09.
 const LocalTime FixedTime{1992, 11, 3, 2, 14, 5, 9};
 const std::string OwnFrom = "From: alice@mysite.example.org (Alice Smith)";
 
-class ReplyComposer : public reply_test::ReplySite {
+class ReplyComposer : public reply_fixture::ReplySite {
  protected:
   void writeArticle(const std::string& bytes) const { write("news/comp/misc/121", bytes); }
 

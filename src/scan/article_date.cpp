@@ -1,7 +1,7 @@
 // Date: header values turned into sortable keys YYYYMMDD.
 #include "scan/article_date.h"
 
-#include "startup/string_utils.h"
+#include "base/string_utils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "startup/short_string.h"
+#include "base/short_string.h"
 
 /// The key of an article without a date; sorts after every real date.
 inline constexpr const char* NoDateKey = "99991231";

@@ -21,7 +21,7 @@ TEST(ArticleDate, KeysOfDateValues) {
       {"", "99991231"},
       {"no digits at all", "19001200"},
       {"31 Jan", "19000131"},
-      {"1 Jan 40000", "-2363601"},  // the year wraps in 16 bits, then the key is cut to 8
+      {"1 Jan 40000", "-2363601"},   // the year wraps in 16 bits, then the key is cut to 8
       {"123 Feb 2000", "20000212"},  // a long day runs past the key's end
   };
   for (const Case& c : cases) EXPECT_EQ(dateKeyOf(c.value).view(), c.key) << c.value;
@@ -33,13 +33,8 @@ TEST(ArticleDate, TakeNumberConsumesUpToTheDigits) {
     int16_t number;
     const char* rest;
   } cases[] = {
-      {"Mon, 5 Jun", 5, " Jun"},
-      {"0042x", 42, "x"},
-      {"none", 0, ""},
-      {"", 0, ""},
-      {"32767", 32767, ""},
-      {"32768", -32768, ""},
-      {"65537 y", 1, " y"},
+      {"Mon, 5 Jun", 5, " Jun"}, {"0042x", 42, "x"},    {"none", 0, ""},      {"", 0, ""},
+      {"32767", 32767, ""},      {"32768", -32768, ""}, {"65537 y", 1, " y"},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
@@ -49,7 +44,8 @@ TEST(ArticleDate, TakeNumberConsumesUpToTheDigits) {
 }
 
 TEST(ArticleDate, MonthNames) {
-  const char* names[] = {"jan", "FEB", "Mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov"};
+  const char* names[] = {"jan", "FEB", "Mar", "apr", "may", "jun",
+                         "jul", "aug", "sep", "oct", "nov"};
   for (int16_t i = 0; i < 11; ++i) EXPECT_EQ(monthNumber(names[i]), i + 1) << names[i];
   for (const char* other : {"dec", "Dec", "xyz", "", "-Ju", "12:"})
     EXPECT_EQ(monthNumber(other), 12) << other;

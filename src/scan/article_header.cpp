@@ -14,14 +14,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/string_utils.h"
 #include "platform/text_file.h"
-#include "startup/string_utils.h"
 
 HeaderCache headerCache;
 
 namespace {
-
-bool lastReadFailed = false;
 
 /// Upper-cases the ASCII letters a..z only.
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -57,7 +55,8 @@ std::string_view nextLineView(int16_t& position) {
   const void* cr = std::memchr(bytes + start, '\r', static_cast<std::size_t>(end - start));
   if (cr != nullptr) end = static_cast<int16_t>(static_cast<const char*>(cr) - bytes);
   position = end;
-  if (position < length && bytes[position++] == '\r' && position < length && bytes[position] == '\n')
+  if (position < length && bytes[position++] == '\r' && position < length &&
+      bytes[position] == '\n')
     ++position;
   const std::size_t size = static_cast<std::size_t>(end - start);
   return std::string_view(bytes + start, size < MaxText ? size : MaxText);
@@ -80,7 +79,8 @@ bool loadHeaderCache(const std::string& dosPath) {
 /// The value of the matched header line, with its continuation lines joined.
 std::string headerValue(std::string_view line, const std::string& name, int16_t& position) {
   std::string kept = trimRight(line);
-  std::string value = kept.size() > name.size() ? trimLeft(trimRight(kept.substr(name.size()))) : "";
+  std::string value =
+      kept.size() > name.size() ? trimLeft(trimRight(kept.substr(name.size()))) : "";
   if (position >= headerCache.bufferLength) return value;
   std::string next = nextBufferLine(position);
   while (!next.empty() && next[0] == ' ') {
@@ -101,8 +101,8 @@ void clearHeaderCache() {
 std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }
 
 std::string findHeader(const std::string& dosPath, const std::string& name) {
-  lastReadFailed = !loadHeaderCache(dosPath);
-  if (lastReadFailed) return "";
+  headerCache.lastReadFailed = !loadHeaderCache(dosPath);
+  if (headerCache.lastReadFailed) return "";
   int16_t position = 0;
   while (position < headerCache.bufferLength) {
     std::string_view line = nextLineView(position);
@@ -113,7 +113,7 @@ std::string findHeader(const std::string& dosPath, const std::string& name) {
   return "";
 }
 
-bool lastHeaderReadFailed() { return lastReadFailed; }
+bool lastHeaderReadFailed() { return headerCache.lastReadFailed; }
 
 std::string addressOf(const std::string& value) {
   std::size_t open = value.find('<');

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "startup/short_string.h"
+#include "base/short_string.h"
 #include "text/charset.h"
 
 /// Bytes of an article examined for its headers.
@@ -15,10 +15,11 @@ inline constexpr int16_t HeaderBufferSize = 2048;
 
 /// The first bytes of the last article read for its headers.
 struct HeaderCache {
-  ShortString<255> cachedPath;      ///< path whose bytes are in buffer; empty: nothing cached
-  char buffer[HeaderBufferSize];    ///< the file's first bytes
-  int16_t bufferLength = 0;         ///< bytes held in buffer
-  int64_t fileSize = 0;             ///< the whole file's size when it was read
+  ShortString<255> cachedPath;    ///< path whose bytes are in buffer; empty: nothing cached
+  char buffer[HeaderBufferSize];  ///< the file's first bytes
+  int16_t bufferLength = 0;       ///< bytes held in buffer
+  int64_t fileSize = 0;           ///< the whole file's size when it was read
+  bool lastReadFailed = false;    ///< the last findHeader could not open or read its file
 };
 
 /// The one header cache.

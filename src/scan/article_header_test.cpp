@@ -61,12 +61,15 @@ std::string plainFind(const std::string& file, const std::string& name) {
     std::string line = plainLine(head, at);
     bool matches = !line.empty() && !isSpaceOrTab(line[0]) && line.size() >= name.size();
     for (std::size_t i = 0; matches && i < name.size(); ++i)
-      matches = std::toupper(static_cast<unsigned char>(line[i])) == std::toupper(static_cast<unsigned char>(name[i]));
+      matches = std::toupper(static_cast<unsigned char>(line[i])) ==
+                std::toupper(static_cast<unsigned char>(name[i]));
     if (matches) {
       std::string kept = plainTrim(line, false, true);
-      std::string value = kept.size() > name.size() ? plainTrim(kept.substr(name.size()), true, true) : "";
+      std::string value =
+          kept.size() > name.size() ? plainTrim(kept.substr(name.size()), true, true) : "";
       if (at < head.size()) {
-        for (std::string next = plainLine(head, at); !next.empty() && next[0] == ' '; next = plainLine(head, at))
+        for (std::string next = plainLine(head, at); !next.empty() && next[0] == ' ';
+             next = plainLine(head, at))
           value = (value + " " + plainTrim(next, true, false)).substr(0, 255);
       }
       return value;
@@ -86,12 +89,13 @@ TEST_F(ArticleHeader, RealHeadsReadAsThePlainRulesSay) {
   if (!std::filesystem::is_directory(spool)) GTEST_SKIP() << "no article corpus at " << spool;
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(spool))
-    if (e.is_regular_file() && e.path().filename().string().find_first_not_of("0123456789") == std::string::npos)
+    if (e.is_regular_file() &&
+        e.path().filename().string().find_first_not_of("0123456789") == std::string::npos)
       files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   ASSERT_GT(files.size(), 1000u);
-  const char* names[] = {"subject:", "from:", "newsgroups:", "references:", "date:", "message-id:",
-                         "reply-to:", "path:", "lines:", "summary:"};
+  const char* names[] = {"subject:",    "from:",     "newsgroups:", "references:", "date:",
+                         "message-id:", "reply-to:", "path:",       "lines:",      "summary:"};
   int differences = 0;
   for (std::size_t f = 0; f < files.size(); f += 20) {
     const std::string lf = test_support::readHostFile(files[f]).substr(0, 3000);
@@ -124,14 +128,15 @@ TEST_F(ArticleHeader, NextBufferLineWalksTheBuffer) {
       {"a", 3}, {"bb", 6}, {"c", 8}, {"", 9}, {"d", 11}, {"", 12}, {std::string(255, 'e'), 312}};
   EXPECT_EQ(walk, expected);
   // At, past or before the buffer there is no line, and the position stays.
-  for (int16_t at : {static_cast<int16_t>(312), static_cast<int16_t>(2000), static_cast<int16_t>(-1)}) {
+  for (int16_t at :
+       {static_cast<int16_t>(312), static_cast<int16_t>(2000), static_cast<int16_t>(-1)}) {
     position = at;
     EXPECT_EQ(nextBufferLine(position), "") << at;
     EXPECT_EQ(position, at);
   }
 }
 
-TEST_F(ArticleHeader, FindsValuesByTheDesignsLineRules) {
+TEST_F(ArticleHeader, FindsValuesByTheHeaderLineRules) {
   std::string padding;
   for (int i = 0; i < 10; ++i) padding += "X-Pad: " + std::string(250, 'p') + "\r\n";
   struct Case {
@@ -149,7 +154,8 @@ TEST_F(ArticleHeader, FindsValuesByTheDesignsLineRules) {
       {"tab does not continue", "Subject: Hello\r\n\tworld\r\n", "subject:", "Hello"},
       {"first header wins", "Subject: one\r\nSubject: two\r\n", "subject:", "one"},
       {"longer name is another header", "Subjects: no\r\nSubject: yes\r\n", "subject:", "yes"},
-      {"indented line never matches", "From: a\r\n Subject: no\r\nSubject: yes\r\n", "subject:", "yes"},
+      {"indented line never matches", "From: a\r\n Subject: no\r\nSubject: yes\r\n",
+       "subject:", "yes"},
       {"header in the body", "From: a\r\n\r\nSubject: body\r\n", "subject:", ""},
       {"blanks-only line ends the headers", "From: a\r\n \t \r\nSubject: b\r\n", "subject:", ""},
       {"no header section", "just some text\r\n", "date:", ""},
@@ -158,13 +164,15 @@ TEST_F(ArticleHeader, FindsValuesByTheDesignsLineRules) {
       {"LF ends the section too", "From: a\n\nDate: no\n", "date:", ""},
       {"CR line ends", "From: a\rSubject: Hi\r\rDate: no\r", "subject:", "Hi"},
       {"value at the end of the buffer", "Subject: last", "subject:", "last"},
-      {"long line kept to 255", "Subject: " + std::string(300, 'a') + "\r\n", "subject:",
-       std::string(246, 'a')},
-      {"joined value cut to 255", "Subject: " + std::string(200, 'a') + "\r\n " +
-       std::string(100, 'b') + "\r\n", "subject:", std::string(200, 'a') + " " + std::string(54, 'b')},
+      {"long line kept to 255", "Subject: " + std::string(300, 'a') + "\r\n",
+       "subject:", std::string(246, 'a')},
+      {"joined value cut to 255",
+       "Subject: " + std::string(200, 'a') + "\r\n " + std::string(100, 'b') + "\r\n",
+       "subject:", std::string(200, 'a') + " " + std::string(54, 'b')},
       {"header beyond 2048 bytes", "From: a\r\n" + padding + "Date: 1 Apr 93\r\n\r\n", "date:", ""},
-      {"header cut by the 2048-byte end", "From: a\r\n" + std::string(2025, 'p').insert(0, "X: ") +
-       "\r\nDate: 1 Apr 93\r\n", "date:", "1 A"},
+      {"header cut by the 2048-byte end",
+       "From: a\r\n" + std::string(2025, 'p').insert(0, "X: ") + "\r\nDate: 1 Apr 93\r\n",
+       "date:", "1 A"},
   };
   for (const Case& c : cases) {
     std::string path = writeArticle("1", c.file);

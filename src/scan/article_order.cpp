@@ -88,7 +88,8 @@ void buildNewOrder(const IndexList& byDate, const IndexList& bySubject, IndexLis
   // (depth, date rank), which one number holds since ranks stay below 1024.
   static_assert(MaxArticles < 1024, "a date rank fits below the depth in a thread key");
   int32_t threadKey[MaxArticles + 1];
-  for (int r = 1; r <= n; ++r) threadKey[r] = articleTable.threadDepth[r] * 1024 + ranks.byDateKey[r];
+  for (int r = 1; r <= n; ++r)
+    threadKey[r] = articleTable.threadDepth[r] * 1024 + ranks.byDateKey[r];
   // Subject ranks run from 1 to at most n.
   int16_t groupStart[MaxArticles + 1];
   bool groupPlaced[MaxArticles + 1] = {};

@@ -19,7 +19,7 @@ struct Row {
   std::string dateKey;
 };
 
-/// Fills rows 1..n; each row's file name is its original row number.
+/// Fills rows 1..n; each row's file name is its starting row number.
 void loadRows(const std::vector<Row>& rows) {
   ASSERT_TRUE(takeArticleBlocks());
   articleTable.count = static_cast<int16_t>(rows.size());
@@ -34,7 +34,7 @@ void loadRows(const std::vector<Row>& rows) {
   }
 }
 
-/// The original row numbers in their new order.
+/// The starting row numbers in their new order.
 std::vector<int> orderedRows() {
   std::vector<int> order;
   for (int r = 1; r <= articleTable.count; ++r) order.push_back(articleNumber(r));
@@ -93,7 +93,7 @@ TEST(ArticleOrder, WorkedExamples) {
     std::vector<int> order;
   } cases[] = {
       {"one row", {{"A", 3, "19950605"}}, {1}},
-      {"groups by earliest date, originals first",
+      {"groups by earliest date, thread starters first",
        {{"B", 1, "19950603"}, {"A", 0, "19950605"}, {"B", 0, "19950604"}, {"A", 1, "19950602"}},
        {2, 4, 3, 1}},
       {"case makes two groups",
@@ -106,9 +106,11 @@ TEST(ArticleOrder, WorkedExamples) {
        {{"x", 0, "99991231"}, {"u", 0, "99991231"}, {"x", 0, "19930101"}, {"x", 1, "19930102"}},
        {3, 1, 4, 2}},
       {"subjects compare as unsigned bytes",
-       {{"\xe9t\xe9", 0, "19950601"}, {"zoo", 0, "19950601"}}, {2, 1}},
+       {{"\xe9t\xe9", 0, "19950601"}, {"zoo", 0, "19950601"}},
+       {2, 1}},
       {"depth before date within a group",
-       {{"t", 2, "19930101"}, {"t", 1, "19930105"}, {"t", 0, "19930109"}}, {3, 2, 1}},
+       {{"t", 2, "19930101"}, {"t", 1, "19930105"}, {"t", 0, "19930109"}},
+       {3, 2, 1}},
   };
   for (const Case& c : cases) {
     loadRows(c.rows);
@@ -118,8 +120,8 @@ TEST(ArticleOrder, WorkedExamples) {
 }
 
 TEST(ArticleOrder, RowsTravelWholeAndSelectedStays) {
-  std::vector<Row> rows = {{"B", 1, "19950603"}, {"A", 0, "19950605"}, {"B", 0, "19950604"},
-                           {"A", 1, "19950602"}};
+  std::vector<Row> rows = {
+      {"B", 1, "19950603"}, {"A", 0, "19950605"}, {"B", 0, "19950604"}, {"A", 1, "19950602"}};
   loadRows(rows);
   bool selected[] = {false, true, false, false, true};
   for (int r = 1; r <= 4; ++r) articleTable.selected[r] = selected[r];
@@ -146,7 +148,8 @@ TEST(ArticleOrder, RandomTablesMatchThePlainProcedure) {
     std::size_t n = static_cast<std::size_t>(sizes[round % sizes.size()]);
     std::vector<Row> rows;
     for (std::size_t i = 0; i < n; ++i)
-      rows.push_back({subjects[random() % 6], static_cast<int16_t>(random() % 4), dates[random() % 5]});
+      rows.push_back(
+          {subjects[random() % 6], static_cast<int16_t>(random() % 4), dates[random() % 5]});
     loadRows(rows);
     orderArticles();
     ASSERT_EQ(orderedRows(), referenceOrder(rows)) << "round " << round << ", " << n << " rows";
@@ -154,7 +157,8 @@ TEST(ArticleOrder, RandomTablesMatchThePlainProcedure) {
 }
 
 TEST(ArticleOrder, InThreadOrderComparesDepthThenDate) {
-  loadRows({{"s", 0, "19930402"}, {"s", 1, "19930401"}, {"s", 0, "19930402"}, {"s", 0, "19930401"}});
+  loadRows(
+      {{"s", 0, "19930402"}, {"s", 1, "19930401"}, {"s", 0, "19930402"}, {"s", 0, "19930401"}});
   EXPECT_TRUE(inThreadOrder(1, 2));
   EXPECT_FALSE(inThreadOrder(2, 1));
   EXPECT_TRUE(inThreadOrder(1, 3));  // equal rows may stand either way

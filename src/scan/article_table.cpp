@@ -1,14 +1,11 @@
-// The article table of the group being read, its three heap blocks, and the
-// list of joined group names.
+// The article table of the group being read and its three heap blocks.
 #include "scan/article_table.h"
 
 #include <new>
 
-#include "startup/string_utils.h"
+#include "base/string_utils.h"
 
 ArticleTable articleTable;
-int16_t joinedGroupCount = 0;
-ShortString<40> joinedGroups[MaxJoinedGroups + 1];
 
 bool takeArticleBlocks() {
   // Blocks already taken are kept: they live until the program ends.
@@ -46,7 +43,20 @@ void swapArticles(int i, int j) {
   articleTable.authorShown[i].swap(articleTable.authorShown[j]);
 }
 
-void resetArticleTable() {
+void resetArticleTable(const std::string& group, const std::string& directory) {
+  articleTable.group = group;
+  articleTable.groupDir = directory;
+  articleTable.groupDirSuffix = !directory.empty() && directory.back() == ':' ? "" : "\\";
   articleTable.count = 0;
   articleTable.highestRead = 0;
 }
+
+void clearSelections(int first, int last) {
+  for (int i = first; i <= last; ++i) articleTable.selected[i] = false;
+}
+
+void markRead(int32_t number) {
+  if (number > articleTable.highestRead) articleTable.highestRead = number;
+}
+
+void markAllRead() { articleTable.highestRead = articleTable.highestCollected; }

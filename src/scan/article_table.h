@@ -1,21 +1,22 @@
 // The article table: one row per kept article of the group being read, plus
-// the group's read positions and the list of joined group names.
+// the group's name, spool directory and read positions.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "startup/build_profile.h"
-#include "startup/short_string.h"
-
-inline constexpr int MaxJoinedGroups = 200;
+#include "base/build_profile.h"
+#include "base/short_string.h"
 
 /// Rows are numbered 1..count. fileName, author and dateKey live in heap
 /// blocks taken once at start-up; use the accessors below for them.
 struct ArticleTable {
-  int16_t count = 0;               ///< rows in use
-  int32_t highestCollected = 0;    ///< highest article number the last scan kept
-  int32_t highestRead = 0;         ///< becomes the join file's number
+  std::string group;             ///< the group being read
+  std::string groupDir;          ///< its spool directory
+  std::string groupDirSuffix;    ///< "\\", or empty when groupDir ends in ":"
+  int16_t count = 0;             ///< rows in use
+  int32_t highestCollected = 0;  ///< highest article number the last scan kept
+  int32_t highestRead = 0;       ///< becomes the join file's number
   int16_t threadDepth[MaxArticles + 1] = {};
   int16_t sizeKb[MaxArticles + 1] = {};
   ShortString<70> subject[MaxArticles + 1];
@@ -31,10 +32,6 @@ struct ArticleTable {
 
 extern ArticleTable articleTable;
 
-/// Joined group names in join-file order (40 characters each), 1-based.
-extern int16_t joinedGroupCount;
-extern ShortString<40> joinedGroups[MaxJoinedGroups + 1];
-
 /// Takes the three heap blocks; false when memory cannot supply them.
 bool takeArticleBlocks();
 
@@ -44,7 +41,16 @@ inline ShortString<8>& articleDateKey(int row) { return articleTable.dateKeyBloc
 
 /// The row's file name read as a decimal article number (0 when not a number).
 int32_t articleNumber(int row);
+/// Selects row `row` or takes its selection away.
+inline void setSelected(int row, bool on) { articleTable.selected[row] = on; }
+/// Takes the selection away from rows first..last.
+void clearSelections(int first, int last);
+/// Counts article `number` as read: highestRead rises to it when it is above.
+void markRead(int32_t number);
+/// Counts every article the scan kept as read (highestRead = highestCollected).
+void markAllRead();
 /// Exchanges two rows in every column but `selected`.
 void swapArticles(int i, int j);
-/// Group set-up: count and highestRead to 0.
-void resetArticleTable();
+/// Group set-up: the group and its directory (and suffix), count and
+/// highestRead to 0.
+void resetArticleTable(const std::string& group, const std::string& directory);

@@ -38,9 +38,9 @@ TEST(ArticleTable, ArticleNumberReadsTheFileName) {
     const char* name;
     int32_t number;
   } cases[] = {
-      {"123", 123}, {"  42", 42}, {"text", 0}, {"12a", 0}, {"", 0},
-      {"180000", 180000},  // spools run past 16 bits
-      {"4294967296", 0},   // beyond 32 bits is not a number
+      {"123", 123},      {"  42", 42}, {"text", 0},
+      {"12a", 0},        {"", 0},      {"180000", 180000},  // spools run past 16 bits
+      {"4294967296", 0},                                    // beyond 32 bits is not a number
   };
   for (const Case& c : cases) {
     articleFileName(1).assign(c.name);
@@ -51,7 +51,8 @@ TEST(ArticleTable, ArticleNumberReadsTheFileName) {
 TEST(ArticleTable, SwapMovesEveryColumnButSelected) {
   ASSERT_TRUE(takeArticleBlocks());
   // Texts of full capacity, so a temporary of a smaller capacity would show.
-  RowValues first{std::string(70, 'a'), std::string(14, '1'), std::string(20, 'x'), "19930401", 2, 7};
+  RowValues first{
+      std::string(70, 'a'), std::string(14, '1'), std::string(20, 'x'), "19930401", 2, 7};
   RowValues last{"short", "9", "Ann", "99991231", 0, 1};
   fillRow(1, first);
   fillRow(MaxArticles, last);
@@ -70,18 +71,16 @@ TEST(ArticleTable, ColumnsKeepTheirCapacities) {
   ASSERT_TRUE(takeArticleBlocks());
   std::string longText(100, 'z');
   fillRow(2, {longText, longText, longText, longText, 0, 0});
-  joinedGroups[1].assign(longText);
   EXPECT_EQ(articleTable.subject[2].length, 70);
   EXPECT_EQ(articleFileName(2).length, 14);
   EXPECT_EQ(articleAuthor(2).length, 20);
   EXPECT_EQ(articleDateKey(2).length, 8);
-  EXPECT_EQ(joinedGroups[1].length, 40);
 }
 
 TEST(ArticleTable, ResetEmptiesTheGroupsRows) {
   articleTable.count = 5;
   articleTable.highestRead = 70000;
-  resetArticleTable();
+  resetArticleTable(articleTable.group, articleTable.groupDir);
   EXPECT_EQ(articleTable.count, 0);
   EXPECT_EQ(articleTable.highestRead, 0);
 }

@@ -4,13 +4,11 @@
 
 #include <cstdint>
 
+#include "base/string_utils.h"
 #include "platform/dir_search.h"
 #include "scan/article_date.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
-#include "startup/forum_set.h"
-#include "startup/group_loop.h"
-#include "startup/string_utils.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
@@ -28,17 +26,15 @@ struct ScannedArticle {
 
 /// Acts on a key waiting between entries: N leaves the group, O stops the
 /// scan, Q leaves the group and ends the run. Other keys are read and ignored.
-void checkScanKey(bool& stopScan) {
+void checkScanKey(ScanResult& result, bool& stopScan) {
   if (!termKeyReady()) return;
   uint8_t key = termReadKey();
   if (key == 'N') {
-    skipGroup = true;
+    result = ScanResult::Skip;
   } else if (key == 'O') {
     stopScan = true;
   } else if (key == 'Q') {
-    skipGroup = true;
-    jumpToGroup = true;
-    currentGroup = "";
+    result = ScanResult::Quit;
   }
 }
 
@@ -73,7 +69,7 @@ void appendRow(const DirEntry& entry, int64_t size, const ScannedArticle& articl
 /// those), is passed over without a progress mark. Its size comes from the
 /// same open, so an entry costs no stat of its own.
 void scanEntry(const DirEntry& entry) {
-  std::string path = groupDir + groupDirSuffix + entry.name;
+  std::string path = articleTable.groupDir + articleTable.groupDirSuffix + entry.name;
   ScannedArticle article;
   article.subject = findHeader(path, "subject:");
   bool unreadable = lastHeaderReadFailed();
@@ -108,10 +104,11 @@ void scanEntry(const DirEntry& entry) {
 }  // namespace
 
 bool crossPostedElsewhere(const std::string& newsgroups) {
+  const std::string& currentGroup = articleTable.group;
   if (currentGroup == "control") return false;
   std::string list = cutText("," + newsgroups + ",");
-  for (int i = 1; i < joinedGroupCount; ++i) {
-    std::string_view group = joinedGroups[i].view();
+  for (int i = 1; i < joinState.joinedGroupCount; ++i) {
+    std::string_view group = joinState.joinedGroups[i].view();
     if (group == "news.answers") continue;
     std::string needle = "," + std::string(group) + ",";
     if (list.find(needle) != std::string::npos) return group != currentGroup;
@@ -119,16 +116,17 @@ bool crossPostedElsewhere(const std::string& newsgroups) {
   return false;
 }
 
-void scanGroup() {
-  skipGroup = false;
+ScanResult scanGroup() {
+  ScanResult result = ScanResult::Kept;
   bool stopScan = false;
   articleTable.highestCollected = 0;
   DirSearch search;
   DirEntry entry;
-  bool found = findFirst(search, groupDir + groupDirSuffix + "*.*", entry);
-  while (found && articleTable.count < MaxArticles && !skipGroup && !stopScan) {
-    checkScanKey(stopScan);
-    if (!skipGroup && !stopScan && fileNameNumber(entry.name) > lastRead)
+  bool found =
+      findFirst(search, articleTable.groupDir + articleTable.groupDirSuffix + "*.*", entry);
+  while (found && articleTable.count < MaxArticles && result == ScanResult::Kept && !stopScan) {
+    checkScanKey(result, stopScan);
+    if (result == ScanResult::Kept && !stopScan && fileNameNumber(entry.name) > joinState.lastRead)
       scanEntry(entry);
     found = findNext(search, entry);
   }
@@ -137,4 +135,5 @@ void scanGroup() {
     termNewLine();
   else
     termWriteLn("no new articles");
+  return result;
 }

@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "config/forum_set.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
-#include "startup/forum_set.h"
-#include "startup/group_loop.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "support/child_run.h"
@@ -88,34 +87,33 @@ class GroupScan : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(takeArticleBlocks());
     ASSERT_TRUE(takeKillBlocks());
-    subjectKillCount = 0;
-    fromKillCount = 0;
-    joinedGroupCount = 0;
-    skipGroup = false;
-    jumpToGroup = false;
+    killState.subjectKillCount = 0;
+    killState.fromKillCount = 0;
+    joinState.joinedGroupCount = 0;
     enterGroup("a.b", 0);
   }
   void TearDown() override {
-    subjectKillCount = 0;
-    fromKillCount = 0;
-    joinedGroupCount = 0;
+    killState.subjectKillCount = 0;
+    killState.fromKillCount = 0;
+    joinState.joinedGroupCount = 0;
     clearHeaderCache();
   }
 
   /// Makes group the current one with its own directory, as the set-up does.
   void enterGroup(const std::string& group, int32_t lastReadNumber) {
-    currentGroup = group;
-    groupDir = root + "/" + group;
-    groupDirSuffix = "\\";
-    fs::create_directories(groupDir);
-    lastRead = lastReadNumber;
-    resetArticleTable();
+    articleTable.group = group;
+    articleTable.groupDir = root + "/" + group;
+    articleTable.groupDirSuffix = "\\";
+    fs::create_directories(articleTable.groupDir);
+    joinState.lastRead = lastReadNumber;
+    resetArticleTable(articleTable.group, articleTable.groupDir);
     clearHeaderCache();
   }
 
   void join(const std::vector<std::string>& groups) {
-    joinedGroupCount = 0;
-    for (const std::string& g : groups) joinedGroups[++joinedGroupCount].assign(g);
+    joinState.joinedGroupCount = 0;
+    for (const std::string& g : groups)
+      joinState.joinedGroups[++joinState.joinedGroupCount].assign(g);
   }
 
   /// An article of the current group: headers (LF line ends), a blank line
@@ -123,16 +121,17 @@ class GroupScan : public ::testing::Test {
   void article(const std::string& name, const std::string& headers, std::size_t size = 0) {
     std::string bytes = headers + "\n" + "body\n";
     if (bytes.size() < size) bytes.append(size - bytes.size(), 'x');
-    std::ofstream(groupDir + "/" + name, std::ios::binary) << bytes;
+    std::ofstream(articleTable.groupDir + "/" + name, std::ios::binary) << bytes;
   }
 
   /// Runs scanGroup with standard input holding keys (and never ending) and
   /// standard output captured; returns what the scan wrote.
   std::string runScan(const std::string& keys = "") {
-    return test_support::captureOutput([] { scanGroup(); }, keys);
+    return test_support::captureOutput([this] { lastScan = scanGroup(); }, keys);
   }
 
   test_support::ScratchDir scratch{"scan"};
+  ScanResult lastScan = ScanResult::Kept;  ///< what the last runScan returned
   const std::string root = scratch.root;
 };
 
@@ -142,7 +141,7 @@ TEST_F(GroupScan, OnlyFilesAboveLastReadAreExamined) {
   enterGroup("a.b", 100);
   for (const char* name : {"99", "100", "101", "102", "text", "1x"})
     article(name, "Subject: s" + std::string(name) + "\nFrom: a@b\n");
-  fs::create_directory(groupDir + "/103");
+  fs::create_directory(articleTable.groupDir + "/103");
   std::string output = runScan();
   EXPECT_EQ(sortedWords(output), (std::vector<std::string>{"101", "102"}));
   EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
@@ -174,9 +173,10 @@ TEST_F(GroupScan, RowsTakeTheirColumnsFromTheHeaders) {
        "Hello", 2, "Ann Smith", 1, "19950605"},
       {"202", "Subject: Re: Re: Hello\nReferences: <1.x> <2.y> <3.z>\nFrom: a@b (Bo)\n", 1024,
        "Hello", 3, "Bo", 1, "99991231"},
-      {"203", "Subject: RE: Hello\nFrom: site!ann\n", 1025, "RE: Hello", 0, "site!ann", 2, "99991231"},
-      {"204", "Subject: Re:Hello\nReferences: no brackets\nFrom: <c@d>\n", 2048, "Re:Hello", 0, "c@d",
-       2, "99991231"},
+      {"203", "Subject: RE: Hello\nFrom: site!ann\n", 1025, "RE: Hello", 0, "site!ann", 2,
+       "99991231"},
+      {"204", "Subject: Re:Hello\nReferences: no brackets\nFrom: <c@d>\n", 2048, "Re:Hello", 0,
+       "c@d", 2, "99991231"},
       {"205", "Subject: Re: Re: x\nReferences: <1.x>\n", 2049, "x", 1, "", 3, "99991231"},
       {"206", "Subject: Re: " + std::string(80, 'y') + "\nFrom: Bartholomew Fitzwilliam <b@c>\n", 0,
        std::string(66, 'y'), 1, "Bartholomew Fitzwill", 1, "99991231"},
@@ -186,14 +186,15 @@ TEST_F(GroupScan, RowsTakeTheirColumnsFromTheHeaders) {
   for (const Case& c : cases) article(c.name, c.headers, c.size);
   runScan();
   ASSERT_EQ(articleTable.count, static_cast<int16_t>(std::size(cases)));
-  for (const Case& c : cases) expectRow({c.name, c.subject, c.depth, c.author, c.sizeKb, c.dateKey});
+  for (const Case& c : cases)
+    expectRow({c.name, c.subject, c.depth, c.author, c.sizeKb, c.dateKey});
 }
 
 TEST_F(GroupScan, KilledEmptyAndCrossPostedArticlesAreMarked) {
   join({"a.b", "c.d", "e.f"});
   enterGroup("c.d", 100);
-  killEntry(subjectKills, ++subjectKillCount).assign("Spam");
-  killEntry(fromKills, ++fromKillCount).assign("spammer@");
+  killEntry(killState.subjectKills, ++killState.subjectKillCount).assign("Spam");
+  killEntry(killState.fromKills, ++killState.fromKillCount).assign("spammer@");
   article("101", "Subject: kept\nNewsgroups: c.d\n");
   article("102", "Subject:\nNewsgroups: c.d\n");
   article("103", "From: nobody@x\n");
@@ -233,7 +234,7 @@ TEST_F(GroupScan, CrossPostRule) {
   };
   for (const Case& c : cases) {
     join(c.joined);
-    currentGroup = c.current;
+    articleTable.group = c.current;
     EXPECT_EQ(crossPostedElsewhere(c.newsgroups), c.skipped) << c.current << " / " << c.newsgroups;
   }
 }
@@ -245,7 +246,7 @@ TEST_F(GroupScan, NothingNewSaysSo) {
   EXPECT_EQ(runScan(), "no new articles\r\n");
   article("6", "Subject:\n");
   EXPECT_EQ(runScan(), "6k no new articles\r\n");
-  groupDir = root + "/missing";
+  articleTable.groupDir = root + "/missing";
   EXPECT_EQ(runScan(), "no new articles\r\n");
   EXPECT_EQ(articleTable.count, 0);
   EXPECT_EQ(articleTable.highestCollected, 0);
@@ -253,9 +254,13 @@ TEST_F(GroupScan, NothingNewSaysSo) {
 
 TEST_F(GroupScan, VanishedOrOddEntriesArePassedOver) {
   article("101", "Subject: here\n");
-  ASSERT_EQ(symlink((groupDir + "/gone").c_str(), (groupDir + "/102").c_str()), 0);
-  ASSERT_EQ(mkfifo((groupDir + "/103").c_str(), 0600), 0);
-  ASSERT_EQ(symlink((groupDir + "/101").c_str(), (groupDir + "/104").c_str()), 0);
+  ASSERT_EQ(
+      symlink((articleTable.groupDir + "/gone").c_str(), (articleTable.groupDir + "/102").c_str()),
+      0);
+  ASSERT_EQ(mkfifo((articleTable.groupDir + "/103").c_str(), 0600), 0);
+  ASSERT_EQ(
+      symlink((articleTable.groupDir + "/101").c_str(), (articleTable.groupDir + "/104").c_str()),
+      0);
   std::string output = runScan();
   EXPECT_EQ(sortedWords(output), (std::vector<std::string>{"101", "104"}));
   EXPECT_EQ(articleTable.count, 2);
@@ -265,7 +270,7 @@ TEST_F(GroupScan, UnreadableFileIsPassedOver) {
   if (geteuid() == 0) GTEST_SKIP() << "file modes do not stop root from reading";
   article("101", "Subject: here\n");
   article("102", "Subject: locked\n");
-  ASSERT_EQ(chmod((groupDir + "/102").c_str(), 0), 0);
+  ASSERT_EQ(chmod((articleTable.groupDir + "/102").c_str(), 0), 0);
   EXPECT_EQ(sortedWords(runScan()), (std::vector<std::string>{"101"}));
   EXPECT_EQ(articleTable.count, 1);
 }
@@ -274,24 +279,19 @@ TEST_F(GroupScan, KeysBetweenEntries) {
   struct Case {
     const char* keys;
     int16_t count;
-    bool skip;
-    bool jump;
-    const char* groupAfter;
+    ScanResult result;
   } cases[] = {
-      {"n", 3, false, false, "a.b"},  // lower case does nothing
-      {"N", 0, true, false, "a.b"},
-      {"xO", 1, false, false, "a.b"},  // the first entry reads x, the second O
-      {"zzQ", 2, true, true, ""},
+      {"n", 3, ScanResult::Kept},  // lower case does nothing
+      {"N", 0, ScanResult::Skip},
+      {"xO", 1, ScanResult::Kept},  // the first entry reads x, the second O
+      {"zzQ", 2, ScanResult::Quit},
   };
   for (const Case& c : cases) {
     enterGroup("a.b", 0);
-    jumpToGroup = false;
     for (const char* name : {"1", "2", "3"}) article(name, "Subject: s\n");
     runScan(c.keys);
     EXPECT_EQ(articleTable.count, c.count) << c.keys;
-    EXPECT_EQ(skipGroup, c.skip) << c.keys;
-    EXPECT_EQ(jumpToGroup, c.jump) << c.keys;
-    EXPECT_EQ(currentGroup, c.groupAfter) << c.keys;
+    EXPECT_EQ(lastScan, c.result) << c.keys;
   }
 }
 
@@ -327,7 +327,8 @@ PlainHeaders plainHeaders(const std::string& path) {
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     auto value = [&](std::size_t at) {
       std::string v = line.substr(at);
-      v.erase(0, v.find_first_not_of(" \t") == std::string::npos ? v.size() : v.find_first_not_of(" \t"));
+      v.erase(0, v.find_first_not_of(" \t") == std::string::npos ? v.size()
+                                                                 : v.find_first_not_of(" \t"));
       v.erase(v.find_last_not_of(" \t") + 1);
       return v;
     };
@@ -360,8 +361,8 @@ TEST_F(GroupScan, RealGroupsJoinedInOrder) {
     std::multiset<std::string> expectWords;
     int32_t expectHighest = 0;
     for (const std::string& name : copied[group]) {
-      fs::copy_file(SpoolDir + "/" + group + "/" + name, groupDir + "/" + name);
-      PlainHeaders h = plainHeaders(groupDir + "/" + name);
+      fs::copy_file(SpoolDir + "/" + group + "/" + name, articleTable.groupDir + "/" + name);
+      PlainHeaders h = plainHeaders(articleTable.groupDir + "/" + name);
       // Shown only in the first joined group it names (the last is never compared).
       std::string list = "," + h.newsgroups + ",";
       bool elsewhere = false;
@@ -413,13 +414,13 @@ TEST_F(GroupScan, FullTableStopsCollecting) {
   enterGroup("sci.space", 0);
   join({"sci.space"});
   for (const std::string& name : firstArticles("sci.space", MaxArticles + 50))
-    fs::copy_file(SpoolDir + "/sci.space/" + name, groupDir + "/" + name);
+    fs::copy_file(SpoolDir + "/sci.space/" + name, articleTable.groupDir + "/" + name);
   // The table takes the first MaxArticles articles with a subject, in the
   // directory's own order.
   std::vector<std::string> expected;
-  for (const std::string& name : listingOrder(groupDir))
+  for (const std::string& name : listingOrder(articleTable.groupDir))
     if (expected.size() < static_cast<std::size_t>(MaxArticles) &&
-        !plainHeaders(groupDir + "/" + name).subject.empty())
+        !plainHeaders(articleTable.groupDir + "/" + name).subject.empty())
       expected.push_back(name);
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(MaxArticles));
   std::string output = runScan();

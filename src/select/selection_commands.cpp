@@ -9,23 +9,19 @@
 
 #include <cerrno>
 
+#include "base/short_string.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
-#include "startup/forum_set.h"
-#include "startup/group_loop.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
 #include "state/join_file.h"
+#include "terminal/key_codes.h"
 #include "terminal/terminal.h"
-
-int16_t readIndex = 0;
-int16_t readStep = 1;
 
 namespace {
 
-constexpr uint8_t EnterKey = 13;
 // The group name standing for "no line before the first".
 constexpr const char* NoPreviousGroup = "..invalid..";
 
@@ -57,14 +53,14 @@ int letterIndex(const SelectionState& state, uint8_t letter) {
 }
 
 void toggleLine(SelectionState& state, int index) {
-  articleTable.selected[index] = !articleTable.selected[index];
+  setSelected(index, !articleTable.selected[index]);
   drawArticleLine(state, index);
 }
 
 // Selects a row that is not selected yet, drawing it when it is on the page.
 void selectRow(SelectionState& state, int index) {
   if (articleTable.selected[index]) return;
-  articleTable.selected[index] = true;
+  setSelected(index, true);
   if (index <= state.bottomIndex) drawArticleLine(state, index);
 }
 
@@ -111,14 +107,13 @@ void selectRange(SelectionState& state) {
 // clears the page's selection.
 void browsePage(SelectionState& state) {
   readSelectedArticles(state.topIndex, state.bottomIndex, false);
-  for (int i = state.topIndex; i <= state.bottomIndex; ++i)
-    articleTable.selected[i] = false;
+  clearSelections(state.topIndex, state.bottomIndex);
   drawSelectionPage(state);
 }
 
 void jumpTo(SelectionState& state, const std::string& group) {
-  jumpTarget = cutText(group);
-  jumpToGroup = true;
+  state.jumpTarget = cutText(group);
+  state.jump = true;
   state.groupDone = true;
 }
 
@@ -136,12 +131,11 @@ void askNewGroup(SelectionState& state) {
 // Nothing happens for the first line, or when the group has no line.
 void jumpToPreviousGroup(SelectionState& state) {
   TextReader join;
-  if (!openText(join, siteConfig.joinPath))
-    ioFailure(errno, "opening", siteConfig.joinPath);
+  if (!openText(join, siteConfig.joinPath)) ioFailure(errno, "opening", siteConfig.joinPath);
   std::string before = NoPreviousGroup;
   while (!atEndOfText(join)) {
     std::string group = joinLineGroup(readTextLine(join));
-    if (group == currentGroup) {
+    if (group == articleTable.group) {
       if (before != NoPreviousGroup) jumpTo(state, before);
       return;
     }
@@ -150,9 +144,9 @@ void jumpToPreviousGroup(SelectionState& state) {
 }
 
 void quitReading(SelectionState& state) {
-  for (int i = 1; i <= articleTable.count; ++i) articleTable.selected[i] = false;
-  jumpTarget.clear();
-  jumpToGroup = true;
+  clearSelections(1, articleTable.count);
+  state.jumpTarget.clear();
+  state.jump = true;
   state.groupDone = true;
 }
 
@@ -167,7 +161,7 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     previousPage(state);
   else if (key == '>')
     nextPage(state);
-  else if (key == ' ' || key == EnterKey)
+  else if (key == ' ' || key == KeyEnter)
     state.pageDone = true;
   else if (key == '*' && afterLetter)
     selectSameSubject(state);
@@ -182,7 +176,7 @@ void selectionCommand(SelectionState& state, uint8_t key) {
   else if (key == '@') {
     for (int i = state.topIndex; i <= state.bottomIndex; ++i) toggleLine(state, i);
   } else if (key == 'X') {
-    articleTable.highestRead = articleTable.highestCollected;
+    markAllRead();
     state.groupDone = true;
   } else if (key == 'P')
     jumpToPreviousGroup(state);
@@ -194,14 +188,15 @@ void selectionCommand(SelectionState& state, uint8_t key) {
 // An article file that expiry removed after the scan cannot be shown.
 bool articleFileExists(int index) {
   TextReader article;
-  return openText(article, groupDir + groupDirSuffix + articleFileName(index).str());
+  return openText(
+      article, articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
 }
 
 }  // namespace
 
-void runSelectionScreen() {
+GroupJump runSelectionScreen() {
   SelectionState state;
-  for (int i = 1; i <= articleTable.count; ++i) articleTable.selected[i] = false;
+  clearSelections(1, articleTable.count);
   state.groupDone = articleTable.count <= 0;
   state.previousKey = ' ';
   state.topIndex = 1;
@@ -218,11 +213,12 @@ void runSelectionScreen() {
     else
       state.groupDone = true;
   }
+  return GroupJump{state.jump, state.jumpTarget};
 }
 
-void readSelectedArticles(int first, int last, bool markRead) {
-  readIndex = static_cast<int16_t>(first);
-  readStep = 1;
+void readSelectedArticles(int first, int last, bool countAsRead) {
+  int16_t readIndex = static_cast<int16_t>(first);
+  int16_t readStep = 1;
   bool done = false;
   auto inRange = [&] { return readIndex >= first && readIndex <= last; };
   while (!done) {
@@ -237,10 +233,8 @@ void readSelectedArticles(int first, int last, bool markRead) {
         readIndex = static_cast<int16_t>(readIndex + readStep);
         continue;
       }
-      readStep = 1;
-      showArticle(readIndex);
-      if (markRead && articleNumber(readIndex) > articleTable.highestRead)
-        articleTable.highestRead = articleNumber(readIndex);
+      readStep = static_cast<int16_t>(showArticle(readIndex));
+      if (countAsRead) markRead(articleNumber(readIndex));
     }
     readIndex = static_cast<int16_t>(readIndex + readStep);
   }

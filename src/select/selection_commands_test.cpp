@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "config/forum_set.h"
+#include "config/site_config.h"
 #include "scan/article_table.h"
-#include "select/selection_test_support.h"
-#include "startup/forum_set.h"
-#include "startup/group_loop.h"
-#include "startup/site_config.h"
 #include "support/scratch_dir.h"
+#include "support/selection_fixture.h"
 
-using selection_test::fillTable;
-using selection_test::render;
-using selection_test::runInChild;
-using selection_test::Screen;
+using selection_fixture::fillTable;
+using selection_fixture::render;
+using selection_fixture::runInChild;
+using selection_fixture::Screen;
 using test_support::ScratchDir;
 
 namespace {
@@ -38,19 +37,19 @@ std::string selectedRows() {
 // nowhere unless setUp makes them, so Z passes over them.
 Outcome runScreen(const ScratchDir& scratch, const std::function<void()>& setUp,
                   std::string_view keys, const std::string& group = "comp.misc") {
-  selection_test::ChildRun run = runInChild(
+  test_support::ChildRun run = runInChild(
       [&] {
-        currentGroup = group;
-        jumpToGroup = false;
-        jumpTarget = "unchanged";
+        articleTable.group = group;
         siteConfig.joinPath = scratch.path("join");
-        groupDir = scratch.root;
-        groupDirSuffix = "\\";
+        articleTable.groupDir = scratch.root;
+        articleTable.groupDirSuffix = "\\";
         setUp();
         articleTable.highestCollected = 777;
         articleTable.highestRead = 0;
-        runSelectionScreen();
-        return selectedRows() + "|" + (jumpToGroup ? "1" : "0") + "|" + jumpTarget + "|" +
+        GroupJump jump = runSelectionScreen();
+        // "unchanged": no jump was asked for, so no target was named.
+        return selectedRows() + "|" + (jump.jump ? "1" : "0") + "|" +
+               (jump.jump ? jump.target : std::string("unchanged")) + "|" +
                std::to_string(articleTable.highestRead);
       },
       keys);
@@ -97,31 +96,32 @@ TEST(SelectionCommands, KeysOnOnePage) {
       {"aN", rowsOf({1})},
       {"aaN", ""},
       {"c-fN", rowsOf({3, 4, 5, 6})},
-      {"cxc-fN", rowsOf({3, 4, 5, 6})},   // c cleared, the range sets it again
-      {"f-cN", rowsOf({6})},              // backwards: only the toggle
+      {"cxc-fN", rowsOf({3, 4, 5, 6})},  // c cleared, the range sets it again
+      {"f-cN", rowsOf({6})},             // backwards: only the toggle
       {"c-cN", rowsOf({3})},
-      {"c-zN", rowsOf({3})},              // z is past the last line
+      {"c-zN", rowsOf({3})},  // z is past the last line
       {"c-\rN", rowsOf({3})},
-      {"-N", ""},                         // no letter before
+      {"-N", ""},  // no letter before
       {"-fN", rowsOf({6})},
-      {"g*N", rowsOf({7, 8, 9})},         // stops at 10; 11 is not reached
-      {"h*N", rowsOf({8, 9})},            // never goes back
-      {"gg*N", rowsOf({7, 8, 9})},        // "*" sets, never clears
+      {"g*N", rowsOf({7, 8, 9})},   // stops at 10; 11 is not reached
+      {"h*N", rowsOf({8, 9})},      // never goes back
+      {"gg*N", rowsOf({7, 8, 9})},  // "*" sets, never clears
       {"a*N", rowsOf({1})},
       {"*N", ""},
-      {"gW*N", rowsOf({7})},              // W became the key before
+      {"gW*N", rowsOf({7})},  // W became the key before
       {"gA*N", rowsOf({7})},
       {std::string("g\0\xc8*N", 5), rowsOf({7})},  // a special key
-      {"mN", ""},                         // past the last letter "l"
+      {"mN", ""},                                  // past the last letter "l"
       {"@N", rowsOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
       {"b@N", rowsOf({1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
       {"@@N", ""},
-      {"a ", rowsOf({1})},                // space leaves the only page
+      {"a ", rowsOf({1})},  // space leaves the only page
       {"a\r", rowsOf({1})},
-      {"a?xbN", rowsOf({1, 2})},          // help page, then the page again
+      {"a?xbN", rowsOf({1, 2})},  // help page, then the page again
   };
   for (const Case& c : cases) {
-    Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, c.keys);
+    Outcome outcome = runScreen(
+        scratch, [] { threadedTable(12); }, c.keys);
     EXPECT_EQ(outcome.exitCode, 0) << c.keys;
     EXPECT_EQ(outcome.selected, c.selected) << c.keys;
     EXPECT_FALSE(outcome.jump) << c.keys;
@@ -131,7 +131,8 @@ TEST(SelectionCommands, KeysOnOnePage) {
 
 TEST(SelectionCommands, RangePromptIsClearedAfter) {
   ScratchDir scratch;
-  Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, "c-f");
+  Outcome outcome = runScreen(
+      scratch, [] { threadedTable(12); }, "c-f");
   // The prompt went to column 1 of the prompt row.
   std::string prompt = "\x1b[" + std::to_string(PromptRow) + ";1";
   std::size_t at = outcome.output.find(prompt);
@@ -162,7 +163,7 @@ TEST(SelectionCommands, Pages) {
       {">aN", rowsOf({PageSize + 1})},
       {"a a a ", rowsOf({1, PageSize + 1, 2 * PageSize + 1})},
       {"a\r\r\r", rowsOf({1})},
-      {"> <aN", rowsOf({PageSize + 1})},   // space then "<": back to page 2
+      {"> <aN", rowsOf({PageSize + 1})},  // space then "<": back to page 2
       {lastLetterOfFirst + "*N", rowsOf({PageSize, PageSize + 1, PageSize + 2, PageSize + 3})},
   };
   auto table = [] {
@@ -203,7 +204,8 @@ TEST(SelectionCommands, LeavingTheGroup) {
       {"bdZdN", rowsOf({4}), false, "unchanged", 0},
   };
   for (const Case& c : cases) {
-    Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, c.keys);
+    Outcome outcome = runScreen(
+        scratch, [] { threadedTable(12); }, c.keys);
     EXPECT_EQ(outcome.exitCode, 0) << c.keys;
     EXPECT_EQ(outcome.selected, c.selected) << c.keys;
     EXPECT_EQ(outcome.jump, c.jump) << c.keys;
@@ -233,13 +235,15 @@ TEST(SelectionCommands, GroupJumps) {
       {"not.there", "PN", false, "unchanged", ""},
   };
   for (const Case& c : cases) {
-    Outcome outcome = runScreen(scratch, [] { threadedTable(12); }, c.keys, c.group);
+    Outcome outcome = runScreen(
+        scratch, [] { threadedTable(12); }, c.keys, c.group);
     EXPECT_EQ(outcome.exitCode, 0) << c.keys;
     EXPECT_EQ(outcome.jump, c.jump) << c.group << " " << c.keys;
     EXPECT_EQ(outcome.target, c.target) << c.group << " " << c.keys;
     EXPECT_EQ(outcome.selected, c.selected) << c.group << " " << c.keys;
   }
-  Outcome failed = runScreen(scratch, [] { threadedTable(12); }, "Gnot.joined\rN");
+  Outcome failed = runScreen(
+      scratch, [] { threadedTable(12); }, "Gnot.joined\rN");
   EXPECT_NE(failed.output.find("New Group: "), std::string::npos);
   EXPECT_EQ(render(failed.output).rowText(PromptRow), "");
 }
@@ -249,19 +253,21 @@ TEST(SelectionCommands, GroupJumps) {
 TEST(SelectionCommands, JoinLineWithoutGroupName) {
   ScratchDir scratch;
   scratch.write("join", "first.group 5\r\n\r\ncomp.misc 120\r\n");
-  Outcome previous = runScreen(scratch, [] { threadedTable(3); }, "P");
+  Outcome previous = runScreen(
+      scratch, [] { threadedTable(3); }, "P");
   EXPECT_TRUE(previous.jump);
   EXPECT_EQ(previous.target, "");
-  Outcome named = runScreen(scratch, [] { threadedTable(3); }, "G\r");
+  Outcome named = runScreen(
+      scratch, [] { threadedTable(3); }, "G\r");
   EXPECT_TRUE(named.jump);
   EXPECT_EQ(named.target, "");
 }
 
 TEST(SelectionCommands, HelpPage) {
   ScratchDir scratch;
-  selection_test::ChildRun run = runInChild(
+  test_support::ChildRun run = runInChild(
       [] {
-        currentGroup = "comp.misc";
+        articleTable.group = "comp.misc";
         threadedTable(3);
         SelectionState state;
         showSelectionHelp(state);
@@ -283,7 +289,8 @@ TEST(SelectionCommands, HelpPage) {
 // over and not counted as read.
 TEST(SelectionCommands, ReadingLoop) {
   ScratchDir scratch;
-  for (int i : {2, 5, 7}) scratch.write(std::to_string(100 + i), "Body of " + std::to_string(i) + "\n");
+  for (int i : {2, 5, 7})
+    scratch.write(std::to_string(100 + i), "Body of " + std::to_string(i) + "\n");
   struct Case {
     std::string keys;
     std::string shown;  // the articles in the order they were shown
@@ -295,11 +302,11 @@ TEST(SelectionCommands, ReadingLoop) {
       {"nnpnn", "2 5 7 5 7 ", 107},  // back from 7 passes over the gone 6
   };
   for (const Case& c : cases) {
-    selection_test::ChildRun run = runInChild(
+    test_support::ChildRun run = runInChild(
         [&] {
-          currentGroup = "comp.misc";
-          groupDir = scratch.root;
-          groupDirSuffix = "\\";
+          articleTable.group = "comp.misc";
+          articleTable.groupDir = scratch.root;
+          articleTable.groupDirSuffix = "\\";
           fillTable(8, [](int i) { return "subject " + std::to_string(i); });
           for (int i = 1; i <= 8; ++i) articleFileName(i).assign(std::to_string(100 + i));
           for (int i : {2, 5, 6, 7}) articleTable.selected[i] = true;  // 106 is gone
@@ -321,10 +328,10 @@ TEST(SelectionCommands, ReadingLoop) {
 TEST(SelectionCommands, ReadingWithoutMarking) {
   ScratchDir scratch;
   scratch.write("104", "Body of 4\n");
-  selection_test::ChildRun run = runInChild(
+  test_support::ChildRun run = runInChild(
       [&] {
-        groupDir = scratch.root;
-        groupDirSuffix = "\\";
+        articleTable.groupDir = scratch.root;
+        articleTable.groupDirSuffix = "\\";
         fillTable(8, [](int i) { return "subject " + std::to_string(i); });
         for (int i = 1; i <= 8; ++i) articleFileName(i).assign(std::to_string(100 + i));
         for (int i : {1, 4, 8}) articleTable.selected[i] = true;

@@ -3,9 +3,8 @@
 // and the status row with the time and how far through the group the page is.
 #include "select/selection_screen.h"
 
-#include "reader/mail_values.h"
+#include "reader/mail_headers.h"
 #include "scan/article_table.h"
-#include "startup/group_loop.h"
 #include "terminal/content_filter.h"
 #include "terminal/terminal.h"
 #include "text/cell_width.h"
@@ -68,7 +67,7 @@ std::string subjectColumn(int threadDepth, std::string_view text, TermCharset ch
 void drawSelectionPage(SelectionState& state) {
   termClearScreen();
   termGotoXY(1, 1);
-  termWriteContent(currentGroup);
+  termWriteContent(articleTable.group);
   termWrite(" Articles: ");
   termWriteInt(articleTable.count);
   termWrite(std::string(22, ' '));

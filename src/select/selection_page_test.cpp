@@ -5,29 +5,28 @@
 #include <regex>
 
 #include "scan/article_table.h"
-#include "select/selection_test_support.h"
-#include "startup/group_loop.h"
+#include "support/selection_fixture.h"
 
-using selection_test::fillTable;
-using selection_test::render;
-using selection_test::runInChild;
-using selection_test::Screen;
+using selection_fixture::fillTable;
+using selection_fixture::render;
+using selection_fixture::runInChild;
+using selection_fixture::Screen;
 
 namespace {
 
 // Draws the page at top in a child and returns the rendered screen; the
 // report holds bottomIndex and lastLetter.
 struct Drawn {
-  Screen screen;
+  Screen screen{ScreenRows, 80};
   int bottom = 0;
   char lastLetter = 0;
   int cursorColumn = 0, cursorRow = 0;
 };
 
 Drawn drawPage(int top, const std::function<void()>& setUp) {
-  selection_test::ChildRun run = runInChild(
+  test_support::ChildRun run = runInChild(
       [&] {
-        currentGroup = "comp.misc";
+        articleTable.group = "comp.misc";
         setUp();
         SelectionState state;
         state.topIndex = static_cast<int16_t>(top);
@@ -38,8 +37,8 @@ Drawn drawPage(int top, const std::function<void()>& setUp) {
   EXPECT_EQ(run.exitCode, 0);
   Drawn drawn;
   drawn.screen = render(run.output);
-  drawn.cursorColumn = drawn.screen.column;
-  drawn.cursorRow = drawn.screen.row;
+  drawn.cursorColumn = drawn.screen.cursorColumn();
+  drawn.cursorRow = drawn.screen.cursorRow();
   std::size_t space = run.result.find(' ');
   if (space != std::string::npos && space + 1 < run.result.size()) {
     drawn.bottom = std::stoi(run.result.substr(0, space));
@@ -79,9 +78,9 @@ TEST(SelectionPage, PagePercent) {
   struct Case {
     int16_t bottom, count, percent;
   } cases[] = {
-      {5, 5, 100},    {19, 19, 100},  {20, 20, 100},  {19, 45, 42},   {20, 45, 44},
-      {38, 45, 84},   {45, 45, 100},  {100, 100, 100}, {19, 105, 19}, {105, 105, 105},
-      {190, 199, 100}, {199, 199, 104}, {19, 199, 10}, {600, 600, 100}, {1, 1, 100},
+      {5, 5, 100},     {19, 19, 100},   {20, 20, 100},   {19, 45, 42},    {20, 45, 44},
+      {38, 45, 84},    {45, 45, 100},   {100, 100, 100}, {19, 105, 19},   {105, 105, 105},
+      {190, 199, 100}, {199, 199, 104}, {19, 199, 10},   {600, 600, 100}, {1, 1, 100},
   };
   for (const Case& c : cases)
     EXPECT_EQ(pagePercent(c.bottom, c.count), c.percent) << c.bottom << "/" << c.count;
@@ -119,7 +118,7 @@ TEST(SelectionPage, IsPageLetter) {
   struct Case {
     uint8_t key;
     bool letter;
-  } cases[] = {{'a', true}, {'e', true},  {'f', false}, {'z', false}, {'A', false},
+  } cases[] = {{'a', true},  {'e', true},  {'f', false}, {'z', false}, {'A', false},
                {'`', false}, {'{', false}, {' ', false}, {0, false},   {200, false}};
   for (const Case& c : cases) EXPECT_EQ(isPageLetter(state, c.key), c.letter) << int(c.key);
   state.lastLetter = 't';
@@ -148,8 +147,8 @@ TEST(SelectionPage, DrawsHeaderLinesAndStatus) {
   EXPECT_EQ(s.rowText(6), "d author4                 4 -");
   EXPECT_EQ(s.rowText(7), "e author5                 5 >");
   EXPECT_EQ(s.rowText(8), "");
-  EXPECT_EQ(s.cells[4][27], '2');  // size right-aligned in columns 24 to 27
-  EXPECT_EQ(s.cells[4][29], '>');
+  EXPECT_EQ(s.cellChar(27, 4), '2');  // size right-aligned in columns 24 to 27
+  EXPECT_EQ(s.cellChar(29, 4), '>');
   expectStatus(s, 100, 0);
   EXPECT_EQ(drawn.bottom, 5);
   EXPECT_EQ(drawn.lastLetter, 'e');
@@ -206,9 +205,7 @@ TEST(SelectionPage, FirstLineShowsItsSubject) {
   EXPECT_EQ(second.screen.rowText(3).substr(28), ">Same");
   EXPECT_EQ(second.screen.rowText(4).substr(28), ">");
 
-  Drawn empty = drawPage(2, [] {
-    fillTable(3, [](int) { return std::string(); });
-  });
+  Drawn empty = drawPage(2, [] { fillTable(3, [](int) { return std::string(); }); });
   EXPECT_EQ(empty.screen.rowText(3).substr(28), "-");
 }
 

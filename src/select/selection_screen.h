@@ -6,24 +6,27 @@
 #include <string>
 #include <string_view>
 
-#include "startup/build_profile.h"
+#include "base/build_profile.h"
 #include "text/charset.h"
 
 /// The working record of one group's selection screen.
 struct SelectionState {
-  int16_t topIndex = 1;       ///< table row of the first line of the page
-  int16_t bottomIndex = 0;    ///< table row of the last line drawn
-  char lastLetter = 'a';      ///< letter of the last line on the page
+  int16_t topIndex = 1;                ///< table row of the first line of the page
+  int16_t bottomIndex = 0;             ///< table row of the last line drawn
+  char lastLetter = 'a';               ///< letter of the last line on the page
   std::string lineText[PageSize + 1];  ///< subject column per line, 1-based
-  char previousKey = ' ';     ///< the key before the current one
-  bool pageDone = false;
-  bool groupDone = false;
+  char previousKey = ' ';              ///< the key before the current one
+  bool pageDone = false;               ///< leave this page for the next
+  bool groupDone = false;              ///< leave the selection screen
+  bool jump = false;                   ///< G, P or Q chose where the group loop goes next
+  std::string jumpTarget;              ///< the group named by G or P; empty for Q
 };
 
-/// The reading loop's position and direction; showArticle sets readStep to -1
-/// for the previous article.
-extern int16_t readIndex;
-extern int16_t readStep;
+/// Where the group loop goes after the selection screen.
+struct GroupJump {
+  bool jump = false;   ///< false: on along the join file
+  std::string target;  ///< the group to read next; empty ends the run
+};
 
 /// Clears the screen and draws the page from topIndex: header, lines, status;
 /// sets lineText, bottomIndex and lastLetter.
@@ -41,9 +44,10 @@ int16_t pagePercent(int16_t bottomIndex, int16_t count);
 /// when that is empty.
 std::string subjectColumn(int threadDepth, std::string_view text, TermCharset charset);
 
-/// The key loop of one group; leaves selections, highestRead and a jump.
-void runSelectionScreen();
+/// The key loop of one group; leaves selections and highestRead, and returns
+/// the jump that G, P or Q asked for.
+GroupJump runSelectionScreen();
 /// Shows every selected row from first to last through showArticle.
-void readSelectedArticles(int first, int last, bool markRead);
+void readSelectedArticles(int first, int last, bool countAsRead);
 /// The help page; any key returns to the page, which is drawn again.
 void showSelectionHelp(SelectionState& state);

@@ -18,17 +18,15 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/site_config.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
-#include "scan/article_table.h"
-#include "startup/group_loop.h"
-#include "startup/short_string.h"
-#include "startup/site_config.h"
-#include "startup/string_utils.h"
 #include "terminal/terminal.h"
 
-int32_t lastRead = -1;
+JoinState joinState;
 
 namespace {
 
@@ -77,13 +75,13 @@ bool isJoined(const std::string& name) {
   return false;
 }
 
-std::string nextJoinedGroup() {
+std::string nextJoinedGroup(const std::string& group) {
   TextReader reader;
   startJoinFile(reader);
   if (atEndOfText(reader)) return std::string();
-  if (currentGroup.empty()) return joinLineGroup(readTextLine(reader));
+  if (group.empty()) return joinLineGroup(readTextLine(reader));
   while (!atEndOfText(reader)) {
-    if (joinLineGroup(readTextLine(reader)) == currentGroup) {
+    if (joinLineGroup(readTextLine(reader)) == group) {
       if (atEndOfText(reader)) return std::string();
       return joinLineGroup(readTextLine(reader));
     }
@@ -91,23 +89,22 @@ std::string nextJoinedGroup() {
   return std::string();
 }
 
-void findLastRead() {
-  lastRead = -1;
+void findLastRead(const std::string& group) {
+  joinState.lastRead = -1;
   TextReader reader;
   startJoinFile(reader);
-  while (lastRead < 0 && !atEndOfText(reader)) {
+  while (joinState.lastRead < 0 && !atEndOfText(reader)) {
     std::string line = readTextLine(reader);
-    if (joinLineGroup(line) == currentGroup) lastRead = joinLineNumber(line);
+    if (joinLineGroup(line) == group) joinState.lastRead = joinLineNumber(line);
   }
-  if (lastRead < 0) {
-    termWriteLn("not joined to ", currentGroup);
+  if (joinState.lastRead < 0) {
+    termWriteNotice("not joined to ", group);
     fatalExit(ExitFailure);
   }
 }
 
-void updateJoinFile() {
-  int32_t highestRead = articleTable.highestRead;
-  if (highestRead <= lastRead) return;
+void updateJoinFile(const std::string& group, int32_t highestRead) {
+  if (highestRead <= joinState.lastRead) return;
   termWriteLn("Updating join file...");
   // Under the lock the file is read as it is now: another run for the same
   // user may have moved a group on meanwhile, and a read position never goes
@@ -116,9 +113,9 @@ void updateJoinFile() {
   lockFile(lock, siteConfig.joinPath);
   std::vector<std::string> lines = currentJoinLines();
   for (std::string& line : lines) {
-    if (joinLineGroup(line) != currentGroup) continue;
+    if (joinLineGroup(line) != group) continue;
     int32_t number = maxInt(highestRead, joinLineNumber(line));
-    line = cutText(currentGroup + " " + intToText(number));
+    line = cutText(group + " " + intToText(number));
   }
   atomicRewrite(siteConfig.joinPath, lines, LineEnd::CrLf);
   unlockFile(lock);
@@ -126,7 +123,7 @@ void updateJoinFile() {
 
 void backupJoinFile() {
   termWriteLn("Backing up join file...");
-  bool fillList = joinedGroupCount == 0;
+  bool fillList = joinState.joinedGroupCount == 0;
   std::string backupPath = siteConfig.userHomeDir + "\\join.bak";
   TextReader reader;
   startJoinFile(reader);
@@ -135,9 +132,9 @@ void backupJoinFile() {
   while (!atEndOfText(reader)) {
     std::string line = readTextLine(reader);
     writeTextLine(backup, line);
-    if (fillList && joinedGroupCount < MaxJoinedGroups) {
-      ++joinedGroupCount;
-      joinedGroups[joinedGroupCount].assign(joinLineGroup(line));
+    if (fillList && joinState.joinedGroupCount < MaxJoinedGroups) {
+      ++joinState.joinedGroupCount;
+      joinState.joinedGroups[joinState.joinedGroupCount].assign(joinLineGroup(line));
     }
   }
   closeTextWriter(backup);

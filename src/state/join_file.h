@@ -7,8 +7,17 @@
 #include <string>
 #include <string_view>
 
-/// The current group's number from the join file; -1 while being looked up.
-extern int32_t lastRead;
+#include "base/short_string.h"
+
+inline constexpr int MaxJoinedGroups = 200;
+
+/// The join file module's state. Written only by the functions below.
+struct JoinState {
+  int32_t lastRead = -1;                              ///< the group's number; -1 while looked up
+  int16_t joinedGroupCount = 0;                       ///< names in joinedGroups
+  ShortString<40> joinedGroups[MaxJoinedGroups + 1];  ///< join-file order, 1-based, 40 characters
+};
+extern JoinState joinState;
 
 /// The group name of a join-file line: the text before its first space, trimmed.
 std::string joinLineGroup(std::string_view line);
@@ -20,12 +29,13 @@ int32_t joinLineNumber(std::string_view line);
 bool openJoinFile();
 /// True when some line's group name equals the name exactly.
 bool isJoined(const std::string& name);
-/// The group on the line after currentGroup's line; empty when none.
-std::string nextJoinedGroup();
-/// Sets lastRead for currentGroup; "not joined to " and exit 1 without a line.
-void findLastRead();
-/// Writes highestRead for currentGroup when it is above lastRead (atomic, locked).
-void updateJoinFile();
+/// The group on the line after the group's line (the first line's group for
+/// the empty name); empty when none.
+std::string nextJoinedGroup(const std::string& group);
+/// Sets lastRead for the group; "not joined to " and exit 1 without a line.
+void findLastRead(const std::string& group);
+/// Writes highestRead for the group when it is above lastRead (atomic, locked).
+void updateJoinFile(const std::string& group, int32_t highestRead);
 /// Copies the join file to join.bak and fills joinedGroups.
 void backupJoinFile();
 /// All lines of the join file as they are now (the previous-group search).

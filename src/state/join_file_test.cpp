@@ -9,20 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include "state/state_test_fixture.h"
+#include "support/state_fixture.h"
+
+using state_fixture::currentGroup;
 
 namespace {
 
-using state_test::holds;
+using state_fixture::holds;
 
-class JoinFile : public state_test::ScratchHome {};
+class JoinFile : public state_fixture::ScratchHome {};
 
 /// The groups the loop visits from the top of the join file.
 std::vector<std::string> walkGroups() {
   std::vector<std::string> groups;
   currentGroup.clear();
   for (int turn = 0; turn < 20; ++turn) {
-    currentGroup = nextJoinedGroup();
+    currentGroup = nextJoinedGroup(currentGroup);
     if (currentGroup.empty()) break;
     groups.push_back(currentGroup);
   }
@@ -39,14 +41,14 @@ TEST(JoinLine, FieldsFollowTheFirstSpace) {
       {"news.answers 0", "news.answers", 0},
       {"comp.misc 40000", "comp.misc", 40000},
       {"a   7  ", "a", 7},
-      {"a\t 5", "a", 5},               // the tab before the space is trimmed
-      {"a\t5", "", 0},                 // a tab does not separate
-      {"  a 5", "", 0},                // leading space: empty name
-      {"a 5 x", "a", 0},               // anything after the number
+      {"a\t 5", "a", 5},  // the tab before the space is trimmed
+      {"a\t5", "", 0},    // a tab does not separate
+      {"  a 5", "", 0},   // leading space: empty name
+      {"a 5 x", "a", 0},  // anything after the number
       {"a -3", "a", -3},
       {"a $1F", "a", 31},
-      {"a 99999999999", "a", 0},       // beyond 32 bits
-      {"42", "", 42},                  // no space: the whole line is the number
+      {"a 99999999999", "a", 0},  // beyond 32 bits
+      {"42", "", 42},             // no space: the whole line is the number
       {"a", "", 0},
       {"", "", 0},
   };
@@ -80,19 +82,21 @@ TEST_F(JoinFile, NextGroupEdgeCases) {
     const char* next;
   } cases[] = {
       {"", "", ""},
-      {"a 5\r\n", "a", ""},                          // never wraps
-      {"a 5\r\n\r\nb 7\r\n", "a", ""},               // an empty line ends the loop
-      {"a 5\r\nb 7\r\n", "zz", ""},                  // no line for the group
-      {"a 5\r\nb 7\r\na 9\r\nc 1\r\n", "a", "b"},    // the first line of a group counts
-      {"  a 5\r\nb 7\r\n", "", ""},                  // first line has no group name
+      {"a 5\r\n", "a", ""},                        // never wraps
+      {"a 5\r\n\r\nb 7\r\n", "a", ""},             // an empty line ends the loop
+      {"a 5\r\nb 7\r\n", "zz", ""},                // no line for the group
+      {"a 5\r\nb 7\r\na 9\r\nc 1\r\n", "a", "b"},  // the first line of a group counts
+      {"  a 5\r\nb 7\r\n", "", ""},                // first line has no group name
       {"a 5\r\nb\t7\r\nc 1\r\n", "a", ""},
-      {"a 5\r\nb 7", "a", "b"},                      // no final line end
-      {"a 5\r\nb 7\x1a" "c 1\r\n", "b", ""},         // Ctrl-Z ends the text
+      {"a 5\r\nb 7", "a", "b"},  // no final line end
+      {"a 5\r\nb 7\x1a"
+       "c 1\r\n",
+       "b", ""},  // Ctrl-Z ends the text
   };
   for (const Case& c : cases) {
     writeHome("join", c.file);
     currentGroup = c.current;
-    EXPECT_EQ(nextJoinedGroup(), c.next) << c.file << " after " << c.current;
+    EXPECT_EQ(nextJoinedGroup(currentGroup), c.next) << c.file << " after " << c.current;
   }
 }
 
@@ -101,8 +105,8 @@ TEST_F(JoinFile, JoinedTestComparesNamesExactly) {
   struct Case {
     const char* name;
     bool joined;
-  } cases[] = {{"a", true}, {"b", false}, {"c", false}, {"d", false}, {"D", true},
-               {"comp.misc", true}, {"comp", false}};
+  } cases[] = {{"a", true}, {"b", false},        {"c", false},   {"d", false},
+               {"D", true}, {"comp.misc", true}, {"comp", false}};
   for (const Case& c : cases) EXPECT_EQ(isJoined(c.name), c.joined) << c.name;
 }
 
@@ -113,15 +117,15 @@ TEST_F(JoinFile, LastReadIsTheFirstUsableLineOfTheGroup) {
     int32_t lastRead;
   } cases[] = {
       {"a 5\r\nb 7\r\n", "b", 7},
-      {"a -3\r\na 4\r\na 8\r\n", "a", 4},   // a negative number is passed over
+      {"a -3\r\na 4\r\na 8\r\n", "a", 4},  // a negative number is passed over
       {"a 5 x\r\n", "a", 0},
       {"comp.misc 40000\n", "comp.misc", 40000},
   };
   for (const Case& c : cases) {
     writeHome("join", c.file);
     currentGroup = c.group;
-    findLastRead();
-    EXPECT_EQ(lastRead, c.lastRead) << c.file;
+    findLastRead(currentGroup);
+    EXPECT_EQ(joinState.lastRead, c.lastRead) << c.file;
   }
 }
 
@@ -129,7 +133,7 @@ TEST_F(JoinFile, GroupWithoutUsableLineEndsTheProgram) {
   for (const char* file : {"a -3\r\nb 7\r\n", "  a 5\r\n", "a\t5\r\n", ""}) {
     writeHome("join", file);
     currentGroup = "a";
-    state_test::ChildResult result = runInChild([] { findLastRead(); });
+    test_support::ChildRun result = runInChild([] { findLastRead(currentGroup); });
     EXPECT_EQ(result.exitCode, 1) << file;
     EXPECT_TRUE(holds(result.output, "not joined to a")) << file << ": " << result.output;
   }
@@ -140,9 +144,9 @@ TEST_F(JoinFile, UpdateWritesTheGroupAndBackupKeepsTheOldNumber) {
   std::string shown = captureOutput([] { backupJoinFile(); });
   EXPECT_TRUE(holds(shown, "Backing up join file..."));
   currentGroup = "a";
-  findLastRead();
+  findLastRead(currentGroup);
   articleTable.highestRead = 9;
-  shown = captureOutput([] { updateJoinFile(); });
+  shown = captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
   EXPECT_TRUE(holds(shown, "Updating join file..."));
   EXPECT_EQ(readHome("join"), "a 9\r\nb 7\r\nc 0\r\n");
   EXPECT_EQ(readHome("join.bak"), "a 5\r\nb 7\r\nc 0\r\n");
@@ -164,16 +168,16 @@ TEST_F(JoinFile, UpdateReplacesEveryLineOfTheGroup) {
     const char* after;
   } cases[] = {
       {"a 5 x\r\nb 7\r\na 2\r\n", "a", 9, "a 9\r\nb 7\r\na 9\r\n"},
-      {"a 5\nb 7\n", "a", 9, "a 9\r\nb 7\r\n"},                     // LF lines read as lines
+      {"a 5\nb 7\n", "a", 9, "a 9\r\nb 7\r\n"},  // LF lines read as lines
       {"comp.misc 40000\r\n", "comp.misc", 40010, "comp.misc 40010\r\n"},
-      {"x 1\r\na\t 5\r\n", "a", 6, "x 1\r\na 6\r\n"},             // the name as it is written
+      {"x 1\r\na\t 5\r\n", "a", 6, "x 1\r\na 6\r\n"},  // the name as it is written
   };
   for (const Case& c : cases) {
     writeHome("join", c.before);
     currentGroup = c.group;
-    findLastRead();
+    findLastRead(currentGroup);
     articleTable.highestRead = c.highestRead;
-    captureOutput([] { updateJoinFile(); });
+    captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.before;
   }
 }
@@ -184,9 +188,10 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
     struct stat before {};
     stat(home("join").c_str(), &before);
     currentGroup = "a";
-    findLastRead();
+    findLastRead(currentGroup);
     articleTable.highestRead = highestRead;
-    std::string shown = captureOutput([] { updateJoinFile(); });
+    std::string shown =
+        captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
     EXPECT_FALSE(holds(shown, "Updating join file...")) << highestRead;
     struct stat after {};
     stat(home("join").c_str(), &after);
@@ -198,11 +203,11 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
 TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   writeHome("join", "a 5\r\nb 7\r\n");
   currentGroup = "a";
-  findLastRead();
+  findLastRead(currentGroup);
   articleTable.highestRead = 9;
   // Meanwhile another run for the same user has read further in b.
   writeHome("join", "a 5\r\nb 12\r\n");
-  captureOutput([] { updateJoinFile(); });
+  captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
   EXPECT_EQ(readHome("join"), "a 9\r\nb 12\r\n");
 
   struct Case {
@@ -214,7 +219,7 @@ TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   };
   for (const Case& c : sameGroup) {
     writeHome("join", c.other);
-    captureOutput([] { updateJoinFile(); });
+    captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.other;
   }
 }
@@ -224,13 +229,15 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
   for (int i = 0; i < 60; ++i) old += "group.number." + std::to_string(i) + " 5\r\n";
   writeHome("join", old);
   currentGroup = "group.number.3";
-  findLastRead();
+  findLastRead(currentGroup);
   articleTable.highestRead = 9;
-  state_test::ChildResult result = runInChild([] {
+  test_support::ChildRun result = runInChild([] {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {256, 256};
+    struct rlimit limit {
+      256, 256
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
-    updateJoinFile();
+    updateJoinFile(currentGroup, articleTable.highestRead);
   });
   EXPECT_EQ(result.exitCode, 27);  // EFBIG
   EXPECT_EQ(readHome("join"), old);
@@ -252,17 +259,17 @@ TEST_F(JoinFile, BackupCopiesEveryLineAndListsTheFirst200Names) {
   writeHome("join", file);
   captureOutput([] { backupJoinFile(); });
   EXPECT_EQ(readHome("join.bak"), expected);
-  ASSERT_EQ(joinedGroupCount, MaxJoinedGroups);
-  EXPECT_EQ(joinedGroups[1].str(), "g1");
-  EXPECT_EQ(joinedGroups[2].str(), std::string(40, 'x'));
-  EXPECT_EQ(joinedGroups[MaxJoinedGroups].str(), "g" + std::to_string(MaxJoinedGroups));
+  ASSERT_EQ(joinState.joinedGroupCount, MaxJoinedGroups);
+  EXPECT_EQ(joinState.joinedGroups[1].str(), "g1");
+  EXPECT_EQ(joinState.joinedGroups[2].str(), std::string(40, 'x'));
+  EXPECT_EQ(joinState.joinedGroups[MaxJoinedGroups].str(), "g" + std::to_string(MaxJoinedGroups));
 
   // A list that is already filled is left as it is.
   writeHome("join", "other 1\r\n");
-  joinedGroupCount = 1;
+  joinState.joinedGroupCount = 1;
   captureOutput([] { backupJoinFile(); });
-  EXPECT_EQ(joinedGroupCount, 1);
-  EXPECT_EQ(joinedGroups[1].str(), "g1");
+  EXPECT_EQ(joinState.joinedGroupCount, 1);
+  EXPECT_EQ(joinState.joinedGroups[1].str(), "g1");
   EXPECT_EQ(readHome("join.bak"), "other 1\r\n");
 }
 
@@ -307,6 +314,11 @@ TEST_F(JoinFile, PreviousGroupSearchLinesStopAtTheLimit) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(lines[0], "a 1");
   EXPECT_EQ(lines[1], "b 2");
+}
+
+TEST(JoinState, GroupNamesKeepTheirCapacity) {
+  joinState.joinedGroups[1].assign(std::string(100, 'z'));
+  EXPECT_EQ(joinState.joinedGroups[1].length, 40);
 }
 
 }  // namespace

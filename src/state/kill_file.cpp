@@ -12,29 +12,29 @@
 // ignored here and kept unchanged by every rewrite. Lines end in CR LF when
 // written; at most 255 characters of a line are kept.
 //
+// An entry is the line "Subject: " or "From: " + the value. An entry for all
+// groups becomes the file's first line; an entry for one group goes right
+// after each "Newsgroups: " line of the group, or, when there is none, into a
+// new section at the file's end. The file is read and replaced while
+// "kill.lck" is held, and replaced in one step, so a crash leaves the old or
+// the new file whole and two runs for one user never lose each other's entries.
+//
 // The file is read by opening it again by its path each time, so a file
 // replaced by a rewrite is read as it now is.
 #include "state/kill_file.h"
 
 #include <cerrno>
 #include <new>
+#include <vector>
 
+#include "base/build_profile.h"
+#include "base/string_utils.h"
+#include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
-#include "startup/build_profile.h"
-#include "startup/group_loop.h"
-#include "startup/site_config.h"
-#include "startup/string_utils.h"
 #include "terminal/terminal.h"
 
-ShortString<255>* subjectKills = nullptr;
-int16_t subjectKillCount = 0;
-ShortString<255>* fromKills = nullptr;
-int16_t fromKillCount = 0;
-ShortString<255>* killLines = nullptr;
-int16_t killLineCount = 0;
-bool killInMemory = false;
-bool killFilePresent = false;
+KillState killState;
 
 namespace {
 
@@ -53,16 +53,51 @@ void appendPattern(ShortString<255>* list, int16_t& count, std::string_view valu
 
 /// The per-group walk over one kill-file line; section is the group whose
 /// section the walk is in.
-void takeGroupPattern(std::string_view line, std::string& section) {
+void takeGroupPattern(std::string_view line, std::string& section, const std::string& group) {
   std::string field = killLineField(line);
   if (field == "Newsgroups") section = killLineValue(line);
-  if (section != currentGroup) return;
+  if (section != group) return;
   if (field == "Subject") {
-    termWriteLn("kill: ", line);
-    appendPattern(subjectKills, subjectKillCount, killLineValue(line));
+    termWriteNotice("kill: ", line);
+    appendPattern(killState.subjectKills, killState.subjectKillCount, killLineValue(line));
   } else if (field == "From") {
-    appendPattern(fromKills, fromKillCount, killLineValue(line));
+    appendPattern(killState.fromKills, killState.fromKillCount, killLineValue(line));
   }
+}
+
+/// The kill file's lines as they are now; none when it does not exist (yet).
+std::vector<std::string> currentKillLines() {
+  std::vector<std::string> lines;
+  TextReader reader;
+  if (!openText(reader, siteConfig.killPath)) {
+    if (errno == ENOENT) return lines;
+    ioFailure(errno, "opening", siteConfig.killPath);
+  }
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  return lines;
+}
+
+/// The kill file with the entry placed as the scope asks.
+std::vector<std::string> withEntry(const std::vector<std::string>& lines, const std::string& entry,
+                                   bool allGroups, const std::string& group) {
+  std::vector<std::string> result;
+  bool placed = false;
+  if (allGroups) {
+    result.push_back(entry);
+    placed = true;
+  }
+  for (const std::string& line : lines) {
+    result.push_back(line);
+    if (!allGroups && killLineField(line) == "Newsgroups" && killLineValue(line) == group) {
+      result.push_back(entry);
+      placed = true;
+    }
+  }
+  if (!placed) {
+    result.push_back(cutText("Newsgroups: " + group));
+    result.push_back(entry);
+  }
+  return result;
 }
 
 }  // namespace
@@ -80,22 +115,25 @@ std::string killLineValue(std::string_view line) {
 }
 
 bool takeKillBlocks() {
-  if (subjectKills != nullptr && fromKills != nullptr && killLines != nullptr) return true;
-  subjectKills = new (std::nothrow) ShortString<255>[MaxKillEntries];
-  fromKills = new (std::nothrow) ShortString<255>[MaxKillEntries];
-  killLines = new (std::nothrow) ShortString<255>[MaxKillEntries];
-  return subjectKills != nullptr && fromKills != nullptr && killLines != nullptr;
+  if (killState.subjectKills != nullptr && killState.fromKills != nullptr &&
+      killState.killLines != nullptr)
+    return true;
+  killState.subjectKills = new (std::nothrow) ShortString<255>[MaxKillEntries];
+  killState.fromKills = new (std::nothrow) ShortString<255>[MaxKillEntries];
+  killState.killLines = new (std::nothrow) ShortString<255>[MaxKillEntries];
+  return killState.subjectKills != nullptr && killState.fromKills != nullptr &&
+         killState.killLines != nullptr;
 }
 
 void openKillFile() {
   TextReader reader;
-  killFilePresent = openText(reader, siteConfig.killPath);
+  killState.killFilePresent = openText(reader, siteConfig.killPath);
 }
 
 void backupKillFile() {
-  killInMemory = true;
-  killLineCount = 0;
-  if (!killFilePresent) return;
+  killState.killInMemory = true;
+  killState.killLineCount = 0;
+  if (!killState.killFilePresent) return;
   termWriteLn("Backing up kill file...");
   std::string backupPath = siteConfig.userHomeDir + "\\kill.bak";
   TextReader reader;
@@ -105,43 +143,67 @@ void backupKillFile() {
   while (!atEndOfText(reader)) {
     std::string line = readTextLine(reader);
     writeTextLine(backup, line);
-    if (killLineCount < MaxKillEntries) {
-      ++killLineCount;
-      killEntry(killLines, killLineCount).assign(line);
+    if (killState.killLineCount < MaxKillEntries) {
+      ++killState.killLineCount;
+      killEntry(killState.killLines, killState.killLineCount).assign(line);
     } else {
-      killInMemory = false;  // longer than the copy, which is then not used
+      killState.killInMemory = false;  // longer than the copy, which is then not used
     }
   }
   closeTextWriter(backup);
 }
 
-void loadGroupKillPatterns() {
-  subjectKillCount = 0;
-  fromKillCount = 0;
-  if (!killFilePresent) return;
+void loadGroupKillPatterns(const std::string& group) {
+  killState.subjectKillCount = 0;
+  killState.fromKillCount = 0;
+  if (!killState.killFilePresent) return;
   // Lines before the first "Newsgroups" line count for every group.
-  std::string section = currentGroup;
-  if (killInMemory) {
-    for (int i = 1; i <= killLineCount; ++i) takeGroupPattern(killEntry(killLines, i).view(), section);
+  std::string section = group;
+  if (killState.killInMemory) {
+    for (int i = 1; i <= killState.killLineCount; ++i)
+      takeGroupPattern(killEntry(killState.killLines, i).view(), section, group);
     return;
   }
   termWriteLn("reading in kill file...");
   TextReader reader;
   startKillFile(reader);
-  while (!atEndOfText(reader)) takeGroupPattern(readTextLine(reader), section);
+  while (!atEndOfText(reader)) takeGroupPattern(readTextLine(reader), section, group);
 }
 
 bool isKilledSubject(std::string_view subject) {
   std::string bare = stripOneRe(subject);
-  for (int i = 1; i <= subjectKillCount; ++i) {
-    if (killEntry(subjectKills, i).view() == bare) return true;
+  for (int i = 1; i <= killState.subjectKillCount; ++i) {
+    if (killEntry(killState.subjectKills, i).view() == bare) return true;
   }
   return false;
 }
 
 bool isKilledAuthor(std::string_view author) {
-  for (int i = 1; i <= fromKillCount; ++i) {
-    if (author.find(killEntry(fromKills, i).view()) != std::string_view::npos) return true;
+  for (int i = 1; i <= killState.fromKillCount; ++i) {
+    if (author.find(killEntry(killState.fromKills, i).view()) != std::string_view::npos)
+      return true;
   }
   return false;
+}
+
+void addKillEntry(const std::string& fieldName, const std::string& value, bool allGroups,
+                  const std::string& group) {
+  termWriteLn("Updating kill file...");
+  killState.killInMemory = false;  // from now on every group reads the file
+  if (fieldName == "Subject") {
+    if (killState.subjectKillCount < MaxKillEntries)
+      killEntry(killState.subjectKills, ++killState.subjectKillCount).assign(value);
+  } else if (fieldName == "From") {
+    if (killState.fromKillCount < MaxKillEntries)
+      killEntry(killState.fromKills, ++killState.fromKillCount).assign(value);
+  }
+  std::string entry = cutText(fieldName + ": " + value);
+  // The file is read as it is now under the lock, whether this run found one
+  // at start-up or not: another run may have created or changed it meanwhile.
+  FileLock lock;
+  lockFile(lock, siteConfig.killPath);
+  atomicRewrite(siteConfig.killPath, withEntry(currentKillLines(), entry, allGroups, group),
+                LineEnd::CrLf);
+  unlockFile(lock);
+  killState.killFilePresent = true;
 }

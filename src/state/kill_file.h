@@ -7,16 +7,21 @@
 #include <string>
 #include <string_view>
 
-#include "startup/short_string.h"
+#include "base/short_string.h"
 
-extern ShortString<255>* subjectKills;  ///< MaxKillEntries patterns, 1-based via killEntry
-extern int16_t subjectKillCount;
-extern ShortString<255>* fromKills;
-extern int16_t fromKillCount;
-extern ShortString<255>* killLines;     ///< the kill file's lines copied at start-up
-extern int16_t killLineCount;
-extern bool killInMemory;               ///< killLines holds the whole file and is current
-extern bool killFilePresent;            ///< the kill file exists
+/// The kill file module's state: the current group's patterns and the
+/// start-up copy of the file. Written only by the functions below.
+struct KillState {
+  ShortString<255>* subjectKills = nullptr;  ///< MaxKillEntries patterns, 1-based via killEntry
+  int16_t subjectKillCount = 0;              ///< subject patterns in use
+  ShortString<255>* fromKills = nullptr;     ///< MaxKillEntries From pieces, 1-based
+  int16_t fromKillCount = 0;                 ///< From pieces in use
+  ShortString<255>* killLines = nullptr;     ///< the kill file's lines copied at start-up
+  int16_t killLineCount = 0;                 ///< lines in killLines
+  bool killInMemory = false;                 ///< killLines holds the whole file and is current
+  bool killFilePresent = false;              ///< the kill file exists
+};
+extern KillState killState;
 
 /// Entry n (from 1) of one of the three lists.
 inline ShortString<255>& killEntry(ShortString<255>* list, int n) { return list[n - 1]; }
@@ -34,9 +39,15 @@ bool takeKillBlocks();
 void openKillFile();
 /// Copies the kill file to kill.bak and keeps it in memory when it fits.
 void backupKillFile();
-/// Fills subjectKills and fromKills for currentGroup, writing "kill: " lines.
-void loadGroupKillPatterns();
+/// Fills subjectKills and fromKills for the group, writing "kill: " lines.
+void loadGroupKillPatterns(const std::string& group);
 /// One "Re: " removed, then an exact match with a subject pattern.
 bool isKilledSubject(std::string_view subject);
 /// Some From pattern occurs in the text (an empty pattern always does).
 bool isKilledAuthor(std::string_view author);
+/// Adds a "Subject" or "From" pattern to the group's lists (while they have
+/// room) and writes "fieldName: value" into the kill file: first line for all
+/// groups, else into the group's section or a new one at the end. Creates the
+/// kill file when there is none.
+void addKillEntry(const std::string& fieldName, const std::string& value, bool allGroups,
+                  const std::string& group);

@@ -6,23 +6,25 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/build_profile.h"
-#include "state/state_test_fixture.h"
+#include "base/build_profile.h"
+#include "support/state_fixture.h"
+
+using state_fixture::currentGroup;
 
 namespace {
 
-using state_test::holds;
+using state_fixture::holds;
 
-class KillFile : public state_test::ScratchHome {
+class KillFile : public state_fixture::ScratchHome {
  protected:
   void SetUp() override {
     ScratchHome::SetUp();
     ASSERT_TRUE(takeKillBlocks());
-    subjectKillCount = 0;
-    fromKillCount = 0;
-    killLineCount = 0;
-    killInMemory = false;
-    killFilePresent = false;
+    killState.subjectKillCount = 0;
+    killState.fromKillCount = 0;
+    killState.killLineCount = 0;
+    killState.killInMemory = false;
+    killState.killFilePresent = false;
   }
 
   /// Opens and backs up the file as start-up does; returns what was written.
@@ -36,7 +38,7 @@ class KillFile : public state_test::ScratchHome {
   /// Loads the group's patterns; returns what was written.
   std::string enterGroup(const std::string& group) {
     currentGroup = group;
-    return captureOutput([] { loadGroupKillPatterns(); });
+    return captureOutput([] { loadGroupKillPatterns(currentGroup); });
   }
 };
 
@@ -56,7 +58,7 @@ TEST(KillLine, SplitsAtTheFirstColonAndSkipsOneCharacter) {
       {"Subject: a: b", "Subject", "a: b"},
       {"From:", "From", ""},
       {"From: ", "From", ""},
-      {"From:xy", "From", "y"},          // the character after the colon is skipped
+      {"From:xy", "From", "y"},  // the character after the colon is skipped
       {"From:  bob", "From", " bob"},
       {"Newsgroups: comp.misc, alt.test", "Newsgroups", "comp.misc, alt.test"},
       {"no colon here", "", ""},
@@ -81,7 +83,7 @@ TEST_F(KillFile, SectionsApplyToTheirGroupOnly) {
       "Subject: only h\r\n"
       "Newsgroups: g, h\r\n"
       "Subject: listed\r\n"
-      "newsgroups: k\r\n"        // field names count case: not a section line
+      "newsgroups: k\r\n"  // field names count case: not a section line
       "Subject: still listed\r\n"
       "Newsgroups: g\r\n"
       "Subject: g again\r\n";
@@ -97,14 +99,14 @@ TEST_F(KillFile, SectionsApplyToTheirGroupOnly) {
   };
   writeHome("kill", file);
   startUp();
-  ASSERT_TRUE(killInMemory);
+  ASSERT_TRUE(killState.killInMemory);
   // The same walk from the in-memory copy and from the file.
   for (bool inMemory : {true, false}) {
-    killInMemory = inMemory;
+    killState.killInMemory = inMemory;
     for (const Case& c : cases) {
       std::string shown = enterGroup(c.group);
-      EXPECT_EQ(listOf(subjectKills, subjectKillCount), c.subjects) << c.group;
-      EXPECT_EQ(listOf(fromKills, fromKillCount), c.froms) << c.group;
+      EXPECT_EQ(listOf(killState.subjectKills, killState.subjectKillCount), c.subjects) << c.group;
+      EXPECT_EQ(listOf(killState.fromKills, killState.fromKillCount), c.froms) << c.group;
       EXPECT_EQ(holds(shown, "reading in kill file..."), !inMemory) << c.group;
       for (const std::string& subject : c.subjects) {
         EXPECT_TRUE(holds(shown, "kill: Subject: " + subject)) << c.group << ": " << shown;
@@ -122,9 +124,8 @@ TEST_F(KillFile, SubjectMatchesExactlyAfterOneRe) {
     const char* subject;
     bool killed;
   } cases[] = {
-      {"x", true},     {"Re: x", true},   {"Re: Re: x", false}, {"re: x", false},
-      {"RE: x", false}, {"Re:x", false},  {"X", false},         {"x ", false},
-      {"xx", false},   {"", false},
+      {"x", true},     {"Re: x", true}, {"Re: Re: x", false}, {"re: x", false}, {"RE: x", false},
+      {"Re:x", false}, {"X", false},    {"x ", false},        {"xx", false},    {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isKilledSubject(c.subject), c.killed) << c.subject;
 }
@@ -137,8 +138,11 @@ TEST_F(KillFile, FromPatternIsAPieceOfTheAuthor) {
     const char* author;
     bool killed;
   } cases[] = {
-      {"jsmith@host.edu (John)", true}, {"smithers@x", true}, {"John Smith", false},
-      {"smit", false}, {"", false},
+      {"jsmith@host.edu (John)", true},
+      {"smithers@x", true},
+      {"John Smith", false},
+      {"smit", false},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isKilledAuthor(c.author), c.killed) << c.author;
 }
@@ -166,11 +170,11 @@ TEST_F(KillFile, EachListStopsAtMaxKillEntries) {
   for (int i = 1; i <= MaxKillEntries + 1; ++i) file += "From: f" + std::to_string(i) + "!\r\n";
   writeHome("kill", file);
   startUp();
-  EXPECT_FALSE(killInMemory);  // longer than the copy
+  EXPECT_FALSE(killState.killInMemory);  // longer than the copy
   std::string shown = enterGroup("g");
   EXPECT_TRUE(holds(shown, "reading in kill file..."));
-  EXPECT_EQ(subjectKillCount, MaxKillEntries);
-  EXPECT_EQ(fromKillCount, MaxKillEntries);
+  EXPECT_EQ(killState.subjectKillCount, MaxKillEntries);
+  EXPECT_EQ(killState.fromKillCount, MaxKillEntries);
   std::string last = std::to_string(MaxKillEntries);
   std::string beyond = std::to_string(MaxKillEntries + 1);
   EXPECT_TRUE(isKilledSubject("s" + last));
@@ -190,11 +194,11 @@ TEST_F(KillFile, BackupCopiesTheFileAndKeepsItInMemoryWhenItFits) {
   }
   writeHome("kill", lines);
   std::string shown = startUp();
-  EXPECT_TRUE(killFilePresent);
+  EXPECT_TRUE(killState.killFilePresent);
   EXPECT_TRUE(holds(shown, "Backing up kill file..."));
   EXPECT_EQ(readHome("kill.bak"), expected);
-  EXPECT_TRUE(killInMemory);
-  EXPECT_EQ(killLineCount, MaxKillEntries);
+  EXPECT_TRUE(killState.killInMemory);
+  EXPECT_EQ(killState.killLineCount, MaxKillEntries);
   // While the copy is current, groups take their patterns from it.
   writeHome("kill", "Subject: changed\r\n");
   enterGroup("g");
@@ -203,22 +207,23 @@ TEST_F(KillFile, BackupCopiesTheFileAndKeepsItInMemoryWhenItFits) {
 
   writeHome("kill", lines + "Subject: one more\r\n" + std::string(300, 'z') + "\r\n");
   startUp();
-  EXPECT_FALSE(killInMemory);
-  EXPECT_EQ(readHome("kill.bak"), expected + "Subject: one more\r\n" + std::string(255, 'z') + "\r\n");
+  EXPECT_FALSE(killState.killInMemory);
+  EXPECT_EQ(readHome("kill.bak"),
+            expected + "Subject: one more\r\n" + std::string(255, 'z') + "\r\n");
 }
 
 TEST_F(KillFile, NoKillFileMeansNoBackupAndNoPatterns) {
   writeHome("kill.bak", "Subject: from an earlier start\r\n");
   std::string shown = startUp();
-  EXPECT_FALSE(killFilePresent);
-  EXPECT_TRUE(killInMemory);
-  EXPECT_EQ(killLineCount, 0);
+  EXPECT_FALSE(killState.killFilePresent);
+  EXPECT_TRUE(killState.killInMemory);
+  EXPECT_EQ(killState.killLineCount, 0);
   EXPECT_FALSE(holds(shown, "Backing up kill file..."));
   EXPECT_EQ(readHome("kill.bak"), "Subject: from an earlier start\r\n");
   shown = enterGroup("g");
   EXPECT_EQ(shown, "");
-  EXPECT_EQ(subjectKillCount, 0);
-  EXPECT_EQ(fromKillCount, 0);
+  EXPECT_EQ(killState.subjectKillCount, 0);
+  EXPECT_EQ(killState.fromKillCount, 0);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 // a sequence cuts it: the bytes held so far are delivered as they came.
 #include "terminal/key_decoder.h"
 
+#include "terminal/key_codes.h"
+
 namespace {
 
 // DOS scan codes of the keys the program can see.
@@ -19,7 +21,7 @@ constexpr uint8_t ScanHome = 71, ScanUp = 72, ScanPgUp = 73, ScanLeft = 75;
 constexpr uint8_t ScanRight = 77, ScanEnd = 79, ScanDown = 80, ScanPgDn = 81;
 constexpr uint8_t ScanInsert = 82, ScanDelete = 83;
 
-constexpr uint8_t Esc = 27;
+constexpr uint8_t Esc = KeyEscape;
 
 struct SequenceKey {
   std::string_view bytes;  // the sequence without its ESC
@@ -28,18 +30,16 @@ struct SequenceKey {
 
 // xterm, VT100/VT220 and linux console forms of the keys.
 constexpr SequenceKey SequenceTable[] = {
-    {"[A", ScanUp},     {"[B", ScanDown},   {"[C", ScanRight},  {"[D", ScanLeft},
-    {"[H", ScanHome},   {"[F", ScanEnd},
-    {"OA", ScanUp},     {"OB", ScanDown},   {"OC", ScanRight},  {"OD", ScanLeft},
-    {"OH", ScanHome},   {"OF", ScanEnd},
-    {"OP", ScanF1},     {"OQ", ScanF2},     {"OR", ScanF3},     {"OS", ScanF4},
-    {"[1~", ScanHome},  {"[2~", ScanInsert}, {"[3~", ScanDelete}, {"[4~", ScanEnd},
-    {"[5~", ScanPgUp},  {"[6~", ScanPgDn},  {"[7~", ScanHome},  {"[8~", ScanEnd},
-    {"[11~", ScanF1},   {"[12~", ScanF2},   {"[13~", ScanF3},   {"[14~", ScanF4},
-    {"[15~", ScanF5},   {"[17~", ScanF6},   {"[18~", ScanF7},   {"[19~", ScanF8},
-    {"[20~", ScanF9},   {"[21~", ScanF10},
-    {"[[A", ScanF1},    {"[[B", ScanF2},    {"[[C", ScanF3},    {"[[D", ScanF4},
-    {"[[E", ScanF5},
+    {"[A", ScanUp},    {"[B", ScanDown},    {"[C", ScanRight},   {"[D", ScanLeft},
+    {"[H", ScanHome},  {"[F", ScanEnd},     {"OA", ScanUp},      {"OB", ScanDown},
+    {"OC", ScanRight}, {"OD", ScanLeft},    {"OH", ScanHome},    {"OF", ScanEnd},
+    {"OP", ScanF1},    {"OQ", ScanF2},      {"OR", ScanF3},      {"OS", ScanF4},
+    {"[1~", ScanHome}, {"[2~", ScanInsert}, {"[3~", ScanDelete}, {"[4~", ScanEnd},
+    {"[5~", ScanPgUp}, {"[6~", ScanPgDn},   {"[7~", ScanHome},   {"[8~", ScanEnd},
+    {"[11~", ScanF1},  {"[12~", ScanF2},    {"[13~", ScanF3},    {"[14~", ScanF4},
+    {"[15~", ScanF5},  {"[17~", ScanF6},    {"[18~", ScanF7},    {"[19~", ScanF8},
+    {"[20~", ScanF9},  {"[21~", ScanF10},   {"[[A", ScanF1},     {"[[B", ScanF2},
+    {"[[C", ScanF3},   {"[[D", ScanF4},     {"[[E", ScanF5},
 };
 
 bool isParameterByte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }

@@ -19,20 +19,20 @@ inline constexpr int MaxKeysPerStep = MaxHeldBytes + 1;
 inline constexpr uint8_t UnknownScanCode = 0;
 
 enum class DecodeState : uint8_t {
-  Plain,       ///< between keys
-  Escape,      ///< ESC seen
-  Csi,         ///< ESC "[" and its parameter bytes seen
-  LinuxFKey,   ///< ESC "[" "[" seen (linux console F1-F5)
-  Ss3,         ///< ESC "O" and its parameter bytes seen
+  Plain,      ///< between keys
+  Escape,     ///< ESC seen
+  Csi,        ///< ESC "[" and its parameter bytes seen
+  LinuxFKey,  ///< ESC "[" "[" seen (linux console F1-F5)
+  Ss3,        ///< ESC "O" and its parameter bytes seen
 };
 
 /// One decoder's state: the partial sequence and the keys not yet taken.
 struct KeyDecoder {
   DecodeState state = DecodeState::Plain;
-  uint8_t held[MaxHeldBytes] = {};     ///< bytes of the sequence being read
+  uint8_t held[MaxHeldBytes] = {};  ///< bytes of the sequence being read
   int heldLength = 0;
-  uint8_t keys[KeyQueueSize] = {};     ///< ring of decoded keys
-  int keyHead = 0;                     ///< index of the oldest key
+  uint8_t keys[KeyQueueSize] = {};  ///< ring of decoded keys
+  int keyHead = 0;                  ///< index of the oldest key
   int keyCount = 0;
 };
 

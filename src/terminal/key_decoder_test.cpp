@@ -45,19 +45,39 @@ TEST(KeyDecoder, SpecialKeysBecomeZeroAndScanCodePlus128) {
     const char* sequence;
     int key;
   } cases[] = {
-      {"\x1b[A", 128 + 72},  {"\x1b[B", 128 + 80},  {"\x1b[C", 128 + 77},
-      {"\x1b[D", 128 + 75},  {"\x1b[H", 128 + 71},  {"\x1b[F", 128 + 79},
-      {"\x1bOA", 128 + 72},  {"\x1bOH", 128 + 71},  {"\x1bOF", 128 + 79},
-      {"\x1bOP", 128 + 59},  {"\x1bOQ", 128 + 60},  {"\x1bOS", 128 + 62},
-      {"\x1b[1~", 128 + 71}, {"\x1b[2~", 128 + 82}, {"\x1b[3~", 128 + 83},
-      {"\x1b[4~", 128 + 79}, {"\x1b[5~", 128 + 73}, {"\x1b[6~", 128 + 81},
-      {"\x1b[7~", 128 + 71}, {"\x1b[8~", 128 + 79},
-      {"\x1b[11~", 128 + 59}, {"\x1b[15~", 128 + 63}, {"\x1b[17~", 128 + 64},
+      {"\x1b[A", 128 + 72},
+      {"\x1b[B", 128 + 80},
+      {"\x1b[C", 128 + 77},
+      {"\x1b[D", 128 + 75},
+      {"\x1b[H", 128 + 71},
+      {"\x1b[F", 128 + 79},
+      {"\x1bOA", 128 + 72},
+      {"\x1bOH", 128 + 71},
+      {"\x1bOF", 128 + 79},
+      {"\x1bOP", 128 + 59},
+      {"\x1bOQ", 128 + 60},
+      {"\x1bOS", 128 + 62},
+      {"\x1b[1~", 128 + 71},
+      {"\x1b[2~", 128 + 82},
+      {"\x1b[3~", 128 + 83},
+      {"\x1b[4~", 128 + 79},
+      {"\x1b[5~", 128 + 73},
+      {"\x1b[6~", 128 + 81},
+      {"\x1b[7~", 128 + 71},
+      {"\x1b[8~", 128 + 79},
+      {"\x1b[11~", 128 + 59},
+      {"\x1b[15~", 128 + 63},
+      {"\x1b[17~", 128 + 64},
       {"\x1b[21~", 128 + 68},
-      {"\x1b[[A", 128 + 59}, {"\x1b[[E", 128 + 63},
+      {"\x1b[[A", 128 + 59},
+      {"\x1b[[E", 128 + 63},
       // Complete sequences the table does not hold are still one key.
-      {"\x1b[1;5A", 128}, {"\x1b[200~", 128}, {"\x1b[16~", 128}, {"\x1bOx", 128},
-      {"\x1b[[Z", 128}, {"\x1b[G", 128},
+      {"\x1b[1;5A", 128},
+      {"\x1b[200~", 128},
+      {"\x1b[16~", 128},
+      {"\x1bOx", 128},
+      {"\x1b[[Z", 128},
+      {"\x1b[G", 128},
   };
   for (const Case& c : cases)
     EXPECT_EQ(decodeBursts({c.sequence}), (Keys{0, c.key})) << &c.sequence[1];
@@ -69,16 +89,16 @@ TEST(KeyDecoder, PlainBytesAndLoneEscapes) {
     Keys keys;
   } cases[] = {
       {{"aQ\r\n\t"}, bytesOf("aQ\r\n\t")},
-      {{"\xc8\x7f"}, {200, 127}},              // high bytes are not special keys
-      {{"\x1b"}, {27}},                        // nothing followed in time
+      {{"\xc8\x7f"}, {200, 127}},  // high bytes are not special keys
+      {{"\x1b"}, {27}},            // nothing followed in time
       {{"\x1b", "\x1b"}, {27, 27}},
-      {{"\x1bx"}, {27, 'x'}},                  // ESC then a plain byte
-      {{"\x1b\x1b[A"}, {27, 0, 200}},          // the second ESC starts the sequence
-      {{"\x1b[", "A"}, {27, '[', 'A'}},        // a sequence cut by the time-out
+      {{"\x1bx"}, {27, 'x'}},            // ESC then a plain byte
+      {{"\x1b\x1b[A"}, {27, 0, 200}},    // the second ESC starts the sequence
+      {{"\x1b[", "A"}, {27, '[', 'A'}},  // a sequence cut by the time-out
       {{"\x1b[1"}, {27, '[', '1'}},
       {{"\x1bO"}, {27, 'O'}},
-      {{"\x1b[1\r"}, {27, '[', '1', '\r'}},    // a control byte cuts it
-      {{"\x1b[\x1b[B"}, {27, '[', 0, 208}},   // so does a new ESC
+      {{"\x1b[1\r"}, {27, '[', '1', '\r'}},  // a control byte cuts it
+      {{"\x1b[\x1b[B"}, {27, '[', 0, 208}},  // so does a new ESC
       {{"\x1b[[", "x"}, {27, '[', '[', 'x'}},
       {{"\x1b[A\x1bOQq"}, {0, 200, 0, 188, 'q'}},
   };

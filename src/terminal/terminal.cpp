@@ -11,24 +11,24 @@
 // input, EIO, EPIPE) ends the program with exit code 129.
 #include "terminal/terminal.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <csignal>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
+#include "base/build_profile.h"
+#include "base/short_string.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
-#include "startup/build_profile.h"
-#include "startup/command_line.h"
-#include "startup/short_string.h"
 #include "terminal/content_filter.h"
+#include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
 #include "terminal/telnet_filter.h"
 #include "text/cell_width.h"
@@ -110,7 +110,8 @@ bool sameTerminal(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
-// The console runs with the keyboard raw, as a DOS program had it.
+// The console runs with the keyboard raw: every key, Ctrl-S, Ctrl-Q and
+// Break included, reaches the program as the byte it is.
 void makeConsoleRaw(termios& t) {
   // Input: no CR/NL translation, no flow-control keys, no break signal, all
   // eight bits.
@@ -456,12 +457,12 @@ std::string readSerialLine() {
   std::string text;
   for (;;) {
     uint8_t key = termReadKey();
-    if (key == 127 || key == 8) {
+    if (key == KeyDelete || key == KeyBackspace) {
       if (!text.empty()) eraseLast(text);
-    } else if (key == 13) {
+    } else if (key == KeyEnter) {
       termNewLine();
       return text;
-    } else if (key >= 32 && key <= 127 && text.size() < SerialLineMax) {
+    } else if (key >= 32 && key <= KeyDelete && text.size() < SerialLineMax) {
       text.push_back(static_cast<char>(key));
       put(std::string_view(text).substr(text.size() - 1));
     }
@@ -475,14 +476,14 @@ std::string readConsoleLine() {
   std::string text;
   for (;;) {
     uint8_t key = termReadKey();
-    if (key == 8 || key == 127) {
+    if (key == KeyBackspace || key == KeyDelete) {
       if (!text.empty()) eraseLast(text);
-    } else if (key == 27) {
+    } else if (key == KeyEscape) {
       while (!text.empty()) eraseLast(text);
-    } else if (key == 13 || key == 10) {
+    } else if (key == KeyEnter || key == KeyLineFeed) {
       termNewLine();
       return cutText(text);
-    } else if (key >= 32 && key < 127 && text.size() < ConsoleLineMax) {
+    } else if (key >= 32 && key < KeyDelete && text.size() < ConsoleLineMax) {
       text.push_back(static_cast<char>(key));
       put(std::string_view(text).substr(text.size() - 1));
     }
@@ -491,8 +492,8 @@ std::string readConsoleLine() {
 
 }  // namespace
 
-void termOpenChannel() {
-  ChannelChoice choice = choiceFor(sessionOptions.localMode, sessionOptions.fossilPort);
+void termOpenChannel(bool localMode, int16_t fossilPort) {
+  ChannelChoice choice = choiceFor(localMode, fossilPort);
   int oldInFd = term.inFd;
   if (term.kind != ChannelKind::None &&
       (term.kind != choice.kind || term.devicePath != choice.devicePath)) {
@@ -534,6 +535,13 @@ int termWriteContent(std::string_view text, int cells) {
   std::string_view shown = cells < 0 ? std::string_view(safe) : fitCells(safe, cells, term.charset);
   put(shown);
   return cellsOf(shown, term.charset);
+}
+
+void termWriteNotice(std::string_view before, std::string_view value, std::string_view after) {
+  put(before);
+  termWriteContent(value);
+  put(after);
+  termNewLine();
 }
 
 void termSetCharset(TermCharset charset) { term.charset = charset; }

@@ -10,12 +10,13 @@
 
 #include "text/charset.h"
 
-/// Opens the channel that sessionOptions now names (console, VANTREL_COM1 /
-/// VANTREL_COM2 device, or standard input and output), putting a terminal into
+/// Opens the channel named by the options: the console when localMode, else
+/// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
+/// standard input and output when none is set), putting a terminal into
 /// raw mode; closes an earlier one that differs. Writes before the first call
 /// go to the profile's default channel, opened on demand. A device that cannot
 /// be opened: a message on standard error and exit 1.
-void termOpenChannel();
+void termOpenChannel(bool localMode, int16_t fossilPort);
 /// Flushes and restores the terminal modes; safe to call more than once.
 void termRestore();
 /// Ends the channel: output flushed, modes restored, a device closed, keys
@@ -31,6 +32,9 @@ void termWriteText(std::string_view text);
 /// becomes one stand-in (contentSafeText), and at most `cells` cells are
 /// written when cells >= 0. Returns the cells written.
 int termWriteContent(std::string_view text, int cells = -1);
+/// A notice line quoting a value: the program's text before, the value as
+/// content text, the program's text after, a line end.
+void termWriteNotice(std::string_view before, std::string_view value, std::string_view after = "");
 /// Sets the caller's terminal charset, which content text is shown in (8bit
 /// until set).
 void termSetCharset(TermCharset charset);
@@ -54,16 +58,21 @@ inline void writePiece(std::string_view text) { termWriteText(text); }
 inline void writePiece(const char* text) { termWriteText(text); }
 inline void writePiece(const std::string& text) { termWriteText(text); }
 template <typename T>
-  requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 inline void writePiece(T n) { termWriteInt(static_cast<int32_t>(n)); }
 }  // namespace terminal_detail
 
 /// Writes the pieces in order: texts as they are, integers in decimal.
 template <typename... Pieces>
-void termWrite(const Pieces&... pieces) { (terminal_detail::writePiece(pieces), ...); }
+void termWrite(const Pieces&... pieces) {
+  (terminal_detail::writePiece(pieces), ...);
+}
 /// termWrite of the pieces, then a line end.
 template <typename... Pieces>
-void termWriteLn(const Pieces&... pieces) { termWrite(pieces...); termNewLine(); }
+void termWriteLn(const Pieces&... pieces) {
+  termWrite(pieces...);
+  termNewLine();
+}
 
 inline void termWriteAt(int column, int row, std::string_view text) {
   termGotoXY(column, row);

@@ -5,24 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "base/build_profile.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
-#include "startup/build_profile.h"
-#include "startup/command_line.h"
 
 namespace {
 
@@ -100,9 +99,7 @@ Child startChild(const ChannelSetup& setup, std::string_view input, void (*body)
     unsetenv("VANTREL_COM1");
     unsetenv("VANTREL_COM2");
     if (setup.com1 != nullptr) setenv("VANTREL_COM1", setup.com1, 1);
-    sessionOptions.localMode = setup.localMode;
-    sessionOptions.fossilPort = setup.port;
-    if (setup.openChannel) termOpenChannel();
+    if (setup.openChannel) termOpenChannel(setup.localMode, setup.port);
     body();
     termRestore();
     _exit(0);
@@ -258,9 +255,9 @@ TEST(Terminal, SerialLineEditor) {
   } cases[] = {
       {"ab\bc\r", "ab\b \bc\r\n[ac]"},
       {"ab\x7f\r", "ab\b \b\r\n[a]"},
-      {"\b\x7fx\r", "x\r\n[x]"},                      // nothing to erase: nothing sent
-      {"a\tb\xc8\n\x01\r", "ab\r\n[ab]"},             // TAB, 200, LF, ^A: not kept, no echo
-      {"a\x1b[Ab\x1bOQ\r", "ab\r\n[ab]"},             // special keys are dropped
+      {"\b\x7fx\r", "x\r\n[x]"},           // nothing to erase: nothing sent
+      {"a\tb\xc8\n\x01\r", "ab\r\n[ab]"},  // TAB, 200, LF, ^A: not kept, no echo
+      {"a\x1b[Ab\x1bOQ\r", "ab\r\n[ab]"},  // special keys are dropped
       {"\r", "\r\n[]"},
       {std::string(260, 'x') + "\byz\r",
        std::string(250, 'x') + "\b \by\r\n[" + std::string(249, 'x') + "y]"},
@@ -286,10 +283,12 @@ TEST(Terminal, ConsoleLineReader) {
     std::string input;
     std::string expected;
   } cases[] = {
-      {"ab\x7f" "c\r", "ab\b \bc\r\n[ac]"},
-      {"ab\bc\n", "ab\b \bc\r\n[ac]"},                     // LF ends the line as well
-      {"abc\x1bx\r", "abc\b \b\b \b\b \bx\r\n[x]"},        // Escape erases the whole line
-      {"\x1b[Aq\x1b[21~\tz\xc8\r", "qz\r\n[qz]"},          // special keys, TAB, 200 dropped
+      {"ab\x7f"
+       "c\r",
+       "ab\b \bc\r\n[ac]"},
+      {"ab\bc\n", "ab\b \bc\r\n[ac]"},               // LF ends the line as well
+      {"abc\x1bx\r", "abc\b \b\b \b\b \bx\r\n[x]"},  // Escape erases the whole line
+      {"\x1b[Aq\x1b[21~\tz\xc8\r", "qz\r\n[qz]"},    // special keys, TAB, 200 dropped
       {"\b\r", "\r\n[]"},
       {std::string(130, 'y') + "\r", std::string(126, 'y') + "\r\n[" + std::string(126, 'y') + "]"},
   };
@@ -406,15 +405,17 @@ TEST(Terminal, SignalsEndAWait) {
   // A signal that came while the program was busy ends the next wait at once
   // (were it missed, the input's end would give the hang-up code instead).
   for (bool keyReady : {false, true}) {
-    child = startChild(setup, "", keyReady ? Body([] {
-      installSignalHandlers();
-      raise(SIGTERM);
-      termKeyReady();
-    }) : Body([] {
-      installSignalHandlers();
-      raise(SIGTERM);
-      termReadKey();
-    }));
+    child = startChild(setup, "",
+                       keyReady ? Body([] {
+                         installSignalHandlers();
+                         raise(SIGTERM);
+                         termKeyReady();
+                       })
+                                : Body([] {
+                                    installSignalHandlers();
+                                    raise(SIGTERM);
+                                    termReadKey();
+                                  }));
     outcome = finish(child);
     EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << keyReady;
   }
@@ -428,7 +429,7 @@ TEST(Terminal, PortChoice) {
     std::string output;
   } cases[] = {
       {0, "/nonexistent/ttyS9", ExitFailure, ""},
-      {0, "-", 0, "\x1b[0K"},                   // "-" is standard input and output
+      {0, "-", 0, "\x1b[0K"},  // "-" is standard input and output
       {0, nullptr, 0, "\x1b[0K"},
       {2, "/nonexistent/ttyS9", 0, "\x1b[0K"},  // a port with no variable
   };
@@ -451,9 +452,7 @@ TEST(Terminal, EarlyWritesGoToTheProfileDefault) {
   setup.openChannel = false;
   Outcome outcome = run(setup, "", [] {
     termGotoXY(1, 2);
-    sessionOptions.localMode = !DefaultLocalMode;
-    sessionOptions.fossilPort = 0;
-    termOpenChannel();
+    termOpenChannel(!DefaultLocalMode, 0);
     termGotoXY(1, 3);
   });
   EXPECT_EQ(outcome.output, DoorProfile ? "\x1b[2;1f\x1b[3;1H" : "\x1b[2;1H\x1b[3;1f");
@@ -476,9 +475,8 @@ TEST(Terminal, StandardErrorAndChildDescriptor) {
   for (bool same : {false, true}) {
     ChannelSetup setup;
     setup.stderrIsOutput = same;
-    Outcome outcome = run(setup, "", [] {
-      termWrite(termStderrIsChannel() ? "same " : "other ", termChildFd());
-    });
+    Outcome outcome = run(
+        setup, "", [] { termWrite(termStderrIsChannel() ? "same " : "other ", termChildFd()); });
     EXPECT_EQ(outcome.output, same ? "same -1" : "other -1");
   }
 }
@@ -505,8 +503,9 @@ TEST(Terminal, SerialDeviceGetsRawLineDisciplineOnly) {
   std::string text = readUntil(pty.master, "device|raw plain unprocessed|");
   writeAll(pty.master, "\x1bOQ");
   text += readUntil(pty.master, "end");
-  EXPECT_EQ(text, "device|raw plain unprocessed|0,188|cooked translating processed|"
-                  "raw plain unprocessed|end");
+  EXPECT_EQ(text,
+            "device|raw plain unprocessed|0,188|cooked translating processed|"
+            "raw plain unprocessed|end");
   termios during = pty.modes();
   EXPECT_EQ(during.c_cflag, before.c_cflag);  // size, parity, modem lines untouched
   EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before));
@@ -521,8 +520,9 @@ TEST(Terminal, ConsoleOnATerminalIsRawAndRestoredByTheFatalPath) {
     unsigned short columns, rows;
     std::string warning;
   } cases[] = {
-      {70, 30, std::string(DeliverableName) + " needs a terminal of 80x" +
-                   std::to_string(ScreenRows) + "; this one is 70x30\r\n"},
+      {70, 30,
+       std::string(DeliverableName) + " needs a terminal of 80x" + std::to_string(ScreenRows) +
+           "; this one is 70x30\r\n"},
       {80, static_cast<unsigned short>(ScreenRows - 1),
        std::string(DeliverableName) + " needs a terminal of 80x" + std::to_string(ScreenRows) +
            "; this one is 80x" + std::to_string(ScreenRows - 1) + "\r\n"},

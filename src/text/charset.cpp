@@ -221,14 +221,14 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-std::string mimeCharsetName(TermCharset terminal, std::string_view text) {
+std::string mimeCharsetName(TermCharset terminal, bool textIsUtf8) {
   switch (terminal) {
     case TermCharset::Utf8: return "UTF-8";
     case TermCharset::Cp437: return "IBM437";
     case TermCharset::Latin1: return "ISO-8859-1";
     case TermCharset::EightBit: break;
   }
-  return isValidUtf8(text) ? "UTF-8" : "windows-1252";
+  return textIsUtf8 ? "UTF-8" : "windows-1252";
 }
 
 bool charsetKnown(std::string_view charset) {

@@ -44,8 +44,8 @@ bool charsetKnown(std::string_view charset);
 
 /// The MIME charset name of text written on a terminal of the charset:
 /// "UTF-8", "IBM437", "ISO-8859-1"; for 8bit "UTF-8" when the text is valid
-/// UTF-8, else "windows-1252".
-std::string mimeCharsetName(TermCharset terminal, std::string_view text);
+/// UTF-8 (textIsUtf8), else "windows-1252".
+std::string mimeCharsetName(TermCharset terminal, bool textIsUtf8);
 
 /// The text, in `charset` (empty: found by textCharsetOf), converted to the
 /// terminal charset. Nothing is converted for 8bit, nor when the two agree;

@@ -75,11 +75,11 @@ TEST(Charset, ConvertsToEachTerminalCharset) {
 }
 
 TEST(Charset, MimeNamesOfWhatACallerWrote) {
-  EXPECT_EQ(mimeCharsetName(TermCharset::Utf8, "x"), "UTF-8");
-  EXPECT_EQ(mimeCharsetName(TermCharset::Cp437, "\x84"), "IBM437");
-  EXPECT_EQ(mimeCharsetName(TermCharset::Latin1, "\xe4"), "ISO-8859-1");
-  EXPECT_EQ(mimeCharsetName(TermCharset::EightBit, "J\xc3\xb6rg"), "UTF-8");
-  EXPECT_EQ(mimeCharsetName(TermCharset::EightBit, "W\xe4tte"), "windows-1252");
+  EXPECT_EQ(mimeCharsetName(TermCharset::Utf8, false), "UTF-8");
+  EXPECT_EQ(mimeCharsetName(TermCharset::Cp437, true), "IBM437");
+  EXPECT_EQ(mimeCharsetName(TermCharset::Latin1, true), "ISO-8859-1");
+  EXPECT_EQ(mimeCharsetName(TermCharset::EightBit, true), "UTF-8");
+  EXPECT_EQ(mimeCharsetName(TermCharset::EightBit, false), "windows-1252");
 }
 
 }  // namespace

@@ -312,7 +312,7 @@ TEST(BadInput, CommandLine) {
   rows.push_back({"-n", "overlong", [](Site&, Launch& how) { setOption(how, "-n", LongWord); }, 0,
                   "not joined to " + std::string(255, 'x') + " - starting at top of join file"});
   rows.push_back({"-n", "binary", [](Site&, Launch& how) { setOption(how, "-n", "\x01\x02"); }, 0,
-                  "not joined to \x01\x02 - starting at top of join file"});
+                  "not joined to ?? - starting at top of join file"});  // control bytes as stand-ins
   rows.push_back({"-s", "a directory", [](Site&, Launch& how) { setOption(how, "-s", "."); }, 1,
                   "could not open forum set file c:\\waffle\\system\\."});
   rows.push_back(
@@ -667,7 +667,8 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
       "bob", RefusedNotice);
   replyRow(
       "forward file", "binary",
-      [](Site& site, Launch&) { site.write("user/bob/forward", binaryBytes()); }, "bob", RefusedNotice);
+      [](Site& site, Launch&) { site.write("user/bob/forward", binaryBytes()); }, "bob",
+      RefusedNotice);
   // Cut to 255 characters the address would no longer be the one given.
   replyRow(
       "forward file", "an overlong line",

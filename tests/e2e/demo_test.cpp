@@ -19,8 +19,9 @@ namespace {
 std::string writeEditorScript() {
   char path[] = "/tmp/vantrel-demo-editor-XXXXXX";
   int fd = mkstemp(path);
-  std::string script = "#!/bin/sh\n# A test editor: adds one line to the reply.\n"
-                       "for last; do :; done\nprintf 'Thanks for the welcome.\\r\\n' >> \"$last\"\n";
+  std::string script =
+      "#!/bin/sh\n# A test editor: adds one line to the reply.\n"
+      "for last; do :; done\nprintf 'Thanks for the welcome.\\r\\n' >> \"$last\"\n";
   write(fd, script.data(), script.size());
   close(fd);
   chmod(path, 0755);
@@ -54,7 +55,8 @@ TEST(Demo, ScriptedSessionLeavesAJobAndAnOutboxCopy) {
 
   std::smatch where;
   std::string output = program->output;
-  ASSERT_TRUE(std::regex_search(output, where, std::regex("The demo site is in (/tmp/vantrel-demo-[A-Za-z0-9]+)")))
+  ASSERT_TRUE(std::regex_search(output, where,
+                                std::regex("The demo site is in (/tmp/vantrel-demo-[A-Za-z0-9]+)")))
       << output;
   std::string site = where[1];
   namespace fs = std::filesystem;

@@ -5,20 +5,19 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -47,15 +46,14 @@ bool readSome(Program& program, int timeoutMs) {
     return false;
   }
   program.output.append(buffer, static_cast<std::size_t>(n));
-  vterm_input_write(program.vt, buffer, static_cast<std::size_t>(n));
+  program.screen->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   return true;
 }
 
 // The emulator's answer to a query in the output (a cursor report, device
 // attributes, a window title): counted, and the test's key bytes sent in
 // its place, as a terminal whose answers the program would read as keys.
-void answerQuery(const char*, size_t, void* user) {
-  Program& program = *static_cast<Program*>(user);
+void answerQuery(Program& program) {
   ++program.queriesAnswered;
   if (!program.queryAnswer.empty() && program.inputFd >= 0) {
     ssize_t ignored = write(program.inputFd, program.queryAnswer.data(), program.queryAnswer.size());
@@ -107,7 +105,8 @@ void execChild(const Launch& how, const std::string& stderrPath, const Account& 
   std::vector<std::string> env = how.env;
   bool hasPath = false;
   for (const auto& entry : env) hasPath |= entry.rfind("PATH=", 0) == 0;
-  if (!hasPath) env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+  if (!hasPath)
+    env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -146,7 +145,6 @@ Program::~Program() {
   if (outputFd >= 0) close(outputFd);
   if (ptySlave >= 0) close(ptySlave);
   if (!stderrPath.empty()) unlink(stderrPath.c_str());
-  if (vt) vterm_free(vt);
 }
 
 std::unique_ptr<Program> launch(const Launch& how) {
@@ -156,12 +154,10 @@ std::unique_ptr<Program> launch(const Launch& how) {
   auto program = std::make_unique<Program>();
   program->rows = how.rows;
   program->cols = how.cols;
-  program->vt = vterm_new(how.rows, how.cols);
-  vterm_set_utf8(program->vt, how.utf8 ? 1 : 0);
+  program->screen = std::make_unique<test_support::TerminalScreen>(how.rows, how.cols, how.utf8);
   program->queryAnswer = how.queryAnswer;
-  vterm_output_set_callback(program->vt, answerQuery, program.get());
-  program->screen = vterm_obtain_screen(program->vt);
-  vterm_screen_reset(program->screen, 1);
+  Program* raw = program.get();
+  program->screen->onAnswer([raw] { answerQuery(*raw); });
   char stderrTemplate[] = "/tmp/vantrel-e2e-stderr-XXXXXX";
   int tmp = mkstemp(stderrTemplate);
   if (tmp >= 0) close(tmp);
@@ -175,7 +171,10 @@ std::unique_ptr<Program> launch(const Launch& how) {
     if (pid == 0) {
       dup2(toChild[0], 0);
       dup2(fromChild[1], 1);
-      close(toChild[0]); close(toChild[1]); close(fromChild[0]); close(fromChild[1]);
+      close(toChild[0]);
+      close(toChild[1]);
+      close(fromChild[0]);
+      close(fromChild[1]);
       execChild(how, program->stderrPath, account);
     }
     close(toChild[0]);
@@ -193,7 +192,8 @@ std::unique_ptr<Program> launch(const Launch& how) {
   tcgetattr(slave, &program->initialSettings);
   std::string slaveName = ptsname(master) ? ptsname(master) : "";
   Launch adjusted = how;
-  if (how.channel == Channel::SerialDevice) adjusted.env.push_back(how.deviceVariable + "=" + slaveName);
+  if (how.channel == Channel::SerialDevice)
+    adjusted.env.push_back(how.deviceVariable + "=" + slaveName);
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
@@ -238,7 +238,10 @@ void closeInput(Program& program) {
     // termios checks would keep the line alive otherwise.
     close(program.inputFd);
     program.inputFd = program.outputFd = -1;
-    if (program.ptySlave >= 0) { close(program.ptySlave); program.ptySlave = -1; }
+    if (program.ptySlave >= 0) {
+      close(program.ptySlave);
+      program.ptySlave = -1;
+    }
   } else {
     close(program.inputFd);
     program.inputFd = -1;
@@ -267,14 +270,13 @@ bool waitUntil(Program& program, const std::function<bool()>& condition, int tim
 }
 
 bool waitForScreen(Program& program, std::string_view text, int timeoutMs) {
-  return waitUntil(program, [&] { return screenText(program).find(text) != std::string::npos; },
-                   timeoutMs);
+  return waitUntil(
+      program, [&] { return screenText(program).find(text) != std::string::npos; }, timeoutMs);
 }
 
 bool waitForOutput(Program& program, std::string_view bytes, int timeoutMs, std::size_t from) {
-  return waitUntil(program,
-                   [&] { return program.output.find(bytes, from) != std::string::npos; },
-                   timeoutMs);
+  return waitUntil(
+      program, [&] { return program.output.find(bytes, from) != std::string::npos; }, timeoutMs);
 }
 
 int waitExit(Program& program, int timeoutMs) {
@@ -295,75 +297,21 @@ int waitExit(Program& program, int timeoutMs) {
   return program.exitCode;
 }
 
-std::string screenRow(Program& program, int row) {
-  std::string text;
-  for (int column = 1; column <= program.cols; ++column) text += cellChar(program, column, row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+std::string screenRow(Program& program, int row) { return program.screen->rowText(row); }
 
-std::string screenRowUtf8(Program& program, int row) {
-  std::string text;
-  for (int column = 1; column <= program.cols; ++column) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(program.screen, VTermPos{row - 1, column - 1}, &cell);
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      uint32_t c = cell.chars[i];
-      if (c < 0x80) {
-        text += static_cast<char>(c);
-      } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    if (cell.chars[0] == 0) text += ' ';
-    if (cell.width == 2) ++column;
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+std::string screenRowUtf8(Program& program, int row) { return program.screen->rowTextUtf8(row); }
 
-std::string screenText(Program& program) {
-  std::string text;
-  for (int row = 1; row <= program.rows; ++row) {
-    if (row > 1) text += '\n';
-    text += screenRow(program, row);
-  }
-  return text;
-}
-
-namespace {
-VTermScreenCell cellAt(Program& program, int column, int row) {
-  VTermScreenCell cell{};
-  VTermPos pos{row - 1, column - 1};
-  vterm_screen_get_cell(program.screen, pos, &cell);
-  return cell;
-}
-}  // namespace
+std::string screenText(Program& program) { return program.screen->text(); }
 
 char cellChar(Program& program, int column, int row) {
-  VTermScreenCell cell = cellAt(program, column, row);
-  uint32_t c = cell.chars[0];
-  if (c == 0) return ' ';
-  return c < 256 ? static_cast<char>(c) : '?';
+  return program.screen->cellChar(column, row);
 }
 
 bool cellReverse(Program& program, int column, int row) {
-  return cellAt(program, column, row).attrs.reverse != 0;
+  return program.screen->reverse(column, row);
 }
 
-bool cellBold(Program& program, int column, int row) {
-  return cellAt(program, column, row).attrs.bold != 0;
-}
+bool cellBold(Program& program, int column, int row) { return program.screen->bold(column, row); }
 
 std::string stderrText(const Program& program) {
   std::ifstream in(program.stderrPath);
@@ -406,9 +354,13 @@ Finished runToEnd(const Launch& how, const std::string& keys, bool quitSelection
   std::size_t answered = 0;
   while (quitSelections) {
     // Every new status row is a selection screen waiting for keys.
-    bool more = waitUntil(*program, [&] {
-      return program->exited || program->output.find("through this group", answered) != std::string::npos;
-    }, 5000);
+    bool more = waitUntil(
+        *program,
+        [&] {
+          return program->exited ||
+                 program->output.find("through this group", answered) != std::string::npos;
+        },
+        5000);
     std::size_t at = program->output.find("through this group", answered);
     if (!more || at == std::string::npos) break;
     answered = at + 1;

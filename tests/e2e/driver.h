@@ -1,11 +1,12 @@
 // A test driver that starts a built vantrel program on a pseudo-terminal or on
 // pipes, sends it keys, and renders everything it writes with a real terminal
-// emulator (libvterm), so tests read the screen a user would see.
+// emulator (libvterm, through the tests' one screen model), so tests read the
+// screen a user would see.
 #pragma once
 
 #include <sys/resource.h>
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <memory>
@@ -13,8 +14,7 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "support/screen.h"
 
 namespace e2e {
 
@@ -27,35 +27,35 @@ enum class Channel {
 };
 
 struct Launch {
-  std::string binary;                 ///< path of vantrel or vantrel-local
-  std::vector<std::string> args;      ///< after the program name
-  std::vector<std::string> env;       ///< "NAME=value" entries; nothing else is passed but PATH
+  std::string binary;             ///< path of vantrel or vantrel-local
+  std::vector<std::string> args;  ///< after the program name
+  std::vector<std::string> env;   ///< "NAME=value" entries; nothing else is passed but PATH
   Channel channel = Channel::Console;
   int rows = 25;
   int cols = 80;
-  std::string cwd;                    ///< working directory; empty keeps the test's
+  std::string cwd;                              ///< working directory; empty keeps the test's
   std::string deviceVariable = "VANTREL_COM1";  ///< names the pty for SerialDevice
-  int outputPipeBytes = 0;            ///< SerialPipe: shrink the output pipe to this size
-  std::string account;                ///< when the tests run as root: run as this user (e.g. "nobody")
-  long long fileSizeLimit = -1;       ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
-  bool utf8 = false;                  ///< the emulator reads UTF-8 (else one byte per character)
-  std::string queryAnswer;            ///< sent as keys whenever the emulator answers a query; empty: answers dropped
+  int outputPipeBytes = 0;                      ///< SerialPipe: shrink the output pipe to this size
+  std::string account;  ///< when the tests run as root: run as this user (e.g. "nobody")
+  long long fileSizeLimit =
+      -1;  ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
+  bool utf8 = false;                            ///< the emulator reads UTF-8 (else one byte per character)
+  std::string queryAnswer;  ///< sent as keys whenever the emulator answers a query; empty: answers dropped
 };
 
 /// A running (or ended) program and its rendered screen.
 struct Program {
   pid_t pid = -1;
-  int inputFd = -1;    ///< keys go here
-  int outputFd = -1;   ///< the channel's output comes from here
-  int ptySlave = -1;   ///< kept open for termios checks (pty channels)
+  int inputFd = -1;           ///< keys go here
+  int outputFd = -1;          ///< the channel's output comes from here
+  int ptySlave = -1;          ///< kept open for termios checks (pty channels)
   termios initialSettings{};  ///< the pty's settings before the program started
   std::string stderrPath;
   std::string output;  ///< every byte the channel received, in order
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
+  std::unique_ptr<test_support::TerminalScreen> screen;  ///< what the user sees
   int rows = 0, cols = 0;
   bool exited = false;
-  int exitCode = -1;   ///< exit status, or 128 + signal
+  int exitCode = -1;  ///< exit status, or 128 + signal
   struct rusage usage {};
   std::string queryAnswer;  ///< see Launch::queryAnswer
   int queriesAnswered = 0;  ///< times the emulator answered a query the output held

@@ -21,10 +21,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The directories the program writes in.
-const char* const WrittenDirs[] = {"user/alice", "waffle/system", "spool/hub", "spool/outbox", "tmp"};
+const char* const WrittenDirs[] = {"user/alice", "waffle/system", "spool/hub", "spool/outbox",
+                                   "tmp"};
 
 std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -52,8 +54,8 @@ std::string jobFileProblem(const Site& site, const std::string& name, const Whol
   if (expected == whole.job.end()) return "unexpected file spool/hub/" + name;
   if (site.read("spool/hub/" + name) != replacedAll(expected->second, "0041", stem))
     return "job file spool/hub/" + name + " is not whole:\n" + site.read("spool/hub/" + name);
-  if (extension == "cmd" && (!site.exists("spool/hub/" + stem + ".XQT") ||
-                             !site.exists("spool/hub/" + stem + ".DAT")))
+  if (extension == "cmd" &&
+      (!site.exists("spool/hub/" + stem + ".XQT") || !site.exists("spool/hub/" + stem + ".DAT")))
     return "command file " + name + " without its execute and data files";
   return "";
 }
@@ -64,12 +66,12 @@ Site faultSite(const std::string& editorBody) {
   Site site = makeSite();
   site.setJoin({FaultGroup + " 0"});
   site.write("user/alice/kill", OldKill);
-  site.addArticle(FaultGroup, FaultArticle,
-                  {"From: Bob Jones <bob@far.example.com>", "Newsgroups: " + FaultGroup,
-                   "Subject: widgets", "Message-ID: <w1@far.example.com>",
-                   "Date: Mon, 5 Jun 1995 12:34:56 GMT"},
-                  "Widgets are round.\n\nA widget rolls along a level floor until it meets a wall.\n"
-                  "Two widgets side by side roll apart.\n\nSo are wheels.\n");
+  site.addArticle(
+      FaultGroup, FaultArticle,
+      {"From: Bob Jones <bob@far.example.com>", "Newsgroups: " + FaultGroup, "Subject: widgets",
+       "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT"},
+      "Widgets are round.\n\nA widget rolls along a level floor until it meets a wall.\n"
+      "Two widgets side by side roll apart.\n\nSo are wheels.\n");
   writeScript(site, "bin/edit.sh", "for f; do last=\"$f\"; done\n" + editorBody + "\n");
   return site;
 }
@@ -99,7 +101,8 @@ bool takeSteps(FaultRun& run) {
     run.from = at + step.waitFor.size();
     if (run.next > 0 && run.steps[run.next - 1].fault) run.afterFault = Clock::now();
     ++run.next;
-    if (step.fault && run.fault.fileSizeLimit >= 0) setFileSizeLimit(p.pid, run.fault.fileSizeLimit);
+    if (step.fault && run.fault.fileSizeLimit >= 0)
+      setFileSizeLimit(p.pid, run.fault.fileSizeLimit);
     if (step.fault && run.fault.change) run.fault.change();
     send(p, step.keys);
     if (step.fault) {
@@ -134,7 +137,8 @@ void runAll(int count, int atOnce, int guardMs, const std::function<FaultRun(int
     for (std::size_t i = 0; i < active.size();) {
       FaultRun& run = active[i]->run;
       Program& p = *run.program;
-      waitUntil(p, [&] { return takeSteps(run) && p.exited; }, 2);
+      waitUntil(
+          p, [&] { return takeSteps(run) && p.exited; }, 2);
       if (!p.exited) {
         if (Clock::now() <= active[i]->deadline) {
           ++i;
@@ -207,7 +211,8 @@ WholeFiles wholeFilesOf(const Site& site) {
 }
 
 unsigned faultSeed() {
-  if (const char* text = std::getenv("VANTREL_FAULT_SEED")) return static_cast<unsigned>(std::atol(text));
+  if (const char* text = std::getenv("VANTREL_FAULT_SEED"))
+    return static_cast<unsigned>(std::atol(text));
   return 1993;
 }
 

@@ -64,13 +64,13 @@ struct FaultRun {
   std::vector<FaultStep> steps;
   Fault fault;
   std::unique_ptr<Program> program;
-  int index = 0;         ///< the number runAll made it under
-  std::size_t next = 0;  ///< the step awaited
-  std::size_t from = 0;  ///< where its text is looked for
-  std::chrono::steady_clock::time_point faultSent{};  ///< when the marked step's keys went out
-  std::chrono::steady_clock::time_point afterFault{}; ///< when the next step's text came after it
-  std::chrono::steady_clock::time_point ended{};      ///< when the program was seen to end
-  bool hung = false;     ///< it did not end within the guard and was killed
+  int index = 0;                                       ///< the number runAll made it under
+  std::size_t next = 0;                                ///< the step awaited
+  std::size_t from = 0;                                ///< where its text is looked for
+  std::chrono::steady_clock::time_point faultSent{};   ///< when the marked step's keys went out
+  std::chrono::steady_clock::time_point afterFault{};  ///< when the next step's text came after it
+  std::chrono::steady_clock::time_point ended{};       ///< when the program was seen to end
+  bool hung = false;  ///< it did not end within the guard and was killed
 };
 
 /// Starts the run's program.

@@ -97,14 +97,20 @@ const std::vector<WriteCase> WriteCases = {
     {"pager's w file",
      true,
      "",
-     {{SelectionShown, "a "}, {ArticleEnd, "w"}, {"file name: ", "saved\r", true}, {ArticleEnd, "n"}},
+     {{SelectionShown, "a "},
+      {ArticleEnd, "w"},
+      {"file name: ", "saved\r", true},
+      {ArticleEnd, "n"}},
      {SavedFile, JoinFile},
      false,
      ""},
     {"pager's w file extending one",
      true,
      "",
-     {{SelectionShown, "a "}, {ArticleEnd, "w"}, {"file name: ", "saved\r", true}, {ArticleEnd, "n"}},
+     {{SelectionShown, "a "},
+      {ArticleEnd, "w"},
+      {"file name: ", "saved\r", true},
+      {ArticleEnd, "n"}},
      {SavedFile, JoinFile},
      false,
      "kept line\r\n"},
@@ -129,15 +135,15 @@ std::string preparedReply(const WriteCase& c) {
                    "Received: by scratch.example.org (vantrel) via UUCP for a long trace",
                    "       via UUCP; Mon, 5 Jun 95 12:00:00 EST and then some more",
                    "       for bob@far.example.com and the rest of this trace line",
-                   "To: bob@far.example.com (Bob Jones)", "Subject: Re: widgets", "",
-                   "A", "", "Widgets roll; wheels roll too, and so the two are alike in this.",
-                   "x"});
+                   "To: bob@far.example.com (Bob Jones)", "Subject: Re: widgets", "", "A", "",
+                   "Widgets roll; wheels roll too, and so the two are alike in this.", "x"});
 }
 
 // True when the output holds the text as the end of a line (the prompt row's
 // cursor moves may come before it).
 bool hasOutputLine(const Program& p, const std::string& line) {
-  for (std::size_t at = p.output.find(line); at != std::string::npos; at = p.output.find(line, at + 1)) {
+  for (std::size_t at = p.output.find(line); at != std::string::npos;
+       at = p.output.find(line, at + 1)) {
     const std::size_t end = at + line.size();
     if (end == p.output.size() || p.output[end] == '\r' || p.output[end] == '\n') return true;
   }
@@ -170,15 +176,16 @@ struct Reference {
 
 Reference referenceRun(const WriteCase& c) {
   Reference reference;
-  runAll(1, 1, runGuardMs(), [&](int) { return caseRun(c, Fault{}); },
-         [&](FaultRun& run) {
-           EXPECT_EQ(run.program->exitCode, 0) << c.name << "\n" << tail(run.program->output);
-           EXPECT_EQ(run.next, run.steps.size()) << c.name;
-           const auto end = run.afterFault > run.faultSent ? run.afterFault : run.ended;
-           reference.faultMicros = static_cast<long>(
-               std::chrono::duration_cast<std::chrono::microseconds>(end - run.faultSent).count());
-           reference.site = std::move(run.site);
-         });
+  runAll(
+      1, 1, runGuardMs(), [&](int) { return caseRun(c, Fault{}); },
+      [&](FaultRun& run) {
+        EXPECT_EQ(run.program->exitCode, 0) << c.name << "\n" << tail(run.program->output);
+        EXPECT_EQ(run.next, run.steps.size()) << c.name;
+        const auto end = run.afterFault > run.faultSent ? run.afterFault : run.ended;
+        reference.faultMicros = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(end - run.faultSent).count());
+        reference.site = std::move(run.site);
+      });
   reference.whole = wholeFilesOf(*reference.site);
   for (const Written& w : c.writes) {
     EXPECT_TRUE(reference.site->exists(w.relative)) << c.name << ": " << w.relative;
@@ -197,55 +204,56 @@ void fillDiskAtEveryByte(const WriteCase& c) {
   for (const auto& [path, size] : reference.sizes) largest = std::max(largest, size);
   const int limits = static_cast<int>(largest) + 1;
   std::map<std::string, int> cut;
-  runAll(limits, 6, runGuardMs(),
-         [&](int limit) {
-           Fault fault;
-           fault.fileSizeLimit = limit;
-           return caseRun(c, fault);
-         },
-         [&](FaultRun& run) {
-           const long long limit =
-               c.limitFromStart ? run.how.fileSizeLimit : run.fault.fileSizeLimit;
-           Program& p = *run.program;
-           const std::string where = "limit " + std::to_string(limit) + "\n" + tail(p.output);
-           ASSERT_FALSE(run.hung) << where;
-           // The first write whose whole text is larger than the limit fails.
-           const Written* failing = nullptr;
-           bool unsure = false;
-           for (const Written& w : c.writes) {
-             const long long size = static_cast<long long>(reference.sizes[w.relative]);
-             if (w.dated && size - 2 <= limit && limit < size + 2) unsure = true;
-             if (size > limit) {
-               failing = &w;
-               break;
-             }
-           }
-           if (p.exitCode == EFBIG) {
-             bool named = false;
-             for (const Written& w : c.writes) {
-               if (!hasOutputLine(p, fileTooLargeLine(w.dosPath))) continue;
-               named = true;
-               ++cut[w.relative];
-               if (!unsure) {
-                 EXPECT_EQ(failing, &w) << w.relative << " was cut; " << where;
-               }
-             }
-             EXPECT_TRUE(named) << "no file named; " << where;
-           } else {
-             EXPECT_EQ(p.exitCode, 0) << where;
-             if (!unsure) {
-               EXPECT_EQ(failing, nullptr) << "nothing was cut; " << where;
-             }
-           }
-           // A job cut short takes the files it had made away with it: a
-           // job is complete, with its command file, or not there at all.
-           EXPECT_EQ(filesProblem(*run.site, reference.whole, {false, false}), "") << where;
-           if (!c.savedBefore.empty()) {
-             EXPECT_EQ(run.site->read(SavedFile.relative).rfind(c.savedBefore, 0), 0u) << where;
-           }
-         });
+  runAll(
+      limits, 6, runGuardMs(),
+      [&](int limit) {
+        Fault fault;
+        fault.fileSizeLimit = limit;
+        return caseRun(c, fault);
+      },
+      [&](FaultRun& run) {
+        const long long limit = c.limitFromStart ? run.how.fileSizeLimit : run.fault.fileSizeLimit;
+        Program& p = *run.program;
+        const std::string where = "limit " + std::to_string(limit) + "\n" + tail(p.output);
+        ASSERT_FALSE(run.hung) << where;
+        // The first write whose whole text is larger than the limit fails.
+        const Written* failing = nullptr;
+        bool unsure = false;
+        for (const Written& w : c.writes) {
+          const long long size = static_cast<long long>(reference.sizes[w.relative]);
+          if (w.dated && size - 2 <= limit && limit < size + 2) unsure = true;
+          if (size > limit) {
+            failing = &w;
+            break;
+          }
+        }
+        if (p.exitCode == EFBIG) {
+          bool named = false;
+          for (const Written& w : c.writes) {
+            if (!hasOutputLine(p, fileTooLargeLine(w.dosPath))) continue;
+            named = true;
+            ++cut[w.relative];
+            if (!unsure) {
+              EXPECT_EQ(failing, &w) << w.relative << " was cut; " << where;
+            }
+          }
+          EXPECT_TRUE(named) << "no file named; " << where;
+        } else {
+          EXPECT_EQ(p.exitCode, 0) << where;
+          if (!unsure) {
+            EXPECT_EQ(failing, nullptr) << "nothing was cut; " << where;
+          }
+        }
+        // A job cut short takes the files it had made away with it: a
+        // job is complete, with its command file, or not there at all.
+        EXPECT_EQ(filesProblem(*run.site, reference.whole, {false, false}), "") << where;
+        if (!c.savedBefore.empty()) {
+          EXPECT_EQ(run.site->read(SavedFile.relative).rfind(c.savedBefore, 0), 0u) << where;
+        }
+      });
   std::string figures;
-  for (const Written& w : c.writes) figures += " " + w.relative + " " + std::to_string(cut[w.relative]);
+  for (const Written& w : c.writes)
+    figures += " " + w.relative + " " + std::to_string(cut[w.relative]);
   std::printf("full disk, %s: %d limits (0 to %zu bytes); times each file was cut:%s\n", c.name,
               limits, largest, figures.c_str());
 }
@@ -258,11 +266,17 @@ const WriteCase& writeCase(const std::string& name) {
 
 }  // namespace
 
-TEST(FullDisk, StartUpBackupsFailCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("start-up backups")); }
+TEST(FullDisk, StartUpBackupsFailCleanlyAtEveryByte) {
+  fillDiskAtEveryByte(writeCase("start-up backups"));
+}
 
-TEST(FullDisk, JoinRewriteFailsCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("join rewrite")); }
+TEST(FullDisk, JoinRewriteFailsCleanlyAtEveryByte) {
+  fillDiskAtEveryByte(writeCase("join rewrite"));
+}
 
-TEST(FullDisk, KillRewriteFailsCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("kill rewrite")); }
+TEST(FullDisk, KillRewriteFailsCleanlyAtEveryByte) {
+  fillDiskAtEveryByte(writeCase("kill rewrite"));
+}
 
 TEST(FullDisk, ReplyFileFailsCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("reply file")); }
 
@@ -301,32 +315,33 @@ void sendAgain(FaultRun& killed, const WriteCase& c, const Reference& reference)
   site.setJoin({FaultGroup + " 0"});  // so that the article is new again
   const std::map<std::string, std::string> before = hubFiles(site);
   const int job = std::atoi(site.read(SequenceFile.relative).c_str());
-  runAll(1, 1, runGuardMs(),
-         [&](int) {
-           FaultRun again;
-           again.site = std::move(killed.site);
-           again.how = faultLaunch(*again.site, c.door);
-           again.steps = c.steps;
-           return again;
-         },
-         [&](FaultRun& again) {
-           Site& s = *again.site;
-           EXPECT_EQ(again.program->exitCode, 0) << tail(again.program->output);
-           std::map<std::string, std::string> after = hubFiles(s);
-           for (const auto& [name, text] : before) {
-             EXPECT_EQ(after[name], text) << name << " changed";
-             after.erase(name);
-           }
-           const std::string stem = fourDigits(job);
-           EXPECT_EQ(after.size(), 3u);
-           for (const char* extension : {".XQT", ".DAT", ".cmd"})
-             EXPECT_EQ(after.count(stem + extension), 1u) << stem << extension;
-           WholeFiles whole = reference.whole;
-           whole.sequence = fourDigits(job + 1) + "\r\n";
-           EXPECT_EQ(s.read(SequenceFile.relative), whole.sequence);
-           EXPECT_EQ(filesProblem(s, whole, {true, true}), "");
-           killed.site = std::move(again.site);
-         });
+  runAll(
+      1, 1, runGuardMs(),
+      [&](int) {
+        FaultRun again;
+        again.site = std::move(killed.site);
+        again.how = faultLaunch(*again.site, c.door);
+        again.steps = c.steps;
+        return again;
+      },
+      [&](FaultRun& again) {
+        Site& s = *again.site;
+        EXPECT_EQ(again.program->exitCode, 0) << tail(again.program->output);
+        std::map<std::string, std::string> after = hubFiles(s);
+        for (const auto& [name, text] : before) {
+          EXPECT_EQ(after[name], text) << name << " changed";
+          after.erase(name);
+        }
+        const std::string stem = fourDigits(job);
+        EXPECT_EQ(after.size(), 3u);
+        for (const char* extension : {".XQT", ".DAT", ".cmd"})
+          EXPECT_EQ(after.count(stem + extension), 1u) << stem << extension;
+        WholeFiles whole = reference.whole;
+        whole.sequence = fourDigits(job + 1) + "\r\n";
+        EXPECT_EQ(s.read(SequenceFile.relative), whole.sequence);
+        EXPECT_EQ(filesProblem(s, whole, {true, true}), "");
+        killed.site = std::move(again.site);
+      });
 }
 
 }  // namespace
@@ -351,30 +366,31 @@ TEST(KillNine, RewritesAndSendsLeaveEveryFileWhole) {
     for (long& d : delay) d = delays(random);
     std::map<int, int> codes;
     int temps = 0, orphaned = 0, complete = 0;
-    runAll(RunsPerCase, 4, runGuardMs(),
-           [&](int i) {
-             Fault fault;
-             fault.killAfterMicros = delay[static_cast<std::size_t>(i)];
-             return caseRun(c, fault);
-           },
-           [&](FaultRun& run) {
-             const std::string where =
-                 "killed after " + std::to_string(run.fault.killAfterMicros) + " us";
-             ASSERT_FALSE(run.hung) << where;
-             const int code = run.program->exitCode;
-             ++codes[code];
-             EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code << ", " << where;
-             int left = 0;
-             EXPECT_EQ(filesProblem(*run.site, reference.whole, {true, true}, &left), "") << where;
-             temps += left;
-             const auto files = hubFiles(*run.site);
-             if (!files.empty() && files.count("0041.cmd") == 0) ++orphaned;
-             if (files.count("0041.cmd") != 0) ++complete;
-             if (c.name == std::string("mail job")) sendAgain(run, c, reference);
-           });
-    std::printf("kill -9, %s: %d runs (delays 0 to %ld us): %d killed, %d ended first; "
-                "%d temporary files left, %d jobs complete, %d without a command file\n",
-                name, RunsPerCase, longest, codes[128 + SIGKILL], codes[0], temps, complete,
-                orphaned);
+    runAll(
+        RunsPerCase, 4, runGuardMs(),
+        [&](int i) {
+          Fault fault;
+          fault.killAfterMicros = delay[static_cast<std::size_t>(i)];
+          return caseRun(c, fault);
+        },
+        [&](FaultRun& run) {
+          const std::string where =
+              "killed after " + std::to_string(run.fault.killAfterMicros) + " us";
+          ASSERT_FALSE(run.hung) << where;
+          const int code = run.program->exitCode;
+          ++codes[code];
+          EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code << ", " << where;
+          int left = 0;
+          EXPECT_EQ(filesProblem(*run.site, reference.whole, {true, true}, &left), "") << where;
+          temps += left;
+          const auto files = hubFiles(*run.site);
+          if (!files.empty() && files.count("0041.cmd") == 0) ++orphaned;
+          if (files.count("0041.cmd") != 0) ++complete;
+          if (c.name == std::string("mail job")) sendAgain(run, c, reference);
+        });
+    std::printf(
+        "kill -9, %s: %d runs (delays 0 to %ld us): %d killed, %d ended first; "
+        "%d temporary files left, %d jobs complete, %d without a command file\n",
+        name, RunsPerCase, longest, codes[128 + SIGKILL], codes[0], temps, complete, orphaned);
   }
 }

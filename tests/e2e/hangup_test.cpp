@@ -31,16 +31,22 @@ const std::vector<WaitPoint> WaitPoints = {
     {"selection screen", {{SelectionShown, ""}}},
     {"range prompt", {{SelectionShown, "a-"}, {"a-", ""}}},
     {"new-group prompt", {{SelectionShown, "G"}, {"New Group: ", ""}}},
-    {"new-group prompt, name half typed", {{SelectionShown, "G"}, {"New Group: ", "comp"}, {"comp", ""}}},
+    {"new-group prompt, name half typed",
+     {{SelectionShown, "G"}, {"New Group: ", "comp"}, {"comp", ""}}},
     {"selection help page", {{SelectionShown, "?"}, {"press any key to return", ""}}},
     {"pager", {Read, {ArticleEnd, ""}}},
     {"pager help page", {Read, {ArticleEnd, "?"}, {"press any key to return", ""}}},
     {"file name prompt", {Read, {ArticleEnd, "w"}, {"file name: ", ""}}},
     {"kill prompt", {Read, {ArticleEnd, "k"}, {KillQuestion, ""}}},
     {"Reply-To prompt", {Read, {ArticleEnd, "r"}, {"Reply-To: ", ""}}},
-    {"send, edit or quit question", {Read, {ArticleEnd, "r"}, {"Reply-To: ", "\r"}, {SendQuestion, ""}}},
+    {"send, edit or quit question",
+     {Read, {ArticleEnd, "r"}, {"Reply-To: ", "\r"}, {SendQuestion, ""}}},
     {"refused address notice",
-     {Read, {ArticleEnd, "r"}, {"Reply-To: ", "-x\r"}, {SendQuestion, "s"}, {"nothing sent - press any key ", ""}}},
+     {Read,
+      {ArticleEnd, "r"},
+      {"Reply-To: ", "-x\r"},
+      {SendQuestion, "s"},
+      {"nothing sent - press any key ", ""}}},
     {"editor running",
      {Read, {ArticleEnd, "r"}, {"Reply-To: ", "\r"}, {"editor running", ""}},
      "echo editor running; sleep 2"},
@@ -87,7 +93,9 @@ TEST(HangUp, AtEveryPromptTheProgramEndsByItselfAndKeepsFilesWhole) {
     allThere = true;
     for (Case& c : cases) {
       Program& p = *c.run.program;
-      allThere = waitUntil(p, [&] { return takeSteps(c.run) || p.exited; }, 2) && allThere;
+      allThere = waitUntil(
+                     p, [&] { return takeSteps(c.run) || p.exited; }, 2) &&
+                 allThere;
     }
   }
   // All of them wait a second together, then lose their line or get the signal.
@@ -128,7 +136,8 @@ Site floodingSite() {
 bool endsUnread(const Program& p, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 10) {
     siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid)
+    if (waitid(P_PID, static_cast<id_t>(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == p.pid)
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

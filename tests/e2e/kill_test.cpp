@@ -14,11 +14,13 @@ namespace {
 const char* Prompt = "this group: <s>ubject <f>rom; always <S>ubject <F>rom; <o>ops";
 
 // Articles 1.. of comp.misc with the given (subject, from), a day apart.
-void addArticles(const Site& site, const std::vector<std::pair<std::string, std::string>>& articles) {
+void addArticles(const Site& site,
+                 const std::vector<std::pair<std::string, std::string>>& articles) {
   long number = 1;
   for (const auto& [subject, from] : articles) {
-    site.addArticle("comp.misc", number, {"From: " + from, "Newsgroups: comp.misc", "Subject: " + subject,
-                                          "Date: Mon, " + std::to_string(number) + " Jun 1995 10:00:00 GMT"},
+    site.addArticle("comp.misc", number,
+                    {"From: " + from, "Newsgroups: comp.misc", "Subject: " + subject,
+                     "Date: Mon, " + std::to_string(number) + " Jun 1995 10:00:00 GMT"},
                     "Body of article " + std::to_string(number) + ".\n");
     ++number;
   }
@@ -49,15 +51,28 @@ TEST(Kill, EntriesGoWhereTheirScopeSays) {
     std::string expected;
   };
   const Case cases[] = {
-      {"S with a section: one line at the top", {"Newsgroups: comp.misc", "From: x"}, false, "S",
+      {"S with a section: one line at the top",
+       {"Newsgroups: comp.misc", "From: x"},
+       false,
+       "S",
        "Subject: Hello\r\nNewsgroups: comp.misc\r\nFrom: x\r\n"},
-      {"s with a section: into the section", {"Newsgroups: comp.misc", "From: x", "Newsgroups: rec.food"}, false, "s",
+      {"s with a section: into the section",
+       {"Newsgroups: comp.misc", "From: x", "Newsgroups: rec.food"},
+       false,
+       "s",
        "Newsgroups: comp.misc\r\nSubject: Hello\r\nFrom: x\r\nNewsgroups: rec.food\r\n"},
-      {"s without a section: a new one at the end", {"Subject: other"}, false, "s",
+      {"s without a section: a new one at the end",
+       {"Subject: other"},
+       false,
+       "s",
        "Subject: other\r\nNewsgroups: comp.misc\r\nSubject: Hello\r\n"},
       {"s without a kill file", {}, true, "s", "Newsgroups: comp.misc\r\nSubject: Hello\r\n"},
       {"S without a kill file", {}, true, "S", "Subject: Hello\r\n"},
-      {"f takes the first word of the author", {}, true, "f", "Newsgroups: comp.misc\r\nFrom: Bob\r\n"},
+      {"f takes the first word of the author",
+       {},
+       true,
+       "f",
+       "Newsgroups: comp.misc\r\nFrom: Bob\r\n"},
   };
   for (const auto& c : cases) {
     Site site = makeSite();
@@ -93,7 +108,8 @@ TEST(Kill, OopsAndOtherKeys) {
   // (where any answer that is not a redisplay leaves the article).
   std::string body;
   for (int n = 1; n <= 40; ++n) body += "line " + std::to_string(n) + "\n";
-  site.addArticle("comp.misc", 1, {"From: Bob <bob@site>", "Newsgroups: comp.misc", "Subject: Hello"}, body);
+  site.addArticle("comp.misc", 1,
+                  {"From: Bob <bob@site>", "Newsgroups: comp.misc", "Subject: Hello"}, body);
   auto program = startReading(site, true);
   ASSERT_TRUE(waitForScreen(*program, "line 17"));
   send(*program, "k");
@@ -103,7 +119,8 @@ TEST(Kill, OopsAndOtherKeys) {
   send(*program, "x");
   ASSERT_TRUE(waitForOutput(*program, Prompt, 5000, before));
   send(*program, "o");
-  ASSERT_TRUE(waitUntil(*program, [&] { return screenRow(*program, 22).empty(); })) << screenText(*program);
+  ASSERT_TRUE(waitUntil(*program, [&] { return screenRow(*program, 22).empty(); }))
+      << screenText(*program);
   // Still on the article: space goes on with its next page (20 more lines).
   EXPECT_FALSE(site.exists("user/alice/kill"));
   send(*program, " ");
@@ -116,8 +133,10 @@ TEST(Kill, KilledSubjectLeavesTheSelection) {
   Site site = makeSite();
   site.setJoin({"comp.misc 0", "rec.food 0"});
   // Three articles of one subject (the later ones replies), one other.
-  addArticles(site, {{"Hello", "Bob <bob@site>"}, {"Re: Hello", "Carol <carol@site>"},
-                     {"Re: Hello", "Dan <dan@site>"}, {"Zebra", "Eve <eve@site>"}});
+  addArticles(site, {{"Hello", "Bob <bob@site>"},
+                     {"Re: Hello", "Carol <carol@site>"},
+                     {"Re: Hello", "Dan <dan@site>"},
+                     {"Zebra", "Eve <eve@site>"}});
   site.addSimpleArticle("rec.food", 1, "Food");
   auto program = startReading(site, true);
   ASSERT_TRUE(waitForScreen(*program, "Body of article 1."));

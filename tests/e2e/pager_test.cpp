@@ -55,8 +55,9 @@ bool rowsShow(Program& program, const std::vector<std::string>& lines, int first
     return rowsShow(program, lines, first, last) && screenRow(program, last - first + 2).empty();
   });
   if (shown) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected lines " << first << " to " << last
-                                       << ", screen:\n" << screenText(program);
+  return ::testing::AssertionFailure()
+         << "expected lines " << first << " to " << last << ", screen:\n"
+         << screenText(program);
 }
 
 }  // namespace
@@ -273,8 +274,11 @@ TEST(Pager, EditIsOnlyForTrustedUsers) {
   // The editor records its arguments and replaces the file (its last one).
   writeScript(site, "bin/edit.sh",
               "for f; do last=\"$f\"; done\n"
-              "echo \"$@\" > \"" + site.path("edit.args") + "\"\n"
-              "printf '" + joinLines(edited, "\\n") + "' > \"$last\"\n");
+              "echo \"$@\" > \"" +
+                  site.path("edit.args") +
+                  "\"\n"
+                  "printf '" +
+                  joinLines(edited, "\\n") + "' > \"$last\"\n");
   const std::string article = site.path(GroupDir + "/1");
 
   {
@@ -351,7 +355,8 @@ TEST(Pager, HelpPageInBothProfiles) {
     ASSERT_TRUE(pageShows(p, lines, 0, page - 1));
     send(p, " ?");
     ASSERT_TRUE(waitForScreen(p, "press any key to return")) << door;
-    for (const auto& [row, text] : rows) EXPECT_EQ(screenRow(p, row), text) << door << " row " << row;
+    for (const auto& [row, text] : rows)
+      EXPECT_EQ(screenRow(p, row), text) << door << " row " << row;
     // Any key returns to the article's first page.
     send(p, "x");
     ASSERT_TRUE(pageShows(p, lines, 0, page - 1)) << door;

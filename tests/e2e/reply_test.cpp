@@ -156,9 +156,11 @@ TEST(Reply, QuitSendsNothingAndOnlySEOrQAnswerTheQuestion) {
   startReply(*p, "carol@near.example");
   std::size_t from = p->output.size();
   send(*p, "xS");
-  ASSERT_TRUE(waitUntil(*p, [&] { return occurrences(p->output.substr(from), SendQuestion) == 2; }));
+  ASSERT_TRUE(
+      waitUntil(*p, [&] { return occurrences(p->output.substr(from), SendQuestion) == 2; }));
   send(*p, "e");
-  ASSERT_TRUE(waitUntil(*p, [&] { return occurrences(p->output.substr(from), SendQuestion) == 3; }));
+  ASSERT_TRUE(
+      waitUntil(*p, [&] { return occurrences(p->output.substr(from), SendQuestion) == 3; }));
   EXPECT_EQ(site.read("edit.log"),
             site.path("tmp/alice.mai") + "\n" + site.path("tmp/alice.mai") + "\n");
   send(*p, "q");
@@ -196,9 +198,7 @@ TEST(Reply, AddressThatCannotBeUsedIsNotSent) {
     startReply(*p, answer);
     std::size_t from = p->output.size();
     send(*p, "s");
-    ASSERT_TRUE(waitForOutput(*p, RefusedNotice,
-                              10000, from))
-        << answer;
+    ASSERT_TRUE(waitForOutput(*p, RefusedNotice, 10000, from)) << answer;
     send(*p, "!");
     finish(*p);
     EXPECT_EQ(site.read("waffle/system/seqf"), "0041\r\n") << answer;

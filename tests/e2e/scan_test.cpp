@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -19,7 +19,8 @@ using namespace e2e;
 namespace {
 
 Finished runProgram(const Site& site, const std::string& binary, const std::string& keysFirst,
-                    const std::vector<std::string>& args = {"-u", "alice"}, bool quitAtSelection = true) {
+                    const std::vector<std::string>& args = {"-u", "alice"},
+                    bool quitAtSelection = true) {
   return runToEnd(pipeLaunch(binary, args, site.env()), keysFirst, quitAtSelection);
 }
 
@@ -28,7 +29,8 @@ Finished runProgram(const Site& site, const std::string& binary, const std::stri
 TEST(Scan, OnlyFilesAboveTheLastReadNumberAreExamined) {
   Site site = makeSite();
   site.setJoin({"comp.misc 100"});
-  for (long n : {99, 100, 101, 102}) site.addSimpleArticle("comp.misc", n, "Subject " + std::to_string(n));
+  for (long n : {99, 100, 101, 102})
+    site.addSimpleArticle("comp.misc", n, "Subject " + std::to_string(n));
   Finished run = runProgram(site, doorBinary(), "");
   EXPECT_EQ(run.code, 0) << run.output;
   std::string progress = lineAfter(run, "Reading...");
@@ -78,7 +80,8 @@ TEST(Scan, KeysBeforeTheFirstEntry) {
     EXPECT_EQ(run.code, 0) << c.key;
     EXPECT_EQ(hasLine(run, "group found=rec.food"), c.secondGroupVisited) << c.key << run.output;
     // Lower-case n does nothing: the group is scanned and shown.
-    EXPECT_EQ(run.output.find("Sorting...") != std::string::npos, std::string(c.key) == "n") << c.key;
+    EXPECT_EQ(run.output.find("Sorting...") != std::string::npos, std::string(c.key) == "n")
+        << c.key;
     EXPECT_EQ(site.joinText(), "comp.misc 0\r\nrec.food 0\r\n") << c.key;
   }
 }
@@ -89,7 +92,8 @@ TEST(Scan, StopKeepsTheRowsCollectedSoFar) {
   // next entry, with rows already collected.
   Site site = makeSite();
   site.setJoin({"comp.misc 0"});
-  for (int n = 1; n <= 700; ++n) site.addSimpleArticle("comp.misc", 100000000 + n, "s" + std::to_string(n));
+  for (int n = 1; n <= 700; ++n)
+    site.addSimpleArticle("comp.misc", 100000000 + n, "s" + std::to_string(n));
   Launch how = pipeLaunch(localBinary(), {"-u", "alice"}, site.env());
   how.outputPipeBytes = 4096;
   auto program = launch(how);
@@ -99,7 +103,8 @@ TEST(Scan, StopKeepsTheRowsCollectedSoFar) {
   send(*program, "Q");
   EXPECT_EQ(waitExit(*program), 0);
   std::smatch count;
-  ASSERT_TRUE(std::regex_search(program->output, count, std::regex("comp.misc Articles: ([0-9]+)")));
+  ASSERT_TRUE(
+      std::regex_search(program->output, count, std::regex("comp.misc Articles: ([0-9]+)")));
   int rows = std::stoi(count[1]);
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 600);
@@ -116,7 +121,8 @@ TEST(Scan, TableHoldsTheProfilesCapacity) {
                         Case{localBinary(), 650, "comp.misc Articles: 600"}}) {
     Site site = makeSite();
     site.setJoin({"comp.misc 0"});
-    for (int n = 1; n <= c.files; ++n) site.addSimpleArticle("comp.misc", n, "s" + std::to_string(n));
+    for (int n = 1; n <= c.files; ++n)
+      site.addSimpleArticle("comp.misc", n, "s" + std::to_string(n));
     Finished run = runProgram(site, c.binary, "");
     EXPECT_NE(run.output.find(c.header), std::string::npos) << c.header;
   }
@@ -128,7 +134,8 @@ TEST(Scan, VanishedOrOddEntriesArePassedOver) {
   site.addSimpleArticle("comp.misc", 1, "real");
   // A dangling link is what expiry leaves between the listing and the read;
   // a directory and a FIFO named like articles must not stop the scan either.
-  ASSERT_EQ(symlink("/nonexistent/article", site.path(Site::groupPath("comp.misc") + "/2").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent/article", site.path(Site::groupPath("comp.misc") + "/2").c_str()),
+            0);
   std::filesystem::create_directories(site.path(Site::groupPath("comp.misc") + "/3"));
   ASSERT_EQ(mkfifo(site.path(Site::groupPath("comp.misc") + "/4").c_str(), 0644), 0);
   Finished run = runProgram(site, doorBinary(), "");
@@ -154,7 +161,8 @@ std::vector<long> copyCorpusGroup(const Site& site, const std::string& group, st
     if (std::find(chosen.begin(), chosen.end(), n) == chosen.end()) chosen.push_back(n);
   }
   for (long n : chosen) {
-    std::ifstream in(sharedDir() + "/usenet-1993/" + group + "/" + std::to_string(n), std::ios::binary);
+    std::ifstream in(sharedDir() + "/usenet-1993/" + group + "/" + std::to_string(n),
+                     std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     site.write(Site::groupPath(group) + "/" + std::to_string(n), text.str());
@@ -189,6 +197,7 @@ TEST(Scan, RealArticlesWithTheirOwnNumbers) {
   EXPECT_NE(out.find("60877 "), std::string::npos);
   EXPECT_EQ(out.find("60877s "), std::string::npos);
   long highestSpace = *std::max_element(space.begin(), space.end());
-  EXPECT_NE(site.joinText().find("sci.space " + std::to_string(highestSpace) + "\r\n"), std::string::npos)
+  EXPECT_NE(site.joinText().find("sci.space " + std::to_string(highestSpace) + "\r\n"),
+            std::string::npos)
       << site.joinText();
 }

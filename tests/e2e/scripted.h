@@ -17,7 +17,8 @@ namespace e2e {
 /// The reply composer's question and its notice for an address it refuses,
 /// as the caller sees them.
 inline const std::string SendQuestion = "<s>end <e>dit <q>uit ";
-inline const std::string RefusedNotice = "that address cannot be used - nothing sent - press any key ";
+inline const std::string RefusedNotice =
+    "that address cannot be used - nothing sent - press any key ";
 
 /// One step of a script: wait until the raw output holds `waitFor` (looked
 /// for after the place where the previous step's text was found), then send

@@ -33,7 +33,8 @@ std::string poster(int i) {
 void addArticles(const Site& site, const std::string& group, int count,
                  const std::function<std::string(int)>& subjectOf = topic) {
   for (int i = 1; i <= count; ++i)
-    site.addSimpleArticle(group, 100 + i, subjectOf(i), poster(i) + " <site!p" + std::to_string(i) + ">");
+    site.addSimpleArticle(group, 100 + i, subjectOf(i),
+                          poster(i) + " <site!p" + std::to_string(i) + ">");
 }
 
 // A site whose user has joined comp.misc, read up to 100, with count articles
@@ -179,8 +180,7 @@ TEST(Selection, SelectedLinesAreHighlighted) {
     EXPECT_EQ(screenRow(p, 5), lineOf('c', 3));
     // "@" reverses the page.
     send(p, "b@");
-    ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 3) && s.lit(1, 7) && !s.lit(1, 4); }))
-        << door;
+    ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 3) && s.lit(1, 7) && !s.lit(1, 4); })) << door;
     send(p, "Q");
     EXPECT_EQ(waitExit(p), 0);
   }
@@ -190,7 +190,8 @@ TEST(Selection, SelectedLinesAreHighlighted) {
 // "*" selects the run of one subject, past the page too.
 TEST(Selection, RangeAndSameSubject) {
   // Articles 8 to 22 share the subject "Topic 08+", which sorts after 07.
-  Site site = groupSite(25, {}, [](int i) { return i >= 8 && i <= 22 ? std::string("Topic 08+") : topic(i); });
+  Site site = groupSite(
+      25, {}, [](int i) { return i >= 8 && i <= 22 ? std::string("Topic 08+") : topic(i); });
   Screen s = start(site, true);
   Program& p = *s.program;
   ASSERT_TRUE(pressUntilRow(s, "c-", 22, "c-"));

@@ -72,15 +72,18 @@ std::string Site::groupPath(const std::string& group) {
   return dir;
 }
 
-void Site::addArticle(const std::string& group, long number, const std::vector<std::string>& headers,
-                      const std::string& body, const std::string& lineEnd) const {
+void Site::addArticle(const std::string& group, long number,
+                      const std::vector<std::string>& headers, const std::string& body,
+                      const std::string& lineEnd) const {
   std::string text;
   for (const auto& header : headers) text += header + lineEnd;
   text += lineEnd;
   std::string converted;
   for (char c : body) {
-    if (c == '\n') converted += lineEnd;
-    else converted += c;
+    if (c == '\n')
+      converted += lineEnd;
+    else
+      converted += c;
   }
   write(groupPath(group) + "/" + std::to_string(number), text + converted);
 }

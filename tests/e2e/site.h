@@ -44,7 +44,8 @@ struct Site {
   static std::string groupPath(const std::string& group);
   /// Writes article `number` of a group: the header lines, an empty line, the body.
   void addArticle(const std::string& group, long number, const std::vector<std::string>& headers,
-                  const std::string& body = "Body text.\n", const std::string& lineEnd = "\n") const;
+                  const std::string& body = "Body text.\n",
+                  const std::string& lineEnd = "\n") const;
   /// A simple article with Subject, From, Newsgroups and Date.
   void addSimpleArticle(const std::string& group, long number, const std::string& subject,
                         const std::string& from = "Bob Jones <site!bob>",

@@ -66,20 +66,29 @@ TEST(SiteConfig, FailuresGiveTheirLinesAndExitOne) {
          site.writePassword();
        },
        {},
-       {"user alice has no name in the password file", "  and environment variable FULLNAME not set",
-        "  and options -f and --fullname not used"}},
-      {"WAFVERSION 1.64a", [](Site&) {}, {"WAFVERSION=1.64a"},
+       {"user alice has no name in the password file",
+        "  and environment variable FULLNAME not set", "  and options -f and --fullname not used"}},
+      {"WAFVERSION 1.64a",
+       [](Site&) {},
+       {"WAFVERSION=1.64a"},
        {"WAFVERSION environment variable in wrong format",
         "should be similar to `1.64' (without the quotes)"}},
-      {"missing join file", [](Site& site) { site.remove("user/alice/join"); }, {},
+      {"missing join file",
+       [](Site& site) { site.remove("user/alice/join"); },
+       {},
        {"join file c:\\user\\alice\\join not found."}},
-      {"missing forum-set file", [](Site& site) { site.remove("waffle/system/usenet"); }, {},
+      {"missing forum-set file",
+       [](Site& site) { site.remove("waffle/system/usenet"); },
+       {},
        {"could not open forum set file c:\\waffle\\system\\usenet"}},
       {"news directory ending in a colon",
        [](Site& site) { site.write("waffle/system/usenet", "DEFAULT /dir=d:\r\n"); },
        {},
-       {"invalid main news dir - cannot end in \":\"", "rewritten as d:\\ for Waffle compatability"}},
-      {"group with no usable line", [](Site& site) { site.setJoin({"a -3"}); }, {},
+       {"invalid main news dir - cannot end in \":\"",
+        "rewritten as d:\\ for Waffle compatability"}},
+      {"group with no usable line",
+       [](Site& site) { site.setJoin({"a -3"}); },
+       {},
        {"not joined to a"}},
   };
   for (auto& c : cases) {
@@ -87,7 +96,8 @@ TEST(SiteConfig, FailuresGiveTheirLinesAndExitOne) {
     c.prepare(site);
     Finished run = runDoor(site, {"-u", "alice"}, c.extraEnv);
     EXPECT_EQ(run.code, 1) << c.name << "\n" << run.output;
-    for (const auto& line : c.lines) EXPECT_TRUE(hasLine(run, line)) << c.name << ": " << line << "\n" << run.output;
+    for (const auto& line : c.lines)
+      EXPECT_TRUE(hasLine(run, line)) << c.name << ": " << line << "\n" << run.output;
   }
 }
 
@@ -101,7 +111,8 @@ TEST(SiteConfig, MissingWaffleVariable) {
 TEST(SiteConfig, EmptyForumSetNameNamesTheSystemDirectory) {
   Site site = makeSite();
   // The static file has no "forums" key at all.
-  site.setStatic("spool: c:\\spool\r\ntemporary: c:\\tmp\r\nuser: c:\\user\r\nwaffle: c:\\waffle\r\n", true);
+  site.setStatic(
+      "spool: c:\\spool\r\ntemporary: c:\\tmp\r\nuser: c:\\user\r\nwaffle: c:\\waffle\r\n", true);
   Finished run = runDoor(site, {"-u", "alice"});
   EXPECT_EQ(run.code, 1);
   EXPECT_TRUE(hasLine(run, "forum set: ")) << run.output;
@@ -140,7 +151,8 @@ TEST(SiteConfig, StaticAndForumFilesWithLinuxLineEnds) {
   Finished run = runDoor(site, {"-u", "alice"});
   EXPECT_EQ(run.code, 0) << run.output;
   EXPECT_TRUE(hasLine(run, "forum set: usenet")) << run.output;
-  EXPECT_TRUE(hasLine(run, "basedir=c:\\news\\comp\\os\\ms-windo\\programm, basedirsuf=\\")) << run.output;
+  EXPECT_TRUE(hasLine(run, "basedir=c:\\news\\comp\\os\\ms-windo\\programm, basedirsuf=\\"))
+      << run.output;
   EXPECT_TRUE(hasLine(run, "basedir=c:\\grp2, basedirsuf=\\")) << run.output;
   EXPECT_TRUE(hasLine(run, "basedir=d:, basedirsuf=")) << run.output;
 }
@@ -158,7 +170,11 @@ TEST(SiteConfig, JoinFileEdgeCases) {
       {"-n names the last group", {"a 5", "b 7", "c 0"}, {"-n", "c"}, {"c"}, 0},
       {"-n b visits b and c", {"a 5", "b 7", "c 0"}, {"-n", "b"}, {"b", "c"}, 0},
       {"leading space hides the group", {"  a 5", "b 7"}, {"-n", "a"}, {}, 0},
-      {"a group named twice is not visited for ever", {"a 1", "b 1", "a 2", "c 0"}, {}, {"a", "b"}, 0},
+      {"a group named twice is not visited for ever",
+       {"a 1", "b 1", "a 2", "c 0"},
+       {},
+       {"a", "b"},
+       0},
       {"32-bit number", {"a 40000"}, {}, {"a"}, 0},
       {"trailing word reads as 0", {"a 5 x"}, {}, {"a"}, 0},
   };

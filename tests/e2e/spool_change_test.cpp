@@ -41,7 +41,8 @@ std::string lfText(const std::vector<std::string>& lines) {
 // Article 1: forty lines "body line NN" (more than a page); article 2: short.
 std::string firstArticle() {
   std::vector<std::string> lines = {"From: Bob Jones <bob@far.example.com>", "Newsgroups: " + Group,
-                                    "Subject: first topic", "Date: Mon, 5 Jun 1995 12:00:00 GMT", ""};
+                                    "Subject: first topic", "Date: Mon, 5 Jun 1995 12:00:00 GMT",
+                                    ""};
   for (int n = 10; n < 45; ++n) lines.push_back("body line " + std::to_string(n));
   return lfText(lines);
 }
@@ -61,8 +62,8 @@ Site twoArticleSite() {
 struct Change {
   const char* name;
   void (*apply)(const Site& site);
-  bool opens;        ///< article 1 still opens as a readable file afterwards
-  bool groupGone;    ///< article 2 is gone too
+  bool opens;      ///< article 1 still opens as a readable file afterwards
+  bool groupGone;  ///< article 2 is gone too
 };
 
 void removeFirst(const Site& site) { site.remove(FirstPath); }
@@ -70,7 +71,8 @@ void removeFirst(const Site& site) { site.remove(FirstPath); }
 const Change Changes[] = {
     {"removed", removeFirst, false, false},
     {"emptied", [](const Site& site) { truncate(site.path(FirstPath).c_str(), 0); }, true, false},
-    {"cut in a line", [](const Site& site) { truncate(site.path(FirstPath).c_str(), 190); }, true, false},
+    {"cut in a line", [](const Site& site) { truncate(site.path(FirstPath).c_str(), 190); }, true,
+     false},
     {"replaced",
      [](const Site& site) {
        site.write(GroupDir + "/.new", lfText({"Subject: first topic", "", "replacement line"}));
@@ -89,7 +91,8 @@ const Change Changes[] = {
        mkfifo(site.path(FirstPath).c_str(), 0644);
      },
      false, false},
-    {"made unreadable", [](const Site& site) { chmod(site.path(FirstPath).c_str(), 0); }, false, false},
+    {"made unreadable", [](const Site& site) { chmod(site.path(FirstPath).c_str(), 0); }, false,
+     false},
     {"group directory removed", [](const Site& site) { site.remove(GroupDir); }, false, true},
 };
 
@@ -130,13 +133,12 @@ std::string quotedBody(const std::string& text) {
   std::size_t body = text.find("\n\n");
   if (body == std::string::npos) return "";
   std::string quoted;
-  for (const std::string& line : crlfLines(crlfOf(text.substr(body + 2)))) quoted += "> " + line + "\r\n";
+  for (const std::string& line : crlfLines(crlfOf(text.substr(body + 2))))
+    quoted += "> " + line + "\r\n";
   return quoted;
 }
 
-bool canMakeUnreadable() {
-  return !runningAsRoot() || getpwnam("nobody") != nullptr;
-}
+bool canMakeUnreadable() { return !runningAsRoot() || getpwnam("nobody") != nullptr; }
 
 }  // namespace
 
@@ -153,80 +155,82 @@ TEST(SpoolChange, ArticleChangedAfterTheScanOrWhileShownIsPassedOverOrReadAsItIs
     cases.push_back({&change, nullptr});
     for (const Press& press : Presses) cases.push_back({&change, &press});
   }
-  runAll(static_cast<int>(cases.size()), 6, runGuardMs(),
-         [&](int i) {
-           const Case& c = cases[static_cast<std::size_t>(i)];
-           FaultRun run;
-           run.site = std::make_unique<Site>(twoArticleSite());
-           run.how = faultLaunch(*run.site, true);
-           run.how.account = "nobody";
-           if (c.press == nullptr) {
-             run.steps = {{SelectionShown, "ab nn", true}};
-           } else {
-             run.steps = {{SelectionShown, "ab "}};
-             run.steps.insert(run.steps.end(), c.press->steps.begin(), c.press->steps.end());
-           }
-           const Site* site = run.site.get();
-           run.fault.change = [site, &c] { c.change->apply(*site); };
-           return run;
-         },
-         [&](FaultRun& run) {
-           const Case& c = cases[static_cast<std::size_t>(run.index)];
-           const Site& site = *run.site;
-           const Program& p = *run.program;
-           const std::string where = std::string(c.change->name) + ", " +
-                                     (c.press ? std::string("then ") + c.press->name
-                                              : std::string("after the scan")) +
-                                     "\n" + tail(p.output);
-           ASSERT_FALSE(run.hung) << where;
-           EXPECT_EQ(p.exitCode, 0) << where;
-           EXPECT_EQ(run.next, run.steps.size()) << where;
-           const std::string after = p.output.substr(std::min(run.from, p.output.size()));
-           EXPECT_EQ(after.find(SecondEnd) != std::string::npos, !c.change->groupGone) << where;
-           if (c.press == nullptr && !c.change->opens) {
-             EXPECT_EQ(after.find("body line"), std::string::npos) << where;
-           }
-           // Article 1 counts as read once the pager had it open.
-           const bool firstRead = c.press != nullptr || c.change->opens;
-           const std::string number = c.change->groupGone ? (firstRead ? "1" : "0") : "2";
-           EXPECT_EQ(site.joinText(), Group + " " + number + "\r\n") << where;
-           const std::string now = c.change->opens ? site.read(FirstPath) : "";
-           if (c.press != nullptr && c.press->name == std::string("w")) {
-             EXPECT_EQ(site.exists("user/alice/saved"), c.change->opens) << where;
-             EXPECT_EQ(site.read("user/alice/saved"), crlfOf(now)) << where;
-           }
-           if (c.press != nullptr && c.press->name == std::string("r")) {
-             const std::string reply = site.read("tmp/alice.mai");
-             const std::string quoted = quotedBody(now);
-             EXPECT_NE(reply.find("\r\n\r\n" + quoted), std::string::npos) << where << reply;
-             EXPECT_EQ(occurrences(reply, "\r\n> "), occurrences(quoted, "\r\n") ) << where << reply;
-           }
-           EXPECT_EQ(stderrText(p).find("error"), std::string::npos) << stderrText(p) << where;
-         });
+  runAll(
+      static_cast<int>(cases.size()), 6, runGuardMs(),
+      [&](int i) {
+        const Case& c = cases[static_cast<std::size_t>(i)];
+        FaultRun run;
+        run.site = std::make_unique<Site>(twoArticleSite());
+        run.how = faultLaunch(*run.site, true);
+        run.how.account = "nobody";
+        if (c.press == nullptr) {
+          run.steps = {{SelectionShown, "ab nn", true}};
+        } else {
+          run.steps = {{SelectionShown, "ab "}};
+          run.steps.insert(run.steps.end(), c.press->steps.begin(), c.press->steps.end());
+        }
+        const Site* site = run.site.get();
+        run.fault.change = [site, &c] { c.change->apply(*site); };
+        return run;
+      },
+      [&](FaultRun& run) {
+        const Case& c = cases[static_cast<std::size_t>(run.index)];
+        const Site& site = *run.site;
+        const Program& p = *run.program;
+        const std::string where =
+            std::string(c.change->name) + ", " +
+            (c.press ? std::string("then ") + c.press->name : std::string("after the scan")) +
+            "\n" + tail(p.output);
+        ASSERT_FALSE(run.hung) << where;
+        EXPECT_EQ(p.exitCode, 0) << where;
+        EXPECT_EQ(run.next, run.steps.size()) << where;
+        const std::string after = p.output.substr(std::min(run.from, p.output.size()));
+        EXPECT_EQ(after.find(SecondEnd) != std::string::npos, !c.change->groupGone) << where;
+        if (c.press == nullptr && !c.change->opens) {
+          EXPECT_EQ(after.find("body line"), std::string::npos) << where;
+        }
+        // Article 1 counts as read once the pager had it open.
+        const bool firstRead = c.press != nullptr || c.change->opens;
+        const std::string number = c.change->groupGone ? (firstRead ? "1" : "0") : "2";
+        EXPECT_EQ(site.joinText(), Group + " " + number + "\r\n") << where;
+        const std::string now = c.change->opens ? site.read(FirstPath) : "";
+        if (c.press != nullptr && c.press->name == std::string("w")) {
+          EXPECT_EQ(site.exists("user/alice/saved"), c.change->opens) << where;
+          EXPECT_EQ(site.read("user/alice/saved"), crlfOf(now)) << where;
+        }
+        if (c.press != nullptr && c.press->name == std::string("r")) {
+          const std::string reply = site.read("tmp/alice.mai");
+          const std::string quoted = quotedBody(now);
+          EXPECT_NE(reply.find("\r\n\r\n" + quoted), std::string::npos) << where << reply;
+          EXPECT_EQ(occurrences(reply, "\r\n> "), occurrences(quoted, "\r\n")) << where << reply;
+        }
+        EXPECT_EQ(stderrText(p).find("error"), std::string::npos) << stderrText(p) << where;
+      });
 }
 
 // An article that cannot be read when the group is scanned is left out: no
 // progress mark, no line on the selection screen.
 TEST(SpoolChange, UnreadableArticleIsPassedOverByTheScan) {
   if (!canMakeUnreadable()) GTEST_SKIP() << "no account without the right to read every file";
-  runAll(1, 1, runGuardMs(),
-         [&](int) {
-           FaultRun run;
-           run.site = std::make_unique<Site>(twoArticleSite());
-           chmod(run.site->path(FirstPath).c_str(), 0);
-           run.how = faultLaunch(*run.site, true);
-           run.how.account = "nobody";
-           run.steps = {{SelectionShown, "a nn"}};
-           return run;
-         },
-         [&](FaultRun& run) {
-           const Program& p = *run.program;
-           EXPECT_EQ(p.exitCode, 0) << tail(p.output);
-           EXPECT_NE(p.output.find("Reading...\r\n2 \r\n"), std::string::npos) << tail(p.output);
-           EXPECT_NE(p.output.find(Group + " Articles: 1 "), std::string::npos);
-           EXPECT_NE(p.output.find(SecondEnd), std::string::npos);
-           EXPECT_EQ(run.site->joinText(), Group + " 2\r\n");
-         });
+  runAll(
+      1, 1, runGuardMs(),
+      [&](int) {
+        FaultRun run;
+        run.site = std::make_unique<Site>(twoArticleSite());
+        chmod(run.site->path(FirstPath).c_str(), 0);
+        run.how = faultLaunch(*run.site, true);
+        run.how.account = "nobody";
+        run.steps = {{SelectionShown, "a nn"}};
+        return run;
+      },
+      [&](FaultRun& run) {
+        const Program& p = *run.program;
+        EXPECT_EQ(p.exitCode, 0) << tail(p.output);
+        EXPECT_NE(p.output.find("Reading...\r\n2 \r\n"), std::string::npos) << tail(p.output);
+        EXPECT_NE(p.output.find(Group + " Articles: 1 "), std::string::npos);
+        EXPECT_NE(p.output.find(SecondEnd), std::string::npos);
+        EXPECT_EQ(run.site->joinText(), Group + " 2\r\n");
+      });
 }
 
 namespace {
@@ -249,7 +253,8 @@ void churnOddArticles(const Site& site, int count, unsigned seed, const std::ato
       case 0:  // expired
         break;
       case 1: {  // being written: a header cut anywhere
-        std::string text = "From: Writer <w@x>\nSubject: being written " + std::to_string(number) + "\n";
+        std::string text =
+            "From: Writer <w@x>\nSubject: being written " + std::to_string(number) + "\n";
         site.write(relative, text.substr(0, static_cast<std::size_t>(byte(random)) % text.size()));
         break;
       }
@@ -260,7 +265,8 @@ void churnOddArticles(const Site& site, int count, unsigned seed, const std::ato
         break;
       }
       case 3:  // replaced whole by a rename
-        site.write(GroupDir + "/.incoming", "Subject: replaced " + std::to_string(number) + "\n\nnew\n");
+        site.write(GroupDir + "/.incoming",
+                   "Subject: replaced " + std::to_string(number) + "\n\nnew\n");
         fs::rename(site.path(GroupDir + "/.incoming"), path, ignored);
         break;
       case 4:
@@ -310,11 +316,13 @@ TEST(SpoolChange, GroupChurningWhileScannedAndRead) {
       SCOPED_TRACE((door ? "door, round " : "console, round ") + std::to_string(round));
       Site site = faultSite();
       site.remove(FaultArticlePath);
-      for (int n = 1; n <= count; ++n) site.addSimpleArticle(Group, n, "Topic " + std::to_string(n));
+      for (int n = 1; n <= count; ++n)
+        site.addSimpleArticle(Group, n, "Topic " + std::to_string(n));
       ignoreBrokenPipes();
       std::atomic<bool> stop{false};
       std::atomic<long> changes{0};
-      std::thread churn(churnOddArticles, std::cref(site), count, round, std::cref(stop), std::ref(changes));
+      std::thread churn(churnOddArticles, std::cref(site), count, round, std::cref(stop),
+                        std::ref(changes));
       auto p = launch(faultLaunch(site, door));
       const bool shown = waitForOutput(*p, SelectionShown, runGuardMs());
       // The first page is selected and read (N leaves after reading), each
@@ -351,8 +359,9 @@ TEST(SpoolChange, GroupDirectoryRemovedDuringTheScan) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
       site.remove(GroupDir);
       // Whatever the scan kept is shown; leave it.
-      waitUntil(*p, [&] { return p->exited || p->output.find(SelectionShown) != std::string::npos; },
-                runGuardMs());
+      waitUntil(
+          *p, [&] { return p->exited || p->output.find(SelectionShown) != std::string::npos; },
+          runGuardMs());
       send(*p, "Q");
       EXPECT_EQ(waitExit(*p, runGuardMs()), 0) << tail(p->output);
       EXPECT_EQ(site.joinText(), OldJoin);

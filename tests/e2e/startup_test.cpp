@@ -116,12 +116,14 @@ TEST(Startup, PortDeviceThatCannotBeOpenedEndsWithExitOne) {
   Site site = makeSite();
   auto program = runDoor({"-u", "alice"}, site.env({"VANTREL_COM1=/nonexistent/tty"}));
   EXPECT_EQ(waitExit(*program), 1);
-  EXPECT_NE(stderrText(*program).find("/nonexistent/tty"), std::string::npos) << stderrText(*program);
+  EXPECT_NE(stderrText(*program).find("/nonexistent/tty"), std::string::npos)
+      << stderrText(*program);
 }
 
 TEST(Startup, UnsafeUserNamesAreRefused) {
   Site site = makeSite();
-  for (std::string name : std::vector<std::string>{"../bob", "a\\b", "c:x", "a b", "..", ".", "a\tb"}) {
+  for (std::string name :
+       std::vector<std::string>{"../bob", "a\\b", "c:x", "a b", "..", ".", "a\tb"}) {
     auto program = runDoor({"-u", name}, site.env());
     EXPECT_EQ(waitExit(*program), 1) << name;
     EXPECT_EQ(program->output.find("user: "), std::string::npos) << name;

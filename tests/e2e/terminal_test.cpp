@@ -125,7 +125,8 @@ TEST(TerminalChannel, SerialLineEditorAtTheNewGroupPrompt) {
   // arrow (a special key: types nothing), 'c', CR.
   send(*program, std::string("ab\b\t\xc8\x1b[Ac\r"));
   ASSERT_TRUE(waitForOutput(*program, "group found=ac")) << program->output;
-  std::string echo = program->output.substr(start, program->output.find("group found=ac", start) - start);
+  std::string echo =
+      program->output.substr(start, program->output.find("group found=ac", start) - start);
   EXPECT_EQ(echo, "ab\b \bc\r\n");
   send(*program, "Q");
   EXPECT_EQ(waitExit(*program), 0);
@@ -143,7 +144,8 @@ TEST(TerminalChannel, SerialLineEditorCapsTheLineAt250) {
   // 260 letters: the last ten are swallowed; BS and CR still act, so the
   // name typed is 249 x's and one more x after the BS.
   send(*program, std::string(260, 'x') + "\bx\r");
-  ASSERT_TRUE(waitForOutput(*program, "group found=" + longName)) << program->output.substr(start, 400);
+  ASSERT_TRUE(waitForOutput(*program, "group found=" + longName))
+      << program->output.substr(start, 400);
   std::string echo = program->output.substr(start, 250 + 3 + 1 + 2);
   EXPECT_EQ(echo, std::string(250, 'x') + "\b \bx\r\n");
   // That group has no articles and is the last one: the program ends by itself.

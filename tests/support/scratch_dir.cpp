@@ -48,8 +48,8 @@ ScratchDir::~ScratchDir() {
 }
 
 void ScratchDir::mapDrive(char letter) {
-  const std::string name =
-      std::string("VANTREL_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  const std::string name = std::string("VANTREL_DRIVE_") +
+                           static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   drives_.push_back(std::make_unique<ScopedVariable>(name, root));
 }
 
@@ -63,18 +63,24 @@ void ScratchDir::write(const std::string& relative, const std::string& bytes) co
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void ScratchDir::writeScript(const std::string& relative, const std::string& body, mode_t mode) const {
+void ScratchDir::writeScript(const std::string& relative, const std::string& body,
+                             mode_t mode) const {
   write(relative, "#!/bin/sh\n" + body);
-  if (::chmod(path(relative).c_str(), mode) != 0) ADD_FAILURE() << "cannot set the mode of " << relative;
+  if (::chmod(path(relative).c_str(), mode) != 0)
+    ADD_FAILURE() << "cannot set the mode of " << relative;
 }
 
-std::string ScratchDir::read(const std::string& relative) const { return readHostFile(path(relative)); }
+std::string ScratchDir::read(const std::string& relative) const {
+  return readHostFile(path(relative));
+}
 
 bool ScratchDir::exists(const std::string& relative) const {
   return fs::exists(fs::symlink_status(path(relative)));
 }
 
-void ScratchDir::makeDir(const std::string& relative) const { fs::create_directories(path(relative)); }
+void ScratchDir::makeDir(const std::string& relative) const {
+  fs::create_directories(path(relative));
+}
 
 std::vector<std::string> ScratchDir::names(const std::string& relative) const {
   const std::set<std::string> sorted = nameSet(relative);

@@ -1,0 +1,121 @@
+// The start-up sequence and the loop over the joined groups: one turn per
+// group, taken from the join file in order or named by a jump.
+#include "app/group_loop.h"
+
+#include <cerrno>
+#include <set>
+
+#include "base/build_profile.h"
+#include "config/command_line.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
+#include "config/terminal_setting.h"
+#include "platform/environment.h"
+#include "platform/exit_codes.h"
+#include "platform/fatal.h"
+#include "scan/article_header.h"
+#include "scan/article_order.h"
+#include "scan/article_table.h"
+#include "scan/group_scan.h"
+#include "select/selection_screen.h"
+#include "state/join_file.h"
+#include "state/kill_file.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+/// The group loop's state for one run, passed between its steps.
+struct LoopTurn {
+  std::string group;  ///< the group of this turn; empty ends the loop
+  bool jump = false;  ///< the next turn reads group as it stands
+};
+
+void takeHeapBlocks() {
+  if (!takeArticleBlocks() || !takeKillBlocks())
+    ioFailure(ENOMEM, "allocating", "the article table");
+}
+
+void checkStartGroup(LoopTurn& turn) {
+  const std::string& startGroup = sessionOptions.startGroup;
+  if (startGroup.empty()) return;
+  if (!isJoined(startGroup)) {
+    termWriteNotice("not joined to ", startGroup, " - starting at top of join file");
+    return;
+  }
+  turn.group = startGroup;
+  turn.jump = true;
+}
+
+// One turn of the loop for turn.group: set-up, scan, and when the scan kept
+// articles and was not left, ordering, selection, reading and the join update.
+void readGroup(LoopTurn& turn) {
+  termWriteNotice("group found=", turn.group);
+  setUpGroup(turn.group);
+  findLastRead(turn.group);
+  termWriteLn("Reading...");
+  ScanResult scan = scanGroup();
+  if (scan == ScanResult::Quit) {
+    turn.group.clear();
+    turn.jump = true;
+    return;
+  }
+  if (scan == ScanResult::Skip || articleTable.count < 1) return;
+  termWriteLn("Sorting...");
+  orderArticles();
+  GroupJump jump = runSelectionScreen();
+  readSelectedArticles(1, articleTable.count, true);
+  updateJoinFile(turn.group, articleTable.highestRead);
+  if (jump.jump) {
+    turn.jump = true;
+    turn.group = jump.target;
+  }
+}
+
+void runGroupLoop(LoopTurn& turn) {
+  // A group named on two lines of the join file would bring the loop back to
+  // it for ever: the walk along the file ends at a group already visited
+  // since the last jump (a jump back still reads the groups after it).
+  std::set<std::string> visited;
+  do {
+    if (turn.jump) {
+      turn.jump = false;
+      visited.clear();
+    } else {
+      turn.group = nextJoinedGroup(turn.group);
+      if (visited.count(turn.group) != 0) turn.group.clear();
+    }
+    if (turn.group.empty()) break;
+    visited.insert(turn.group);
+    readGroup(turn);
+  } while (!turn.group.empty());
+}
+
+}  // namespace
+
+void setUpGroup(const std::string& group) {
+  resetArticleTable(group, groupDirectory(group));
+  clearHeaderCache();
+  termWriteNotice("basedir=", articleTable.groupDir + ", basedirsuf=" + articleTable.groupDirSuffix);
+  loadGroupKillPatterns(group);
+}
+
+void runVantrel(int argc, char** argv) {
+  installSignalHandlers();
+  seedRandom();
+  takeHeapBlocks();
+  setDefaultOptions();
+  LoopTurn turn;
+  readCommandLine(argc, argv);
+  termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
+  applyTelnetSetting(sessionOptions.localMode);
+  readSiteConfig();
+  openKillFile();
+  openForumSet();
+  checkStartGroup(turn);
+  backupJoinFile();
+  backupKillFile();
+  runGroupLoop(turn);
+  termGotoXY(1, EndRow);
+  termNewLine();
+  normalExit(ExitOk);
+}

@@ -1,0 +1,141 @@
+// The small text and number operations every module shares.
+#include "base/string_utils.h"
+
+#include <cstdint>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The number the text spells by the common grammar: leading spaces (not
+// tabs), an optional sign, then decimal digits or "$" and hexadecimal
+// digits, and nothing after them. On success `negative` and `magnitude`
+// hold the sign and the value; a decimal magnitude of 2^31 or more, or a
+// hexadecimal one beyond 32 bits, spells no number.
+bool parseNumber(std::string_view text, bool& negative, uint64_t& magnitude) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool hex = false;
+  if (i < text.size() && text[i] == '$') {
+    hex = true;
+    ++i;
+  }
+  const uint64_t limit = hex ? 0xFFFFFFFFull : 0x7FFFFFFFull;
+  const std::size_t firstDigit = i;
+  magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit =
+        hex ? hexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (digit < 0) return false;  // anything after the digits spoils the number
+    magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (magnitude > limit) return false;
+  }
+  return i > firstDigit;
+}
+
+}  // namespace
+
+std::string trimLeft(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isBlank(text[i])) ++i;
+  return std::string(text.substr(i));
+}
+
+std::string trimRight(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && isBlank(text[n - 1])) --n;
+  return std::string(text.substr(0, n));
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return result;
+}
+
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return result;
+}
+
+std::string slashesToBackslashes(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c == '/') c = '\\';
+  return result;
+}
+
+std::string underscoresToSpaces(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c == '_') c = ' ';
+  return result;
+}
+
+std::string stripQuotes(std::string_view text) {
+  if (text.empty() || text.front() != '"' || text.back() != '"') return std::string(text);
+  if (text.size() == 1) return std::string();  // one quote is both first and last
+  return std::string(text.substr(1, text.size() - 2));
+}
+
+int16_t textToInt(std::string_view text) {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!parseNumber(text, negative, magnitude)) return 0;
+  // The 32-bit value, then its low 16 bits read as signed ("40000" gives
+  // 40000 - 65536), so that option and key values keep their 16-bit meaning.
+  uint32_t value = static_cast<uint32_t>(magnitude);
+  if (negative) value = 0u - value;
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+}
+
+int32_t textToArticleNumber(std::string_view text) {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!parseNumber(text, negative, magnitude)) return 0;
+  const int64_t value =
+      negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (value > INT32_MAX || value < INT32_MIN) return 0;
+  return static_cast<int32_t>(value);
+}
+
+int32_t fileNameNumber(std::string_view name) {
+  std::size_t i = 0;
+  while (i < name.size() && isBlank(name[i])) ++i;
+  if (i == name.size()) return 0;
+  int64_t value = 0;
+  for (; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    value = value * 10 + (name[i] - '0');
+    if (value > INT32_MAX) return 0;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::string intToText(int32_t value) { return std::to_string(value); }
+
+std::string dropFirst(std::string_view text, int n) {
+  if (n <= 0) return std::string(text);
+  if (static_cast<std::size_t>(n) >= text.size()) return std::string();
+  return std::string(text.substr(static_cast<std::size_t>(n)));
+}
+
+std::string stripOneRe(std::string_view subject) {
+  if (subject.substr(0, 4) == "Re: ") return std::string(subject.substr(4));
+  return std::string(subject);
+}

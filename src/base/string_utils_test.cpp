@@ -1,0 +1,161 @@
+// The text and number rules that file formats and comparisons depend on.
+#include "base/string_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+struct TextCase {
+  std::string input;
+  std::string expected;
+};
+
+}  // namespace
+
+TEST(StringUtils, TrimRemovesOnlySpacesAndTabsAtTheirEnd) {
+  EXPECT_EQ(trimLeft("\t  a b "), "a b ");
+  EXPECT_EQ(trimRight("\t  a b "), "\t  a b");
+  EXPECT_EQ(trimLeft(" \t \t"), "");
+  EXPECT_EQ(trimRight(" \t \t"), "");
+  EXPECT_EQ(trimLeft(""), "");
+  // Other white space is not a blank.
+  EXPECT_EQ(trimLeft("\r\n x"), "\r\n x");
+  EXPECT_EQ(trimRight("x \f"), "x \f");
+  EXPECT_EQ(trimRight(std::string("x\0", 2)), std::string("x\0", 2));
+}
+
+TEST(StringUtils, CaseFoldingTouchesOnlyAsciiLetters) {
+  EXPECT_EQ(lowerCase("NET_User1"), "net_user1");
+  EXPECT_EQ(upperCase("net_user1"), "NET_USER1");
+  // Accented letters (code page bytes above 127) and the neighbours of the
+  // letter ranges stay as they are.
+  EXPECT_EQ(lowerCase("@[\x8e\xc4Z"), "@[\x8e\xc4z");
+  EXPECT_EQ(upperCase("`{\x84\xe4z"), "`{\x84\xe4Z");
+}
+
+TEST(StringUtils, CharacterReplacements) {
+  EXPECT_EQ(slashesToBackslashes("c:/waffle/spool\\x"), "c:\\waffle\\spool\\x");
+  EXPECT_EQ(underscoresToSpaces("John_Q._Public__"), "John Q. Public  ");
+}
+
+TEST(StringUtils, StripQuotesRemovesOnePairOnly) {
+  const TextCase cases[] = {
+      {"\"", ""},     {"", ""},       {"x", "x"},
+      {"\"x\"", "x"}, {"\"\"", ""},   {"\"\"x\"\"", "\"x\""},
+      {"\"x", "\"x"}, {"x\"", "x\""}, {"\"d:/news\"", "d:/news"},
+  };
+  for (const TextCase& c : cases)
+    EXPECT_EQ(stripQuotes(c.input), c.expected) << "[" << c.input << "]";
+}
+
+TEST(StringUtils, TextToIntGrammar) {
+  struct Case {
+    std::string text;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {"42", 42},
+      {"  42", 42},
+      {"42 ", 0},
+      {"+7", 7},
+      {"-1", -1},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"-$10", -16},
+      {"", 0},
+      {"4a", 0},
+      {"\t42", 0},
+      {"-", 0},
+      {"$", 0},
+      {"+", 0},
+      {" ", 0},
+      {"- 1", 0},
+      {"+-1", 0},
+      {"0x1F", 0},
+      {"32767", 32767},
+      {"-32768", -32768},
+      // The 32-bit value is cut to its low 16 bits.
+      {"40000", static_cast<int16_t>(40000 - 65536)},
+      {"65536", 0},
+      {"65537", 1},
+      {"$FFFF", -1},
+      {"$FFFFFFFF", -1},
+      {"2147483647", -1},
+      // Beyond the 32-bit range spells no number.
+      {"2147483648", 0},
+      {"-2147483648", 0},
+      {"$100000000", 0},
+      {"99999999999999999999999", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(textToInt(c.text), c.expected) << "[" << c.text << "]";
+}
+
+TEST(StringUtils, TextToArticleNumberKeepsThirtyTwoBits) {
+  struct Case {
+    std::string text;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"40000", 40000},
+      {"  180123", 180123},
+      {"-5", -5},
+      {"$7FFFFFFF", INT32_MAX},
+      {"2147483647", INT32_MAX},
+      {"-$80000000", INT32_MIN},
+      {"$80000000", 0},
+      {"$FFFFFFFF", 0},
+      {"2147483648", 0},
+      {"180123 ", 0},
+      {"12x", 0},
+      {"", 0},
+      {"\t7", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(textToArticleNumber(c.text), c.expected) << "[" << c.text << "]";
+}
+
+TEST(StringUtils, FileNameNumberIsWhollyDecimal) {
+  struct Case {
+    std::string name;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"121", 121},      {"180123", 180123},
+      {"  121", 121},    {"\t121", 121},
+      {"0042", 42},      {"2147483647", INT32_MAX},
+      {"2147483648", 0}, {"99999999999", 0},
+      {"121 ", 0},       {"121.bak", 0},
+      {"+121", 0},       {"-1", 0},
+      {"$1F", 0},        {"", 0},
+      {"   ", 0},        {".overview", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileNameNumber(c.name), c.expected) << "[" << c.name << "]";
+}
+
+TEST(StringUtils, IntToTextAndMinMax) {
+  EXPECT_EQ(intToText(0), "0");
+  EXPECT_EQ(intToText(-12), "-12");
+  EXPECT_EQ(intToText(32767), "32767");
+  EXPECT_EQ(intToText(INT32_MIN), "-2147483648");
+  EXPECT_EQ(minInt(8, 3), 3);
+  EXPECT_EQ(minInt(-2, 4), -2);
+  EXPECT_EQ(maxInt(-1, -5), -1);
+  EXPECT_EQ(maxInt(3, 9), 9);
+}
+
+TEST(StringUtils, DropFirstAndStripOneRe) {
+  EXPECT_EQ(dropFirst("abc", 1), "bc");
+  EXPECT_EQ(dropFirst("abc", 3), "");
+  EXPECT_EQ(dropFirst("abc", 5), "");
+  EXPECT_EQ(dropFirst("abc", 0), "abc");
+  EXPECT_EQ(dropFirst("", 2), "");
+  const TextCase cases[] = {
+      {"Re: Re: x", "Re: x"}, {"RE: x", "RE: x"}, {"re: x", "re: x"}, {"Re:x", "Re:x"},
+      {"Re: ", ""},           {"Re:", "Re:"},     {"", ""},           {" Re: x", " Re: x"},
+  };
+  for (const TextCase& c : cases)
+    EXPECT_EQ(stripOneRe(c.input), c.expected) << "[" << c.input << "]";
+}

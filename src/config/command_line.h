@@ -1,0 +1,34 @@
+// The command line and the session's options: user, start group, channel,
+// trust, full name, editor and forum set; the usage text and the port check.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SessionOptions {
+  std::string userName;       ///< -u, a stray word, else NET_NAME in lower case
+  std::string startGroup;     ///< -n
+  bool localMode = false;     ///< true: the console; false: the serial port
+  int16_t fossilPort = 0;     ///< 0 = COM1, 1 = COM2
+  bool trusted = false;       ///< may edit articles and send any From: line
+  std::string fullName;       ///< -f (underscores as spaces), else the site's
+  std::string editorPath;     ///< -e, else EDITOR, else "c:\usr\bin\vi.exe"
+  std::string editorOptions;  ///< -o (underscores as spaces)
+  std::string forumSetName;   ///< -s, else the static file's "forums"
+};
+
+/// Set once during start-up; read-only afterwards.
+extern SessionOptions sessionOptions;
+
+/// The site configuration's answers for options the command line left
+/// empty (start-up only).
+void setForumSetName(const std::string& name);
+void setFullName(const std::string& name);
+void setEditorPath(const std::string& path);
+
+/// Sets the profile defaults (start-up step 3).
+void setDefaultOptions();
+/// Reads argv into sessionOptions, settles the user name, writes the usage
+/// text or the port error and exits 1 when they apply. Also checks that the
+/// user name can name a directory.
+void readCommandLine(int argc, char** argv);

@@ -1,0 +1,111 @@
+// Forum sets and group directories.
+//
+// A forum-set file (waffleDir + "\system\" + the set's name) is a text file.
+// Two kinds of its lines matter here, both recognised after leading blanks:
+//   DEFAULT ... /dir=c:/news      the main news directory ("DEFAULT" must
+//                                 begin the text, case as written)
+//   comp.misc ... /dir=d:/misc    a group's own spool directory (the text
+//                                 begins with the group's name)
+// The directory is everything after the first "/dir=", blanks removed at
+// both ends. Every other line is ignored; only the first line that
+// qualifies counts. Group lines are always looked up in the "usenet" set.
+#include "config/forum_set.h"
+
+#include <string>
+
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
+#include "platform/exit_codes.h"
+#include "platform/fatal.h"
+#include "platform/text_file.h"
+#include "terminal/terminal.h"
+
+NewsRoot newsRoot;
+
+namespace {
+
+constexpr const char DirMarker[] = "/dir=";
+/// Characters kept of each dotted part of a group name in a directory name.
+constexpr std::size_t DirPartLength = 8;
+
+std::string forumSetPath(const std::string& name) {
+  return cutText(siteConfig.waffleDir + "\\system\\" + name);
+}
+
+// The text after the first "/dir=" of a line, blanks removed at both ends;
+// false when the line holds no "/dir=".
+bool dirValue(const std::string& line, std::string& value) {
+  const std::size_t marker = line.find(DirMarker);
+  if (marker == std::string::npos) return false;
+  value = trimRight(trimLeft(line.substr(marker + sizeof(DirMarker) - 1)));
+  return true;
+}
+
+// The first line of the file whose text after leading blanks begins with
+// `start` and that holds "/dir=" gives the directory; false when none does.
+bool findDirLine(TextReader& reader, const std::string& start, std::string& value) {
+  while (!atEndOfText(reader)) {
+    const std::string line = readTextLine(reader);
+    if (trimLeft(line).compare(0, start.size(), start) != 0) continue;
+    if (dirValue(line, value)) return true;
+  }
+  return false;
+}
+
+// The directory built from the name: each dotted part cut to 8 characters,
+// the parts joined with "\" under the news root.
+std::string directoryFromName(const std::string& group) {
+  std::string dir = newsRoot.newsRootDir + newsRoot.newsRootSep;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = group.find('.', start);
+    const std::string part = group.substr(start, dot == std::string::npos ? dot : dot - start);
+    dir += part.substr(0, DirPartLength);
+    if (dot == std::string::npos) break;
+    dir += "\\";
+    start = dot + 1;
+  }
+  return cutText(dir);
+}
+
+}  // namespace
+
+void openForumSet() {
+  newsRoot.newsRootDir.clear();
+  newsRoot.newsRootSep.clear();
+  const std::string path = forumSetPath(sessionOptions.forumSetName);
+  TextReader reader;
+  if (!openText(reader, path)) {
+    termWriteNotice("could not open forum set file ", path);
+    fatalExit(ExitFailure);
+  }
+  std::string value;
+  if (findDirLine(reader, "DEFAULT", value))
+    newsRoot.newsRootDir = stripQuotes(slashesToBackslashes(value));
+  closeText(reader);
+
+  if (newsRoot.newsRootDir.empty()) {
+    // Group directories built from names are then relative to the current directory.
+    termWriteLn("could not find main news directory");
+  } else if (newsRoot.newsRootDir.back() == ':') {
+    termWriteLn("invalid main news dir - cannot end in \":\"");
+    newsRoot.newsRootDir = cutText(newsRoot.newsRootDir + "\\");
+    termWriteLn("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
+    fatalExit(ExitFailure);
+  } else if (newsRoot.newsRootDir.back() != '\\') {
+    newsRoot.newsRootSep = "\\";
+  }
+}
+
+std::string groupDirectory(const std::string& group) {
+  std::string dir;
+  TextReader reader;
+  if (openText(reader, forumSetPath("usenet"))) {
+    findDirLine(reader, group, dir);
+    closeText(reader);
+  }
+  if (dir.empty()) dir = directoryFromName(group);
+  return stripQuotes(slashesToBackslashes(dir));
+}

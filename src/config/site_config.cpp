@@ -1,0 +1,207 @@
+// The Waffle site configuration, read at start-up.
+//
+// The static file (its path is the WAFFLE environment variable) is a text
+// file of "key: value" lines. Empty lines and lines whose first character is
+// "#" are skipped; every other line is split at its first ":", and key and
+// value each lose their blanks (spaces and tabs) at both ends. Keys compare
+// exactly, case included; a line without ":" has no key. The first line of
+// a key with a non-empty value gives the value.
+//
+// The password file (waffleDir + "\admin\password") is a file of fixed
+// 256-byte records: a header record, then one record per user. A record's
+// fields are separated by bare line feeds (a CR or NUL byte belongs to its
+// field); field 0 is the user name and field 5 the full name.
+#include "config/site_config.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "base/build_profile.h"
+#include "base/short_string.h"
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/terminal_setting.h"
+#include "platform/child_process.h"
+#include "platform/environment.h"
+#include "platform/exit_codes.h"
+#include "platform/fatal.h"
+#include "platform/text_file.h"
+#include "terminal/terminal.h"
+
+SiteConfig siteConfig;
+
+namespace {
+
+/// Bytes of one password record.
+constexpr std::size_t PasswordRecordBytes = 256;
+/// The most of the password file that is read: far more records than a
+/// Waffle installation keeps (its user numbers are 16-bit).
+constexpr std::size_t PasswordFileLimit = PasswordRecordBytes * 65536;
+
+// "forums" may list several forum sets; "usenet" wins when it is one of them,
+// else the first word counts.
+std::string chooseForumSet(const std::string& value) {
+  if (value.find(' ') == std::string::npos) return value;
+  if ((" " + value + " ").find(" usenet ") != std::string::npos) return "usenet";
+  return value.substr(0, value.find(' '));
+}
+
+// A zone text that the clock's own library cannot know better: begins with a
+// letter and holds no "/" and no ":" (a DOS-style "EST5EDT", not a Linux
+// "Europe/Berlin" or ":UTC"). Such a value is cut before its first space.
+bool isZoneLabelText(const std::string& value) {
+  if (value.empty()) return false;
+  const char first = value[0];
+  if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) return false;
+  return value.find('/') == std::string::npos && value.find(':') == std::string::npos;
+}
+
+std::string chooseTimeZone() {
+  std::string zone = getEnv("TZ");
+  if (zone.empty()) zone = staticValue("timezone");
+  if (!isZoneLabelText(zone)) return localZoneAbbreviation();
+  // The value begins with a letter, so any space stands after the first character.
+  return zone.substr(0, zone.find(' '));
+}
+
+// A caller who is not trusted gets the named editor unconfined unless it is
+// nano or rnano, and the built-in default vi unless rnano or nano is installed
+// to take its place; the sysop learns so from the log, the caller never does.
+void warnAboutUnconfinedEditor(bool editorNamed) {
+  if (sessionOptions.trusted) return;
+  std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
+  if (!editorNamed && program.empty()) program = findProgram("nano");
+  if (!program.empty() && isNanoEditor(program)) return;
+  if (termStderrIsChannel()) return;
+  const std::string line = std::string(DeliverableName) + ": warning: editor " +
+                           sessionOptions.editorPath +
+                           " cannot be confined for a caller who is not trusted\n";
+  ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+  (void)written;  // a log that cannot be written is no reason to stop
+}
+
+[[noreturn]] void failWith(const std::string& line) {
+  termWriteLn(line);
+  fatalExit(ExitFailure);
+}
+
+}  // namespace
+
+std::string staticValue(const std::string& key) {
+  TextReader reader;
+  if (!openText(reader, siteConfig.staticPath)) ioFailure(errno, "opening", siteConfig.staticPath);
+  std::string value;
+  while (value.empty() && !atEndOfText(reader)) {
+    const std::string line = readTextLine(reader);
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    if (trimRight(trimLeft(line.substr(0, colon))) != key) continue;
+    value = trimRight(trimLeft(line.substr(colon + 1)));
+  }
+  closeText(reader);
+  return value;
+}
+
+std::string passwordField(const std::string& record, int n) {
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t feed = record.find('\n', start);
+    if (feed == std::string::npos) return std::string();
+    start = feed + 1;
+  }
+  const std::size_t end = record.find('\n', start);
+  return cutText(
+      std::string_view(record).substr(start, end == std::string::npos ? end : end - start));
+}
+
+std::string findFullName() {
+  const std::string path = siteConfig.waffleDir + "\\admin\\password";
+  std::string bytes;
+  if (!readFileBytes(path, bytes, PasswordFileLimit)) ioFailure(errno, "opening", path);
+  // Records are taken one at a time, as the file is read record by record: a
+  // short record is the read error where it stands, after the records
+  // before it have been searched.
+  std::string fullName;
+  std::size_t offset = 0;
+  bool header = true;
+  while (fullName.empty() && (header || offset < bytes.size())) {
+    if (bytes.size() - offset < PasswordRecordBytes) ioFailure(ErrnoShortRecord, "reading", path);
+    const std::string record = bytes.substr(offset, PasswordRecordBytes);
+    offset += PasswordRecordBytes;
+    if (header) {
+      header = false;
+      continue;
+    }
+    if (passwordField(record, 0) == sessionOptions.userName) fullName = passwordField(record, 5);
+  }
+  return fullName;
+}
+
+namespace {
+
+/// True when the file can be opened for reading now.
+bool fileOpens(const std::string& dosPath) {
+  TextReader reader;
+  return openText(reader, dosPath);
+}
+
+}  // namespace
+
+void readSiteConfig() {
+  SiteConfig& c = siteConfig;
+  const SessionOptions& o = sessionOptions;
+
+  c.staticPath = slashesToBackslashes(getEnv("WAFFLE"));
+  if (c.staticPath.empty()) failWith("must set WAFFLE environment variable");
+
+  c.spoolDir = slashesToBackslashes(staticValue("spool"));
+  c.tempDir = slashesToBackslashes(staticValue("temporary"));
+  c.userRootDir = slashesToBackslashes(staticValue("user"));
+  c.waffleDir = slashesToBackslashes(staticValue("waffle"));
+  applyCharsetSetting(staticValue("charset"), o.localMode);
+
+  if (o.forumSetName.empty()) setForumSetName(chooseForumSet(staticValue("forums")));
+  termWriteNotice("forum set: ", o.forumSetName);
+
+  if (o.fullName.empty()) setFullName(findFullName());
+  if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
+  if (o.fullName.empty()) {
+    termWriteLn("user ", o.userName, " has no name in the password file");
+    termWriteLn("  and environment variable FULLNAME not set");
+    termWriteLn("  and options -f and --fullname not used");
+    fatalExit(ExitFailure);
+  }
+
+  if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
+  const bool editorNamed = !o.editorPath.empty();
+  if (!editorNamed) setEditorPath("c:\\usr\\bin\\vi.exe");
+  warnAboutUnconfinedEditor(editorNamed);
+
+  c.uucpName = staticValue("uucpname");
+  c.nodeName = staticValue("node");
+  c.smartHost = staticValue("smarthost");
+  c.organization = staticValue("organ");
+
+  c.timeZone = chooseTimeZone();
+  termWriteNotice("time zone: ", c.timeZone);
+
+  c.wafVersion = getEnv("WAFVERSION");
+  if (c.wafVersion.empty()) c.wafVersion = "1.64";
+  if (c.wafVersion.size() != 4) {
+    termWriteLn("WAFVERSION environment variable in wrong format");
+    termWriteLn("should be similar to `1.64' (without the quotes)");
+    fatalExit(ExitFailure);
+  }
+
+  c.userHomeDir = cutText(c.userRootDir + "\\" + o.userName);
+  c.joinPath = cutText(c.userHomeDir + "\\join");
+  if (!fileOpens(c.joinPath)) failWith("join file " + c.joinPath + " not found.");
+
+  c.killPath = cutText(c.userHomeDir + "\\kill");
+  if (!fileOpens(c.killPath)) termWriteLn("(no kill file found)");
+
+  termWriteNotice("user: ", o.userName);
+}

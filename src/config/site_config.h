@@ -1,0 +1,35 @@
+// The Waffle site configuration: the static file's keys, the password file's
+// full name, the forum-set name, editor, time zone and version, the user's
+// home directory, and the paths of the join and kill files checked at start-up.
+#pragma once
+
+#include <string>
+
+struct SiteConfig {
+  std::string staticPath;    ///< WAFFLE, slashes as backslashes
+  std::string spoolDir;      ///< "spool"
+  std::string tempDir;       ///< "temporary"
+  std::string userRootDir;   ///< "user"
+  std::string waffleDir;     ///< "waffle"
+  std::string uucpName;      ///< "uucpname"
+  std::string nodeName;      ///< "node"
+  std::string smartHost;     ///< "smarthost"
+  std::string organization;  ///< "organ"
+  std::string timeZone;      ///< TZ, else "timezone", else the clock's zone
+  std::string wafVersion;    ///< WAFVERSION, else "1.64"; exactly 4 characters
+  std::string userHomeDir;   ///< userRootDir + "\" + userName
+  std::string joinPath;      ///< userHomeDir + "\join"
+  std::string killPath;      ///< userHomeDir + "\kill"
+};
+
+/// Set once during start-up; read-only afterwards.
+extern SiteConfig siteConfig;
+
+/// The first non-empty value of a key in the static file (read anew per call).
+std::string staticValue(const std::string& key);
+/// Field n of a 256-byte password record (fields split by bare line feeds).
+std::string passwordField(const std::string& record, int n);
+/// The full name of the user from the password file, or empty.
+std::string findFullName();
+/// The start-up configuration sequence, with its messages and exits.
+void readSiteConfig();

@@ -1,0 +1,430 @@
+// The static file lookup, the password records, and the start-up
+// configuration sequence with its messages and exits, on a scratch Waffle
+// installation mapped to drive C:.
+#include "config/site_config.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/command_line.h"
+#include "platform/environment.h"
+#include "support/startup_fixture.h"
+
+using startup_fixture::runInChild;
+using startup_fixture::ScratchDir;
+using test_support::ChildRun;
+
+namespace {
+
+const char* const StaticPath = "c:\\waffle\\system\\static";
+
+const std::string StandardStatic =
+    "waffle: c:/waffle\r\n"
+    "user: c:/user\r\n"
+    "spool: c:/spool\r\n"
+    "temporary: c:/tmp\r\n"
+    "uucpname: mysite\r\n"
+    "node: mysite.example\r\n"
+    "smarthost: hub\r\n"
+    "organ: Test Site\r\n";
+
+// A 256-byte password record of the given fields, padded with NUL bytes.
+std::string passwordRecord(const std::vector<std::string>& fields) {
+  std::string record;
+  for (std::size_t i = 0; i < fields.size(); ++i) record += (i ? "\n" : "") + fields[i];
+  record.resize(256, '\0');
+  return record;
+}
+
+std::string userRecord(const std::string& name, const std::string& fullName) {
+  return passwordRecord({name, "x", "", "", "", fullName, ""});
+}
+
+class SiteConfigTest : public ::testing::Test {
+ protected:
+  ScratchDir site;
+
+  void SetUp() override {
+    site.mapDrive('c');
+    siteConfig = SiteConfig{};
+    siteConfig.staticPath = StaticPath;
+    siteConfig.waffleDir = "c:\\waffle";
+    setDefaultOptions();
+  }
+
+  void writeStatic(const std::string& text) const { site.write("waffle/system/static", text); }
+  void writePassword(const std::string& bytes) const { site.write("waffle/admin/password", bytes); }
+
+  // A complete installation for user alice: static file, password file and
+  // join file; no kill file.
+  void writeStandardSite(const std::string& extraStatic = "") const {
+    writeStatic(StandardStatic + extraStatic);
+    writePassword(passwordRecord({"header"}) + userRecord("alice", "Alice Smith"));
+    site.write("user/alice/join", "comp.misc 0\r\n");
+  }
+
+  // readSiteConfig in a child for user alice (after `adjust` has changed the
+  // options); the result lists the configuration it settled.
+  ChildRun runConfig(
+      std::vector<std::string> env, const std::function<void()>& adjust = [] {}) const {
+    env.push_back("VANTREL_DRIVE_C=" + site.root);
+    return runInChild(env, [&adjust] {
+      setDefaultOptions();
+      sessionOptions.userName = "alice";
+      adjust();
+      readSiteConfig();
+      const SiteConfig& c = siteConfig;
+      return "static=" + c.staticPath + "\nspool=" + c.spoolDir + "\ntemp=" + c.tempDir +
+             "\nuserroot=" + c.userRootDir + "\nwaffle=" + c.waffleDir + "\nuucp=" + c.uucpName +
+             "\nnode=" + c.nodeName + "\nsmarthost=" + c.smartHost + "\norgan=" + c.organization +
+             "\nzone=" + c.timeZone + "\nversion=" + c.wafVersion + "\nhome=" + c.userHomeDir +
+             "\njoin=" + c.joinPath + "\nkill=" + c.killPath +
+             "\nforum=" + sessionOptions.forumSetName + "\nfull=" + sessionOptions.fullName +
+             "\neditor=" + sessionOptions.editorPath + "\n";
+    });
+  }
+
+  ChildRun runConfig(const std::function<void()>& adjust = [] {}) const {
+    return runConfig({"WAFFLE=c:/waffle/system/static"}, adjust);
+  }
+};
+
+// The value of one "name=" line of a runConfig result.
+std::string field(const ChildRun& run, const std::string& name) {
+  const std::string key = "\n" + name + "=";
+  const std::string text = "\n" + run.result;
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return "<absent>";
+  const std::size_t start = at + key.size();
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+}  // namespace
+
+TEST_F(SiteConfigTest, StaticValueLookupRules) {
+  writeStatic(
+      "spool : c:/waffle/spool \r\n"
+      "#spool: commented\r\n"
+      "  #spool: spaced\r\n"
+      "\r\n"
+      "node:\r\n"
+      "node:   \t\r\n"
+      "node: second\r\n"
+      "node: third\r\n"
+      "Organ: capital\r\n"
+      "organ with no colon\r\n"
+      "temporary:\t c:\\tmp\t\r\n"
+      "user: c:/user: and more\n"  // a bare LF ends a line too
+      "forums: local usenet fido\n"
+      "uucpname :mysite");  // a last line without a line end
+  struct Case {
+    std::string key;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"spool", "c:/waffle/spool"},
+      {"#spool", "spaced"},
+      {"node", "second"},
+      {"Organ", "capital"},
+      {"organ", ""},
+      {"organ with no colon", ""},
+      {"temporary", "c:\\tmp"},
+      {"user", "c:/user: and more"},
+      {"forums", "local usenet fido"},
+      {"uucpname", "mysite"},
+      {"smarthost", ""},
+      {"SPOOL", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(staticValue(c.key), c.value) << c.key;
+}
+
+TEST_F(SiteConfigTest, PasswordFieldsAreSplitAtBareLineFeeds) {
+  const std::string record = passwordRecord({"alice", "x", "", "", "", "Alice Smith", "rest"});
+  EXPECT_EQ(passwordField(record, 0), "alice");
+  EXPECT_EQ(passwordField(record, 1), "x");
+  EXPECT_EQ(passwordField(record, 2), "");
+  EXPECT_EQ(passwordField(record, 5), "Alice Smith");
+  // The last field runs to the end of the record, its padding included.
+  EXPECT_EQ(passwordField(record, 6), record.substr(record.find("rest")));
+  EXPECT_EQ(passwordField(record, 7), "");
+  EXPECT_EQ(passwordField(record, 40), "");
+  // A CR belongs to its field; a record without a line feed is one field.
+  EXPECT_EQ(passwordField(passwordRecord({"bob\r", "x"}), 0), "bob\r");
+  EXPECT_EQ(passwordField(std::string(256, 'n'), 0), std::string(255, 'n'));
+}
+
+TEST_F(SiteConfigTest, FindFullNameSearchesTheUserRecords) {
+  const std::string header = passwordRecord({"alice", "x", "", "", "", "Header Name"});
+  writePassword(header + userRecord("bob", "Bob Jones") + userRecord("alice", "") +
+                userRecord("alice", "Alice Smith") + userRecord("alice", "Later Alice"));
+  struct Case {
+    std::string user;
+    std::string fullName;
+  };
+  const Case cases[] = {
+      {"alice", "Alice Smith"},  // the header is never a user; an empty name goes on
+      {"bob", "Bob Jones"},
+      {"Alice", ""},  // case counts
+      {"carol", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    sessionOptions.userName = c.user;
+    EXPECT_EQ(findFullName(), c.fullName) << c.user;
+  }
+  writePassword(header);
+  sessionOptions.userName = "alice";
+  EXPECT_EQ(findFullName(), "");
+}
+
+TEST_F(SiteConfigTest, PasswordFileFailures) {
+  const std::string header = passwordRecord({"header"});
+  struct Case {
+    std::string bytes;  // "<missing>" for no file
+    std::string user;
+    int exitCode;
+    std::string fullName;
+  };
+  const Case cases[] = {
+      {"<missing>", "alice", 2, ""},
+      {header + std::string(44, 'x'), "alice", 5, ""},  // 300 bytes: the second record is short
+      {std::string(100, 'x'), "alice", 5, ""},          // the header itself is short
+      {"", "alice", 5, ""},
+      // A name found before the short record ends the search first.
+      {header + userRecord("alice", "Alice Smith") + std::string(88, 'x'), "alice", 0,
+       "Alice Smith"},
+      {header + userRecord("alice", "Alice Smith") + std::string(88, 'x'), "bob", 5, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.bytes == "<missing>")
+      ::unlink(site.path("waffle/admin/password").c_str());
+    else
+      writePassword(c.bytes);
+    ChildRun run = runInChild({"VANTREL_DRIVE_C=" + site.root}, [&c] {
+      siteConfig.waffleDir = "c:\\waffle";
+      sessionOptions.userName = c.user;
+      return findFullName();
+    });
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.bytes.size() << " " << c.user;
+    EXPECT_EQ(run.result, c.fullName);
+    if (c.exitCode != 0) {
+      EXPECT_NE((run.output + run.errors).find("c:\\waffle\\admin\\password"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(SiteConfigTest, StaticFileThatCannotBeOpenedIsAnInputOutputFailure) {
+  site.makeDir("waffle/system/static");  // a directory is not a file that opens
+  for (const std::string& path : {std::string("c:\\waffle\\nothing"), std::string(StaticPath)}) {
+    ChildRun run = runInChild({"VANTREL_DRIVE_C=" + site.root}, [&path] {
+      siteConfig.staticPath = path;
+      return staticValue("spool");
+    });
+    EXPECT_NE(run.exitCode, 0) << path;
+    EXPECT_NE(run.exitCode, 1) << path;
+    EXPECT_EQ(run.result, "");
+    EXPECT_NE((run.output + run.errors).find(path), std::string::npos) << run.errors;
+  }
+  // The whole sequence: the first static lookup ends the program.
+  ChildRun run = runConfig({"WAFFLE=c:/waffle/nothing"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE((run.output + run.errors).find("c:\\waffle\\nothing"), std::string::npos);
+}
+
+TEST_F(SiteConfigTest, SequenceSettlesTheConfigurationWithItsLines) {
+  writeStandardSite("forums: local usenet fido\r\ntimezone: PST8PDT\r\n");
+  ChildRun run = runConfig();
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_EQ(run.lines(), (std::vector<std::string>{"forum set: usenet", "time zone: PST8PDT",
+                                                   "(no kill file found)", "user: alice"}));
+  EXPECT_EQ(
+      run.result,
+      "static=c:\\waffle\\system\\static\nspool=c:\\spool\ntemp=c:\\tmp\nuserroot=c:\\user\n"
+      "waffle=c:\\waffle\nuucp=mysite\nnode=mysite.example\nsmarthost=hub\norgan=Test Site\n"
+      "zone=PST8PDT\nversion=1.64\nhome=c:\\user\\alice\njoin=c:\\user\\alice\\join\n"
+      "kill=c:\\user\\alice\\kill\nforum=usenet\nfull=Alice Smith\neditor=c:\\usr\\bin\\vi.exe\n");
+
+  // With a kill file there is no kill-file line.
+  site.write("user/alice/kill", "");
+  run = runConfig();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output.find("(no kill file found)"), std::string::npos);
+}
+
+TEST_F(SiteConfigTest, ForumSetNameFromTheStaticFile) {
+  struct Case {
+    std::string forums;  // the static line's value; "<none>" for no line
+    std::string option;  // -s
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {"local usenet fido", "", "usenet"},
+      {"local fido", "", "local"},
+      {"usenetx", "", "usenetx"},
+      {"usenet", "", "usenet"},
+      {"fido usenet", "", "usenet"},
+      {"xusenet usenetx", "", "xusenet"},
+      {"local usenet", "my set", "my set"},  // -s is used as it is
+      {"<none>", "", ""},
+  };
+  for (const Case& c : cases) {
+    writeStandardSite(c.forums == "<none>" ? "" : "forums: " + c.forums + "\r\n");
+    const std::string option = c.option;
+    ChildRun run = runConfig([&option] { sessionOptions.forumSetName = option; });
+    EXPECT_EQ(run.exitCode, 0) << c.forums;
+    EXPECT_EQ(field(run, "forum"), c.chosen) << c.forums;
+    ASSERT_FALSE(run.lines().empty());
+    EXPECT_EQ(run.lines()[0], "forum set: " + c.chosen);
+  }
+}
+
+TEST_F(SiteConfigTest, FullNameSources) {
+  writeStandardSite();
+  writePassword(passwordRecord({"header"}) + userRecord("alice", "Alice Smith") +
+                userRecord("bob", ""));
+  // -f first; then the password file; then FULLNAME.
+  EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "FULLNAME=Env Name"},
+                            [] { sessionOptions.fullName = "Option Name"; }),
+                  "full"),
+            "Option Name");
+  EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "FULLNAME=Env Name"}), "full"),
+            "Alice Smith");
+  site.write("user/bob/join", "");
+  EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "FULLNAME=Env Name"},
+                            [] { sessionOptions.userName = "bob"; }),
+                  "full"),
+            "Env Name");
+
+  ChildRun run = runConfig([] { sessionOptions.userName = "bob"; });
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.lines(),
+            (std::vector<std::string>{"forum set: ", "user bob has no name in the password file",
+                                      "  and environment variable FULLNAME not set",
+                                      "  and options -f and --fullname not used"}));
+
+  // With -f the password file is not read, so a missing one does no harm.
+  ::unlink(site.path("waffle/admin/password").c_str());
+  run = runConfig([] { sessionOptions.fullName = "Given"; });
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  run = runConfig();
+  EXPECT_EQ(run.exitCode, 2);
+}
+
+TEST_F(SiteConfigTest, StartUpFailures) {
+  writeStandardSite();
+  struct Case {
+    std::vector<std::string> env;
+    int exitCode;
+    std::vector<std::string> lastLines;
+  };
+  const std::vector<std::string> versionLines = {
+      "WAFVERSION environment variable in wrong format",
+      "should be similar to `1.64' (without the quotes)"};
+  const Case cases[] = {
+      {{}, 1, {"must set WAFFLE environment variable"}},
+      {{"WAFFLE="}, 1, {"must set WAFFLE environment variable"}},
+      {{"WAFFLE=c:/waffle/system/static", "WAFVERSION=1.64a"}, 1, versionLines},
+      {{"WAFFLE=c:/waffle/system/static", "WAFVERSION=2"}, 1, versionLines},
+      {{"WAFFLE=c:/waffle/system/static", "WAFVERSION=2.00"},
+       0,
+       {"(no kill file found)", "user: alice"}},
+  };
+  for (const Case& c : cases) {
+    ChildRun run = runConfig(c.env);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    std::vector<std::string> lines = run.lines();
+    ASSERT_GE(lines.size(), c.lastLines.size());
+    lines.erase(lines.begin(), lines.end() - static_cast<long>(c.lastLines.size()));
+    EXPECT_EQ(lines, c.lastLines);
+  }
+  EXPECT_EQ(field(runConfig({"WAFFLE=c:/waffle/system/static", "WAFVERSION=2.00"}), "version"),
+            "2.00");
+
+  ::unlink(site.path("user/alice/join").c_str());
+  ChildRun run = runConfig();
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_FALSE(run.lines().empty());
+  EXPECT_EQ(run.lines().back(), "join file c:\\user\\alice\\join not found.");
+  EXPECT_EQ(run.output.find("user: "), std::string::npos);
+}
+
+TEST_F(SiteConfigTest, TimeZoneText) {
+  struct Case {
+    std::string tz;          // "<unset>" leaves TZ out
+    std::string staticZone;  // "timezone:" value; empty for no line
+    std::string expected;    // "<clock>" for the C library's abbreviation
+  };
+  const Case cases[] = {
+      {"<unset>", "PST8PDT", "PST8PDT"},
+      {"<unset>", "EST 5 EDT", "EST"},
+      {"EST 5", "PST8PDT", "EST"},
+      {"UTC0", "", "UTC0"},
+      {"", "CET-1", "CET-1"},
+      {"<unset>", "", "<clock>"},
+      {" EST", "", "<clock>"},  // does not begin with a letter
+      {"Europe/Berlin", "", "<clock>"},
+      {":UTC", "PST8PDT", "<clock>"},
+      {"<unset>", "America/Denver", "<clock>"},
+      {"5EST", "", "<clock>"},
+  };
+  for (const Case& c : cases) {
+    writeStandardSite(c.staticZone.empty() ? "" : "timezone: " + c.staticZone + "\r\n");
+    std::vector<std::string> env = {"WAFFLE=c:/waffle/system/static"};
+    if (c.tz != "<unset>") env.push_back("TZ=" + c.tz);
+    // The clock's abbreviation under the same TZ, worked out in a child too.
+    const std::string clock = runInChild(env, [] { return localZoneAbbreviation(); }).result;
+    ChildRun run = runConfig(env);
+    const std::string expected = c.expected == "<clock>" ? clock : c.expected;
+    EXPECT_EQ(field(run, "zone"), expected) << "[" << c.tz << "] [" << c.staticZone << "]";
+    EXPECT_NE(run.output.find("time zone: " + expected + "\n"), std::string::npos) << run.output;
+  }
+}
+
+TEST_F(SiteConfigTest, EditorAndTheUnconfinedEditorWarning) {
+  writeStandardSite();
+  site.write("bin/nano", "#!/bin/sh\n");
+  ::chmod(site.path("bin/nano").c_str(), 0755);
+  struct Case {
+    std::string option;  // -e
+    std::string envEditor;
+    bool trusted;
+    std::string editor;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"", "", false, "c:\\usr\\bin\\vi.exe", false},  // the default is confined by the pager
+      {"/bin/cat", "", false, "/bin/cat", true},
+      {"", "/bin/cat", false, "/bin/cat", true},
+      {"/bin/cat", "vi", false, "/bin/cat", true},
+      {"/bin/cat", "", true, "/bin/cat", false},
+      {"c:\\bin\\nano", "", false, "c:\\bin\\nano", false},
+      {"", "c:/bin/nano", false, "c:/bin/nano", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = {"WAFFLE=c:/waffle/system/static"};
+    if (!c.envEditor.empty()) env.push_back("EDITOR=" + c.envEditor);
+    ChildRun run = runConfig(env, [&c] {
+      sessionOptions.editorPath = c.option;
+      sessionOptions.trusted = c.trusted;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(field(run, "editor"), c.editor);
+    const bool warned = run.errors.find("cannot be confined") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << c.option << c.envEditor << run.errors;
+    if (warned) {
+      EXPECT_NE(run.errors.find(c.editor), std::string::npos) << run.errors;
+      EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;  // one line
+      EXPECT_EQ(run.output.find("confined"), std::string::npos);  // never on the channel
+    }
+  }
+  // With neither rnano nor nano on PATH the default vi would run unconfined:
+  // the sysop is warned of that too.
+  ChildRun bare = runConfig({"WAFFLE=c:/waffle/system/static", "PATH=" + site.path("empty")},
+                            [] { sessionOptions.trusted = false; });
+  EXPECT_NE(bare.errors.find("cannot be confined"), std::string::npos) << bare.errors;
+}

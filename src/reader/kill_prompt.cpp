@@ -1,0 +1,49 @@
+// The pager's kill prompt: one key chooses what to kill and where; the entry
+// itself is written by the kill file module.
+#include "reader/kill_prompt.h"
+
+#include "base/build_profile.h"
+#include "base/short_string.h"
+#include "scan/article_header.h"
+#include "scan/article_table.h"
+#include "state/kill_file.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr const char* KillPromptText =
+    "this group: <s>ubject <f>rom; always <S>ubject <F>rom; <o>ops";
+
+bool isKillAnswer(uint8_t key) {
+  return key == 's' || key == 'f' || key == 'S' || key == 'F' || key == 'o';
+}
+
+}  // namespace
+
+bool applyKillAnswer(int row, uint8_t key) {
+  if (key == 's' || key == 'S') {
+    addKillEntry("Subject", articleTable.subject[row].str(), key == 'S', articleTable.group);
+    for (int i = 1; i <= articleTable.count; ++i) {
+      if (isKilledSubject(articleTable.subject[i].view())) setSelected(i, false);
+    }
+  } else if (key == 'f' || key == 'F') {
+    addKillEntry("From", addressOf(articleAuthor(row).str()), key == 'F', articleTable.group);
+    for (int i = 1; i <= articleTable.count; ++i) {
+      if (isKilledAuthor(articleAuthor(i).view())) setSelected(i, false);
+    }
+  } else {
+    return false;  // "o": the article stays open
+  }
+  return true;
+}
+
+bool runKillPrompt(int row) {
+  uint8_t key = 0;
+  do {
+    termClearAt(1, PromptRow);
+    termWriteText(KillPromptText);
+    key = termReadKey();
+  } while (!isKillAnswer(key));
+  termClearAt(1, PromptRow);
+  return applyKillAnswer(row, key);
+}

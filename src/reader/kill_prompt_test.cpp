@@ -1,0 +1,181 @@
+// The kill prompt's effects: where an entry goes in the kill file, the new
+// pattern applying at once, and the selections it clears.
+#include "reader/kill_prompt.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/build_profile.h"
+#include "scan/article_table.h"
+#include "state/kill_file.h"
+#include "support/state_fixture.h"
+
+using state_fixture::currentGroup;
+
+namespace {
+
+using state_fixture::holds;
+
+class KillPrompt : public state_fixture::ScratchHome {
+ protected:
+  void SetUp() override {
+    ScratchHome::SetUp();
+    ASSERT_TRUE(takeKillBlocks());
+    ASSERT_TRUE(takeArticleBlocks());
+    killState.subjectKillCount = 0;
+    killState.fromKillCount = 0;
+    killState.killLineCount = 0;
+  }
+
+  /// Start-up as the program does it, then the group entered.
+  void startIn(const std::string& group) {
+    currentGroup = group;
+    articleTable.group = group;
+    captureOutput([] {
+      openKillFile();
+      backupKillFile();
+      loadGroupKillPatterns(currentGroup);
+    });
+  }
+
+  /// Fills the table with rows of (subject, author), all selected.
+  void fillTable(const std::vector<std::pair<std::string, std::string>>& rows) {
+    articleTable.count = 0;
+    for (const auto& [subject, author] : rows) {
+      int row = ++articleTable.count;
+      articleTable.subject[row].assign(subject);
+      articleAuthor(row).assign(author);
+      articleTable.selected[row] = true;
+    }
+  }
+
+  std::vector<bool> selections() const {
+    std::vector<bool> flags;
+    for (int i = 1; i <= articleTable.count; ++i) flags.push_back(articleTable.selected[i]);
+    return flags;
+  }
+};
+
+TEST_F(KillPrompt, EntryIsPlacedByItsScope) {
+  struct Case {
+    const char* before;  // nullptr: no kill file
+    const char* group;
+    const char* field;
+    const char* value;
+    bool allGroups;
+    const char* after;
+  } cases[] = {
+      // For all groups: one new first line, nothing in the section.
+      {"Newsgroups: g\r\nSubject: y\r\n", "g", "Subject", "x", true,
+       "Subject: x\r\nNewsgroups: g\r\nSubject: y\r\n"},
+      // For this group: right after the group's section line.
+      {"Newsgroups: g\r\nSubject: y\r\n", "g", "Subject", "x", false,
+       "Newsgroups: g\r\nSubject: x\r\nSubject: y\r\n"},
+      // After every section line of the group.
+      {"Newsgroups: g\r\nA\r\nNewsgroups: g\r\n", "g", "From", "bob", false,
+       "Newsgroups: g\r\nFrom: bob\r\nA\r\nNewsgroups: g\r\nFrom: bob\r\n"},
+      // No section for the group: a new one at the end; a list names no group.
+      {"# note\nNewsgroups: g, h\nSubject: y\n", "g", "Subject", "x", false,
+       "# note\r\nNewsgroups: g, h\r\nSubject: y\r\nNewsgroups: g\r\nSubject: x\r\n"},
+      {"", "g", "Subject", "x", false, "Newsgroups: g\r\nSubject: x\r\n"},
+      // No kill file: created.
+      {nullptr, "g", "Subject", "x", false, "Newsgroups: g\r\nSubject: x\r\n"},
+      {nullptr, "g", "Subject", "x", true, "Subject: x\r\n"},
+      {nullptr, "g", "From", "", false, "Newsgroups: g\r\nFrom: \r\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(home("kill"));
+    if (c.before != nullptr) writeHome("kill", c.before);
+    startIn(c.group);
+    std::string field = c.field, value = c.value;
+    bool all = c.allGroups;
+    std::string shown = captureOutput([&] { addKillEntry(field, value, all, currentGroup); });
+    EXPECT_TRUE(holds(shown, "Updating kill file..."));
+    EXPECT_EQ(readHome("kill"), c.after) << (c.before ? c.before : "(none)");
+    EXPECT_TRUE(killState.killFilePresent);
+    EXPECT_FALSE(killState.killInMemory);
+  }
+}
+
+TEST_F(KillPrompt, NewPatternAppliesAtOnceAndLaterGroupsReadTheFile) {
+  writeHome("kill", "Newsgroups: h\r\nSubject: y\r\n");
+  startIn("g");
+  ASSERT_TRUE(killState.killInMemory);
+  captureOutput([] { addKillEntry("Subject", "x", false, currentGroup); });
+  EXPECT_TRUE(isKilledSubject("Re: x"));
+  captureOutput([] { addKillEntry("From", "bob", true, currentGroup); });
+  EXPECT_TRUE(isKilledAuthor("bobby@host"));
+  // The backup keeps the file as it was at start-up.
+  EXPECT_EQ(readHome("kill.bak"), "Newsgroups: h\r\nSubject: y\r\n");
+  currentGroup = "h";
+  std::string shown = captureOutput([] { loadGroupKillPatterns(currentGroup); });
+  EXPECT_TRUE(holds(shown, "reading in kill file..."));
+  EXPECT_TRUE(isKilledSubject("y"));
+  EXPECT_FALSE(isKilledSubject("x"));
+  EXPECT_TRUE(isKilledAuthor("bob"));
+}
+
+TEST_F(KillPrompt, FullListStillWritesTheFile) {
+  writeHome("kill", "");
+  startIn("g");
+  for (int i = 1; i <= MaxKillEntries; ++i) killEntry(killState.subjectKills, i).assign("s");
+  killState.subjectKillCount = MaxKillEntries;
+  captureOutput([] { addKillEntry("Subject", "x", true, currentGroup); });
+  EXPECT_EQ(killState.subjectKillCount, MaxKillEntries);
+  EXPECT_FALSE(isKilledSubject("x"));
+  EXPECT_EQ(readHome("kill"), "Subject: x\r\n");
+}
+
+TEST_F(KillPrompt, KillFileMadeByAnotherRunIsKept) {
+  startIn("g");
+  ASSERT_FALSE(killState.killFilePresent);
+  writeHome("kill", "Subject: theirs\r\n");
+  captureOutput([] { addKillEntry("Subject", "mine", true, currentGroup); });
+  EXPECT_EQ(readHome("kill"), "Subject: mine\r\nSubject: theirs\r\n");
+}
+
+TEST_F(KillPrompt, AnswersClearTheMatchingSelections) {
+  struct Case {
+    uint8_t key;
+    std::vector<bool> selected;
+    const char* file;  // nullptr: no kill file written
+  } cases[] = {
+      {'s', {false, true, false, false}, "Newsgroups: g\r\nSubject: money\r\n"},
+      {'S', {false, true, false, false}, "Subject: money\r\n"},
+      // The author's first word, found in "Bobby" too.
+      {'f', {false, false, true, true}, "Newsgroups: g\r\nFrom: Bob\r\n"},
+      {'F', {false, false, true, true}, "From: Bob\r\n"},
+      {'o', {true, true, true, true}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(home("kill"));
+    startIn("g");
+    fillTable(
+        {{"money", "Bob Smith"}, {"other", "Bobby"}, {"money", "carol@x"}, {"Re: money", "dave"}});
+    uint8_t key = c.key;
+    bool articleDone = false;
+    captureOutput([&] { articleDone = applyKillAnswer(1, key); });
+    EXPECT_EQ(selections(), c.selected) << c.key;
+    EXPECT_EQ(articleDone, c.file != nullptr) << c.key;
+    if (c.file == nullptr) {
+      EXPECT_FALSE(existsHome("kill")) << c.key;
+    } else {
+      EXPECT_EQ(readHome("kill"), c.file) << c.key;
+    }
+  }
+}
+
+TEST_F(KillPrompt, AuthorStartingWithABlankGivesAnEmptyPattern) {
+  for (const char* author : {" Bob Smith", ""}) {
+    std::filesystem::remove(home("kill"));
+    startIn("g");
+    fillTable({{"a", author}, {"b", "carol@x"}});
+    captureOutput([] { applyKillAnswer(1, 'f'); });
+    EXPECT_EQ(readHome("kill"), "Newsgroups: g\r\nFrom: \r\n") << author;
+    EXPECT_EQ(selections(), (std::vector<bool>{false, false})) << author;
+    EXPECT_TRUE(isKilledAuthor("anyone")) << author;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "reader/mail_headers.h"
+
+#include <string_view>
+
+#include "config/site_config.h"
+
+namespace {
+
+constexpr const char* kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
+
+// The year's last two digits as a number (0 to 99).
+int shortYear(const LocalTime& now) { return now.year % 100; }
+
+}  // namespace
+
+std::string zeroPadded(int16_t n, int width) {
+  std::string text = std::to_string(n);
+  if (width > static_cast<int>(text.size()))
+    text.insert(0, static_cast<size_t>(width) - text.size(), '0');
+  return text;
+}
+
+std::string timeText(const LocalTime& now) {
+  return zeroPadded(static_cast<int16_t>(now.hour), 2) + ":" +
+         zeroPadded(static_cast<int16_t>(now.minute), 2) + ":" +
+         zeroPadded(static_cast<int16_t>(now.second), 2);
+}
+
+std::string timeText() { return timeText(localNow()); }
+
+std::string compactTimeText(const LocalTime& now) {
+  return zeroPadded(static_cast<int16_t>(now.hour), 2) +
+         zeroPadded(static_cast<int16_t>(now.minute), 2) +
+         zeroPadded(static_cast<int16_t>(now.second), 2);
+}
+
+std::string compactTimeText() { return compactTimeText(localNow()); }
+
+std::string dayName(const LocalTime& now) {
+  // The clock never gives a day outside 0..6; guard anyway so a bad record
+  // cannot index past the table.
+  if (now.weekday < 0 || now.weekday > 6) return "";
+  return kDayNames[now.weekday];
+}
+
+std::string dayName() { return dayName(localNow()); }
+
+std::string monthName(const LocalTime& now) {
+  if (now.month < 1 || now.month > 12) return "";
+  return kMonthNames[now.month - 1];
+}
+
+std::string monthName() { return monthName(localNow()); }
+
+std::string mailDateText(const LocalTime& now) {
+  return dayName(now).substr(0, 3) + ", " + std::to_string(now.day) + " " +
+         monthName(now).substr(0, 3) + " " + zeroPadded(static_cast<int16_t>(shortYear(now)), 2) +
+         " " + timeText(now) + " " + siteConfig.timeZone;
+}
+
+std::string mailDateText() { return mailDateText(localNow()); }
+
+std::string messageIdText(const LocalTime& now) {
+  std::string id = "<";
+  id += std::to_string(shortYear(now));
+  id += zeroPadded(static_cast<int16_t>(now.month), 2);
+  id += zeroPadded(static_cast<int16_t>(now.day), 2);
+  id += ".";
+  id += compactTimeText(now);
+  id += ".";
+  // Drawn one by one so the generator advances in this fixed order.
+  id += randomDigit();
+  id += randomLetter();
+  id += randomDigit();
+  id += ".vantrel.";
+  // The version always has four characters ("1.64"); pad a short one with
+  // blanks rather than reading past its end.
+  std::string version = siteConfig.wafVersion;
+  version.resize(4, ' ');
+  id += 'w';
+  id += version[0];
+  id += version[2];
+  id += version[3];
+  id += 'w';
+  id += "@" + siteConfig.nodeName + ">";
+  return id;
+}
+
+std::string messageIdText() { return messageIdText(localNow()); }
+
+char randomDigit() { return static_cast<char>('0' + randomBelow(10)); }
+
+char randomLetter() {
+  char base = randomBelow(2) == 0 ? 'a' : 'A';
+  return static_cast<char>(base + randomBelow(26));
+}
+
+std::string destinationHost(const std::string& address) {
+  std::string host = siteConfig.uucpName;
+  if (address.find('!') != std::string::npos) {
+    std::string_view rest = address;
+    for (size_t bang = rest.find('!'); bang != std::string_view::npos; bang = rest.find('!')) {
+      host = std::string(rest.substr(0, bang));
+      rest.remove_prefix(bang + 1);
+    }
+  } else if (size_t percent = address.find('%'); percent != std::string::npos) {
+    host = address.substr(percent + 1);
+    if (size_t at = host.find('@'); at != std::string::npos) host.resize(at);
+  } else if (size_t at = address.find('@'); at != std::string::npos) {
+    host = address.substr(at + 1);
+  }
+  if (size_t dot = host.find('.'); dot != std::string::npos) host.resize(dot);
+  return host;
+}
