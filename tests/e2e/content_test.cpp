@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "profile.h"
+#include "scripted.h"
 #include "site.h"
 
 using namespace e2e;
@@ -334,4 +335,52 @@ TEST(Content, CharsetsAndMimeReadRightOnCp437) {
   for (const CharsetCase& c : cases) {
     EXPECT_NE(p.output.find(c.line437 + "\r\n"), std::string::npos) << c.name << "\n" << p.output;
   }
+}
+
+TEST(Content, WhatIsStoredOrSentKeepsTheArticleAsItIs) {
+  // Decoded for the screen and the quoted text only: the kill file, the
+  // reply's To: and Subject: and the file w writes keep the article's bytes.
+  Site site = makeSite();
+  site.setJoin({Group + " 0"});
+  writeScript(site, "bin/edit.sh", "for f; do last=\"$f\"; done\necho \"sent from K\xc3\xb6ln\" >> \"$last\"\n");
+  const std::string stored =
+      "From: =?UTF-8?Q?J=C3=B6rg?= <jorg@far.example>\nNewsgroups: comp.misc\n"
+      "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\nDate: 5 Jun 1995 12:00:00 GMT\n"
+      "Message-ID: <g1@far.example>\nMIME-Version: 1.0\n"
+      "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "Gr=C3=BC=C3=9Fe aus K=C3=B6ln, a =3D b\nEnd of article\n";
+  site.write(GroupDir + "/1", stored);
+  Launch how;
+  how.binary = doorBinary();
+  how.args = {"-u", "alice", "-e", site.path("bin/edit.sh")};
+  how.env = site.env({"VANTREL_CHARSET=utf-8"});
+  how.channel = Channel::SerialPipe;
+  how.cwd = site.root;
+  Session session = startSession(how, {{"more on later screen(s)", "a "},
+                                       {"End of article", "w"},
+                                       {"file name: ", "saved\r"},
+                                       {"End of article", "r"},
+                                       {"Reply-To: ", "\r"},
+                                       {SendQuestion, "s"},
+                                       {"send\r\n", ""},
+                                       {"End of article", "k"},
+                                       {"this group: <s>ubject", "s"},
+                                       {"Updating kill file...", "Q"}});
+  EXPECT_EQ(runSession(session, 15000), "");
+  const std::string& out = session.program->output;
+  EXPECT_NE(out.find("J\xc3\xb6rg"), std::string::npos);
+  EXPECT_NE(out.find("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, a = b\r\n"), std::string::npos);
+  EXPECT_EQ(site.read("user/alice/saved"), joinLines(splitLines(stored.substr(0, stored.size() - 1), "\n"), "\r\n"));
+  EXPECT_NE(site.read("user/alice/kill").find("Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?="), std::string::npos)
+      << site.read("user/alice/kill");
+  const std::string data = site.read("spool/hub/0041.DAT");
+  for (const char* line :
+       {"To: jorg@far.example (=?UTF-8?Q?J=C3=B6rg?=)\n", "Subject: Re: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\n",
+        "MIME-Version: 1.0\n", "Content-Type: text/plain; charset=UTF-8\n",
+        "Content-Transfer-Encoding: 8bit\n", "\n> Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, a = b\n",
+        "sent from K\xc3\xb6ln\n"}) {
+    EXPECT_NE(data.find(line), std::string::npos) << line << "\nin:\n" << data;
+  }
+  // The MIME lines close the header: before the empty line that ends it.
+  EXPECT_LT(data.find("Content-Transfer-Encoding: 8bit\n"), data.find("\n\n"));
 }
