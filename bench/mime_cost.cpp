@@ -71,7 +71,8 @@ std::string headerOf(const std::filesystem::path& file, const std::string& name)
 /// Writes the Subject and From values of the first 600 articles of a group.
 bool writeRealValues(const std::string& group, const std::string& path) {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(group)) files.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(group))
+    files.push_back(entry.path());
   if (files.size() < ArticleCount) return false;
   std::sort(files.begin(), files.end());
   std::ofstream out(path);
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
   int runs = 101;
   if (argc > 2 && std::string(argv[1]) == "--runs") runs = std::max(5, std::atoi(argv[2]));
   std::string dir = std::filesystem::path(argv[0]).parent_path().string();
-  std::string scratch = std::filesystem::temp_directory_path() / ("vantrel-mime-cost-" + std::to_string(getpid()));
+  std::string scratch =
+      std::filesystem::temp_directory_path() / ("vantrel-mime-cost-" + std::to_string(getpid()));
   std::filesystem::create_directories(scratch);
   std::string real = scratch + "/real", encoded = scratch + "/encoded";
   if (!writeRealValues(VANTREL_SHARED_DIR "/usenet-1993/comp.graphics", real)) {
@@ -105,7 +107,12 @@ int main(int argc, char** argv) {
   }
   writeEncodedValues(encoded);
 
-  struct Probe { const char* label; std::string program; std::string argument; std::vector<double> times; };
+  struct Probe {
+    const char* label;
+    std::string program;
+    std::string argument;
+    std::vector<double> times;
+  };
   std::vector<Probe> probes = {
       {"reading the values only", dir + "/bench_mime_read", real, {}},
       {"vantrel's decoder, real headers", dir + "/bench_mime_text", real, {}},
@@ -118,7 +125,9 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     for (Probe& probe : probes) probe.times.push_back(timedRun(probe.program, probe.argument));
   }
-  std::printf("| program (%d runs, 1,200 header values) | median | over reading only |\n|---|---:|---:|\n", runs);
+  std::printf(
+      "| program (%d runs, 1,200 header values) | median | over reading only |\n|---|---:|---:|\n",
+      runs);
   double baseline = median(probes[0].times);
   for (const Probe& probe : probes) {
     double m = median(probe.times);

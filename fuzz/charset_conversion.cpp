@@ -11,9 +11,9 @@ using fuzz_support::require;
 
 namespace {
 
-constexpr const char* Charsets[] = {"",          "UTF-8",      "ISO-8859-1", "WINDOWS-1252",
-                                    "IBM437",    "ISO-2022-JP", "SHIFT_JIS", "UTF-16",
-                                    "KOI8-R",    "us-ascii",   "x-unknown",  "UTF-7"};
+constexpr const char* Charsets[] = {"",       "UTF-8",       "ISO-8859-1", "WINDOWS-1252",
+                                    "IBM437", "ISO-2022-JP", "SHIFT_JIS",  "UTF-16",
+                                    "KOI8-R", "us-ascii",    "x-unknown",  "UTF-7"};
 
 }  // namespace
 
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string_view cut = fitCells(safe, width, terminal);
       require(safe.compare(0, cut.size(), cut) == 0, "a cut is a start of the text");
       require(cellsOf(cut, terminal) <= width, "a cut fits");
-      require(cells <= width || cellsOf(cut, terminal) >= width - 1, "a cut leaves at most one cell");
+      require(cells <= width || cellsOf(cut, terminal) >= width - 1,
+              "a cut leaves at most one cell");
       if (terminal == TermCharset::Utf8) require(isValidUtf8(cut), "a cut ends between characters");
     }
     require(expandTabs(converted, terminal).find('\t') == std::string::npos, "tabs expanded");

@@ -1,8 +1,8 @@
 // Fuzzes the MIME reader: the bytes are an article, read for every terminal
 // charset. No line holds a line end, and a part line is no longer than its
 // part's headers allow.
-#include "fuzz_support.h"
 #include "text/mime_reader.h"
+#include "fuzz_support.h"
 #include "text_decoders.h"
 
 using fuzz_support::require;

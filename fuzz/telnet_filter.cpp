@@ -17,7 +17,8 @@ std::string filtered(std::string_view bytes, bool telnetMode, std::string& answe
   std::string data;
   for (char c : bytes) {
     uint8_t byte = 0;
-    if (telnetFilterByte(filter, static_cast<uint8_t>(c), byte, answers)) data += static_cast<char>(byte);
+    if (telnetFilterByte(filter, static_cast<uint8_t>(c), byte, answers))
+      data += static_cast<char>(byte);
   }
   return data;
 }
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(answers.size() % 3 == 0, "answers are whole commands");
     for (size_t i = 0; i < answers.size(); i += 3) {
       uint8_t verb = static_cast<uint8_t>(answers[i + 1]);
-      require(static_cast<uint8_t>(answers[i]) == TelnetIac && (verb == TelnetWont || verb == TelnetDont),
+      require(static_cast<uint8_t>(answers[i]) == TelnetIac &&
+                  (verb == TelnetWont || verb == TelnetDont),
               "answers only refuse");
     }
     std::string none;

@@ -95,7 +95,8 @@ void runGroupLoop(LoopTurn& turn) {
 void setUpGroup(const std::string& group) {
   resetArticleTable(group, groupDirectory(group));
   clearHeaderCache();
-  termWriteNotice("basedir=", articleTable.groupDir + ", basedirsuf=" + articleTable.groupDirSuffix);
+  termWriteNotice("basedir=",
+                  articleTable.groupDir + ", basedirsuf=" + articleTable.groupDirSuffix);
   loadGroupKillPatterns(group);
 }
 

@@ -40,7 +40,8 @@ void applyCharsetSetting(const std::string& staticCharset, bool console) {
   std::string value = getEnv("VANTREL_CHARSET");
   if (value.empty()) value = staticCharset;
   std::string warning;
-  termSetCharset(chooseTerminalCharset(value, console, console ? environmentCodeset() : "", warning));
+  termSetCharset(
+      chooseTerminalCharset(value, console, console ? environmentCodeset() : "", warning));
   if (!warning.empty() && !termStderrIsChannel()) {
     ssize_t written = ::write(STDERR_FILENO, warning.data(), warning.size());
     (void)written;  // a log that cannot be written is no reason to stop

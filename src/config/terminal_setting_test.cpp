@@ -7,7 +7,13 @@
 namespace {
 
 TEST(TerminalSetting, ValueElseTheChannelsDefault) {
-  struct Case { const char* value; bool console; const char* codeset; TermCharset charset; bool warns; };
+  struct Case {
+    const char* value;
+    bool console;
+    const char* codeset;
+    TermCharset charset;
+    bool warns;
+  };
   const Case cases[] = {
       {"", true, "UTF-8", TermCharset::Utf8, false},
       {"", true, "ANSI_X3.4-1968", TermCharset::EightBit, false},

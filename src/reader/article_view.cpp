@@ -33,7 +33,8 @@ void readHeaders(ArticleView& view) {
     return;
   }
   std::string body;
-  while (!atEndOfText(view.file) && body.size() < MimeBodyLimit) body += readTextLine(view.file) + "\n";
+  while (!atEndOfText(view.file) && body.size() < MimeBodyLimit)
+    body += readTextLine(view.file) + "\n";
   for (std::string& line : bodyDisplayLines(headerBlock + "\n" + body, view.charset)) {
     view.ready.push_back(std::move(line));
   }

@@ -18,13 +18,13 @@ inline constexpr std::size_t MimeBodyLimit = 16 * 1024 * 1024;
 
 /// One open article.
 struct ArticleView {
-  TextReader file;                  ///< the article, read from its start
-  bool open = false;                ///< the file is open
+  TextReader file;                              ///< the article, read from its start
+  bool open = false;                            ///< the file is open
   TermCharset charset = TermCharset::EightBit;  ///< the charset lines are shown in
-  std::vector<std::string> ready;   ///< decoded lines not yet taken
-  std::size_t nextReady = 0;        ///< index of the next line in ready
-  std::string bodyCharset;          ///< declared charset of a plain body; empty: by its bytes
-  bool inBody = false;              ///< the header block has been read
+  std::vector<std::string> ready;               ///< decoded lines not yet taken
+  std::size_t nextReady = 0;                    ///< index of the next line in ready
+  std::string bodyCharset;  ///< declared charset of a plain body; empty: by its bytes
+  bool inBody = false;      ///< the header block has been read
 };
 
 /// Opens the article at dosPath for showing in the charset; false when it

@@ -25,11 +25,12 @@ TEST(ArticleView, HeadersDecodedAndBodiesConverted) {
                       TermCharset::Utf8),
             (std::vector<std::string>{"From: J\xc3\xb6rg <j@x>", "Subject: W\xc3\xa4tte", "",
                                       "plain \xc3\xa4", "J\xc3\xb6rg"}));
-  EXPECT_EQ(viewLines("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
-                      "SsO2cmcKbGluZSAy\n",
-                      TermCharset::Cp437),
-            (std::vector<std::string>{"Content-Type: text/plain; charset=utf-8",
-                                      "Content-Transfer-Encoding: base64", "", "J\x94rg", "line 2"}));
+  EXPECT_EQ(
+      viewLines("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+                "SsO2cmcKbGluZSAy\n",
+                TermCharset::Cp437),
+      (std::vector<std::string>{"Content-Type: text/plain; charset=utf-8",
+                                "Content-Transfer-Encoding: base64", "", "J\x94rg", "line 2"}));
   // 8bit: the bytes as they are, headers and body alike.
   EXPECT_EQ(viewLines("Subject: W\xe4tte\n\nW\xe4tte\n", TermCharset::EightBit),
             (std::vector<std::string>{"Subject: W\xe4tte", "", "W\xe4tte"}));

@@ -49,9 +49,7 @@ void reopenArticle(PagerState& state) {
 void closeArticle(PagerState& state) { closeArticleView(state.article); }
 
 /// Reads the next line into currentLine.
-void readArticleLine(PagerState& state) {
-  state.currentLine = nextArticleViewLine(state.article);
-}
+void readArticleLine(PagerState& state) { state.currentLine = nextArticleViewLine(state.article); }
 
 /// Writes currentLine as the screen shows it.
 void showCurrentLine(PagerState& state) {
@@ -282,9 +280,9 @@ void writeArticleToFile(PagerState& state) {
     for (; readable && !atEndOfText(stored); ++lineCount) readTextLine(stored);
     TextWriter writer;
     // An existing file is extended; a missing one is created, never emptied.
-    bool opened = readable &&
-                  (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
-                   openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
+    bool opened =
+        readable && (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
+                     openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
     if (opened) {
       rewindText(stored);
       for (int32_t line = 0; line < lineCount && !atEndOfText(stored); ++line) {

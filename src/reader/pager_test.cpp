@@ -27,11 +27,11 @@ TEST(Pager, DisplayLineCutsTrailingBlanksAndLongLines) {
       {" \t ", ""},
       {"text  \t\t ", "text"},
       {"  indented", "  indented"},
-      {"a\tb", "a       b"},             // tabs go to the next multiple of 8
+      {"a\tb", "a       b"},            // tabs go to the next multiple of 8
       {"\x1b]0;x\x07\x9b", "?]0;x??"},  // controls become stand-ins
-      {x79, x79},                        // 79 characters fit
-      {x79 + "   \t", x79},              // blanks past them do not count
-      {x80, x78 + "<"},                  // 80 never reach the 80th column
+      {x79, x79},                       // 79 characters fit
+      {x79 + "   \t", x79},             // blanks past them do not count
+      {x80, x78 + "<"},                 // 80 never reach the 80th column
       {x80 + " \t", x78 + "<"},
       {std::string(255, 'y'), std::string(78, 'y') + "<"},
       {x78 + "\t\tz", x78 + "<"},

@@ -42,7 +42,8 @@ void quoteBody(TextWriter& reply, const std::string& articlePath) {
     ioFailure(errno, "opening", articlePath);
   }
   bool bodyStarted = false;
-  while (!bodyStarted && !articleViewAtEnd(article)) bodyStarted = nextArticleViewLine(article).empty();
+  while (!bodyStarted && !articleViewAtEnd(article))
+    bodyStarted = nextArticleViewLine(article).empty();
   while (bodyStarted && !articleViewAtEnd(article))
     writeTextLine(reply, cutText("> " + nextArticleViewLine(article)));
   closeArticleView(article);

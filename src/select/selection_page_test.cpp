@@ -103,7 +103,8 @@ TEST(SelectionPage, SubjectColumn) {
       {60, "lost", std::string(50, '>')},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(subjectColumn(c.depth, c.text, TermCharset::EightBit), c.column) << c.depth << " " << c.text;
+    EXPECT_EQ(subjectColumn(c.depth, c.text, TermCharset::EightBit), c.column)
+        << c.depth << " " << c.text;
   // Cells, not bytes; stand-ins before the cut; never half a character.
   std::string wide;
   for (int i = 0; i < 30; ++i) wide += "\xe6\x97\xa5";

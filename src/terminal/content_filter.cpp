@@ -13,12 +13,18 @@ bool opensControl(unsigned char byte) {
 /// The ASCII letter for a cp437 glyph whose byte is one of the six.
 char cp437Letter(unsigned char byte) {
   switch (byte) {
-    case 0x90: return 'E';
-    case 0x98: return 'y';
-    case 0x9B: return 'c';
-    case 0x9D: return 'Y';
-    case 0x9E: return 'P';
-    default: return 'f';
+    case 0x90:
+      return 'E';
+    case 0x98:
+      return 'y';
+    case 0x9B:
+      return 'c';
+    case 0x9D:
+      return 'Y';
+    case 0x9E:
+      return 'P';
+    default:
+      return 'f';
   }
 }
 

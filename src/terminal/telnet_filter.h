@@ -21,20 +21,20 @@ inline constexpr uint8_t TelnetOptionEcho = 1;
 inline constexpr uint8_t TelnetOptionSga = 3;
 
 enum class TelnetState : uint8_t {
-  Data,          ///< between commands
-  Command,       ///< IAC seen
-  Option,        ///< IAC WILL/WONT/DO/DONT seen: the option byte follows
+  Data,               ///< between commands
+  Command,            ///< IAC seen
+  Option,             ///< IAC WILL/WONT/DO/DONT seen: the option byte follows
   Subnegotiation,     ///< inside IAC SB ..., waiting for IAC SE
   SubnegotiationIac,  ///< IAC seen inside a subnegotiation
-  AfterCr,       ///< telnet mode: CR delivered, a NUL or LF after it is dropped
+  AfterCr,            ///< telnet mode: CR delivered, a NUL or LF after it is dropped
 };
 
 /// One connection's filter.
 struct TelnetFilter {
-  bool telnetMode = false;        ///< answer requests, CR NUL / CR LF as CR
+  bool telnetMode = false;  ///< answer requests, CR NUL / CR LF as CR
   TelnetState state = TelnetState::Data;
-  uint8_t verb = 0;               ///< WILL/WONT/DO/DONT awaiting its option
-  int subnegotiationLength = 0;   ///< bytes of the subnegotiation read so far
+  uint8_t verb = 0;              ///< WILL/WONT/DO/DONT awaiting its option
+  int subnegotiationLength = 0;  ///< bytes of the subnegotiation read so far
 };
 
 /// Bytes of one subnegotiation read at most: a longer one has lost its end.

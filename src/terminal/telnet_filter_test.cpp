@@ -27,16 +27,21 @@ Filtered filter(std::string_view bytes, bool telnetMode) {
 }
 
 TEST(TelnetFilter, CommandsAreConsumed) {
-  struct Case { std::string bytes; std::string data; };
+  struct Case {
+    std::string bytes;
+    std::string data;
+  };
   const Case cases[] = {
-      {"a\xFF\xFB\x20" "b", "ab"},                      // IAC WILL 0x20 (the Space)
-      {"\xFF\xFD\x01\xFF\xFC\x18\xFF\xFE\x22q", "q"},   // DO, WONT, DONT
-      {"\xFF\xFA\x18\x01\xFF\xF0n", "n"},               // SB TTYPE SEND SE
+      {"a\xFF\xFB\x20"
+       "b",
+       "ab"},                                                   // IAC WILL 0x20 (the Space)
+      {"\xFF\xFD\x01\xFF\xFC\x18\xFF\xFE\x22q", "q"},           // DO, WONT, DONT
+      {"\xFF\xFA\x18\x01\xFF\xF0n", "n"},                       // SB TTYPE SEND SE
       {"\xFF\xFA\x1F\x00\x50\xFF\xFF\x00\x18\xFF\xF0x"s, "x"},  // a 255 inside SB
-      {"\xFF\xF1\xFF\xF9\xFF\xF4y", "y"},               // NOP, GA, IP
-      {"\xFF\xFF", "\xFF"},                              // IAC IAC
-      {"\xFF\xFA\x18\xFF\xFB\x01z", "z"},               // an SB that lost its SE
-      {"\r\n\r", "\r\n\r"},                             // line ends pass outside telnet mode
+      {"\xFF\xF1\xFF\xF9\xFF\xF4y", "y"},                       // NOP, GA, IP
+      {"\xFF\xFF", "\xFF"},                                     // IAC IAC
+      {"\xFF\xFA\x18\xFF\xFB\x01z", "z"},                       // an SB that lost its SE
+      {"\r\n\r", "\r\n\r"},  // line ends pass outside telnet mode
   };
   for (const Case& c : cases) {
     Filtered out = filter(c.bytes, false);
@@ -51,8 +56,8 @@ TEST(TelnetFilter, CommandsAreConsumed) {
 TEST(TelnetFilter, TelnetModeAnswersOnceAndFoldsLineEnds) {
   // The client's answers to the opening need no answer; other options are
   // refused or declined once.
-  Filtered out = filter("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFB\x18\xFF\xFD\x1F\xFF\xFC\x18",
-                        true);
+  Filtered out =
+      filter("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFB\x18\xFF\xFD\x1F\xFF\xFC\x18", true);
   EXPECT_EQ(out.data, "");
   EXPECT_EQ(out.answers, "\xFF\xFE\x18\xFF\xFC\x1F");
   EXPECT_EQ(filter("a\r\0b\r\nc\r"s, true).data, "a\rb\rc\r");
@@ -61,7 +66,10 @@ TEST(TelnetFilter, TelnetModeAnswersOnceAndFoldsLineEnds) {
 
 TEST(TelnetFilter, OpeningAndOutput) {
   EXPECT_EQ(telnetOpening(), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03");
-  EXPECT_EQ(telnetEscapeOutput("a\xFF" "b\xFF\xFF"), "a\xFF\xFF" "b\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(telnetEscapeOutput("a\xFF"
+                               "b\xFF\xFF"),
+            "a\xFF\xFF"
+            "b\xFF\xFF\xFF\xFF");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ struct TerminalState {
   int inputPos = 0;
   int inputLength = 0;
   KeyDecoder decoder;
-  TelnetFilter telnet;                   ///< telnet commands taken out of serial input
+  TelnetFilter telnet;                          ///< telnet commands taken out of serial input
   TermCharset charset = TermCharset::EightBit;  ///< the caller's charset, for content text
 };
 

@@ -561,15 +561,21 @@ TEST(Terminal, ConsoleOnATerminalIsRawAndRestoredByTheFatalPath) {
 // goes out as it is.
 TEST(Terminal, ContentTextNeverActs) {
   Outcome eightBit = run(ChannelSetup{}, "", [] {
-    termWriteContent("a\x1b[6n\x9b" "b\xe4");
+    termWriteContent(
+        "a\x1b[6n\x9b"
+        "b\xe4");
     termWrite("|", termWriteContent("0123456789", 4), "|\x1b[m");
   });
-  EXPECT_EQ(eightBit.output, "a?[6n?b\xe4" "0123|4|\x1b[m");
+  EXPECT_EQ(eightBit.output,
+            "a?[6n?b\xe4"
+            "0123|4|\x1b[m");
   Outcome utf8 = run(ChannelSetup{}, "", [] {
     termSetCharset(TermCharset::Utf8);
     termWrite(termWriteContent("\xe6\x97\xa5\xe6\x9c\xac\x07", 3), "|");
   });
-  EXPECT_EQ(utf8.output, "\xe6\x97\xa5" "2|");
+  EXPECT_EQ(utf8.output,
+            "\xe6\x97\xa5"
+            "2|");
 }
 
 // On the serial channel telnet commands are never keys; in telnet mode the
@@ -584,7 +590,9 @@ TEST(Terminal, TelnetCommandsAreNoKeys) {
     termWrite("\xff");
     for (int i = 0; i < 3; ++i) termWrite(termReadKey(), " ");
   });
-  EXPECT_EQ(telnet.output, "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xff\xff\xfc\x18" "113 13 120 ");
+  EXPECT_EQ(telnet.output,
+            "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xff\xff\xfc\x18"
+            "113 13 120 ");
   ChannelSetup console;
   console.localMode = true;
   Outcome local = run(console, "\xff\xfb\x20", [] {

@@ -16,12 +16,20 @@ TEST(CellWidth, CountsCellsNotBytes) {
 }
 
 TEST(CellWidth, CutsBetweenWholeCharacters) {
-  struct Case { const char* text; int cells; const char* kept; };
+  struct Case {
+    const char* text;
+    int cells;
+    const char* kept;
+  };
   const Case cases[] = {
       {"abcdef", 3, "abc"},
       {"J\xC3\xB6rg", 2, "J\xC3\xB6"},
-      {"a\xE6\x97\xA5" "b", 2, "a"},
-      {"a\xE6\x97\xA5" "b", 3, "a\xE6\x97\xA5"},
+      {"a\xE6\x97\xA5"
+       "b",
+       2, "a"},
+      {"a\xE6\x97\xA5"
+       "b",
+       3, "a\xE6\x97\xA5"},
       {"e\xCC\x81x", 1, "e\xCC\x81"},
       {"ab", 0, ""},
       {"ab", 5, "ab"},

@@ -12,17 +12,18 @@ namespace {
 
 /// One opened conversion.
 struct Conversion {
-  std::string from;          ///< source charset, as asked for
-  TermCharset to;            ///< target terminal charset
-  iconv_t descriptor;        ///< (iconv_t)-1 when iconv cannot convert this pair
+  std::string from;    ///< source charset, as asked for
+  TermCharset to;      ///< target terminal charset
+  iconv_t descriptor;  ///< (iconv_t)-1 when iconv cannot convert this pair
 };
 
 /// The conversions opened so far; a session meets a handful of charsets.
 struct ConversionCache {
-  std::vector<Conversion> conversions;   ///< the pairs asked for last, in order of first use
+  std::vector<Conversion> conversions;  ///< the pairs asked for last, in order of first use
   ~ConversionCache() {
     for (Conversion& conversion : conversions) {
-      if (conversion.descriptor != reinterpret_cast<iconv_t>(-1)) iconv_close(conversion.descriptor);
+      if (conversion.descriptor != reinterpret_cast<iconv_t>(-1))
+        iconv_close(conversion.descriptor);
     }
   }
 };
@@ -60,10 +61,14 @@ bool isAsciiName(const std::string& folded) {
 bool agrees(std::string_view charset, TermCharset terminal) {
   std::string folded = foldedName(charset);
   switch (terminal) {
-    case TermCharset::Utf8: return isOneOf(folded, {"utf8"});
-    case TermCharset::Latin1: return isOneOf(folded, {"iso88591", "latin1", "l1", "iso885911987"});
-    case TermCharset::Cp437: return isOneOf(folded, {"cp437", "ibm437", "437"});
-    case TermCharset::EightBit: return true;
+    case TermCharset::Utf8:
+      return isOneOf(folded, {"utf8"});
+    case TermCharset::Latin1:
+      return isOneOf(folded, {"iso88591", "latin1", "l1", "iso885911987"});
+    case TermCharset::Cp437:
+      return isOneOf(folded, {"cp437", "ibm437", "437"});
+    case TermCharset::EightBit:
+      return true;
   }
   return false;
 }
@@ -79,10 +84,14 @@ bool asciiIsNotItself(std::string_view charset) {
 
 const char* iconvTargetOf(TermCharset terminal) {
   switch (terminal) {
-    case TermCharset::Utf8: return "UTF-8";
-    case TermCharset::Cp437: return "IBM437//TRANSLIT";
-    case TermCharset::Latin1: return "ISO-8859-1//TRANSLIT";
-    case TermCharset::EightBit: break;
+    case TermCharset::Utf8:
+      return "UTF-8";
+    case TermCharset::Cp437:
+      return "IBM437//TRANSLIT";
+    case TermCharset::Latin1:
+      return "ISO-8859-1//TRANSLIT";
+    case TermCharset::EightBit:
+      break;
   }
   return "UTF-8";
 }
@@ -165,10 +174,14 @@ bool parseTermCharset(std::string_view name, TermCharset& charset) {
 
 const char* termCharsetName(TermCharset charset) {
   switch (charset) {
-    case TermCharset::Utf8: return "utf-8";
-    case TermCharset::Cp437: return "cp437";
-    case TermCharset::Latin1: return "latin-1";
-    case TermCharset::EightBit: return "8bit";
+    case TermCharset::Utf8:
+      return "utf-8";
+    case TermCharset::Cp437:
+      return "cp437";
+    case TermCharset::Latin1:
+      return "latin-1";
+    case TermCharset::EightBit:
+      return "8bit";
   }
   return "8bit";
 }
@@ -223,16 +236,21 @@ bool isValidUtf8(std::string_view text) {
 
 std::string mimeCharsetName(TermCharset terminal, bool textIsUtf8) {
   switch (terminal) {
-    case TermCharset::Utf8: return "UTF-8";
-    case TermCharset::Cp437: return "IBM437";
-    case TermCharset::Latin1: return "ISO-8859-1";
-    case TermCharset::EightBit: break;
+    case TermCharset::Utf8:
+      return "UTF-8";
+    case TermCharset::Cp437:
+      return "IBM437";
+    case TermCharset::Latin1:
+      return "ISO-8859-1";
+    case TermCharset::EightBit:
+      break;
   }
   return textIsUtf8 ? "UTF-8" : "windows-1252";
 }
 
 bool charsetKnown(std::string_view charset) {
-  return !charset.empty() && conversionFor(charset, TermCharset::Utf8) != reinterpret_cast<iconv_t>(-1);
+  return !charset.empty() &&
+         conversionFor(charset, TermCharset::Utf8) != reinterpret_cast<iconv_t>(-1);
 }
 
 std::string textCharsetOf(std::string_view declared, std::string_view text) {

@@ -10,10 +10,10 @@
 
 /// The charsets a caller's terminal can be set to.
 enum class TermCharset : uint8_t {
-  Utf8,       ///< UTF-8
-  Cp437,      ///< the IBM PC's code page 437
-  Latin1,     ///< ISO 8859-1
-  EightBit,   ///< bytes above 127 sent as they are: the caller's own glyphs
+  Utf8,      ///< UTF-8
+  Cp437,     ///< the IBM PC's code page 437
+  Latin1,    ///< ISO 8859-1
+  EightBit,  ///< bytes above 127 sent as they are: the caller's own glyphs
 };
 
 /// Reads a charset setting ("utf-8", "cp437", "latin-1", "8bit", any case);

@@ -7,11 +7,15 @@
 namespace {
 
 TEST(Charset, SettingNamesReadInAnyCase) {
-  struct Case { const char* name; bool known; TermCharset charset; };
+  struct Case {
+    const char* name;
+    bool known;
+    TermCharset charset;
+  };
   const Case cases[] = {
-      {"utf-8", true, TermCharset::Utf8},     {"UTF8", true, TermCharset::Utf8},
-      {"cp437", true, TermCharset::Cp437},    {"Latin-1", true, TermCharset::Latin1},
-      {"latin1", true, TermCharset::Latin1},  {"8bit", true, TermCharset::EightBit},
+      {"utf-8", true, TermCharset::Utf8},       {"UTF8", true, TermCharset::Utf8},
+      {"cp437", true, TermCharset::Cp437},      {"Latin-1", true, TermCharset::Latin1},
+      {"latin1", true, TermCharset::Latin1},    {"8bit", true, TermCharset::EightBit},
       {"koi8-r", false, TermCharset::EightBit}, {"", false, TermCharset::EightBit},
   };
   for (const Case& c : cases) {
@@ -47,7 +51,12 @@ TEST(Charset, ArticleCharsetIsDeclaredElseFoundFromTheBytes) {
 }
 
 TEST(Charset, ConvertsToEachTerminalCharset) {
-  struct Case { const char* text; const char* charset; TermCharset terminal; const char* shown; };
+  struct Case {
+    const char* text;
+    const char* charset;
+    TermCharset terminal;
+    const char* shown;
+  };
   const Case cases[] = {
       {"Jon W\xE4tte", "", TermCharset::Utf8, "Jon W\xC3\xA4tte"},
       {"Jon W\xE4tte", "", TermCharset::Cp437, "Jon W\x84tte"},
@@ -62,7 +71,9 @@ TEST(Charset, ConvertsToEachTerminalCharset) {
       {"\xE6\x97\xA5", "utf-8", TermCharset::Latin1, "?"},
       {"\xE6\x97\xA5", "utf-8", TermCharset::Cp437, "?"},
       // bytes that do not belong to the declared charset: one stand-in each
-      {"a\xFF" "b", "utf-8", TermCharset::Cp437, "a?b"},
+      {"a\xFF"
+       "b",
+       "utf-8", TermCharset::Cp437, "a?b"},
       {"a\x81z", "windows-1252", TermCharset::Utf8, "a\xEF\xBF\xBDz"},
       {"\xC4\xE9", "iso-8859-1", TermCharset::Utf8, "\xC3\x84\xC3\xA9"},
       {"\xA4", "iso-8859-15", TermCharset::Utf8, "\xE2\x82\xAC"},

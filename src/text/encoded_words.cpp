@@ -15,9 +15,9 @@ namespace {
 
 /// One piece of a header value.
 struct Piece {
-  bool encoded = false;   ///< an encoded word (bytes are its decoded bytes)
-  std::string charset;    ///< an encoded word's charset
-  std::string bytes;      ///< the text: decoded bytes, or raw text
+  bool encoded = false;  ///< an encoded word (bytes are its decoded bytes)
+  std::string charset;   ///< an encoded word's charset
+  std::string bytes;     ///< the text: decoded bytes, or raw text
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -54,7 +54,7 @@ bool readEncodedWord(std::string_view text, size_t start, size_t& length, Piece&
 /// encoded words dropped and adjacent words of one charset joined.
 std::vector<Piece> piecesOf(std::string_view raw) {
   std::vector<Piece> pieces;
-  std::string pending;   // raw text since the last encoded word
+  std::string pending;  // raw text since the last encoded word
   size_t i = 0;
   while (i < raw.size()) {
     Piece word;

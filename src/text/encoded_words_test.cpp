@@ -7,7 +7,11 @@
 namespace {
 
 TEST(EncodedWords, DecodedAndConverted) {
-  struct Case { const char* raw; TermCharset terminal; const char* shown; };
+  struct Case {
+    const char* raw;
+    TermCharset terminal;
+    const char* shown;
+  };
   const Case cases[] = {
       {"=?UTF-8?Q?J=C3=B6rg?= <j@example.com>", TermCharset::Utf8, "J\xC3\xB6rg <j@example.com>"},
       {"=?UTF-8?Q?J=C3=B6rg?= <j@example.com>", TermCharset::Cp437, "J\x94rg <j@example.com>"},

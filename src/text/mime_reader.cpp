@@ -58,8 +58,8 @@ std::vector<std::string> linesOf(std::string_view text) {
 
 /// One part of a multipart body, and its place in the list.
 struct MimePart {
-  std::string_view headers;   ///< the part's header block
-  std::string_view body;      ///< the part's body, still encoded
+  std::string_view headers;  ///< the part's header block
+  std::string_view body;     ///< the part's body, still encoded
 };
 
 /// The parts of a multipart body between its boundary lines.
@@ -155,7 +155,8 @@ void walkParts(PartWalk& walk, std::string_view body, std::string_view boundary,
         walk.lines.push_back(std::move(line));
       }
     } else {
-      walk.lines.push_back(partLine(walk.partNumber, type, part.headers, decoded.size(), walk.terminal));
+      walk.lines.push_back(
+          partLine(walk.partNumber, type, part.headers, decoded.size(), walk.terminal));
     }
   }
 }
@@ -173,7 +174,8 @@ std::string mimeHeaderValue(std::string_view headerBlock, std::string_view name)
     }
     if (inHeader) return value;
     size_t colon = line.find(':');
-    if (colon != std::string_view::npos && equalsIgnoringCase(trimmed(line.substr(0, colon)), name)) {
+    if (colon != std::string_view::npos &&
+        equalsIgnoringCase(trimmed(line.substr(0, colon)), name)) {
       inHeader = true;
       value = std::string(trimmed(line.substr(colon + 1)));
     }
@@ -195,7 +197,7 @@ std::string mimeParameter(std::string_view value, std::string_view name) {
     std::string_view key = trimmed(rest.substr(0, equals));
     std::string_view text = trimmed(rest.substr(equals + 1));
     std::string parameter;
-    size_t length = 0;   // bytes of text the value takes
+    size_t length = 0;  // bytes of text the value takes
     if (!text.empty() && text[0] == '"') {
       size_t i = 1;
       for (; i < text.size() && text[i] != '"'; ++i) {
@@ -208,7 +210,8 @@ std::string mimeParameter(std::string_view value, std::string_view name) {
       parameter = std::string(text.substr(0, length));
     }
     if (equalsIgnoringCase(key, name)) return parameter;
-    size_t consumed = static_cast<size_t>(text.data() - value.data()) + std::min(length, text.size());
+    size_t consumed =
+        static_cast<size_t>(text.data() - value.data()) + std::min(length, text.size());
     position = value.find(';', consumed);
   }
   return "";

@@ -30,8 +30,7 @@ std::string mimeParameter(std::string_view value, std::string_view name);
 ContentType parseContentType(std::string_view value);
 
 /// The article's header block (up to its first empty line) and body.
-void splitArticle(std::string_view article, std::string_view& headerBlock,
-                  std::string_view& body);
+void splitArticle(std::string_view article, std::string_view& headerBlock, std::string_view& body);
 /// The body lines of the article (header block and body, lines ended by
 /// "\n" or "\r\n") as they are shown, in the terminal charset.
 std::vector<std::string> bodyDisplayLines(std::string_view article, TermCharset terminal);

@@ -7,7 +7,10 @@
 namespace {
 
 TEST(TransferDecoding, QuotedPrintableBodies) {
-  struct Case { const char* encoded; const char* decoded; };
+  struct Case {
+    const char* encoded;
+    const char* decoded;
+  };
   const Case cases[] = {
       {"a=3Db\n", "a=b\n"},
       {"soft=\nbreak\n", "softbreak\n"},
@@ -23,7 +26,10 @@ TEST(TransferDecoding, QuotedPrintableBodies) {
 }
 
 TEST(TransferDecoding, Base64Bodies) {
-  struct Case { const char* encoded; const char* decoded; };
+  struct Case {
+    const char* encoded;
+    const char* decoded;
+  };
   const Case cases[] = {
       {"aGVsbG8gd29ybGQ=\n", "hello world"},
       {"aGVs\r\nbG8=\n", "hello"},

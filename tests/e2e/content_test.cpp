@@ -26,7 +26,8 @@ const std::string GroupDir = Site::groupPath(Group);
 /// queries (CSI 6n, c, 21t), a lone ESC, BEL, BS, FF, NUL and the 8-bit CSI.
 const std::string Payload =
     std::string("\x1b]0;owned\x07\x1b]2;t2\x1b\\\x1b]52;c;cm0gLXJmIH4vKg==\x07") +
-    "\x1bP1$qm\x1b\\\x1b[6n\x1b[c\x1b[21t\x1b" + "X\x07\x08\x0c" + std::string(1, '\0') + "\x9b" + "6n";
+    "\x1bP1$qm\x1b\\\x1b[6n\x1b[c\x1b[21t\x1b" + "X\x07\x08\x0c" + std::string(1, '\0') + "\x9b" +
+    "6n";
 
 std::vector<std::string> injectionLines() {
   return {"From: Mallory" + Payload + " <mallory@evil.example>",
@@ -78,9 +79,8 @@ std::string withoutOwnSequences(const std::string& output) {
     bool c1 = !eightBit && byte == 0xC2 && i + 1 < rest.size() &&
               static_cast<unsigned char>(rest[i + 1]) <= 0x9F;
     if (isControl(byte, eightBit) || c1) {
-      return ::testing::AssertionFailure()
-             << "control byte " << static_cast<int>(byte) << " at " << i << " in: "
-             << rest.substr(i < 20 ? 0 : i - 20, 60);
+      return ::testing::AssertionFailure() << "control byte " << static_cast<int>(byte) << " at "
+                                           << i << " in: " << rest.substr(i < 20 ? 0 : i - 20, 60);
     }
   }
   return ::testing::AssertionSuccess();
@@ -137,10 +137,12 @@ TEST(Content, InjectionArticleShowsHarmlesslyOnBothProfiles) {
 TEST(Content, InjectionArticleShowsHarmlesslyOnUtf8) {
   Site site = injectionSite();
   // A UTF-8 article whose C1 controls are UTF-8 characters.
-  site.write(GroupDir + "/2",
-             "From: Eve <eve@evil.example>\nNewsgroups: " + Group +
-                 "\nSubject: c1 \xc2\x9b" "6n \xc2\x9d" "0;x\xc2\x9c \xc3\xa4\n"
-                 "Date: Tue, 6 Jun 1995 12:00:00 GMT\n\nc1 \xc2\x9b" "6n \xc2\x90q\xc2\x9c \xc3\xa4\n");
+  site.write(GroupDir + "/2", "From: Eve <eve@evil.example>\nNewsgroups: " + Group +
+                                  "\nSubject: c1 \xc2\x9b"
+                                  "6n \xc2\x9d"
+                                  "0;x\xc2\x9c \xc3\xa4\n"
+                                  "Date: Tue, 6 Jun 1995 12:00:00 GMT\n\nc1 \xc2\x9b"
+                                  "6n \xc2\x90q\xc2\x9c \xc3\xa4\n");
   Launch how = profileLaunch(site, false);
   how.env.push_back("VANTREL_CHARSET=utf-8");
   how.utf8 = true;
@@ -152,14 +154,18 @@ TEST(Content, InjectionArticleShowsHarmlesslyOnUtf8) {
   const std::string standIn = "\xef\xbf\xbd";
   int row = rowHolding(p, "Eve", true);
   ASSERT_GT(row, 0) << screenText(p);
-  EXPECT_NE(screenRowUtf8(p, row).find("c1 " + standIn + "6n " + standIn + "0;x" + standIn + " \xc3\xa4"),
-            std::string::npos)
+  EXPECT_NE(
+      screenRowUtf8(p, row).find("c1 " + standIn + "6n " + standIn + "0;x" + standIn + " \xc3\xa4"),
+      std::string::npos)
       << screenRowUtf8(p, row);
   send(p, "@ ");
   ASSERT_TRUE(waitForScreen(p, "last line")) << screenText(p);
   std::string body = screenRowUtf8(p, 6);
   EXPECT_EQ(body.substr(0, 4 + standIn.size()), "body" + standIn);
-  EXPECT_NE(body.find("\xe2\x80\xba" "6n"), std::string::npos) << body;
+  EXPECT_NE(body.find("\xe2\x80\xba"
+                      "6n"),
+            std::string::npos)
+      << body;
   send(p, "n");
   ASSERT_TRUE(waitUntil(p, [&] { return rowHolding(p, "c1 " + standIn + "6n", true) > 0; }))
       << screenText(p);
@@ -215,41 +221,80 @@ std::vector<CharsetCase> charsetCases() {
   for (int i = 0; i < 34 * 1024 / 57; ++i) photo += std::string(76, 'A') + "\n";
   return {
       {"latin-1",
-       {"From: Jon W\xe4tte <jw@example.com>", "Subject: Gr\xfc\xdf" "e aus K\xf6ln"},
-       "Sch\xf6ne Gr\xfc\xdf" "e\n",
-       "Jon W\xc3\xa4tte", "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln", "Sch\xc3\xb6ne Gr\xc3\xbc\xc3\x9f" "e",
-       "Jon W\x84tte", "Gr\x81\xe1" "e aus K\x94ln", "Sch\x94ne Gr\x81\xe1" "e"},
+       {"From: Jon W\xe4tte <jw@example.com>",
+        "Subject: Gr\xfc\xdf"
+        "e aus K\xf6ln"},
+       "Sch\xf6ne Gr\xfc\xdf"
+       "e\n",
+       "Jon W\xc3\xa4tte",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e aus K\xc3\xb6ln",
+       "Sch\xc3\xb6ne Gr\xc3\xbc\xc3\x9f"
+       "e",
+       "Jon W\x84tte",
+       "Gr\x81\xe1"
+       "e aus K\x94ln",
+       "Sch\x94ne Gr\x81\xe1"
+       "e"},
       {"utf-8",
        {"From: J\xc3\xb6rg <j@example.com>", "Subject: Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"},
-       "na\xc3\xafve \xe2\x82\xac" "5\n",
-       "J\xc3\xb6rg", "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", "na\xc3\xafve \xe2\x82\xac" "5",
-       "J\x94rg", "Caf\x82 ??", "na\x8bve EUR5"},
+       "na\xc3\xafve \xe2\x82\xac"
+       "5\n",
+       "J\xc3\xb6rg",
+       "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+       "na\xc3\xafve \xe2\x82\xac"
+       "5",
+       "J\x94rg",
+       "Caf\x82 ??",
+       "na\x8bve EUR5"},
       {"encoded words",
        {"From: =?UTF-8?Q?J=C3=B6rg_M=C3=BCller?= <jm@example.com>",
         "Subject: =?ISO-8859-1?Q?Gr=FC=DFe?= =?UTF-8?B?IGF1cyBNw7xuY2hlbg==?="},
        "plain body\n",
-       "J\xc3\xb6rg M\xc3\xbcller", "Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen", "plain body",
-       "J\x94rg M\x81ller", "Gr\x81\xe1" "e aus M\x81nchen", "plain body"},
+       "J\xc3\xb6rg M\xc3\xbcller",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e aus M\xc3\xbcnchen",
+       "plain body",
+       "J\x94rg M\x81ller",
+       "Gr\x81\xe1"
+       "e aus M\x81nchen",
+       "plain body"},
       {"quoted-printable",
        {"From: Qp <qp@example.com>", "Subject: qp body", "MIME-Version: 1.0",
-        "Content-Type: text/plain; charset=iso-8859-1", "Content-Transfer-Encoding: quoted-printable"},
+        "Content-Type: text/plain; charset=iso-8859-1",
+        "Content-Transfer-Encoding: quoted-printable"},
        "x =3D y, W=E4tte=\n continued\n",
-       "Qp", "qp body", "x = y, W\xc3\xa4tte continued",
-       "Qp", "qp body", "x = y, W\x84tte continued"},
+       "Qp",
+       "qp body",
+       "x = y, W\xc3\xa4tte continued",
+       "Qp",
+       "qp body",
+       "x = y, W\x84tte continued"},
       {"base64",
        {"From: B64 <b@example.com>", "Subject: base64 body", "MIME-Version: 1.0",
         "Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: base64"},
        "R3LDvMOfZSBhdXMgS8O2bG4K\n",
-       "B64", "base64 body", "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln",
-       "B64", "base64 body", "Gr\x81\xe1" "e aus K\x94ln"},
+       "B64",
+       "base64 body",
+       "Gr\xc3\xbc\xc3\x9f"
+       "e aus K\xc3\xb6ln",
+       "B64",
+       "base64 body",
+       "Gr\x81\xe1"
+       "e aus K\x94ln"},
       {"multipart",
        {"From: Multi <m@example.com>", "Subject: with a photo", "MIME-Version: 1.0",
         "Content-Type: multipart/mixed; boundary=\"next\""},
        "This is a MIME message.\n--next\nContent-Type: text/plain; charset=utf-8\n\n"
        "the photo, K\xc3\xb6ln\n--next\nContent-Type: image/png; name=\"photo.png\"\n"
-       "Content-Transfer-Encoding: base64\n\n" + photo + "--next--\n",
-       "Multi", "with a photo", "[part 2: image/png \"photo.png\", 34 KB]",
-       "Multi", "with a photo", "[part 2: image/png \"photo.png\", 34 KB]"},
+       "Content-Transfer-Encoding: base64\n\n" +
+           photo + "--next--\n",
+       "Multi",
+       "with a photo",
+       "[part 2: image/png \"photo.png\", 34 KB]",
+       "Multi",
+       "with a photo",
+       "[part 2: image/png \"photo.png\", 34 KB]"},
   };
 }
 
@@ -342,7 +387,8 @@ TEST(Content, WhatIsStoredOrSentKeepsTheArticleAsItIs) {
   // reply's To: and Subject: and the file w writes keep the article's bytes.
   Site site = makeSite();
   site.setJoin({Group + " 0"});
-  writeScript(site, "bin/edit.sh", "for f; do last=\"$f\"; done\necho \"sent from K\xc3\xb6ln\" >> \"$last\"\n");
+  writeScript(site, "bin/edit.sh",
+              "for f; do last=\"$f\"; done\necho \"sent from K\xc3\xb6ln\" >> \"$last\"\n");
   const std::string stored =
       "From: =?UTF-8?Q?J=C3=B6rg?= <jorg@far.example>\nNewsgroups: comp.misc\n"
       "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\nDate: 5 Jun 1995 12:00:00 GMT\n"
@@ -369,15 +415,21 @@ TEST(Content, WhatIsStoredOrSentKeepsTheArticleAsItIs) {
   EXPECT_EQ(runSession(session, 15000), "");
   const std::string& out = session.program->output;
   EXPECT_NE(out.find("J\xc3\xb6rg"), std::string::npos);
-  EXPECT_NE(out.find("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, a = b\r\n"), std::string::npos);
-  EXPECT_EQ(site.read("user/alice/saved"), joinLines(splitLines(stored.substr(0, stored.size() - 1), "\n"), "\r\n"));
-  EXPECT_NE(site.read("user/alice/kill").find("Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?="), std::string::npos)
+  EXPECT_NE(out.find("Gr\xc3\xbc\xc3\x9f"
+                     "e aus K\xc3\xb6ln, a = b\r\n"),
+            std::string::npos);
+  EXPECT_EQ(site.read("user/alice/saved"),
+            joinLines(splitLines(stored.substr(0, stored.size() - 1), "\n"), "\r\n"));
+  EXPECT_NE(site.read("user/alice/kill").find("Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?="),
+            std::string::npos)
       << site.read("user/alice/kill");
   const std::string data = site.read("spool/hub/0041.DAT");
   for (const char* line :
-       {"To: jorg@far.example (=?UTF-8?Q?J=C3=B6rg?=)\n", "Subject: Re: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\n",
-        "MIME-Version: 1.0\n", "Content-Type: text/plain; charset=UTF-8\n",
-        "Content-Transfer-Encoding: 8bit\n", "\n> Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, a = b\n",
+       {"To: jorg@far.example (=?UTF-8?Q?J=C3=B6rg?=)\n",
+        "Subject: Re: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\n", "MIME-Version: 1.0\n",
+        "Content-Type: text/plain; charset=UTF-8\n", "Content-Transfer-Encoding: 8bit\n",
+        "\n> Gr\xc3\xbc\xc3\x9f"
+        "e aus K\xc3\xb6ln, a = b\n",
         "sent from K\xc3\xb6ln\n"}) {
     EXPECT_NE(data.find(line), std::string::npos) << line << "\nin:\n" << data;
   }

@@ -56,7 +56,8 @@ bool readSome(Program& program, int timeoutMs) {
 void answerQuery(Program& program) {
   ++program.queriesAnswered;
   if (!program.queryAnswer.empty() && program.inputFd >= 0) {
-    ssize_t ignored = write(program.inputFd, program.queryAnswer.data(), program.queryAnswer.size());
+    ssize_t ignored =
+        write(program.inputFd, program.queryAnswer.data(), program.queryAnswer.size());
     (void)ignored;
   }
 }

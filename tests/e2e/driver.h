@@ -38,9 +38,10 @@ struct Launch {
   int outputPipeBytes = 0;                      ///< SerialPipe: shrink the output pipe to this size
   std::string account;  ///< when the tests run as root: run as this user (e.g. "nobody")
   long long fileSizeLimit =
-      -1;  ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
-  bool utf8 = false;                            ///< the emulator reads UTF-8 (else one byte per character)
-  std::string queryAnswer;  ///< sent as keys whenever the emulator answers a query; empty: answers dropped
+      -1;             ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
+  bool utf8 = false;  ///< the emulator reads UTF-8 (else one byte per character)
+  std::string
+      queryAnswer;  ///< sent as keys whenever the emulator answers a query; empty: answers dropped
 };
 
 /// A running (or ended) program and its rendered screen.

@@ -32,7 +32,10 @@ TerminalScreen::~TerminalScreen() {
 }
 
 TerminalScreen::TerminalScreen(TerminalScreen&& other) noexcept
-    : rows_(other.rows_), columns_(other.columns_), vt_(other.vt_), screen_(other.screen_),
+    : rows_(other.rows_),
+      columns_(other.columns_),
+      vt_(other.vt_),
+      screen_(other.screen_),
       answered_(std::move(other.answered_)) {
   other.vt_ = nullptr;
   other.screen_ = nullptr;
