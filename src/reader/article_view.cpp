@@ -5,16 +5,6 @@
 
 namespace {
 
-/// True when the body must be decoded whole: multipart, quoted-printable
-/// or base64.
-bool needsMimeDecoding(const std::string& headerBlock) {
-  ContentType type = parseContentType(mimeHeaderValue(headerBlock, "content-type"));
-  if (type.type == "multipart" && !type.boundary.empty()) return true;
-  std::string encoding = mimeHeaderValue(headerBlock, "content-transfer-encoding");
-  for (char& c : encoding) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return encoding == "quoted-printable" || encoding == "base64";
-}
-
 /// Reads the header block into ready (decoded) and prepares the body.
 void readHeaders(ArticleView& view) {
   std::string headerBlock;
@@ -28,7 +18,7 @@ void readHeaders(ArticleView& view) {
     view.ready.push_back(decodeHeaderValue(line, view.charset));
   }
   view.inBody = true;
-  if (!needsMimeDecoding(headerBlock)) {
+  if (!needsBodyDecoding(headerBlock)) {
     view.bodyCharset = parseContentType(mimeHeaderValue(headerBlock, "content-type")).charset;
     return;
   }

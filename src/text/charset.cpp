@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/string_utils.h"
+
 namespace {
 
 /// One opened conversion.
@@ -35,15 +37,13 @@ constexpr size_t MaxConversions = 16;
 
 constexpr std::string_view Utf8StandIn = "\xEF\xBF\xBD";
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 /// The charset name folded for comparison: lower case, without "-" and "_".
 std::string foldedName(std::string_view name) {
   std::string folded;
   for (char c : name) {
-    if (c != '-' && c != '_' && c != ' ') folded += lowerAscii(c);
+    if (c != '-' && c != '_' && c != ' ') folded += c;
   }
-  return folded;
+  return lowerCase(folded);
 }
 
 bool isOneOf(const std::string& folded, std::initializer_list<std::string_view> names) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "base/string_utils.h"
 #include "text/transfer_decoding.h"
 
 namespace {
@@ -16,20 +17,8 @@ namespace {
 /// Multipart parts nested deeper than this are listed, not opened.
 constexpr int MaxMultipartDepth = 8;
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lowerAscii(c);
-  return out;
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && lowerCase(a) == lowerCase(b);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -96,16 +85,21 @@ std::vector<MimePart> partsOf(std::string_view body, std::string_view boundary) 
   return parts;
 }
 
+/// The Content-Transfer-Encoding of a header block, in lower case.
+std::string transferEncodingOf(std::string_view headers) {
+  return lowerCase(trimmed(mimeHeaderValue(headers, "content-transfer-encoding")));
+}
+
 /// The part's body with its transfer encoding undone.
 std::string decodedBody(std::string_view headers, std::string_view body) {
-  std::string encoding = lowered(trimmed(mimeHeaderValue(headers, "content-transfer-encoding")));
+  std::string encoding = transferEncodingOf(headers);
   if (encoding == "quoted-printable") return decodeQuotedPrintable(body);
   if (encoding == "base64") return decodeBase64(body);
   return std::string(body);
 }
 
 bool isIdentityEncoding(std::string_view headers) {
-  std::string encoding = lowered(trimmed(mimeHeaderValue(headers, "content-transfer-encoding")));
+  std::string encoding = transferEncodingOf(headers);
   return encoding != "quoted-printable" && encoding != "base64";
 }
 
@@ -222,12 +216,17 @@ ContentType parseContentType(std::string_view value) {
   std::string_view media = trimmed(value.substr(0, value.find(';')));
   size_t slash = media.find('/');
   if (slash == std::string_view::npos || slash == 0 || slash + 1 == media.size()) return type;
-  type.type = lowered(trimmed(media.substr(0, slash)));
-  type.subtype = lowered(trimmed(media.substr(slash + 1)));
+  type.type = lowerCase(trimmed(media.substr(0, slash)));
+  type.subtype = lowerCase(trimmed(media.substr(slash + 1)));
   type.charset = mimeParameter(value, "charset");
   type.boundary = mimeParameter(value, "boundary");
   type.name = mimeParameter(value, "name");
   return type;
+}
+
+bool needsBodyDecoding(std::string_view headerBlock) {
+  ContentType type = parseContentType(mimeHeaderValue(headerBlock, "content-type"));
+  return (type.type == "multipart" && !type.boundary.empty()) || !isIdentityEncoding(headerBlock);
 }
 
 void splitArticle(std::string_view article, std::string_view& headerBlock, std::string_view& body) {

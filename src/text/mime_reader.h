@@ -29,6 +29,9 @@ std::string mimeParameter(std::string_view value, std::string_view name);
 /// Reads a Content-Type value; an empty or unreadable one is text/plain.
 ContentType parseContentType(std::string_view value);
 
+/// True when a body under the header block must be decoded to be read:
+/// multipart, quoted-printable or base64.
+bool needsBodyDecoding(std::string_view headerBlock);
 /// The article's header block (up to its first empty line) and body.
 void splitArticle(std::string_view article, std::string_view& headerBlock, std::string_view& body);
 /// The body lines of the article (header block and body, lines ended by
