@@ -436,3 +436,48 @@ TEST(Content, WhatIsStoredOrSentKeepsTheArticleAsItIs) {
   // The MIME lines close the header: before the empty line that ends it.
   EXPECT_LT(data.find("Content-Transfer-Encoding: 8bit\n"), data.find("\n\n"));
 }
+
+TEST(Content, WideCharactersKeepTheColumns) {
+  // An author of 30 cells and a subject of 70: cut to 20 and 50 cells of
+  // whole characters, the size column where it always is.
+  Site site = makeSite();
+  site.setJoin({Group + " 0"});
+  std::string name, subject;
+  for (int i = 0; i < 15; ++i) name += "\xe6\x97\xa5";
+  for (int i = 0; i < 35; ++i) subject += "\xe8\xaa\x9e";
+  site.addArticle(Group, 1,
+                  {"From: " + name + " <n@example.jp>", "Newsgroups: " + Group,
+                   "Subject: x" + subject, "Date: Mon, 5 Jun 1995 12:00:00 GMT"});
+  Launch how = profileLaunch(site, false);
+  how.env.push_back("VANTREL_CHARSET=utf-8");
+  how.utf8 = true;
+  auto program = launch(how);
+  Program& p = *program;
+  ASSERT_TRUE(waitForScreen(p, "more on later screen(s)")) << p.output;
+  // a, blank, ten wide characters (20 cells), blank, size right-aligned in
+  // columns 24 to 27, blank, "x" and 24 wide characters (49 cells).
+  EXPECT_EQ(screenRowUtf8(p, 3),
+            "a " + name.substr(0, 10 * 3) + "    1 x" + subject.substr(0, 24 * 3));
+  EXPECT_EQ(cellChar(p, 27, 3), '1');
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}
+
+TEST(Content, UnknownCharsetIsOneWarningAndEightBit) {
+  Site site = makeSite();
+  site.setJoin({Group + " 0"});
+  site.addArticle(Group, 1,
+                  {"From: Jon W\xe4tte <jw@example.com>", "Newsgroups: " + Group, "Subject: x",
+                   "Date: Mon, 5 Jun 1995 12:00:00 GMT"});
+  Launch how = pipeLaunch(doorBinary(), {"-u", "alice"}, site.env({"VANTREL_CHARSET=ebcdic"}));
+  how.cwd = site.root;
+  auto program = launch(how);
+  Program& p = *program;
+  ASSERT_TRUE(waitForOutput(p, "more on later screen(s)")) << p.output;
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+  EXPECT_EQ(
+      stderrText(p),
+      "vantrel: warning: unknown charset ebcdic (utf-8, cp437, latin-1 or 8bit); using 8bit\n");
+  EXPECT_NE(p.output.find("Jon W\xe4tte"), std::string::npos);
+}

@@ -147,7 +147,7 @@ TEST(Telnet, ClientOptionBytesNeverActAsKeys) {
     SCOPED_TRACE(telnetMode ? "telnet mode" : "serial channel");
     Site site = makeSite();
     site.setJoin({Group + " 0"});
-    site.addSimpleArticle(Group, 1, "only one");
+    site.addSimpleArticle(Group, 1, "only \xff one");
     Launch how = pipeLaunch(doorBinary(), {"-u", "alice"}, site.env());
     if (telnetMode) how.env.push_back("VANTREL_TELNET=1");
     how.cwd = site.root;
@@ -169,8 +169,11 @@ TEST(Telnet, ClientOptionBytesNeverActAsKeys) {
       EXPECT_EQ(p.output.rfind("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03", 0), 0u);
       EXPECT_NE(p.output.find("\xff\xfe\x20"), std::string::npos);
       EXPECT_NE(p.output.find("\xff\xfc\x51"), std::string::npos);
+      // A 255 of an article reaches the client as data, doubled.
+      EXPECT_NE(p.output.find("only \xff\xff one"), std::string::npos);
     } else {
-      EXPECT_EQ(p.output.find('\xff'), std::string::npos);
+      EXPECT_NE(p.output.find("only \xff one"), std::string::npos);
+      EXPECT_EQ(p.output.find("\xff\xff"), std::string::npos);
     }
   }
 }
