@@ -252,8 +252,9 @@ void collectErrors(FedPipes& pipes, std::string& text) {
     closeIfOpen(pipes.errorRead);
     return;
   }
-  text.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n),
-                                            MaxChildErrorText - std::min(MaxChildErrorText, text.size())));
+  text.append(buffer,
+              std::min<std::size_t>(static_cast<std::size_t>(n),
+                                    MaxChildErrorText - std::min(MaxChildErrorText, text.size())));
 }
 
 /// Feeds and drains the child until both pipes are done; false when the
@@ -366,9 +367,8 @@ FedChildResult runFedChild(const FedChildRequest& request) {
     result.startError = forkError;
   } else {
     result.startError = startError(pipes.report[0]);
-    const int64_t deadline = request.timeoutSeconds > 0
-                                 ? monotonicMilliseconds() + request.timeoutSeconds * 1000LL
-                                 : -1;
+    const int64_t deadline =
+        request.timeoutSeconds > 0 ? monotonicMilliseconds() + request.timeoutSeconds * 1000LL : -1;
     if (result.startError != 0) closeIfOpen(pipes.inputWrite);
     result.timedOut = !exchangeWithChild(pipes, request.input, deadline, result.errorText);
     result.exitCode = reapChild(pid, deadline, result.timedOut);

@@ -171,8 +171,8 @@ TEST_F(ChildProcessTest, FedChildReadsTheInputAndReportsExitAndErrors) {
 TEST_F(ChildProcessTest, FedChildNeverBlocksOnLargeInputOrErrors) {
   // The child floods standard error before it reads anything; our input is
   // larger than any pipe holds.
-  scratch.writeScript("bin/flood", "head -c 300000 /dev/zero | tr '\\0' e >&2\ncat > " + root +
-                                       "/out\n");
+  scratch.writeScript("bin/flood",
+                      "head -c 300000 /dev/zero | tr '\\0' e >&2\ncat > " + root + "/out\n");
   scratch.writeScript("bin/deaf", "exit 0\n");  // never reads its input
   const std::string input(1 << 20, 'x');
   FedChildResult flood = runFed(root + "/bin/flood", input);
@@ -196,8 +196,8 @@ TEST_F(ChildProcessTest, FedChildFailuresToStartAndTimeOut) {
 TEST_F(ChildProcessTest, FedChildGetsNoOtherDescriptorOfOurs) {
   const int fd = ::open(root.c_str(), O_RDONLY);  // inheritable
   ASSERT_GE(fd, 3);
-  scratch.writeScript("bin/fds", "[ -e /proc/self/fd/" + std::to_string(fd) +
-                                     " ] && echo open >&2; exit 0\n");
+  scratch.writeScript("bin/fds",
+                      "[ -e /proc/self/fd/" + std::to_string(fd) + " ] && echo open >&2; exit 0\n");
   FedChildResult result = runFed(root + "/bin/fds", "");
   ::close(fd);
   EXPECT_EQ(result.exitCode, 0);

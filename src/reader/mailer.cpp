@@ -15,8 +15,8 @@
 MailerCall uuxCall(const std::vector<std::string>& options, const std::string& smartHost,
                    const std::string& recipient) {
   MailerCall call{"uux", options};
-  for (const std::string& word : {std::string("-p"), std::string("-r"), smartHost + "!rmail",
-                                  "(" + recipient + ")"})
+  for (const std::string& word :
+       {std::string("-p"), std::string("-r"), smartHost + "!rmail", "(" + recipient + ")"})
     call.arguments.push_back(word);
   return call;
 }
@@ -24,8 +24,8 @@ MailerCall uuxCall(const std::vector<std::string>& options, const std::string& s
 MailerCall sendmailCall(const std::string& program, const std::vector<std::string>& options,
                         const std::string& sender, const std::string& recipient) {
   MailerCall call{program, options};
-  for (const std::string& word : {std::string("-oi"), std::string("-f"), sender,
-                                  std::string("--"), recipient})
+  for (const std::string& word :
+       {std::string("-oi"), std::string("-f"), sender, std::string("--"), recipient})
     call.arguments.push_back(word);
   return call;
 }

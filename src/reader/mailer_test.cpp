@@ -15,8 +15,9 @@ class MailerTest : public ::testing::Test {
     const std::string record = "for a in \"$@\"; do echo \"$a\"; done > " + scratch.root +
                                "/args\ncat > " + scratch.root + "/input\n";
     scratch.writeScript("bin/uux", record);
-    scratch.writeScript("bin/sendmail", record + "echo 'sendmail: fatal: no queue' >&2\n"
-                                                 "echo 'second line' >&2\nexit 75\n");
+    scratch.writeScript("bin/sendmail", record +
+                                            "echo 'sendmail: fatal: no queue' >&2\n"
+                                            "echo 'second line' >&2\nexit 75\n");
   }
   test_support::ScratchDir scratch{"mailer"};
   test_support::ScopedVariable path{"PATH", scratch.root + "/bin:/bin:/usr/bin"};
@@ -29,8 +30,8 @@ TEST_F(MailerTest, RecipientArrivesAsOneArgumentWithTheMailOnStandardInput) {
   EXPECT_EQ(scratch.read("args"), "-g\nA\n-p\n-r\nhub!rmail\n(" + recipient + ")\n");
   EXPECT_EQ(scratch.read("input"), "To: x\n\nhi\n");
 
-  MailerOutcome sendmail = runMailer(
-      sendmailCall(scratch.root + "/bin/sendmail", {}, "alice@node", "-bob"), "a\n");
+  MailerOutcome sendmail =
+      runMailer(sendmailCall(scratch.root + "/bin/sendmail", {}, "alice@node", "-bob"), "a\n");
   EXPECT_FALSE(sendmail.sent);
   EXPECT_EQ(scratch.read("args"), "-oi\n-f\nalice@node\n--\n-bob\n");
   EXPECT_EQ(sendmail.exitCode, 75);
@@ -50,8 +51,11 @@ TEST_F(MailerTest, FailureReportGivesTheExitCodeOrStartErrorAndStandardError) {
 
 TEST(Mailer, SendmailTextHasNoEnvelopeLine) {
   const std::vector<std::string> sent = {"From alice  Mon, 5 Jun 95 remote from node",
-                                         "Received: by node (vantrel)", "       via UUCP; date",
-                                         "To: bob", "", "From the body"};
+                                         "Received: by node (vantrel)",
+                                         "       via UUCP; date",
+                                         "To: bob",
+                                         "",
+                                         "From the body"};
   EXPECT_EQ(mailText(withoutEnvelope(sent)),
             "Received: by node (vantrel)\n       via UUCP; date\nTo: bob\n\nFrom the body\n");
   // A trusted caller's file that starts with its header keeps every line.

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <set>
 
+#include "base/string_utils.h"
 #include "platform/dir_search.h"
 #include "platform/paths.h"
-#include "startup/string_utils.h"
 
 namespace {
 

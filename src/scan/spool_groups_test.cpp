@@ -15,15 +15,15 @@ class SpoolGroupsTest : public ::testing::Test {
   void SetUp() override {
     scratch.mapDrive('n');
     for (const char* file : {"news/comp/misc/12", "news/comp/misc/7", "news/comp/misc/.overview",
-                             "news/comp/os/ms-windows/misc/40",  // full-name folder
+                             "news/comp/os/ms-windows/misc/40",   // full-name folder
                              "news/comp/os/ms-windo/programm/3",  // 8-character folder
                              "news/alt/1",                        // a level that is a group too
                              "news/alt/test/notanumber",          // no article file
-                             "news/odd.name/5", "news/with blank/6", "news/local/9",
-                             "elsewhere/1"})
+                             "news/odd.name/5", "news/with blank/6", "news/local/9", "elsewhere/1"})
       scratch.write(file, "x");
     scratch.makeDir("news/empty");
-    ASSERT_EQ(::mkdir(scratch.path("news/comp/misc/20").c_str(), 0755), 0);  // a folder, not an article
+    ASSERT_EQ(::mkdir(scratch.path("news/comp/misc/20").c_str(), 0755),
+              0);  // a folder, not an article
     ASSERT_EQ(::symlink(scratch.path("news").c_str(), scratch.path("news/loop").c_str()), 0);
   }
   test_support::ScratchDir scratch{"spoolgroups"};

@@ -68,24 +68,39 @@ void handToUucpAccount(const std::string& root) {
 
 // A main configuration file with every file and folder in `dir`.
 std::string uucpConfig(const std::string& dir, const std::string& nodeName) {
-  return "nodename " + nodeName + "\n" +
-         "spool " + dir + "/spool\n"
-         "pubdir " + dir + "/pub\n"
-         "lockdir " + dir + "/lock\n"
-         "logfile " + dir + "/Log\n"
-         "statfile " + dir + "/Stats\n"
-         "debugfile " + dir + "/Debug\n"
-         "sysfile " + dir + "/sys\n"
-         "portfile " + dir + "/port\n";
+  return "nodename " + nodeName + "\n" + "spool " + dir +
+         "/spool\n"
+         "pubdir " +
+         dir +
+         "/pub\n"
+         "lockdir " +
+         dir +
+         "/lock\n"
+         "logfile " +
+         dir +
+         "/Log\n"
+         "statfile " +
+         dir +
+         "/Stats\n"
+         "debugfile " +
+         dir +
+         "/Debug\n"
+         "sysfile " +
+         dir +
+         "/sys\n"
+         "portfile " +
+         dir + "/port\n";
 }
 
 // The sys entry by which the smart host runs rmail, and only that, for `caller`
 // from the folder holding the fake one.
 std::string rmailEntry(const std::string& caller, const std::string& commandDir) {
-  return "system " + caller + "\n"
+  return "system " + caller +
+         "\n"
          "called-login ANY\n"
          "commands rmail\n"
-         "command-path " + commandDir + "\n";
+         "command-path " +
+         commandDir + "\n";
 }
 
 void makeUucpSide(const std::string& dir) {
@@ -157,8 +172,11 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
   const std::string& root = uucp.root;
   writeFile(root + "/bin/rmail",
             "#!/bin/sh\n"
-            "echo \"$*\" >> " + root + "/out/runs\n"
-            "/bin/cat >> " + root + "/out/input\n",
+            "echo \"$*\" >> " +
+                root +
+                "/out/runs\n"
+                "/bin/cat >> " +
+                root + "/out/input\n",
             0755);
   fs::create_directories(root + "/out");
   if (route == UucpRoute::Local) {
@@ -178,14 +196,17 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
     uucp.config = root + "/site/config";
     uucp.hubConfig = root + "/hub/config";
     writeFile(uucp.config, uucpConfig(root + "/site", "scratch"));
-    writeFile(root + "/site/sys", "system " + smartHost + "\n"
-                                  "time any\n"
-                                  "port hubpipe\n"
-                                  "chat \"\"\n"
-                                  "protocol g\n");
-    writeFile(root + "/site/port", "port hubpipe\n"
-                                   "type pipe\n"
-                                   "command " + std::string(Uucico) + " -q -I " + uucp.hubConfig + "\n");
+    writeFile(root + "/site/sys", "system " + smartHost +
+                                      "\n"
+                                      "time any\n"
+                                      "port hubpipe\n"
+                                      "chat \"\"\n"
+                                      "protocol g\n");
+    writeFile(root + "/site/port",
+              "port hubpipe\n"
+              "type pipe\n"
+              "command " +
+                  std::string(Uucico) + " -q -I " + uucp.hubConfig + "\n");
     writeFile(uucp.hubConfig, uucpConfig(root + "/hub", smartHost));
     writeFile(root + "/hub/sys", rmailEntry("scratch", root + "/bin"));
     writeFile(root + "/hub/port", "");
@@ -197,7 +218,8 @@ std::string TaylorUucp::deliver() const {
   std::string problems;
   if (route == UucpRoute::Uucico) {
     ToolRun call = runTool({Uucico, "-q", "-I", config, "-s", smartHost, "-f"});
-    if (call.code != 0) problems += "uucico exited " + std::to_string(call.code) + ": " + call.output;
+    if (call.code != 0)
+      problems += "uucico exited " + std::to_string(call.code) + ": " + call.output;
   }
   ToolRun execute = runTool({Uuxqt, "-I", hubConfig});
   if (execute.code != 0)
@@ -205,7 +227,9 @@ std::string TaylorUucp::deliver() const {
   return problems;
 }
 
-std::vector<std::string> TaylorUucp::rmailRuns() const { return lines(readFile(root + "/out/runs")); }
+std::vector<std::string> TaylorUucp::rmailRuns() const {
+  return lines(readFile(root + "/out/runs"));
+}
 
 std::string TaylorUucp::rmailInput() const { return readFile(root + "/out/input"); }
 
@@ -245,10 +269,16 @@ void makePostfixQueue(PostfixQueue& queue) {
   ::chmod((queue.root + "/bin/postdrop").c_str(), 0755);
   writeFile(queue.configDir + "/main.cf",
             "compatibility_level = 3.6\n"
-            "queue_directory = " + queue.root + "/queue\n"
-            "data_directory = " + queue.root + "/data\n"
-            "command_directory = " + queue.root + "/bin\n"
-            "myhostname = scratch.example.org\n");
+            "queue_directory = " +
+                queue.root +
+                "/queue\n"
+                "data_directory = " +
+                queue.root +
+                "/data\n"
+                "command_directory = " +
+                queue.root +
+                "/bin\n"
+                "myhostname = scratch.example.org\n");
 }
 
 std::string PostfixQueue::environmentEntry() const { return "MAIL_CONFIG=" + configDir; }
@@ -276,7 +306,8 @@ std::string PostfixQueue::message(const std::string& file) const {
 PostfixQueue::~PostfixQueue() { removeFolder(root); }
 
 std::string pythonMissing() {
-  return runTool({"python3", "-c", "import email.policy"}).code == 0 ? "" : "python3 is not installed";
+  return runTool({"python3", "-c", "import email.policy"}).code == 0 ? ""
+                                                                     : "python3 is not installed";
 }
 
 std::string strictMailProblems(const std::string& message) {

@@ -35,10 +35,10 @@ enum class UucpRoute {
 /// When the tests run as root, Taylor UUCP runs as the uucp account, so the
 /// folder is handed to it.
 struct TaylorUucp {
-  std::string root;          ///< scratch folder
-  std::string smartHost;     ///< the system uux is told to run rmail on
-  std::string config;        ///< the sending side's main configuration file (uux -I)
-  std::string hubConfig;     ///< the smart host's (the same file for UucpRoute::Local)
+  std::string root;       ///< scratch folder
+  std::string smartHost;  ///< the system uux is told to run rmail on
+  std::string config;     ///< the sending side's main configuration file (uux -I)
+  std::string hubConfig;  ///< the smart host's (the same file for UucpRoute::Local)
   UucpRoute route = UucpRoute::Local;
 
   /// Does what the transfer does after uux: uucico's call (UucpRoute::Uucico)
