@@ -591,3 +591,7 @@ bool termStderrIsChannel() {
   if (fstat(STDERR_FILENO, &err) != 0 || fstat(term.outFd, &out) != 0) return false;
   return err.st_dev == out.st_dev && err.st_ino == out.st_ino;
 }
+
+void termLogForSysop(const std::string& line) {
+  if (!termStderrIsChannel()) writeStderr(std::string(DeliverableName) + ": " + line + "\n");
+}

@@ -88,3 +88,7 @@ void termResume();
 int termChildFd();
 /// True when standard error is the same file as the channel's output.
 bool termStderrIsChannel();
+/// One line for the sysop's log: "vantrel: " + line on standard error when
+/// that is another file than the channel (the caller never sees it); a log
+/// that cannot be written is no reason to stop.
+void termLogForSysop(const std::string& line);
