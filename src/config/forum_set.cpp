@@ -11,7 +11,9 @@
 // qualifies counts. Group lines are always looked up in the "usenet" set.
 #include "config/forum_set.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/short_string.h"
 #include "base/string_utils.h"
@@ -97,6 +99,23 @@ void openForumSet() {
   } else if (newsRoot.newsRootDir.back() != '\\') {
     newsRoot.newsRootSep = "\\";
   }
+}
+
+std::vector<std::string> forumSetGroups() {
+  std::vector<std::string> groups;
+  for (const std::string& set : {sessionOptions.forumSetName, std::string("usenet")}) {
+    TextReader reader;
+    if (!openText(reader, forumSetPath(set))) continue;
+    while (!atEndOfText(reader)) {
+      const std::string line = trimLeft(readTextLine(reader));
+      std::string value;
+      if (line.compare(0, 7, "DEFAULT") == 0 || !dirValue(line, value)) continue;
+      const std::string name = line.substr(0, line.find_first_of(" \t"));
+      if (name.empty() || name.find(DirMarker) != std::string::npos) continue;
+      if (std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
+    }
+  }
+  return groups;
 }
 
 std::string groupDirectory(const std::string& group) {

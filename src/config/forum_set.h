@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 /// The main news directory, set by openForumSet.
 struct NewsRoot {
@@ -16,3 +17,7 @@ extern NewsRoot newsRoot;
 void openForumSet();
 /// The spool directory of a group.
 std::string groupDirectory(const std::string& group);
+/// The groups that /dir= lines of the chosen forum set and of "usenet" name
+/// (the first word of each such line but the DEFAULT one), each once, in the
+/// order of the files. Files that cannot be opened name none.
+std::vector<std::string> forumSetGroups();

@@ -1,8 +1,9 @@
 // Walking a news spool for its groups. A group's folder holds one file per
 // article, named by the article's number; the folders above it (comp, comp\os)
 // hold other folders and are groups only when they hold articles too. A
-// folder whose name has a "." or a blank in it is passed by: no group name
-// leads to it through the group folder rules.
+// folder whose name has a "." or a blank in it is passed by, as no group name
+// leads to it through the group folder rules; so is one with a control
+// character, which no group name holds.
 #include "scan/spool_groups.h"
 
 #include <algorithm>
@@ -20,8 +21,11 @@ std::string insideFolder(const std::string& dir, const std::string& name) {
   return last == '\\' || last == ':' ? dir + name : dir + "\\" + name;
 }
 
+// A name no group name leads to, or one not fit to be shown, is no group.
 bool usableFolderName(const std::string& name) {
-  return name.find_first_of(". \t") == std::string::npos;
+  for (unsigned char c : name)
+    if (c == '.' || c <= ' ' || c == 127) return false;
+  return true;
 }
 
 void walk(const std::string& dir, const std::string& group, int depth,
