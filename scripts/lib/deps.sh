@@ -2,19 +2,21 @@
 # installed, installing the missing ones with apt-get when run as root.
 #
 #   vantrel_ensure_packages build   the programs and the tests (scripts/demo)
-#   vantrel_ensure_packages test    build + clang for the fuzz targets (scripts/test, scripts/fuzz)
+#   vantrel_ensure_packages test    build + libfaketime, tzdata and clang for the fuzz targets (scripts/test, scripts/fuzz)
 #   vantrel_ensure_packages bench   build + Google Benchmark and strace (scripts/bench)
 
 vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano groff-base"
+# The tests also hold the program's clock (libfaketime) in named zones (tzdata).
+vantrel_test_packages="libfaketime tzdata"
 vantrel_fuzz_packages="clang libclang-rt-14-dev"
 vantrel_bench_packages="libbenchmark-dev strace"
 
 vantrel_packages_for() {
   case "$1" in
     build) echo "$vantrel_build_packages" ;;
-    test) echo "$vantrel_build_packages $vantrel_fuzz_packages" ;;
+    test) echo "$vantrel_build_packages $vantrel_test_packages $vantrel_fuzz_packages" ;;
     bench) echo "$vantrel_build_packages $vantrel_bench_packages" ;;
-    *) echo "$vantrel_build_packages $vantrel_fuzz_packages $vantrel_bench_packages" ;;
+    *) echo "$vantrel_build_packages $vantrel_test_packages $vantrel_fuzz_packages $vantrel_bench_packages" ;;
   esac
 }
 
