@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/test_inputs.h"
 #include "driver.h"
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 

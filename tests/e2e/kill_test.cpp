@@ -3,10 +3,10 @@
 // how the next group reads the changed file.
 #include <gtest/gtest.h>
 
-#include "../support/kill_placements.h"
 #include "driver.h"
 #include "profile.h"
 #include "site.h"
+#include "support/kill_placements.h"
 
 using namespace e2e;
 

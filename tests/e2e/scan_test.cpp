@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/test_inputs.h"
 #include "driver.h"
 #include "profile.h"
 #include "site.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 
