@@ -26,6 +26,7 @@
 #include "state/kill_file.h"
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
+#include "support/test_inputs.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -358,7 +359,7 @@ PlainHeaders plainHeaders(const std::string& path) {
 }  // namespace
 
 TEST_F(GroupScan, RealGroupsJoinedInOrder) {
-  if (!fs::exists(SpoolDir + "/sci.space")) GTEST_SKIP() << "no shared articles";
+  VANTREL_NEEDS_CORPUS(SpoolDir + "/sci.space");
   const std::vector<std::string> groups = {"sci.space", "talk.politics.mideast", "comp.graphics"};
   std::map<std::string, std::vector<std::string>> copied = {
       {"sci.space", firstArticles("sci.space", 150, {"60877"})},
@@ -422,7 +423,7 @@ TEST_F(GroupScan, RealGroupsJoinedInOrder) {
 }
 
 TEST_F(GroupScan, FullTableStopsCollecting) {
-  if (!fs::exists(SpoolDir + "/sci.space")) GTEST_SKIP() << "no shared articles";
+  VANTREL_NEEDS_CORPUS(SpoolDir + "/sci.space");
   enterGroup("sci.space", 0);
   join({"sci.space"});
   for (const std::string& name : firstArticles("sci.space", MaxArticles + 50))
