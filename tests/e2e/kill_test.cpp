@@ -48,7 +48,7 @@ TEST(Kill, EntriesGoWhereTheirScopeSays) {
     Site site = makeSite();
     site.setJoin({"comp.misc 0"});
     if (c.before != nullptr) site.write("user/alice/kill", c.before);
-    addArticles(site, {{test_support::KillSubject, test_support::KillAuthor},
+    addArticles(site, {{test_support::KillSubject, test_support::KillFrom},
                        {"Other", "Carol <carol@site>"}});
     std::string output = killWith(site, std::string(1, c.answer) + "nnnnQ");
     EXPECT_EQ(site.read("user/alice/kill"), c.after) << c.name << "\n" << output;

@@ -8,7 +8,8 @@ namespace test_support {
 /// The article every row answers the prompt on.
 inline constexpr const char* KillGroup = "comp.misc";
 inline constexpr const char* KillSubject = "Hello";
-inline constexpr const char* KillAuthor = "Bob Jones <bob@site>";
+inline constexpr const char* KillFrom = "Bob Jones <bob@site>";  ///< its From: line
+inline constexpr const char* KillAuthor = "Bob Jones";  ///< the author the scan keeps of it
 
 struct KillPlacement {
   const char* name;
