@@ -73,12 +73,8 @@ void warnAboutUnconfinedEditor(bool editorNamed) {
   std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
   if (!editorNamed && program.empty()) program = findProgram("nano");
   if (!program.empty() && isNanoEditor(program)) return;
-  if (termStderrIsChannel()) return;
-  const std::string line = std::string(DeliverableName) + ": warning: editor " +
-                           sessionOptions.editorPath +
-                           " cannot be confined for a caller who is not trusted\n";
-  ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)written;  // a log that cannot be written is no reason to stop
+  termSysopLog("warning: editor " + sessionOptions.editorPath +
+               " cannot be confined for a caller who is not trusted");
 }
 
 [[noreturn]] void failWith(const std::string& line) {
