@@ -2,22 +2,24 @@
 # installed, installing the missing ones with apt-get when run as root.
 #
 #   vantrel_ensure_packages build   the programs and the tests (scripts/demo)
-#   vantrel_ensure_packages test    build + clang for the fuzz targets, and the mail programs
-#                                   the end-to-end tests hand replies to: Taylor UUCP, postfix,
-#                                   python3 for the strict mail parse (scripts/test, scripts/fuzz)
+#   vantrel_ensure_packages test    build + libfaketime, tzdata, the mail programs and clang for
+#                                   the fuzz targets (scripts/test, scripts/fuzz)
 #   vantrel_ensure_packages bench   build + Google Benchmark and strace (scripts/bench)
 
 vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano groff-base"
+# The tests also hold the program's clock (libfaketime) in named zones (tzdata),
+# and hand replies to the real mail programs: Taylor UUCP, postfix, and python3
+# for the strict parse of a queued message.
+vantrel_test_packages="libfaketime tzdata uucp postfix python3"
 vantrel_fuzz_packages="clang libclang-rt-14-dev"
 vantrel_bench_packages="libbenchmark-dev strace"
-vantrel_mail_packages="uucp postfix python3"
 
 vantrel_packages_for() {
   case "$1" in
     build) echo "$vantrel_build_packages" ;;
-    test) echo "$vantrel_build_packages $vantrel_fuzz_packages $vantrel_mail_packages" ;;
+    test) echo "$vantrel_build_packages $vantrel_test_packages $vantrel_fuzz_packages" ;;
     bench) echo "$vantrel_build_packages $vantrel_bench_packages" ;;
-    *) echo "$vantrel_build_packages $vantrel_fuzz_packages $vantrel_bench_packages $vantrel_mail_packages" ;;
+    *) echo "$vantrel_build_packages $vantrel_test_packages $vantrel_fuzz_packages $vantrel_bench_packages" ;;
   esac
 }
 

@@ -80,8 +80,8 @@ void warnAboutUnconfinedEditor(bool editorNamed) {
   std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
   if (!editorNamed && program.empty()) program = findProgram("nano");
   if (!program.empty() && isNanoEditor(program)) return;
-  termLogForSysop("warning: editor " + sessionOptions.editorPath +
-                  " cannot be confined for a caller who is not trusted");
+  termSysopLog("warning: editor " + sessionOptions.editorPath +
+               " cannot be confined for a caller who is not trusted");
 }
 
 [[noreturn]] void failWith(const std::string& line) {

@@ -159,9 +159,8 @@ bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent)
                          sessionOptions.userName + "@" + siteConfig.nodeName, draft.recipient);
   const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
   if (!outcome.sent) {
-    termLogForSysop("mail from " + sessionOptions.userName + " to " + draft.recipient +
-                    " not sent:");
-    for (const std::string& line : mailerFailureReport(outcome)) termLogForSysop(line);
+    termSysopLog("mail from " + sessionOptions.userName + " to " + draft.recipient + " not sent:");
+    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
   }
   return outcome.sent;
 }

@@ -89,7 +89,7 @@ int32_t askJoinNumber(const std::string& group) {
   const uint8_t key = termReadKeyPress();
   termClearAt(1, PromptRow);
   if (key == 'a') return 0;
-  if (key == 'n') return highestArticleNumber(groupDirectory(group));
+  if (key == 'n') return highestArticleNumber(groupDirectory(group).dir);
   return -1;
 }
 
@@ -114,7 +114,7 @@ void toggleGroup(GroupListState& state, int index, const std::string& currentGro
 std::vector<std::string> listedGroups() {
   std::vector<std::string> groups = forumSetGroups();
   std::vector<std::string> ownFolders;
-  for (const std::string& group : groups) ownFolders.push_back(groupDirectory(group));
+  for (const std::string& group : groups) ownFolders.push_back(groupDirectory(group).dir);
   // Without a main news directory, group folders lie under the current
   // directory, which is not walked.
   if (!newsRoot.newsRootDir.empty()) {

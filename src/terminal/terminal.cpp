@@ -585,13 +585,13 @@ void termResume() { reenterRawModes(); }
 
 int termChildFd() { return term.deviceFd; }
 
+void termSysopLog(const std::string& text) {
+  if (!termStderrIsChannel()) writeStderr(std::string(DeliverableName) + ": " + text + "\n");
+}
+
 bool termStderrIsChannel() {
   if (term.outFd < 0) return false;
   struct stat err, out;
   if (fstat(STDERR_FILENO, &err) != 0 || fstat(term.outFd, &out) != 0) return false;
   return err.st_dev == out.st_dev && err.st_ino == out.st_ino;
-}
-
-void termLogForSysop(const std::string& line) {
-  if (!termStderrIsChannel()) writeStderr(std::string(DeliverableName) + ": " + line + "\n");
 }

@@ -88,7 +88,6 @@ void termResume();
 int termChildFd();
 /// True when standard error is the same file as the channel's output.
 bool termStderrIsChannel();
-/// One line for the sysop's log: "vantrel: " + line on standard error when
-/// that is another file than the channel (the caller never sees it); a log
-/// that cannot be written is no reason to stop.
-void termLogForSysop(const std::string& line);
+/// Writes "<program>: " + text and a line end to the sysop's log, standard
+/// error, unless that is the caller's channel (a failed write is let be).
+void termSysopLog(const std::string& text);

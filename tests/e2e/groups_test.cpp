@@ -84,7 +84,7 @@ TEST(Groups, NoDefaultKeepsTheMissingJoinFileMessage) {
   Site site = groupSite();
   site.remove("user/alice");
   Finished run = runToEnd(profileLaunch(site, true));
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code(), 1);
   EXPECT_TRUE(hasLine(run, "join file c:\\user\\alice\\join not found.")) << run.output;
   EXPECT_FALSE(site.exists("user/alice"));
 }
@@ -152,6 +152,12 @@ TEST(Groups, JoinReadAndLeaveThroughTheList) {
   ASSERT_TRUE(
       waitUntil(*p, [&] { return screenText(*p).find(JoinQuestion) == std::string::npos; }));
   EXPECT_EQ(screenRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
+  // The full-name folder's group from now on: its folder's highest number.
+  send(*p, "c");
+  ASSERT_TRUE(waitForScreen(*p, JoinQuestion));
+  send(*p, "n");
+  ASSERT_TRUE(waitUntil(
+      *p, [&] { return screenRow(*p, 5) == listRow('c', true, "comp.os.ms-windows.misc"); }));
 
   // Back to comp.misc, on to alt.test, and read its first article.
   send(*p, "\r");
@@ -161,9 +167,10 @@ TEST(Groups, JoinReadAndLeaveThroughTheList) {
   send(*p, "a ");
   ASSERT_TRUE(waitForScreen(*p, "test 1")) << screenText(*p);
   send(*p, "n");
-  // local.chat has nothing new since 2: the loop ends there.
+  // local.chat and comp.os.ms-windows.misc have nothing new: the loop ends.
   EXPECT_EQ(waitExit(*p), 0) << screenText(*p);
-  EXPECT_EQ(site.joinText(), "comp.misc 100\r\nalt.test 1\r\nlocal.chat 2\r\n");
+  EXPECT_EQ(site.joinText(),
+            "comp.misc 100\r\nalt.test 1\r\nlocal.chat 2\r\ncomp.os.ms-windows.misc 40\r\n");
 }
 
 // Leaving the group on screen: its selected articles are still read, and the

@@ -328,7 +328,7 @@ TEST(Reply, UnknownMailerIsAStartUpError) {
   Site site = replySite();
   site.setStatic("mailer: smtp\r\n");
   Finished run = runToEnd(profileLaunch(site, true));
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code(), 1);
   EXPECT_TRUE(hasLine(run, "mailer smtp in the static file is not uucp-spool, uux or sendmail"))
       << run.output;
 }
