@@ -86,6 +86,21 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
+/// In the child, the last step: the signal dispositions and mask the
+/// program set for itself are not the child's; then exec, and on failure its
+/// errno written to reportFd and exit 127.
+[[noreturn]] void execWithOwnSignals(const char* program, char* const* argv, char* const* envp,
+                                     int reportFd) {
+  for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(program, argv, envp);
+  const int error = errno;
+  [[maybe_unused]] ssize_t n = ::write(reportFd, &error, sizeof error);
+  ::_exit(127);
+}
+
 /// In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp,
                             int channelFd, int reportFd) {
@@ -97,15 +112,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
         ::dup2(channelFd, target);
     }
   }
-  // Dispositions the program set for itself are not the editor's.
-  for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve(program, argv, envp);
-  const int error = errno;
-  [[maybe_unused]] ssize_t n = ::write(reportFd, &error, sizeof error);
-  ::_exit(127);
+  execWithOwnSignals(program, argv, envp, reportFd);
 }
 
 /// The errno the child reported before it could start, or 0 when the pipe
@@ -207,14 +214,7 @@ int openPipes(FedPipes& pipes) {
   if (::close_range(4, ~0U, 0) != 0) {
     for (int fd = 4; fd < 1024; ++fd) ::close(fd);
   }
-  for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve(program, argv, envp);
-  const int error = errno;
-  [[maybe_unused]] ssize_t n = ::write(3, &error, sizeof error);
-  ::_exit(127);
+  execWithOwnSignals(program, argv, envp, 3);
 }
 
 int64_t monotonicMilliseconds() {
