@@ -8,8 +8,8 @@ namespace {
 /// Reads the header block into ready (decoded) and prepares the body.
 void readHeaders(ArticleView& view) {
   std::string headerBlock;
-  while (!atEndOfText(view.file)) {
-    std::string line = readTextLine(view.file);
+  while (!atEndOfArticle(view.file)) {
+    std::string line = readArticleLine(view.file);
     if (line.empty()) {
       view.ready.push_back("");
       break;
@@ -23,8 +23,8 @@ void readHeaders(ArticleView& view) {
     return;
   }
   std::string body;
-  while (!atEndOfText(view.file) && body.size() < MimeBodyLimit)
-    body += readTextLine(view.file) + "\n";
+  while (!atEndOfArticle(view.file) && body.size() < MimeBodyLimit)
+    body += readArticleLine(view.file) + "\n";
   for (std::string& line : bodyDisplayLines(headerBlock + "\n" + body, view.charset)) {
     view.ready.push_back(std::move(line));
   }
@@ -35,7 +35,7 @@ void readHeaders(ArticleView& view) {
 bool openArticleView(ArticleView& view, const std::string& dosPath, TermCharset charset) {
   closeArticleView(view);
   view.charset = charset;
-  view.open = openText(view.file, dosPath);
+  view.open = openArticleText(view.file, dosPath);
   return view.open;
 }
 
@@ -46,18 +46,18 @@ bool articleViewAtEnd(ArticleView& view) {
     readHeaders(view);
     if (view.nextReady < view.ready.size()) return false;
   }
-  return atEndOfText(view.file);
+  return atEndOfArticle(view.file);
 }
 
 std::string nextArticleViewLine(ArticleView& view) {
   if (articleViewAtEnd(view)) return "";
   if (view.nextReady < view.ready.size()) return std::move(view.ready[view.nextReady++]);
-  std::string line = readTextLine(view.file);
+  std::string line = readArticleLine(view.file);
   return convertForTerminal(line, textCharsetOf(view.bodyCharset, line), view.charset);
 }
 
 void closeArticleView(ArticleView& view) {
-  if (view.open) closeText(view.file);
+  if (view.open) closeArticleText(view.file);
   view.open = false;
   view.ready.clear();
   view.nextReady = 0;

@@ -1,5 +1,6 @@
 // An article as the pager and the reply quoting show it, a line at a time:
-// header lines with their encoded words decoded, then the body decoded
+// the article the file holds (article_text.h), header lines with their
+// encoded words decoded, then the body decoded
 // (quoted-printable, base64, multipart) and converted to the terminal
 // charset. A plain body is read a line at a time; a MIME-coded one is read
 // whole (up to a limit) to be decoded. The file is never changed.
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "reader/article_text.h"
 #include "text/charset.h"
 
 /// Bytes of a MIME-coded body decoded at most; the lines after them are
@@ -18,7 +19,7 @@ inline constexpr std::size_t MimeBodyLimit = 16 * 1024 * 1024;
 
 /// One open article.
 struct ArticleView {
-  TextReader file;                              ///< the article, read from its start
+  ArticleText file;                             ///< the article, read from its start
   bool open = false;                            ///< the file is open
   TermCharset charset = TermCharset::EightBit;  ///< the charset lines are shown in
   std::vector<std::string> ready;               ///< decoded lines not yet taken

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/string_utils.h"
 #include "config/command_line.h"
 #include "platform/child_process.h"
 #include "platform/paths.h"
@@ -15,22 +16,6 @@ namespace {
 
 /// The editor used when neither -e nor EDITOR named one.
 constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
-
-/// The words of the editor options, split at blanks.
-std::vector<std::string> optionWords(const std::string& options) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : options) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
 
 }  // namespace
 
@@ -51,7 +36,7 @@ ChildRequest editorRequest(const std::string& dosPath) {
   if (request.confined && !program.empty() && isNanoEditor(program)) {
     request.arguments.push_back("--restricted");
   }
-  for (const std::string& word : optionWords(sessionOptions.editorOptions)) {
+  for (const std::string& word : blankSeparatedWords(sessionOptions.editorOptions)) {
     request.arguments.push_back(word);
   }
   request.arguments.push_back(hostPath(dosPath));

@@ -1,8 +1,9 @@
 // The article pager. The article file is shown line by line as the article
-// view gives it (headers decoded, a MIME body decoded, all in the caller's
-// charset); the screen scrolls, and the cursor is placed only for prompts.
-// Every move back reopens the file by its path and skips lines from its
-// start, so an edited file is shown in its new form.
+// view gives it (article_view.h: a wire-format file without its marks,
+// headers decoded, a MIME body decoded, all in the caller's charset); the
+// screen scrolls, and the cursor is placed only for prompts. Every move back
+// reopens the file by its path and skips lines from its start, so an edited
+// file is shown in its new form.
 //
 // The w command writes a copy of the article's lines, each ended by CR LF,
 // at the end of the file named (which is created when it does not exist).
@@ -17,6 +18,7 @@
 #include "config/command_line.h"
 #include "config/site_config.h"
 #include "platform/paths.h"
+#include "reader/article_text.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
@@ -273,20 +275,21 @@ void writeArticleToFile(PagerState& state) {
     // The lines are counted first and exactly that many copied, so that a
     // name that is the article file itself cannot make the copy chase its
     // own end for ever.
-    // The file is copied as it is stored, not as it is shown.
+    // The article is copied as it is stored, not as it is shown.
     int32_t lineCount = 0;
-    TextReader stored;
-    bool readable = openText(stored, state.articlePath);
-    for (; readable && !atEndOfText(stored); ++lineCount) readTextLine(stored);
+    ArticleText stored;
+    bool readable = openArticleText(stored, state.articlePath);
+    for (; readable && !atEndOfArticle(stored); ++lineCount) readArticleLine(stored);
     TextWriter writer;
     // An existing file is extended; a missing one is created, never emptied.
     bool opened =
         readable && (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
                      openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
     if (opened) {
-      rewindText(stored);
-      for (int32_t line = 0; line < lineCount && !atEndOfText(stored); ++line) {
-        writeTextLine(writer, readTextLine(stored));
+      closeArticleText(stored);
+      openArticleText(stored, state.articlePath);
+      for (int32_t line = 0; line < lineCount && !atEndOfArticle(stored); ++line) {
+        writeTextLine(writer, readArticleLine(stored));
       }
       closeTextWriter(writer);
     }

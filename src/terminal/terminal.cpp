@@ -638,6 +638,10 @@ void termResume() { reenterRawModes(); }
 
 int termChildFd() { return term.deviceFd; }
 
+void termSysopLog(const std::string& text) {
+  if (!termStderrIsChannel()) writeStderr(std::string(DeliverableName) + ": " + text + "\n");
+}
+
 bool termStderrIsChannel() {
   if (term.outFd < 0) return false;
   struct stat err, out;
