@@ -100,7 +100,7 @@ void openForumSet() {
   } else if (newsRoot.newsRootDir.back() == ':') {
     termWriteLn("invalid main news dir - cannot end in \":\"");
     newsRoot.newsRootDir = cutText(newsRoot.newsRootDir + "\\");
-    termWriteLn("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
+    termWriteNotice("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
     fatalExit(ExitFailure);
   } else if (newsRoot.newsRootDir.back() != '\\') {
     newsRoot.newsRootSep = "\\";

@@ -186,7 +186,7 @@ bool copyDefaultJoinFile(const SiteConfig& c) {
   // Another session of the same caller may have made it a moment ago: its
   // file is as good as this one.
   if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
-    termWriteLn("new join file from ", defaultPath);
+    termWriteNotice("new join file from ", defaultPath);
   return fileOpens(c.joinPath);
 }
 
@@ -211,7 +211,7 @@ void readSiteConfig() {
   if (o.fullName.empty()) setFullName(findFullName());
   if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
   if (o.fullName.empty()) {
-    termWriteLn("user ", o.userName, " has no name in the password file");
+    termWriteNotice("user ", o.userName, " has no name in the password file");
     termWriteLn("  and environment variable FULLNAME not set");
     termWriteLn("  and options -f and --fullname not used");
     fatalExit(ExitFailure);

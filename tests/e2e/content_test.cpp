@@ -413,6 +413,7 @@ TEST(Content, WhatIsStoredOrSentKeepsTheArticleAsItIs) {
                                        {"this group: <s>ubject", "s"},
                                        {"Updating kill file...", "Q"}});
   EXPECT_EQ(runSession(session, 15000), "");
+  EXPECT_EQ(sessionExitCode(session), 0);
   const std::string& out = session.program->output;
   EXPECT_NE(out.find("J\xc3\xb6rg"), std::string::npos);
   EXPECT_NE(out.find("Gr\xc3\xbc\xc3\x9f"
