@@ -66,13 +66,6 @@ std::string lowerCase(std::string_view text) {
   return result;
 }
 
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return result;
-}
-
 std::string slashesToBackslashes(std::string_view text) {
   std::string result(text);
   for (char& c : result)

@@ -12,8 +12,6 @@ std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
 /// "A".."Z" to "a".."z"; every other byte kept.
 std::string lowerCase(std::string_view text);
-/// "a".."z" to "A".."Z"; every other byte kept.
-std::string upperCase(std::string_view text);
 std::string slashesToBackslashes(std::string_view text);
 std::string underscoresToSpaces(std::string_view text);
 /// Drops one pair of enclosing double quotes.
@@ -32,7 +30,6 @@ int32_t fileNameNumber(std::string_view name);
 /// Decimal text, "-" before a negative value.
 std::string intToText(int32_t value);
 inline int32_t maxInt(int32_t a, int32_t b) { return a < b ? b : a; }
-inline int32_t minInt(int32_t a, int32_t b) { return -maxInt(-a, -b); }
 
 /// Text from character n + 1 on (empty when n >= its length).
 std::string dropFirst(std::string_view text, int n);

@@ -37,6 +37,8 @@ bool atEndOfText(TextReader& reader);
 /// The next line without its line end, cut to 255 characters; the empty text
 /// at the end of the file. A read error takes the input/output error report.
 std::string readTextLine(TextReader& reader);
+/// Every line left in an open file, as readTextLine gives them.
+std::vector<std::string> readAllTextLines(TextReader& reader);
 /// Closes the file; safe to repeat.
 void closeText(TextReader& reader);
 

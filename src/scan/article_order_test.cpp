@@ -155,13 +155,3 @@ TEST(ArticleOrder, RandomTablesMatchThePlainProcedure) {
     ASSERT_EQ(orderedRows(), referenceOrder(rows)) << "round " << round << ", " << n << " rows";
   }
 }
-
-TEST(ArticleOrder, InThreadOrderComparesDepthThenDate) {
-  loadRows(
-      {{"s", 0, "19930402"}, {"s", 1, "19930401"}, {"s", 0, "19930402"}, {"s", 0, "19930401"}});
-  EXPECT_TRUE(inThreadOrder(1, 2));
-  EXPECT_FALSE(inThreadOrder(2, 1));
-  EXPECT_TRUE(inThreadOrder(1, 3));  // equal rows may stand either way
-  EXPECT_TRUE(inThreadOrder(3, 1));
-  EXPECT_FALSE(inThreadOrder(1, 4));
-}

@@ -40,9 +40,7 @@ void startJoinFile(TextReader& reader) {
 std::vector<std::string> currentJoinLines() {
   TextReader reader;
   startJoinFile(reader);
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  return lines;
+  return readAllTextLines(reader);
 }
 
 std::string trimBoth(std::string_view text) { return trimRight(trimLeft(text)); }
@@ -138,12 +136,4 @@ void backupJoinFile() {
     }
   }
   closeTextWriter(backup);
-}
-
-// Fills lines[0] to lines[lineCount - 1], at most maxLines of them.
-void readJoinLines(std::string* lines, int& lineCount, int maxLines) {
-  lineCount = 0;
-  TextReader reader;
-  startJoinFile(reader);
-  while (lineCount < maxLines && !atEndOfText(reader)) lines[lineCount++] = readTextLine(reader);
 }

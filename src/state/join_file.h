@@ -38,5 +38,3 @@ void findLastRead(const std::string& group);
 void updateJoinFile(const std::string& group, int32_t highestRead);
 /// Copies the join file to join.bak and fills joinedGroups.
 void backupJoinFile();
-/// All lines of the join file as they are now (the previous-group search).
-void readJoinLines(std::string* lines, int& lineCount, int maxLines);
