@@ -11,6 +11,14 @@ std::string trimLeft(std::string_view text);
 /// Removes trailing spaces and tabs.
 std::string trimRight(std::string_view text);
 /// "A".."Z" to "a".."z"; every other byte kept.
+inline char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+/// "a".."z" to "A".."Z"; every other byte kept.
+inline char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+/// The text with asciiLower applied to every byte.
 std::string lowerCase(std::string_view text);
 std::string slashesToBackslashes(std::string_view text);
 std::string underscoresToSpaces(std::string_view text);
@@ -29,6 +37,9 @@ int32_t fileNameNumber(std::string_view name);
 
 /// Decimal text, "-" before a negative value.
 std::string intToText(int32_t value);
+/// intToText(n), then "0" put in front until it has at least width
+/// characters: (-5, 4) gives "00-5".
+std::string zeroPadded(int32_t n, int width);
 inline int32_t maxInt(int32_t a, int32_t b) { return a < b ? b : a; }
 
 /// Text from character n + 1 on (empty when n >= its length).

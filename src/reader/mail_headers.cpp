@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/string_utils.h"
 #include "config/site_config.h"
 
 namespace {
@@ -16,13 +17,6 @@ constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "A
 int shortYear(const LocalTime& now) { return now.year % 100; }
 
 }  // namespace
-
-std::string zeroPadded(int16_t n, int width) {
-  std::string text = std::to_string(n);
-  if (width > static_cast<int>(text.size()))
-    text.insert(0, static_cast<size_t>(width) - text.size(), '0');
-  return text;
-}
 
 std::string timeText(const LocalTime& now) {
   return zeroPadded(static_cast<int16_t>(now.hour), 2) + ":" +

@@ -1,15 +1,11 @@
-// Small text makers for mail headers: zero-padded numbers, the time and date
-// in mail form, new Message-IDs and the site part of a mail address.
+// Small text makers for mail headers: the time and date in mail form, new
+// Message-IDs and the site part of a mail address.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/environment.h"
-
-/// Decimal text of n ("-" in front when negative), then "0" put in front
-/// until it has at least width characters: (-5, 4) gives "00-5".
-std::string zeroPadded(int16_t n, int width);
 
 /// "hh:mm:ss" for the given time.
 std::string timeText(const LocalTime& now);
