@@ -135,6 +135,6 @@ std::string dropFirst(std::string_view text, int n) {
 }
 
 std::string stripOneRe(std::string_view subject) {
-  if (subject.substr(0, 4) == "Re: ") return std::string(subject.substr(4));
+  if (hasReplyPrefix(subject)) return std::string(subject.substr(ReplyPrefix.size()));
   return std::string(subject);
 }

@@ -44,5 +44,9 @@ inline int32_t maxInt(int32_t a, int32_t b) { return a < b ? b : a; }
 
 /// Text from character n + 1 on (empty when n >= its length).
 std::string dropFirst(std::string_view text, int n);
-/// The subject without one leading "Re: " (exact case), else unchanged.
+/// What marks a subject as a reply: "Re: " at its start, exact case.
+inline constexpr std::string_view ReplyPrefix = "Re: ";
+/// True when the subject starts with ReplyPrefix.
+inline bool hasReplyPrefix(std::string_view subject) { return subject.starts_with(ReplyPrefix); }
+/// The subject without one leading ReplyPrefix, else unchanged.
 std::string stripOneRe(std::string_view subject);
