@@ -76,9 +76,8 @@ void warnAboutUnconfinedEditor(bool editorNamed) {
   if (termStderrIsChannel()) return;
   const std::string line = std::string(DeliverableName) + ": warning: editor " +
                            sessionOptions.editorPath +
-                           " cannot be confined for a caller who is not trusted\n";
-  ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)written;  // a log that cannot be written is no reason to stop
+                           " cannot be confined for a caller who is not trusted";
+  writeWarning(line);
 }
 
 [[noreturn]] void failWith(const std::string& line) {

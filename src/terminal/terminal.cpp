@@ -182,21 +182,11 @@ void registerHooks() {
   setFatalHooks(hooks);
 }
 
-void writeStderr(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // No channel exists yet to carry the message, so it goes to standard error.
 [[noreturn]] void portOpenFailed(const std::string& device, int error) {
   term.openFailed = true;
-  writeStderr(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
-              std::strerror(error) + "\n");
+  writeWarning(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
+               std::strerror(error));
   fatalExit(ExitFailure);
 }
 
