@@ -68,10 +68,9 @@ std::string chooseTimeZone() {
 // A caller who is not trusted gets the named editor unconfined unless it is
 // nano or rnano, and the built-in default vi unless rnano or nano is installed
 // to take its place; the sysop learns so from the log, the caller never does.
-void warnAboutUnconfinedEditor(bool editorNamed) {
+void warnAboutUnconfinedEditor() {
   if (sessionOptions.trusted) return;
-  std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
-  if (!editorNamed && program.empty()) program = findProgram("nano");
+  const std::string program = confinedEditorProgram(sessionOptions.editorPath);
   if (!program.empty() && isNanoEditor(program)) return;
   if (termStderrIsChannel()) return;
   const std::string line = std::string(DeliverableName) + ": warning: editor " +
@@ -173,9 +172,8 @@ void readSiteConfig() {
   }
 
   if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
-  const bool editorNamed = !o.editorPath.empty();
-  if (!editorNamed) setEditorPath("c:\\usr\\bin\\vi.exe");
-  warnAboutUnconfinedEditor(editorNamed);
+  if (o.editorPath.empty()) setEditorPath(DefaultEditorPath);
+  warnAboutUnconfinedEditor();
 
   c.uucpName = staticValue("uucpname");
   c.nodeName = staticValue("node");
