@@ -58,8 +58,7 @@ std::string checkFromLine(const std::string& line, bool& headerEnded, bool notif
     return line;
   }
   if (headerEnded || !isFromHeader(line)) return line;
-  std::string fromValue = cutText(sessionOptions.userName + "@" + siteConfig.nodeName + " (" +
-                                  sessionOptions.fullName + ")");
+  const std::string fromValue = ownFromValue();
   std::string own = cutText("From: " + fromValue);
   if (line != own && notify) showFromNotice(line, fromValue);
   return own;

@@ -92,8 +92,7 @@ void startDraft(ReplyDraft& draft, const std::string& articlePath) {
   draft.replySubject =
       cutText(hasReplyPrefix(subject) ? subject : std::string(ReplyPrefix) + subject);
   draft.articleMessageId = cutText(findHeader(articlePath, "message-id:"));
-  draft.fromValue = cutText(sessionOptions.userName + "@" + siteConfig.nodeName + " (" +
-                            sessionOptions.fullName + ")");
+  draft.fromValue = ownFromValue();
 }
 
 void settleRecipient(ReplyDraft& draft, const std::string& answer, const std::string& address) {
