@@ -87,7 +87,7 @@ void applyOption(Option option, const std::string& argument) {
 }
 
 [[noreturn]] void failWithUsage() {
-  termWriteLn("usage: vantrel [options]");
+  termWriteLn("usage: ", DeliverableName, " [options]");
   termWriteLn("  -u --user username");
   termWriteLn("  -n --newsgroup newsgroup (jumps directly to that newsgroup)");
   termWriteLn("  -p --port port (uses that fossil port)");

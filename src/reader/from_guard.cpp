@@ -51,7 +51,7 @@ void showFromNotice(const std::string& altered, const std::string& fromValue) {
 
 }  // namespace
 
-std::string checkFromLine(const std::string& line, bool& headerEnded, bool notify) {
+std::string restoredFromLine(const std::string& line, bool& headerEnded, bool notify) {
   if (sessionOptions.trusted) return line;
   if (line.empty()) {
     headerEnded = true;
@@ -70,7 +70,7 @@ std::vector<std::string> linesToSend(const ReplyDraft& draft,
   bool headerEnded = false;
   if (sessionOptions.trusted) {
     for (const std::string& line : replyLines)
-      sent.push_back(checkFromLine(line, headerEnded, notify));
+      sent.push_back(restoredFromLine(line, headerEnded, notify));
     return sent;
   }
   // The envelope and trace lines say who sent the mail: always the program's.
@@ -93,7 +93,7 @@ std::vector<std::string> linesToSend(const ReplyDraft& draft,
         fromSeen = true;
       }
     }
-    sent.push_back(checkFromLine(line, headerEnded, notify));
+    sent.push_back(restoredFromLine(line, headerEnded, notify));
   }
   if (!fromSeen) sent.push_back(ownFromLine(draft));
   return sent;

@@ -90,7 +90,7 @@ void drawSelectionPage(SelectionState& state) {
 
 void drawArticleLine(SelectionState& state, int index) {
   if (articleTable.selected[index])
-    termReverse();
+    termHighlight();
   else
     termNormal();
   int offset = index - state.topIndex;

@@ -523,7 +523,7 @@ void termClearScreen() {
   }
 }
 
-void termReverse() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
+void termHighlight() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
 
 void termNormal() { put(onConsole() ? "\x1b[22m" : "\x1b[m"); }
 
