@@ -14,5 +14,14 @@ extern NewsRoot newsRoot;
 /// Reads newsRootDir and runs the root check; a missing forum-set file or a
 /// news directory ending in ":" ends the program with exit code 1.
 void openForumSet();
-/// The spool directory of a group.
-std::string groupDirectory(const std::string& group);
+/// A group's spool directory as groupDirectory finds it.
+struct GroupFolder {
+  std::string dir;        ///< the directory to scan
+  bool exists = false;    ///< it names a directory
+  std::string lookedFor;  ///< every folder looked for, joined by " or "
+};
+
+/// The spool directory of a group: its own line in the "usenet" set, else
+/// the folder built from its name with each dot-part cut to 8 characters,
+/// else (when that does not exist) the one with the whole dot-parts.
+GroupFolder groupDirectory(const std::string& group);

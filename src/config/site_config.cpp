@@ -72,11 +72,8 @@ void warnAboutUnconfinedEditor() {
   if (sessionOptions.trusted) return;
   const std::string program = confinedEditorProgram(sessionOptions.editorPath);
   if (!program.empty() && isNanoEditor(program)) return;
-  if (termStderrIsChannel()) return;
-  const std::string line = std::string(DeliverableName) + ": warning: editor " +
-                           sessionOptions.editorPath +
-                           " cannot be confined for a caller who is not trusted";
-  writeWarning(line);
+  termSysopLog("warning: editor " + sessionOptions.editorPath +
+               " cannot be confined for a caller who is not trusted");
 }
 
 [[noreturn]] void failWith(const std::string& line) {

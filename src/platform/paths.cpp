@@ -106,6 +106,12 @@ std::string hostPathAsWritten(const std::string& dosPath) {
   return dosPath.empty() ? std::string() : slashedWithDrive(dosPath);
 }
 
+bool isDirectory(const std::string& dosPath) {
+  struct stat info;
+  const std::string host = hostPath(dosPath);
+  return !host.empty() && ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string hostDirectoryOf(const std::string& host) {
   const std::size_t slash = host.rfind('/');
   if (slash == std::string::npos) return ".";

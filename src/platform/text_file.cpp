@@ -29,7 +29,6 @@
 namespace {
 
 constexpr char CtrlZ = 26;
-constexpr std::size_t MaxLine = 255;
 
 /// Opens host without blocking on a FIFO or a device; only a regular file is
 /// kept, and its status is left in info. -1 with errno set otherwise.
@@ -262,7 +261,7 @@ bool atEndOfText(TextReader& reader) {
   return peekByte(reader) < 0;
 }
 
-std::string readTextLine(TextReader& reader) {
+std::string readTextLine(TextReader& reader, std::size_t keep) {
   skipLfAfterCr(reader);
   std::string line;
   for (int c; (c = peekByte(reader)) >= 0;) {
@@ -272,7 +271,7 @@ std::string readTextLine(TextReader& reader) {
       reader.pendingCr = true;
       break;
     }
-    if (line.size() < MaxLine) line += static_cast<char>(c);
+    if (line.size() < keep) line += static_cast<char>(c);
   }
   return line;
 }

@@ -1,7 +1,8 @@
-// The article pager. The article file is shown as it lies on disk, line by
-// line; the screen scrolls, and the cursor is placed only for prompts. Every
-// move back reopens the file by its path and skips lines from its start, so
-// only one line is ever held and an edited file is shown in its new form.
+// The article pager. The article file is shown line by line as the article
+// it holds (article_text.h: a wire-format file without its marks); the
+// screen scrolls, and the cursor is placed only for prompts. Every move back
+// reopens the file by its path and skips lines from its start, so only one
+// line is ever held and an edited file is shown in its new form.
 //
 // The w command writes a copy of the article's lines, each ended by CR LF,
 // at the end of the file named (which is created when it does not exist).
@@ -37,23 +38,23 @@ constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kil
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
 bool articleAtEnd(PagerState& state) {
-  return !state.articleOpen || atEndOfText(state.articleFile);
+  return !state.articleOpen || atEndOfArticle(state.articleFile);
 }
 
 /// Opens the article again from its first line, by its path, so that a file
 /// changed on disk is read as it is now.
 void reopenArticle(PagerState& state) {
-  if (state.articleOpen) closeText(state.articleFile);
-  state.articleOpen = openText(state.articleFile, state.articlePath);
+  if (state.articleOpen) closeArticleText(state.articleFile);
+  state.articleOpen = openArticleText(state.articleFile, state.articlePath);
 }
 
 void closeArticle(PagerState& state) {
-  if (state.articleOpen) closeText(state.articleFile);
+  if (state.articleOpen) closeArticleText(state.articleFile);
   state.articleOpen = false;
 }
 
 /// Reads the next line into currentLine.
-void readArticleLine(PagerState& state) { state.currentLine = readTextLine(state.articleFile); }
+void readArticleLine(PagerState& state) { state.currentLine = readArticleLine(state.articleFile); }
 
 /// Writes currentLine as the screen shows it.
 void showCurrentLine(PagerState& state) { termWriteLn(displayLine(state.currentLine)); }
@@ -91,7 +92,7 @@ int showArticle(int index) {
       cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
 
   // An article that vanished since the scan listed it is simply not shown.
-  state.articleOpen = openText(state.articleFile, state.articlePath);
+  state.articleOpen = openArticleText(state.articleFile, state.articlePath);
   if (!state.articleOpen) return state.step;
   state.articleDone = false;
 
@@ -276,7 +277,7 @@ void writeArticleToFile(PagerState& state) {
     if (opened) {
       reopenArticle(state);
       for (int32_t line = 0; line < lineCount && !articleAtEnd(state); ++line) {
-        writeTextLine(writer, readTextLine(state.articleFile));
+        writeTextLine(writer, readArticleLine(state.articleFile));
       }
       closeTextWriter(writer);
     }

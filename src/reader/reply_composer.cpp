@@ -16,6 +16,7 @@
 #include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
+#include "reader/article_text.h"
 #include "reader/editor.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
@@ -31,18 +32,18 @@ namespace {
 // unreadable, or replaced by a directory or a FIFO, which do not open as
 // text files), simply gives no quoted lines, as the pager ends it.
 void quoteBody(TextWriter& reply, const std::string& articlePath) {
-  TextReader article;
-  if (!openText(article, articlePath)) {
+  ArticleText article;
+  if (!openArticleText(article, articlePath)) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ||
         errno == EACCES || errno == EPERM)
       return;
     ioFailure(errno, "opening", articlePath);
   }
   bool bodyStarted = false;
-  while (!bodyStarted && !atEndOfText(article)) bodyStarted = readTextLine(article).empty();
-  while (bodyStarted && !atEndOfText(article))
-    writeTextLine(reply, cutText("> " + readTextLine(article)));
-  closeText(article);
+  while (!bodyStarted && !atEndOfArticle(article)) bodyStarted = readArticleLine(article).empty();
+  while (bodyStarted && !atEndOfArticle(article))
+    writeTextLine(reply, cutText("> " + readArticleLine(article)));
+  closeArticleText(article);
 }
 
 // Appends the signature file, behind "-- " unless it starts with that line.

@@ -22,6 +22,7 @@
 #include "config/forum_set.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
+#include "scan/new_entries.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "support/child_run.h"
@@ -283,8 +284,11 @@ TEST_F(GroupScan, KeysBetweenEntries) {
   } cases[] = {
       {"n", 3, ScanResult::Kept},  // lower case does nothing
       {"N", 0, ScanResult::Skip},
-      {"xO", 1, ScanResult::Kept},  // the first entry reads x, the second O
-      {"zzQ", 2, ScanResult::Quit},
+      {"xO", 0, ScanResult::Kept},  // the listing's first entry reads x, its second O
+      // The listing reads a key at each of its three entries, the
+      // examination one before each article it examines.
+      {"xyzwO", 1, ScanResult::Kept},
+      {"xyzwvQ", 2, ScanResult::Quit},
   };
   for (const Case& c : cases) {
     enterGroup("a.b", 0);
@@ -415,10 +419,16 @@ TEST_F(GroupScan, FullTableStopsCollecting) {
   join({"sci.space"});
   for (const std::string& name : firstArticles("sci.space", MaxArticles + 50))
     fs::copy_file(SpoolDir + "/sci.space/" + name, articleTable.groupDir + "/" + name);
-  // The table takes the first MaxArticles articles with a subject, in the
-  // directory's own order.
+  // The table takes the lowest-numbered MaxArticles articles with a
+  // subject, in number order, whatever order the directory lists them in.
+  auto byNumber = [](const std::string& a, const std::string& b) {
+    return numberOf(a) < numberOf(b);
+  };
+  std::vector<std::string> names = listingOrder(articleTable.groupDir);
+  ASSERT_FALSE(std::is_sorted(names.begin(), names.end(), byNumber));
+  std::sort(names.begin(), names.end(), byNumber);
   std::vector<std::string> expected;
-  for (const std::string& name : listingOrder(articleTable.groupDir))
+  for (const std::string& name : names)
     if (expected.size() < static_cast<std::size_t>(MaxArticles) &&
         !plainHeaders(articleTable.groupDir + "/" + name).subject.empty())
       expected.push_back(name);
@@ -430,4 +440,23 @@ TEST_F(GroupScan, FullTableStopsCollecting) {
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(output.find("no new articles"), std::string::npos);
   EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
+}
+
+TEST_F(GroupScan, ListsAgainWhenTheKeptEntriesWerePassedOver) {
+  // More new entries than one listing keeps, and so many of the lowest
+  // killed that the table still has room: the directory is listed again for
+  // the entries after the last one examined, and nothing is taken twice.
+  const int killed = NewEntryCapacity - MaxArticles / 4;
+  const int total = NewEntryCapacity + MaxArticles / 2;
+  join({"a.b"});
+  for (int n = 1; n <= total; ++n)
+    article(std::to_string(n),
+            std::string("Subject: ") + (n <= killed ? "spam" : "news") + "\nNewsgroups: a.b\n");
+  killEntry(killState.subjectKills, ++killState.subjectKillCount).assign("spam");
+  std::string output = runScan();
+  std::string marks;
+  for (int n = 1; n <= total; ++n) marks += std::to_string(n) + (n <= killed ? "k " : " ");
+  EXPECT_EQ(output, marks + "\r\n");
+  EXPECT_EQ(articleTable.count, total - killed);
+  EXPECT_EQ(articleTable.highestCollected, total);
 }

@@ -575,6 +575,10 @@ void termResume() { reenterRawModes(); }
 
 int termChildFd() { return term.deviceFd; }
 
+void termSysopLog(const std::string& text) {
+  if (!termStderrIsChannel()) writeWarning(std::string(DeliverableName) + ": " + text);
+}
+
 bool termStderrIsChannel() {
   if (term.outFd < 0) return false;
   struct stat err, out;

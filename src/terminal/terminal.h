@@ -88,3 +88,6 @@ void termResume();
 int termChildFd();
 /// True when standard error is the same file as the channel's output.
 bool termStderrIsChannel();
+/// Writes "<program>: " + text and a line end to the sysop's log, standard
+/// error, unless that is the caller's channel (a failed write is let be).
+void termSysopLog(const std::string& text);
