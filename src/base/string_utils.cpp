@@ -138,3 +138,18 @@ std::string stripOneRe(std::string_view subject) {
   if (hasReplyPrefix(subject)) return std::string(subject.substr(ReplyPrefix.size()));
   return std::string(subject);
 }
+
+std::vector<std::string> blankSeparatedWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (isBlank(c)) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}

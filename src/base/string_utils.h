@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Removes leading spaces and tabs.
 std::string trimLeft(std::string_view text);
@@ -41,6 +42,10 @@ std::string intToText(int32_t value);
 /// characters: (-5, 4) gives "00-5".
 std::string zeroPadded(int32_t n, int width);
 inline int32_t maxInt(int32_t a, int32_t b) { return a < b ? b : a; }
+
+/// The words of a text split at blanks, empty words dropped (no quoting):
+/// how the editor's and the mailer's options become arguments.
+std::vector<std::string> blankSeparatedWords(std::string_view text);
 
 /// Text from character n + 1 on (empty when n >= its length).
 std::string dropFirst(std::string_view text, int n);

@@ -167,3 +167,10 @@ TEST(StringUtils, DropFirstAndStripOneRe) {
   for (const TextCase& c : cases)
     EXPECT_EQ(stripOneRe(c.input), c.expected) << "[" << c.input << "]";
 }
+
+TEST(StringUtils, BlankSeparatedWords) {
+  EXPECT_EQ(blankSeparatedWords(" -g\tC  -I /etc/x "),
+            (std::vector<std::string>{"-g", "C", "-I", "/etc/x"}));
+  EXPECT_TRUE(blankSeparatedWords(" \t ").empty());
+  EXPECT_EQ(blankSeparatedWords("\"a b\""), (std::vector<std::string>{"\"a", "b\""}));
+}

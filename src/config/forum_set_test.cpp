@@ -182,6 +182,21 @@ TEST_F(ForumSetTest, WholeNameFolderWhenTheCutOneIsMissing) {
   }
 }
 
+TEST_F(ForumSetTest, GroupsOfTheDirLinesOfBothSets) {
+  site.write("waffle/system/local",
+             "DEFAULT /dir=c:/news\r\nlocal.chat /dir=c:/chat\r\nalt.test /dir=d:/x\r\n");
+  site.write("waffle/system/usenet",
+             "DEFAULTS /dir=c:/news\r\n"
+             "alt.test /dir=d:/grp1\r\n"
+             "  sci.space\t/dir= \"f:/space\" \r\n"
+             "comp.nodir has no directory\r\n"
+             "/dir=c:/nameless\r\n");
+  setForumSetName("local");
+  EXPECT_EQ(forumSetGroups(), (std::vector<std::string>{"local.chat", "alt.test", "sci.space"}));
+  setForumSetName("missing");
+  EXPECT_EQ(forumSetGroups(), (std::vector<std::string>{"alt.test", "sci.space"}));
+}
+
 TEST_F(ForumSetTest, GroupDirectoryBuiltFromTheName) {
   // No "usenet" set at all: every directory is built from the name, under
   // whichever root the chosen set gave.

@@ -414,3 +414,12 @@ void removeFile(const std::string& dosPath) {
     ioFailure(errno, "deleting", dosPath);
   }
 }
+
+void makeFolder(const std::string& dosPath) {
+  const std::string host = hostPath(dosPath);
+  if (::mkdir(host.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat info;
+  if (error == EEXIST && ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  ioFailure(error, "creating", dosPath);
+}

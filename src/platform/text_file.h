@@ -109,3 +109,6 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
 
 /// Deletes a file; a missing file is not an error.
 void removeFile(const std::string& dosPath);
+/// Creates a folder (its parent must exist); one that is there already is
+/// not an error. Any other failure takes the error report.
+void makeFolder(const std::string& dosPath);

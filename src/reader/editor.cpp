@@ -6,30 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/string_utils.h"
 #include "config/command_line.h"
 #include "platform/child_process.h"
 #include "platform/paths.h"
 #include "terminal/terminal.h"
-
-namespace {
-
-/// The words of the editor options, split at blanks.
-std::vector<std::string> optionWords(const std::string& options) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : options) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
-}  // namespace
 
 ChildRequest editorRequest(const std::string& dosPath) {
   ChildRequest request;
@@ -42,7 +23,7 @@ ChildRequest editorRequest(const std::string& dosPath) {
   if (request.confined && !program.empty() && isNanoEditor(program)) {
     request.arguments.push_back("--restricted");
   }
-  for (const std::string& word : optionWords(sessionOptions.editorOptions)) {
+  for (const std::string& word : blankSeparatedWords(sessionOptions.editorOptions)) {
     request.arguments.push_back(word);
   }
   request.arguments.push_back(hostPath(dosPath));

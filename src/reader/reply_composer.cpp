@@ -66,17 +66,22 @@ char askSendEditQuit() {
   }
 }
 
+// A notice on the prompt row, held until a key is pressed: the screen is
+// redrawn right after, and the user must see why nothing went.
+void showNotice(const std::string& text) {
+  termClearAt(1, PromptRow);
+  termWrite(text, " - press any key ");
+  termReadKeyPress();
+}
+
 // "s": spools the reply, unless its address cannot be handed on.
 void sendReply(const ReplyDraft& draft) {
   if (!usableRecipient(draft.recipient)) {
-    // The screen is redrawn right after; wait so the user sees why.
-    termClearAt(1, PromptRow);
-    termWrite("that address cannot be used - nothing sent - press any key ");
-    termReadKeyPress();
+    showNotice("that address cannot be used - nothing sent");
     return;
   }
   termWriteLn("send");
-  spoolReply(draft);
+  if (!spoolReply(draft)) showNotice("mail could not be sent - your reply is kept");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
 // runs of lines, "<" and ">" page, Z browses a page, G and P jump to another
-// group, N, X and Q leave; the help page; and the reading loop that hands the
-// selected rows to the pager, back and forth as the pager asks.
+// group, N, X and Q leave, J opens the group list; the help page; and the
+// reading loop that hands the selected rows to the pager, back and forth as
+// the pager asks.
 //
 // The previous-group search reads the join file: one line per joined group,
 // the group name, a space and the number of the last article read.
@@ -16,6 +17,7 @@
 #include "platform/text_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
+#include "select/group_list.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
@@ -33,6 +35,7 @@ constexpr HelpRow HelpRows[] = {
     {7, "N   - go to next group (but browse first)"},
     {8, "X   - like N, but mark _all_ articles as read after"},
     {9, "P   - go to previous group"},
+    {10, "J   - join or leave groups"},
     {11, "@   - reverse all selections on this page"},
     {14, "<   - go back a page"},
     {15, ">   - go forward a page"},
@@ -137,6 +140,18 @@ void jumpToPreviousGroup(SelectionState& state) {
   }
 }
 
+// "J": the group list. A caller who left the group on screen reads its
+// selected articles still, then goes on with the group that followed it in
+// the join file, unless a jump is asked for after.
+void openGroupList(SelectionState& state) {
+  const GroupListOutcome outcome = runGroupList(articleTable.group);
+  if (outcome.leftCurrent && !state.jump) {
+    state.jump = true;
+    state.jumpTarget = outcome.following;
+  }
+  drawSelectionPage(state);
+}
+
 void quitReading(SelectionState& state) {
   clearSelections(1, articleTable.count);
   state.jumpTarget.clear();
@@ -176,6 +191,8 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     jumpToPreviousGroup(state);
   else if (key == 'Q')
     quitReading(state);
+  else if (key == 'J')
+    openGroupList(state);
   // "W" and every other key: no effect.
 }
 
