@@ -18,15 +18,10 @@ using test_support::ChildRun;
 
 namespace {
 
-class ForumSetTest : public ::testing::Test {
+class ForumSetTest : public startup_fixture::ScratchWaffleSite {
  protected:
-  ScratchDir site;
-
   void SetUp() override {
-    site.mapDrive('c');
-    siteConfig = SiteConfig{};
-    siteConfig.waffleDir = "c:\\waffle";
-    setDefaultOptions();
+    ScratchWaffleSite::SetUp();
     newsRoot.newsRootDir = "c:\\news";
     newsRoot.newsRootSep = "\\";
   }

@@ -76,10 +76,9 @@ std::string chooseTimeZone() {
 // A caller who is not trusted gets the named editor unconfined unless it is
 // nano or rnano, and the built-in default vi unless rnano or nano is installed
 // to take its place; the sysop learns so from the log, the caller never does.
-void warnAboutUnconfinedEditor(bool editorNamed) {
+void warnAboutUnconfinedEditor() {
   if (sessionOptions.trusted) return;
-  std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
-  if (!editorNamed && program.empty()) program = findProgram("nano");
+  const std::string program = confinedEditorProgram(sessionOptions.editorPath);
   if (!program.empty() && isNanoEditor(program)) return;
   termSysopLog("warning: editor " + sessionOptions.editorPath +
                " cannot be confined for a caller who is not trusted");
@@ -218,9 +217,8 @@ void readSiteConfig() {
   }
 
   if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
-  const bool editorNamed = !o.editorPath.empty();
-  if (!editorNamed) setEditorPath("c:\\usr\\bin\\vi.exe");
-  warnAboutUnconfinedEditor(editorNamed);
+  if (o.editorPath.empty()) setEditorPath(DefaultEditorPath);
+  warnAboutUnconfinedEditor();
 
   c.uucpName = staticValue("uucpname");
   c.nodeName = staticValue("node");

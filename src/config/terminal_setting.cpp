@@ -2,9 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <unistd.h>
 
-#include "base/build_profile.h"
 #include "platform/environment.h"
 #include "terminal/terminal.h"
 
@@ -21,8 +19,7 @@ TermCharset chooseTerminalCharset(const std::string& value, bool console,
     return charset;
   }
   if (!parseTermCharset(value, charset)) {
-    warning = std::string(DeliverableName) + ": warning: unknown charset " + value +
-              " (utf-8, cp437, latin-1 or 8bit); using 8bit\n";
+    warning = "warning: unknown charset " + value + " (utf-8, cp437, latin-1 or 8bit); using 8bit";
     charset = TermCharset::EightBit;
   }
   return charset;
@@ -42,10 +39,7 @@ void applyCharsetSetting(const std::string& staticCharset, bool console) {
   std::string warning;
   termSetCharset(
       chooseTerminalCharset(value, console, console ? environmentCodeset() : "", warning));
-  if (!warning.empty() && !termStderrIsChannel()) {
-    ssize_t written = ::write(STDERR_FILENO, warning.data(), warning.size());
-    (void)written;  // a log that cannot be written is no reason to stop
-  }
+  if (!warning.empty()) termSysopLog(warning);
 }
 
 void applyTelnetSetting(bool console) {

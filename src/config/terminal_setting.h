@@ -11,7 +11,7 @@
 /// else the static file's key; empty for neither), on the console or a
 /// serial channel. No value: on the console UTF-8 when the locale's codeset
 /// is UTF-8, else 8bit; on a serial channel 8bit. A value that names no
-/// charset gives 8bit and fills `warning` with the line to tell the sysop.
+/// charset gives 8bit and fills `warning` with the text to tell the sysop.
 TermCharset chooseTerminalCharset(const std::string& value, bool console,
                                   const std::string& localeCodeset, std::string& warning);
 /// The codeset of the locale the environment names (LC_ALL, LC_CTYPE,

@@ -32,8 +32,7 @@ TEST(TerminalSetting, ValueElseTheChannelsDefault) {
   }
   std::string warning;
   chooseTerminalCharset("ebcdic", false, "", warning);
-  EXPECT_NE(warning.find("warning: unknown charset ebcdic"), std::string::npos) << warning;
-  EXPECT_EQ(warning.back(), '\n');
+  EXPECT_EQ(warning, "warning: unknown charset ebcdic (utf-8, cp437, latin-1 or 8bit); using 8bit");
 }
 
 }  // namespace

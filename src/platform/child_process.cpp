@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/string_utils.h"
 #include "platform/paths.h"
 
 extern char** environ;
@@ -33,8 +34,7 @@ bool isRegular(const std::string& host) {
 /// empty when it has none.
 std::string withoutDosEnding(const std::string& name) {
   if (name.size() < 5) return {};
-  std::string ending = name.substr(name.size() - 4);
-  for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string ending = lowerCase(name.substr(name.size() - 4));
   if (ending != ".exe" && ending != ".com" && ending != ".bat") return {};
   return name.substr(0, name.size() - 4);
 }

@@ -8,14 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/string_utils.h"
 #include "platform/paths.h"
 
 namespace {
 
 /// Names of more than 12 characters cannot be DOS names.
 constexpr std::size_t MaxDosName = 12;
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool startsWithIgnoringCase(const char* name, const std::string& prefix) {
   for (std::size_t i = 0; i < prefix.size(); ++i) {

@@ -276,6 +276,12 @@ std::string readTextLine(TextReader& reader, std::size_t keep) {
   return line;
 }
 
+std::vector<std::string> readAllTextLines(TextReader& reader) {
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  return lines;
+}
+
 void closeText(TextReader& reader) {
   if (reader.fd >= 0) ::close(reader.fd);
   reader.fd = -1;

@@ -12,24 +12,11 @@
 #include "platform/paths.h"
 #include "terminal/terminal.h"
 
-namespace {
-
-/// The editor used when neither -e nor EDITOR named one.
-constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
-
-}  // namespace
-
 ChildRequest editorRequest(const std::string& dosPath) {
   ChildRequest request;
   request.confined = !sessionOptions.trusted;
-  std::string program = findProgram(sessionOptions.editorPath);
-  // The built-in default is a full vi; a caller who is not trusted gets the
-  // restricted nano in its place when one is installed.
-  if (request.confined && sessionOptions.editorPath == DefaultEditorPath) {
-    std::string restricted = findProgram("rnano");
-    if (restricted.empty()) restricted = findProgram("nano");
-    if (!restricted.empty()) program = restricted;
-  }
+  const std::string program = request.confined ? confinedEditorProgram(sessionOptions.editorPath)
+                                               : findProgram(sessionOptions.editorPath);
   // A program that is not found is still handed over, so that the failed
   // start reports its own error number.
   request.programDosPath = program.empty() ? sessionOptions.editorPath : program;

@@ -110,10 +110,7 @@ std::vector<std::string> readReplyFile() {
   const std::string path = replyFilePath();
   TextReader reader;
   if (!openText(reader, path)) ioFailure(errno, "opening", path);
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  closeText(reader);
-  return lines;
+  return readAllTextLines(reader);
 }
 
 // Creates one job file. It is removed again if the program fails before the
@@ -226,12 +223,6 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
                   ".DAT 0666"),
           cutText("S " + jobText + ".XQT X." + uucp + jobText + " " + user + " - " + jobText +
                   ".XQT 0666")};
-}
-
-std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) {
-  std::vector<std::string> lines = sentLines;
-  makeOutboxLines(lines);
-  return lines;
 }
 
 bool spoolReply(const ReplyDraft& draft) {

@@ -32,6 +32,3 @@ std::string jobDirectory();
 std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient);
 /// The two lines of the command file of job S.
 std::vector<std::string> commandFileLines(const std::string& jobText);
-/// The outbox copy of the lines sent: envelope without its " remote from"
-/// part, trace lines left out, the rest as they are.
-std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines);

@@ -24,6 +24,7 @@
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
 #include "terminal/content_filter.h"
+#include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 #include "text/cell_width.h"
@@ -206,13 +207,7 @@ std::string displayLine(const std::string& text, TermCharset charset) {
 }
 
 void showPagerHelp(PagerState& state) {
-  struct HelpRow {
-    int row;
-    const char* text;
-  };
   static constexpr HelpRow rows[] = {
-      {1, "vantrel v0.9 - newsreader-under-development"},
-      {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
       {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
       {5, "u - back 1 page"},
       {6, "^ - top line"},
@@ -223,11 +218,8 @@ void showPagerHelp(PagerState& state) {
       {11, "e - edit article on disk"},
       {12, "w - write article to a file"},
       {20, "? - help"},
-      {22, "press any key to return"},
   };
-  termClearScreen();
-  for (const HelpRow& row : rows) termWriteAt(1, row.row, row.text);
-  termReadKeyPress();
+  showHelpPage(rows);
   termClearScreen();
   redisplayTo(state, 0);
 }

@@ -98,10 +98,10 @@ std::string replyAddress(const std::string& articlePath) {
 
 void startDraft(ReplyDraft& draft, const std::string& articlePath) {
   std::string subject = findHeader(articlePath, "subject:");
-  draft.replySubject = cutText(subject.compare(0, 4, "Re: ") == 0 ? subject : "Re: " + subject);
+  draft.replySubject =
+      cutText(hasReplyPrefix(subject) ? subject : std::string(ReplyPrefix) + subject);
   draft.articleMessageId = cutText(findHeader(articlePath, "message-id:"));
-  draft.fromValue = cutText(sessionOptions.userName + "@" + siteConfig.nodeName + " (" +
-                            sessionOptions.fullName + ")");
+  draft.fromValue = ownFromValue();
 }
 
 void settleRecipient(ReplyDraft& draft, const std::string& answer, const std::string& address) {

@@ -47,9 +47,9 @@ void checkScanKey(ScanResult& result, bool& stopScan) {
 /// Subject with every leading "Re: " removed, counting them into depth.
 std::string withoutRePrefixes(std::string subject, int16_t& depth) {
   depth = 0;
-  while (subject.compare(0, 4, "Re: ") == 0) {
+  while (hasReplyPrefix(subject)) {
     ++depth;
-    subject.erase(0, 4);
+    subject = stripOneRe(subject);
   }
   return subject;
 }

@@ -50,7 +50,7 @@ void drawGroupLine(const GroupListState& state, int index) {
   const std::string& group = state.groups[static_cast<std::size_t>(index)];
   const bool joined = state.joined.count(group) != 0;
   termClearAt(1, row);
-  if (joined) termReverse();
+  if (joined) termHighlight();
   termWriteAt(1, row, std::string(1, static_cast<char>('a' + index - state.top)));
   termWriteAt(MarkColumn, row, joined ? "*" : " ");
   termGotoXY(NameColumn, row);

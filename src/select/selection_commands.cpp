@@ -19,6 +19,7 @@
 #include "scan/article_table.h"
 #include "select/group_list.h"
 #include "state/join_file.h"
+#include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -27,13 +28,7 @@ namespace {
 // The group name standing for "no line before the first".
 constexpr const char* NoPreviousGroup = "..invalid..";
 
-struct HelpRow {
-  int row;
-  const char* text;
-};
 constexpr HelpRow HelpRows[] = {
-    {1, "vantrel v0.9 - newsreader-under-development"},
-    {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
     {4, "letter - toggle whether or not to read that article"},
     {5, "c-f - highlight c through and including f"},
     {6, "g*  - highlight g and all with same subject"},
@@ -47,7 +42,6 @@ constexpr HelpRow HelpRows[] = {
     {16, "Z   - browse articles on this page (not marked as read)"},
     {17, "W   - write selected articles (this or all pages) (not yet)"},
     {20, "?   - help"},
-    {22, "press any key to return"},
 };
 
 // The table row of the line that a page letter names.
@@ -258,8 +252,6 @@ void readSelectedArticles(int first, int last, bool countAsRead) {
 }
 
 void showSelectionHelp(SelectionState& state) {
-  termClearScreen();
-  for (const HelpRow& help : HelpRows) termWriteAt(1, help.row, help.text);
-  termReadKeyPress();
+  showHelpPage(HelpRows);
   drawSelectionPage(state);
 }

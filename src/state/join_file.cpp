@@ -41,9 +41,7 @@ void startJoinFile(TextReader& reader) {
 std::vector<std::string> currentJoinLines() {
   TextReader reader;
   startJoinFile(reader);
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  return lines;
+  return readAllTextLines(reader);
 }
 
 /// Rewrites the join file in one step while its lock is held: edit gets
@@ -175,12 +173,4 @@ void backupJoinFile() {
     }
   }
   closeTextWriter(backup);
-}
-
-// Fills lines[0] to lines[lineCount - 1], at most maxLines of them.
-void readJoinLines(std::string* lines, int& lineCount, int maxLines) {
-  lineCount = 0;
-  TextReader reader;
-  startJoinFile(reader);
-  while (lineCount < maxLines && !atEndOfText(reader)) lines[lineCount++] = readTextLine(reader);
 }

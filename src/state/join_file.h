@@ -45,5 +45,3 @@ bool joinGroup(const std::string& group, int32_t number);
 std::string leaveGroup(const std::string& group);
 /// Copies the join file to join.bak and fills joinedGroups.
 void backupJoinFile();
-/// All lines of the join file as they are now (the previous-group search).
-void readJoinLines(std::string* lines, int& lineCount, int maxLines);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_file.h"
 #include "support/state_fixture.h"
 
 using state_fixture::currentGroup;
@@ -332,22 +333,10 @@ TEST_F(JoinFile, FileCutAtEveryLengthReadsAsItsWholeLines) {
     }
     EXPECT_EQ(walkGroups(), names) << length;
 
-    std::string readBack[10];
-    int count = 0;
-    readJoinLines(readBack, count, 10);
-    ASSERT_EQ(count, static_cast<int>(lines.size())) << length;
-    for (int i = 0; i < count; ++i) EXPECT_EQ(readBack[i], lines[i]) << length;
+    TextReader reader;
+    ASSERT_TRUE(openText(reader, siteConfig.joinPath));
+    EXPECT_EQ(readAllTextLines(reader), lines) << length;
   }
-}
-
-TEST_F(JoinFile, PreviousGroupSearchLinesStopAtTheLimit) {
-  writeHome("join", "a 1\r\nb 2\r\nc 3\r\n");
-  std::string lines[2];
-  int count = -1;
-  readJoinLines(lines, count, 2);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(lines[0], "a 1");
-  EXPECT_EQ(lines[1], "b 2");
 }
 
 TEST(JoinState, GroupNamesKeepTheirCapacity) {

@@ -49,8 +49,8 @@ void termNewLine();
 void termGotoXY(int column, int row);
 void termClearEol();
 void termClearScreen();
-/// Reverse video on the serial channel, bold on the console.
-void termReverse();
+/// Highlighted text: reverse video on the serial channel, bold on the console.
+void termHighlight();
 void termNormal();
 
 namespace terminal_detail {
