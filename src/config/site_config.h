@@ -1,6 +1,8 @@
 // The Waffle site configuration: the static file's keys, the password file's
-// full name, the forum-set name, editor, time zone and version, the user's
-// home directory, and the paths of the join and kill files checked at start-up.
+// full name, the forum-set name, editor, time zone and version, the mailer,
+// the news server,
+// the user's home directory, and the paths of the join and kill files checked
+// at start-up (a new caller's join file copied from the site's default).
 #pragma once
 
 #include <string>
@@ -15,6 +17,13 @@ struct NewsServerConfig {
   std::string passwordFile;   ///< "nntppassfile", as a host path
   std::string caFile;         ///< "nntpcafile", as a host path; empty: the system's CAs
   int timeoutSeconds = 30;    ///< "nntptimeout", 1 to 3600
+};
+
+/// How replies leave the site: the static file's "mailer" key.
+enum class MailerForm {
+  UucpSpool,  ///< absent or "uucp-spool": a UUCP job in spoolDir\smartHost
+  Uux,        ///< "uux": uux queues rmail for the smart host
+  Sendmail,   ///< "sendmail": the site's sendmail takes it
 };
 
 struct SiteConfig {
@@ -33,6 +42,10 @@ struct SiteConfig {
   std::string joinPath;      ///< userHomeDir + "\join"
   std::string killPath;      ///< userHomeDir + "\kill"
   NewsServerConfig news;     ///< the news server, when one is named
+
+  MailerForm mailer = MailerForm::UucpSpool;  ///< "mailer"
+  std::string mailerOptions;                  ///< "mailer-options": words before the mailer's own
+  std::string sendmailPath;                   ///< "sendmail", else /usr/sbin/sendmail
 };
 
 /// Set once during start-up; read-only afterwards.

@@ -276,6 +276,12 @@ std::string readTextLine(TextReader& reader, std::size_t keep) {
   return line;
 }
 
+std::vector<std::string> readAllTextLines(TextReader& reader) {
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  return lines;
+}
+
 void closeText(TextReader& reader) {
   if (reader.fd >= 0) ::close(reader.fd);
   reader.fd = -1;
@@ -407,4 +413,13 @@ void removeFile(const std::string& dosPath) {
   if (::unlink(hostPath(dosPath).c_str()) != 0 && errno != ENOENT) {
     ioFailure(errno, "deleting", dosPath);
   }
+}
+
+void makeFolder(const std::string& dosPath) {
+  const std::string host = hostPath(dosPath);
+  if (::mkdir(host.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat info;
+  if (error == EEXIST && ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  ioFailure(error, "creating", dosPath);
 }

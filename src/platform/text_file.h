@@ -40,6 +40,8 @@ inline constexpr std::size_t MaxTextLine = 255;
 /// the line is passed over); the empty text at the end of the file. A read
 /// error takes the input/output error report.
 std::string readTextLine(TextReader& reader, std::size_t keep = MaxTextLine);
+/// Every line left in an open file, as readTextLine gives them.
+std::vector<std::string> readAllTextLines(TextReader& reader);
 /// Closes the file; safe to repeat.
 void closeText(TextReader& reader);
 
@@ -107,3 +109,6 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
 
 /// Deletes a file; a missing file is not an error.
 void removeFile(const std::string& dosPath);
+/// Creates a folder (its parent must exist); one that is there already is
+/// not an error. Any other failure takes the error report.
+void makeFolder(const std::string& dosPath);

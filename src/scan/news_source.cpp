@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include "base/build_profile.h"
+#include "config/forum_set.h"
 #include "config/site_config.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
+#include "scan/spool_groups.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -112,6 +114,12 @@ bool serverGroupRange(const std::string& group, GroupRange& range) {
   return result == NntpResult::Ok;
 }
 
+int32_t groupHighestNumber(const std::string& group) {
+  if (!newsFromServer()) return highestArticleNumber(groupDirectory(group).dir);
+  GroupRange range;
+  return serverGroupRange(group, range) ? static_cast<int32_t>(range.high) : 0;
+}
+
 std::vector<OverviewEntry> serverOverview(int64_t low, int64_t high) {
   std::vector<OverviewEntry> entries;
   if (!nntpOverview(source.session, low, high, entries)) requestFailed();
@@ -130,6 +138,10 @@ std::string articlePath(int row) {
   const int32_t number = articleNumber(row);
   if (source.heldGroup == articleTable.group && source.heldNumber == number) return heldArticlePath();
   ensureConnected();
+  // Another group may have been selected since (the group list's join question).
+  GroupRange range;
+  if (source.session.group != articleTable.group && !serverGroupRange(articleTable.group, range))
+    return std::string();
   std::string wireText;
   const NntpResult result = nntpArticle(source.session, number, wireText);
   if (result == NntpResult::Failed) requestFailed();

@@ -27,6 +27,10 @@ std::vector<OverviewEntry> serverOverview(int64_t low, int64_t high);
 /// The heads of the selected group's articles, each cut to maxOctets.
 std::vector<ArticleHead> serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets);
 
+/// The highest article number a group holds now: its spool folder's, or the
+/// server's (0 when the server has no such group).
+int32_t groupHighestNumber(const std::string& group);
+
 /// The path of the file that holds a row's article: the spool file, or a
 /// private file (unnamed on disk, gone when the program ends) holding the
 /// article as the server sent it, fetched once per article. Empty when the
