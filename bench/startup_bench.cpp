@@ -462,6 +462,32 @@ Memory memoryUse(const Command& command, const std::string& stderrPath, int runs
   return Memory{static_cast<long>(median(peaks)), static_cast<long>(median(anon))};
 }
 
+/// A program's run on the site up to its first selection screen, then Q.
+Command firstScreenCommand(const Profile& profile, const Site& site) {
+  Command command;
+  command.argv = {profile.binary, "-u", "alice", "-f", "Alice_Smith"};
+  command.env = siteEnv(site);
+  command.pty = profile.pty;
+  command.rows = profile.rows;
+  command.marker = std::string(StatusMarker);
+  command.quitKeys = "Q";
+  return command;
+}
+
+/// The median times of two commands run alternately, runs times each after
+/// one warm-up run of each (which also fills the page cache).
+std::pair<double, double> alternatingMedians(const Command& a, const Command& b, int runs,
+                                             const std::string& stderrPath) {
+  timedRun(a, stderrPath);
+  timedRun(b, stderrPath);
+  std::vector<double> first, second;
+  for (int i = 0; i < runs; ++i) {
+    first.push_back(timedRun(a, stderrPath).ms);
+    second.push_back(timedRun(b, stderrPath).ms);
+  }
+  return {median(first), median(second)};
+}
+
 struct CaseResult {
   std::string name;
   std::string program;
@@ -475,13 +501,7 @@ struct CaseResult {
 /// warm-up run of each (which also fills the page cache).
 CaseResult runCase(const std::string& name, const Profile& profile, const Site& site, long lastRead,
                    int runs, const std::string& floorBinary, const std::string& scratch) {
-  Command vantrel;
-  vantrel.argv = {profile.binary, "-u", "alice", "-f", "Alice_Smith"};
-  vantrel.env = siteEnv(site);
-  vantrel.pty = profile.pty;
-  vantrel.rows = profile.rows;
-  vantrel.marker = std::string(StatusMarker);
-  vantrel.quitKeys = "Q";
+  Command vantrel = firstScreenCommand(profile, site);
   Command floor;
   floor.argv = {floorBinary, site.groupDir(), std::to_string(lastRead),
                 std::to_string(profile.tableSize)};
@@ -490,18 +510,12 @@ CaseResult runCase(const std::string& name, const Profile& profile, const Site& 
   floor.rows = profile.rows;
   floor.marker = std::string(FloorMarker);
   std::string errPath = scratch + "/stderr.txt";
-  timedRun(vantrel, errPath);
-  timedRun(floor, errPath);
-  std::vector<double> v, f;
-  for (int i = 0; i < runs; ++i) {
-    v.push_back(timedRun(vantrel, errPath).ms);
-    f.push_back(timedRun(floor, errPath).ms);
-  }
+  const std::pair<double, double> medians = alternatingMedians(vantrel, floor, runs, errPath);
   CaseResult result;
   result.name = name;
   result.program = profile.label;
-  result.vantrelMs = median(v);
-  result.floorMs = median(f);
+  result.vantrelMs = medians.first;
+  result.floorMs = medians.second;
   result.vantrelMemory = memoryUse(vantrel, errPath);
   result.floorMemory = memoryUse(floor, errPath);
   std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", name.c_str(),
@@ -577,23 +591,11 @@ std::vector<NewsCase> runNewsCases(const std::vector<const Profile*>& profiles, 
   writeFile(site.root + "/user/alice/join", std::string(NewsGroupName) + " 0\r\n");
   const std::string errPath = scratch + "/stderr.txt";
   for (const Profile* profile : profiles) {
-    Command spool;
-    spool.argv = {profile->binary, "-u", "alice", "-f", "Alice_Smith"};
-    spool.env = siteEnv(site);
-    spool.pty = profile->pty;
-    spool.rows = profile->rows;
-    spool.marker = std::string(StatusMarker);
-    spool.quitKeys = "Q";
+    const Command spool = firstScreenCommand(*profile, site);
     Command nntp = spool;
     nntp.env.push_back("NNTPSERVER=127.0.0.1:" + std::to_string(readerPort));
-    timedRun(spool, errPath);
-    timedRun(nntp, errPath);
-    std::vector<double> s, n;
-    for (int i = 0; i < runs; ++i) {
-      n.push_back(timedRun(nntp, errPath).ms);
-      s.push_back(timedRun(spool, errPath).ms);
-    }
-    cases.push_back(NewsCase{profile->label, median(n), median(s)});
+    const std::pair<double, double> medians = alternatingMedians(nntp, spool, runs, errPath);
+    cases.push_back(NewsCase{profile->label, medians.first, medians.second});
     std::fprintf(stderr, "  %zu new over NNTP  %-14s nntp %8.2f ms   spool %8.2f ms\n", numbered.size(),
                  profile->label, cases.back().nntpMs, cases.back().spoolMs);
   }
