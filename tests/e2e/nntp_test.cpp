@@ -345,3 +345,27 @@ TEST(Nntp, TlsNeedsACertificateTheSiteTrusts) {
   send(*trusted, "Q");
   EXPECT_EQ(waitExit(*trusted, 30000), 0) << tail(trusted->output);
 }
+
+TEST(Nntp, JoiningFromTheGroupListTakesTheServersHighestNumber) {
+  auto inn = innWith({"alt.atheism", "talk.religion.misc"}, 10);
+  SKIP_WITHOUT_INN(inn);
+  const std::vector<long> numbers = test_support::innArticleNumbers(*inn, "talk.religion.misc");
+  ASSERT_FALSE(numbers.empty());
+  Site site = makeSite();
+  // The forum set names the group, so that the list offers it; its folder does not exist.
+  site.write("waffle/system/usenet", "DEFAULT /dir=c:\\news\r\ntalk.religion.misc /dir=c:\\nowhere\r\n");
+  site.setJoin({"alt.atheism 0"});
+  auto program = doorAtFirstPage(site, test_support::innReaderAddress(*inn));
+  ASSERT_TRUE(sendAndWaitFor(*program, "J", "talk.religion.misc")) << screenText(*program);
+  ASSERT_TRUE(sendAndWaitFor(*program, "b", "<n>ew ones from now?")) << screenText(*program);
+  send(*program, "n");
+  EXPECT_TRUE(waitUntil(*program, [&] {
+    return site.joinText() == "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n";
+  })) << site.joinText();
+  // The group being read is read on: its article comes from its own group.
+  ASSERT_TRUE(sendAndWaitFor(*program, "Q", SelectionFooter)) << screenText(*program);
+  send(*program, "aZ");
+  EXPECT_TRUE(waitForScreen(*program, "Newsgroups: alt.atheism")) << screenText(*program);
+  send(*program, "nQ");
+  EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
+}
