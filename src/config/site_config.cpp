@@ -149,6 +149,23 @@ bool fileOpens(const std::string& dosPath) {
 
 }  // namespace
 
+int64_t replyLimitOf(const std::string& value) {
+  const std::string text = lowerCase(trimRight(trimLeft(value)));
+  int64_t unit = 1;
+  std::size_t digits = text.size();
+  if (!text.empty() && (text.back() == 'k' || text.back() == 'm')) {
+    unit = text.back() == 'k' ? 1024 : 1024 * 1024;
+    --digits;
+  }
+  if (digits == 0 || digits > 12) return DefaultReplyLimit;
+  int64_t number = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return DefaultReplyLimit;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number > 0 ? number * unit : DefaultReplyLimit;
+}
+
 void readSiteConfig() {
   SiteConfig& c = siteConfig;
   const SessionOptions& o = sessionOptions;
@@ -182,6 +199,7 @@ void readSiteConfig() {
   c.nodeName = staticValue("node");
   c.smartHost = staticValue("smarthost");
   c.organization = staticValue("organ");
+  c.replyLimit = replyLimitOf(staticValue("replylimit"));
 
   c.timeZone = chooseTimeZone();
   termWriteLn("time zone: ", c.timeZone);

@@ -3,7 +3,11 @@
 // home directory, and the paths of the join and kill files checked at start-up.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+/// The largest reply file sent when the static file names no "replylimit".
+inline constexpr int64_t DefaultReplyLimit = 1024 * 1024;
 
 struct SiteConfig {
   std::string staticPath;    ///< WAFFLE, slashes as backslashes
@@ -20,6 +24,7 @@ struct SiteConfig {
   std::string userHomeDir;   ///< userRootDir + "\" + userName
   std::string joinPath;      ///< userHomeDir + "\join"
   std::string killPath;      ///< userHomeDir + "\kill"
+  int64_t replyLimit = DefaultReplyLimit;  ///< "replylimit": largest reply sent, in bytes
 };
 
 /// Set once during start-up; read-only afterwards.
@@ -29,6 +34,10 @@ extern SiteConfig siteConfig;
 std::string staticValue(const std::string& key);
 /// Field n of a 256-byte password record (fields split by bare line feeds).
 std::string passwordField(const std::string& record, int n);
+/// A "replylimit" value: decimal bytes, or with a "k" or "m" after them
+/// (kilobytes, megabytes); DefaultReplyLimit for an empty text or one that is
+/// not such a number of at least one byte.
+int64_t replyLimitOf(const std::string& value);
 /// The full name of the user from the password file, or empty.
 std::string findFullName();
 /// The start-up configuration sequence, with its messages and exits.

@@ -11,7 +11,9 @@
 //   is not complete and is never sent;
 // - outbox\<host>.<n>: a copy of the mail with CR LF line ends, its envelope
 //   line without " remote from <uucpname>" and without the trace lines.
-// Every file is created whole under a name that must be free.
+// Every file is created whole under a name that must be free. The reply
+// file is read, checked and copied a line at a time into the data file and
+// the outbox copy, so a long reply never sits in memory.
 #include "reader/mail_spool.h"
 
 #include <sys/stat.h>
@@ -88,26 +90,14 @@ int32_t extensionNumber(const std::string& extension) {
   return value;
 }
 
-// Turns the lines sent into the outbox copy in place (a long mail is not
-// held twice): the envelope without " remote from <uucpname>", no trace lines.
-void makeOutboxLines(std::vector<std::string>& lines) {
-  if (lines.empty()) return;
-  std::string& envelope = lines[0];
+// The outbox copy's form of the envelope line: without " remote from <uucpname>".
+std::string outboxEnvelope(const std::string& envelope) {
   const std::size_t remoteFrom = 13 + siteConfig.uucpName.size();
-  envelope.resize(envelope.size() > remoteFrom ? envelope.size() - remoteFrom : 0);
-  lines.erase(lines.begin() + 1, lines.begin() + std::min<std::size_t>(4, lines.size()));
+  return envelope.substr(0, envelope.size() > remoteFrom ? envelope.size() - remoteFrom : 0);
 }
 
-// Reads the whole reply file.
-std::vector<std::string> readReplyFile() {
-  const std::string path = replyFilePath();
-  TextReader reader;
-  if (!openText(reader, path)) ioFailure(errno, "opening", path);
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  closeText(reader);
-  return lines;
-}
+// True for the lines the outbox copy leaves out: the trace lines 2 to 4.
+bool outboxLeavesOut(std::size_t index) { return index >= 1 && index <= 3; }
 
 // Creates one job file. It is removed again if the program fails before the
 // job's command file is in place, so a job is complete or not there at all.
@@ -117,17 +107,39 @@ void createJobFile(const std::string& path, const std::vector<std::string>& line
   removeOnFailure(path);
 }
 
-// The outbox copy under the first free name for its site.
-void writeOutboxCopy(const std::string& recipient, const std::vector<std::string>& lines) {
-  const std::string base =
-      siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(recipient), 8);
-  const std::string first = nextFreeName(base);
+// Writes the lines to send for the reply file, from its first line, in the
+// data file's form or (outboxForm) the outbox copy's. The From: notice is
+// shown for the data file only.
+void writeSentLines(TextWriter& writer, TextReader& reader, const ReplyDraft& draft, bool outboxForm) {
+  rewindText(reader);
+  SendFilter filter;
+  std::vector<std::string> out;
+  std::size_t index = 0;
+  auto write = [&] {
+    for (const std::string& line : out) {
+      if (!outboxForm) writeTextLine(writer, line);
+      else if (index == 0) writeTextLine(writer, outboxEnvelope(line));
+      else if (!outboxLeavesOut(index)) writeTextLine(writer, line);
+      ++index;
+    }
+  };
+  while (!atEndOfText(reader)) {
+    filterReplyLine(filter, draft, readTextLine(reader), !outboxForm, out);
+    write();
+  }
+  finishReplyLines(filter, draft, out);
+  write();
+}
+
+// The outbox copy under the first free name for its site, from `first` on.
+void publishOutboxCopy(TextWriter& copy, const std::string& base, const std::string& first) {
   int32_t extension = extensionNumber(first.substr(first.rfind('.') + 1));
   for (int32_t attempt = 0; attempt < OutboxAttempts; ++attempt, ++extension) {
     // A name taken meanwhile (another run's copy) is passed by.
     const std::string path = base + "." + intToText(extension);
-    if (!nameTaken(path) && publishNewFile(path, lines, LineEnd::CrLf)) return;
+    if (!nameTaken(path) && publishPendingFile(copy, path)) return;
   }
+  discardPendingFile(copy);
   ioFailure(EEXIST, "creating", base + "." + intToText(extension));
 }
 
@@ -194,19 +206,34 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
 }
 
 std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) {
-  std::vector<std::string> lines = sentLines;
-  makeOutboxLines(lines);
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < sentLines.size(); ++i) {
+    if (i == 0) lines.push_back(outboxEnvelope(sentLines[0]));
+    else if (!outboxLeavesOut(i)) lines.push_back(sentLines[i]);
+  }
   return lines;
 }
 
 void spoolReply(const ReplyDraft& draft) {
-  std::vector<std::string> sent = linesToSend(draft, readReplyFile(), true);
+  const std::string path = replyFilePath();
+  TextReader reader;
+  if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
   const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
   const std::string stem = jobDirectory() + jobText;
   createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
-  createJobFile(stem + ".DAT", sent, LineEnd::Lf);
+  TextWriter data;
+  openPendingFile(data, stem + ".DAT", LineEnd::Lf);
+  writeSentLines(data, reader, draft, false);
+  if (!publishPendingFile(data, stem + ".DAT")) ioFailure(EEXIST, "creating", stem + ".DAT");
+  removeOnFailure(stem + ".DAT");
   createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
   forgetRemoveOnFailure();
-  makeOutboxLines(sent);
-  writeOutboxCopy(draft.recipient, sent);
+  // The job is complete; the copy is read from the reply file once more.
+  const std::string outboxBase =
+      siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(draft.recipient), 8);
+  const std::string first = nextFreeName(outboxBase);
+  TextWriter copy;
+  openPendingFile(copy, first, LineEnd::CrLf);
+  writeSentLines(copy, reader, draft, true);
+  publishOutboxCopy(copy, outboxBase, first);
 }

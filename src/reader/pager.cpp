@@ -5,6 +5,8 @@
 //
 // The w command writes a copy of the article's lines, each ended by CR LF,
 // at the end of the file named (which is created when it does not exist).
+// Articles are news, not the program's own files: a Ctrl-Z in one is a byte
+// of its text, and w copies lines of any length whole.
 #include "reader/pager.h"
 
 #include <cerrno>
@@ -28,6 +30,13 @@ namespace {
 /// Lines the u key moves back.
 constexpr int PagerBackStep = 11;
 
+/// Characters of an article line the pager keeps: more than any screen line
+/// shows, so that a line of any length costs no more memory than this.
+constexpr std::size_t PagerLineKept = 4096;
+
+/// Bytes of a line w copies at a time.
+constexpr std::size_t CopyPiece = 8192;
+
 /// Files of the program's own in a user's home directory, which a caller who
 /// is not trusted may not overwrite or extend with an article.
 constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kill.bak",
@@ -43,7 +52,7 @@ bool articleAtEnd(PagerState& state) {
 /// changed on disk is read as it is now.
 void reopenArticle(PagerState& state) {
   if (state.articleOpen) closeText(state.articleFile);
-  state.articleOpen = openText(state.articleFile, state.articlePath);
+  state.articleOpen = openText(state.articleFile, state.articlePath, TextForm::Article);
 }
 
 void closeArticle(PagerState& state) {
@@ -52,7 +61,19 @@ void closeArticle(PagerState& state) {
 }
 
 /// Reads the next line into currentLine.
-void readArticleLine(PagerState& state) { state.currentLine = readTextLine(state.articleFile); }
+void readArticleLine(PagerState& state) {
+  state.currentLine = readTextLine(state.articleFile, PagerLineKept);
+}
+
+/// Copies the article's next line, whole, to the writer.
+void copyArticleLine(PagerState& state, TextWriter& writer) {
+  std::string piece;
+  for (bool ended = false; !ended;) {
+    ended = readTextPiece(state.articleFile, piece, CopyPiece);
+    writeText(writer, piece);
+  }
+  writeTextLine(writer, "");
+}
 
 /// Writes currentLine as the screen shows it.
 void showCurrentLine(PagerState& state) { termWriteLn(displayLine(state.currentLine)); }
@@ -90,7 +111,7 @@ int showArticle(int index) {
       cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
 
   // An article that vanished since the scan listed it is simply not shown.
-  state.articleOpen = openText(state.articleFile, state.articlePath);
+  state.articleOpen = openText(state.articleFile, state.articlePath, TextForm::Article);
   if (!state.articleOpen) return state.step;
   state.articleDone = false;
 
@@ -284,7 +305,7 @@ void writeArticleToFile(PagerState& state) {
     if (opened) {
       reopenArticle(state);
       for (int32_t line = 0; line < lineCount && !articleAtEnd(state); ++line) {
-        writeTextLine(writer, readTextLine(state.articleFile));
+        copyArticleLine(state, writer);
       }
       closeTextWriter(writer);
     }
