@@ -5,7 +5,7 @@
 #   vantrel_ensure_packages test    build + clang for the fuzz targets (scripts/test, scripts/fuzz)
 #   vantrel_ensure_packages bench   build + Google Benchmark and strace (scripts/bench)
 
-vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano groff-base"
+vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano groff-base python3"
 vantrel_fuzz_packages="clang libclang-rt-14-dev"
 vantrel_bench_packages="libbenchmark-dev strace"
 

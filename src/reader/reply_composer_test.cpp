@@ -254,8 +254,13 @@ TEST_F(ReplyComposer, OnlyPlainAddressesCanBeSent) {
       {"bob@a:b", false},
       {std::string(247, 'b'), true},
       {std::string(248, 'b'), false},  // its rmail line would be cut
+      {"caf\xc3\xa9@far", false},       // 8-bit bytes
+      {"bob\x80@far", false},
   };
   for (const Case& c : cases) EXPECT_EQ(usableRecipient(c.recipient), c.usable) << c.recipient;
+  // A hub that runs the command line through a shell would act on these.
+  for (char c : std::string(";|&`$<>()'\"\\"))
+    EXPECT_FALSE(usableRecipient(std::string("bob") + c + "x@far")) << c;
 }
 
 TEST_F(ReplyComposer, CheckFromLineLeavesATrustedUsersLinesAlone) {
