@@ -10,20 +10,20 @@
 inline constexpr int64_t DefaultReplyLimit = 1024 * 1024;
 
 struct SiteConfig {
-  std::string staticPath;    ///< WAFFLE, slashes as backslashes
-  std::string spoolDir;      ///< "spool"
-  std::string tempDir;       ///< "temporary"
-  std::string userRootDir;   ///< "user"
-  std::string waffleDir;     ///< "waffle"
-  std::string uucpName;      ///< "uucpname"
-  std::string nodeName;      ///< "node"
-  std::string smartHost;     ///< "smarthost"
-  std::string organization;  ///< "organ"
-  std::string timeZone;      ///< TZ, else "timezone", else the clock's zone
-  std::string wafVersion;    ///< WAFVERSION, else "1.64"; exactly 4 characters
-  std::string userHomeDir;   ///< userRootDir + "\" + userName
-  std::string joinPath;      ///< userHomeDir + "\join"
-  std::string killPath;      ///< userHomeDir + "\kill"
+  std::string staticPath;                  ///< WAFFLE, slashes as backslashes
+  std::string spoolDir;                    ///< "spool"
+  std::string tempDir;                     ///< "temporary"
+  std::string userRootDir;                 ///< "user"
+  std::string waffleDir;                   ///< "waffle"
+  std::string uucpName;                    ///< "uucpname"
+  std::string nodeName;                    ///< "node"
+  std::string smartHost;                   ///< "smarthost"
+  std::string organization;                ///< "organ"
+  std::string timeZone;                    ///< TZ, else "timezone", else the clock's zone
+  std::string wafVersion;                  ///< WAFVERSION, else "1.64"; exactly 4 characters
+  std::string userHomeDir;                 ///< userRootDir + "\" + userName
+  std::string joinPath;                    ///< userHomeDir + "\join"
+  std::string killPath;                    ///< userHomeDir + "\kill"
   int64_t replyLimit = DefaultReplyLimit;  ///< "replylimit": largest reply sent, in bytes
 };
 

@@ -197,7 +197,8 @@ ChildResult runChild(const ChildRequest& request) {
       waitForChildEnd(pid);
       ::close(masterFd);
     } else {
-      result.end = relayPty(pid, masterFd, request.relayInFd, request.relayOutFd, request.firstInput);
+      result.end =
+          relayPty(pid, masterFd, request.relayInFd, request.relayOutFd, request.firstInput);
     }
   }
   ::close(report[0]);

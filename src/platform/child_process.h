@@ -12,17 +12,17 @@ struct ChildRequest {
   std::vector<std::string> arguments;  ///< after the program name
   int channelFd = -1;                  ///< stdin/out/err of the child; -1 keeps the program's own
   bool confined = false;               ///< SHELL=/bin/false, no EDITOR/VISUAL
-  bool onPty = false;                  ///< the channel is no terminal: relay a pseudo-terminal to it
-  int relayInFd = -1;                  ///< onPty: the channel's keys
-  int relayOutFd = -1;                 ///< onPty: the channel's screen
-  int ptyRows = 24;                    ///< onPty: the window's rows (80 columns)
-  std::string firstInput;              ///< onPty: keys read before the child started
+  bool onPty = false;      ///< the channel is no terminal: relay a pseudo-terminal to it
+  int relayInFd = -1;      ///< onPty: the channel's keys
+  int relayOutFd = -1;     ///< onPty: the channel's screen
+  int ptyRows = 24;        ///< onPty: the window's rows (80 columns)
+  std::string firstInput;  ///< onPty: keys read before the child started
 };
 
 /// How a child run went.
 struct ChildResult {
-  int startError = 0;                ///< the errno of a failed start, else 0
-  ChildEnd end = ChildEnd::Exited;   ///< how the wait for it ended
+  int startError = 0;               ///< the errno of a failed start, else 0
+  ChildEnd end = ChildEnd::Exited;  ///< how the wait for it ended
 };
 
 /// Finds the program: a bare name on PATH; a missing path ending in ".exe",

@@ -130,7 +130,8 @@ TEST_F(ChildProcessTest, ChannelBecomesTheChildsStandardFiles) {
 }
 
 TEST_F(ChildProcessTest, ChannelThatIsNoTerminalGetsAPseudoTerminalRelayedToIt) {
-  scratch.writeScript("bin/ttycheck", "[ -t 0 ] && [ -t 1 ] && echo \"terminal, TERM=$TERM, $(stty size)\"\n");
+  scratch.writeScript("bin/ttycheck",
+                      "[ -t 0 ] && [ -t 1 ] && echo \"terminal, TERM=$TERM, $(stty size)\"\n");
   test_support::ScopedVariable term{"TERM", std::nullopt};
   for (const char* program : {"ttycheck", "s:\\bin\\garbage"}) {
     int ends[2];
@@ -144,7 +145,8 @@ TEST_F(ChildProcessTest, ChannelThatIsNoTerminalGetsAPseudoTerminalRelayedToIt) 
     ::close(ends[1]);
     std::string seen;
     char bytes[256];
-    for (ssize_t n; (n = ::read(ends[0], bytes, sizeof bytes)) > 0;) seen.append(bytes, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(ends[0], bytes, sizeof bytes)) > 0;)
+      seen.append(bytes, static_cast<std::size_t>(n));
     ::close(ends[0]);
     if (program == std::string("ttycheck")) {
       EXPECT_EQ(result.startError, 0);

@@ -1,8 +1,8 @@
 #include "platform/fresh_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -22,14 +22,15 @@ int createFreshFile(const std::string& hostPath, mode_t mode, const struct stat*
       }
       if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) return -1;
     }
-    const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd =
+        ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
     }
     // The umask would take bits off; the file gets the mode it was asked for.
-    const bool ownerKept = owner == nullptr || ::geteuid() != 0 ||
-                           ::fchown(fd, owner->st_uid, owner->st_gid) == 0;
+    const bool ownerKept =
+        owner == nullptr || ::geteuid() != 0 || ::fchown(fd, owner->st_uid, owner->st_gid) == 0;
     if (!ownerKept || ::fchmod(fd, mode) != 0) {
       const int error = errno;
       ::close(fd);

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "support/scratch_dir.h"
 
@@ -32,13 +32,16 @@ TEST(FreshFile, ALinkOrAnOldFileAtTheNameIsReplacedNotFollowed) {
     const char* name;
     void (*prepare)(const test_support::ScratchDir&);
   } cases[] = {
-      {"link", [](const test_support::ScratchDir& s) {
+      {"link",
+       [](const test_support::ScratchDir& s) {
          ASSERT_EQ(::symlink(s.path("target").c_str(), s.path("reply").c_str()), 0);
        }},
-      {"dangling link", [](const test_support::ScratchDir& s) {
+      {"dangling link",
+       [](const test_support::ScratchDir& s) {
          ASSERT_EQ(::symlink(s.path("nowhere").c_str(), s.path("reply").c_str()), 0);
        }},
-      {"old file", [](const test_support::ScratchDir& s) {
+      {"old file",
+       [](const test_support::ScratchDir& s) {
          s.write("reply", "an older and longer text\n");
          ASSERT_EQ(::chmod(s.path("reply").c_str(), 0777), 0);
        }},

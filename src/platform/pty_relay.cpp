@@ -12,16 +12,16 @@
 // grows past one read.
 #include "platform/pty_relay.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
 
 #include "platform/fatal.h"
 
@@ -76,7 +76,8 @@ bool reaped(pid_t child) {
 long millisecondsLeft(const timespec& deadline) {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const long left = (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+  const long left =
+      (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
   return left > 0 ? left : 0;
 }
 
@@ -104,12 +105,12 @@ bool writeFrom(int fd, std::string& buffer) {
 
 /// The relay's working record.
 struct Relay {
-  int masterFd;             ///< the child's pseudo-terminal
-  int inFd;                 ///< the caller's keys
-  int outFd;                ///< the caller's screen
-  std::string toChild;      ///< keys not yet taken by the pseudo-terminal
-  std::string toCaller;     ///< output not yet taken by the caller's channel
-  bool masterOpen = true;   ///< the pseudo-terminal still has a slave side
+  int masterFd;            ///< the child's pseudo-terminal
+  int inFd;                ///< the caller's keys
+  int outFd;               ///< the caller's screen
+  std::string toChild;     ///< keys not yet taken by the pseudo-terminal
+  std::string toCaller;    ///< output not yet taken by the caller's channel
+  bool masterOpen = true;  ///< the pseudo-terminal still has a slave side
 };
 
 /// What the child wrote before it ended, all of it, to the caller. False
@@ -120,9 +121,12 @@ bool flushToCaller(Relay& relay, const WaitSignals& waiting) {
   char bytes[ReadChunk];
   for (ssize_t n; relay.masterOpen;) {
     n = ::read(relay.masterFd, bytes, sizeof bytes);
-    if (n > 0) relay.toCaller.append(bytes, static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else break;
+    if (n > 0)
+      relay.toCaller.append(bytes, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;
   }
   while (!relay.toCaller.empty()) {
     if (pendingSignal() != 0) return false;
@@ -164,7 +168,8 @@ bool relayStep(Relay& relay, const WaitSignals& waiting) {
     // The slave side is closed: the child is ending. Its exit ends the relay.
     relay.masterOpen = false;
   }
-  if (relay.masterOpen && (fds[1].revents & POLLOUT) != 0 && !writeFrom(relay.masterFd, relay.toChild)) {
+  if (relay.masterOpen && (fds[1].revents & POLLOUT) != 0 &&
+      !writeFrom(relay.masterFd, relay.toChild)) {
     relay.masterOpen = false;
   }
   if (!relay.masterOpen) relay.toChild.clear();

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <string>
@@ -55,9 +55,12 @@ void type(const Caller& caller, const std::string& keys) {
 /// The name of a relay's end, as the child hands it back.
 std::string endName(ChildEnd end) {
   switch (end) {
-    case ChildEnd::Exited: return "exited";
-    case ChildEnd::HungUp: return "hung up";
-    case ChildEnd::Signalled: return "signalled";
+    case ChildEnd::Exited:
+      return "exited";
+    case ChildEnd::HungUp:
+      return "hung up";
+    case ChildEnd::Signalled:
+      return "signalled";
   }
   return "?";
 }
@@ -137,7 +140,9 @@ TEST(PtyRelay, HangUpOrSignalEndsTheChild) {
       {"rnano, hang-up", {"rnano", "--restricted", "file"}, true, "hung up"},
       {"rnano, SIGTERM", {"rnano", "--restricted", "file"}, false, "signalled"},
       {"deaf child, hang-up",
-       {"sh", "-c", "trap '' TERM HUP; echo ready; while :; do sleep 1; done"}, true, "hung up"},
+       {"sh", "-c", "trap '' TERM HUP; echo ready; while :; do sleep 1; done"},
+       true,
+       "hung up"},
   };
   for (const Case& c : cases) {
     test_support::ScratchDir scratch{"relay"};
@@ -145,7 +150,8 @@ TEST(PtyRelay, HangUpOrSignalEndsTheChild) {
     if (argv.back() == "file") argv.back() = scratch.path("file");
     Caller caller;
     RunningChild child = startRelay(argv, caller);
-    ASSERT_TRUE(waitFor(caller, argv[0] == "sh" ? "ready" : "file")) << c.name << ": " << caller.seen;
+    ASSERT_TRUE(waitFor(caller, argv[0] == "sh" ? "ready" : "file"))
+        << c.name << ": " << caller.seen;
     if (c.hangUp) {
       ::shutdown(caller.fd, SHUT_RDWR);
     } else {

@@ -285,7 +285,8 @@ bool readTextPiece(TextReader& reader, std::string& piece, std::size_t maxBytes)
     if (reader.ctrlZ || !fillBuffer(reader)) return true;
     // The bytes up to the next line end, Ctrl-Z or end of the buffer go at once.
     const char* start = reader.buffer + reader.position;
-    const std::size_t available = std::min(reader.length - reader.position, maxBytes - piece.size());
+    const std::size_t available =
+        std::min(reader.length - reader.position, maxBytes - piece.size());
     std::size_t n = 0;
     while (n < available && start[n] != '\n' && start[n] != '\r' &&
            !(start[n] == CtrlZ && reader.form != TextForm::Article))
@@ -336,9 +337,11 @@ bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd line
   writer.tempPath.clear();
   if (mode == CreateMode::Fresh) {
     struct stat model;
-    const bool modelled = !modeOfDosPath.empty() && ::stat(hostPath(modeOfDosPath).c_str(), &model) == 0;
-    writer.fd = createFreshFile(hostPath(dosPath), modelled ? (model.st_mode & 07777) : defaultFileMode(),
-                                modelled ? &model : nullptr);
+    const bool modelled =
+        !modeOfDosPath.empty() && ::stat(hostPath(modeOfDosPath).c_str(), &model) == 0;
+    writer.fd =
+        createFreshFile(hostPath(dosPath), modelled ? (model.st_mode & 07777) : defaultFileMode(),
+                        modelled ? &model : nullptr);
     return writer.fd >= 0;
   }
   int flags = O_WRONLY;
@@ -389,7 +392,7 @@ bool tryLockFile(FileLock& lock, const std::string& dosPathOfFile) {
   const std::string dosPath = dosPathOfFile + ".lck";
   lock.fd = ::open(hostPath(dosPath).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (lock.fd < 0) ioFailure(errno, "opening", dosPath);
-  struct flock region{};
+  struct flock region {};
   region.l_type = F_WRLCK;
   region.l_whence = SEEK_SET;
   while (::fcntl(lock.fd, F_SETLK, &region) != 0) {

@@ -5,8 +5,8 @@
 // under a lock; files created fresh where a link may stand.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,13 +22,13 @@ enum class TextForm : uint8_t {
 /// A text file open for reading. Closed by closeText or its destructor.
 struct TextReader {
   int fd = -1;
-  std::string dosPath;    ///< the path as the user knows it, for error reports
+  std::string dosPath;  ///< the path as the user knows it, for error reports
   char buffer[8192];
   std::size_t position = 0;
   std::size_t length = 0;
-  bool endOfData = false; ///< no more bytes in the file
-  bool ctrlZ = false;     ///< a Ctrl-Z ended the text
-  bool pendingCr = false; ///< last line ended in CR: a following LF is skipped
+  bool endOfData = false;             ///< no more bytes in the file
+  bool ctrlZ = false;                 ///< a Ctrl-Z ended the text
+  bool pendingCr = false;             ///< last line ended in CR: a following LF is skipped
   TextForm form = TextForm::OwnFile;  ///< how the text is read
   TextReader() = default;
   TextReader(const TextReader&) = delete;
@@ -63,8 +63,8 @@ struct TextWriter {
   int fd = -1;
   std::string dosPath;
   LineEnd lineEnd = LineEnd::CrLf;
-  std::string pending;  ///< bytes not yet written
-  std::string tempPath; ///< host path of a file not yet published (openPendingFile), else empty
+  std::string pending;   ///< bytes not yet written
+  std::string tempPath;  ///< host path of a file not yet published (openPendingFile), else empty
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;

@@ -23,12 +23,14 @@ bool isKillAnswer(uint8_t key) {
 bool applyKillAnswer(int row, uint8_t key) {
   bool added = false;
   if (key == 's' || key == 'S') {
-    added = addKillEntry("Subject", articleTable.subject[row].str(), key == 'S', articleTable.group);
+    added =
+        addKillEntry("Subject", articleTable.subject[row].str(), key == 'S', articleTable.group);
     for (int i = 1; i <= articleTable.count; ++i) {
       if (isKilledSubject(articleTable.subject[i].view())) setSelected(i, false);
     }
   } else if (key == 'f' || key == 'F') {
-    added = addKillEntry("From", addressOf(articleAuthor(row).str()), key == 'F', articleTable.group);
+    added =
+        addKillEntry("From", addressOf(articleAuthor(row).str()), key == 'F', articleTable.group);
     for (int i = 1; i <= articleTable.count; ++i) {
       if (isKilledAuthor(articleAuthor(i).view())) setSelected(i, false);
     }

@@ -186,7 +186,8 @@ TEST_F(KillPrompt, LineBreakingBytesInAValueBecomeBlanksAndStillMatch) {
   fillTable({{subject, "bob@x"}, {"other", "carol@x"}});
   writeHome("kill", "Subject: older one\r\nSubject: older two\r\n");
   captureOutput([] { applyKillAnswer(1, 'S'); });
-  EXPECT_EQ(readHome("kill"), "Subject: cut here now\r\nSubject: older one\r\nSubject: older two\r\n");
+  EXPECT_EQ(readHome("kill"),
+            "Subject: cut here now\r\nSubject: older one\r\nSubject: older two\r\n");
   EXPECT_EQ(selections(), (std::vector<bool>{false, true}));
   EXPECT_TRUE(isKilledSubject("Re: " + subject));
 }

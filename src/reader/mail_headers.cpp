@@ -18,7 +18,6 @@ constexpr const char* DayAbbreviations[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", 
 constexpr const char* MonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-
 // The year's last two digits as a number (0 to 99).
 int shortYear(const LocalTime& now) { return now.year % 100; }
 

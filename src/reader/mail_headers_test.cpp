@@ -42,10 +42,10 @@ TEST(MailValues, DateHasAFourDigitYearAndANumericOffset) {
     const char* expected;
   } cases[] = {
       {christmasEve, 0, "Thu, 24 Dec 2026 22:06:49 +0000"},
-      {christmasEve, -300, "Thu, 24 Dec 2026 22:06:49 -0500"},    // EST5EDT in winter
-      {christmasEve, 60, "Thu, 24 Dec 2026 22:06:49 +0100"},      // CET
-      {newYear, -210, "Fri, 1 Jan 2027 00:00:05 -0330"},          // Newfoundland
-      {newYear, 345, "Fri, 1 Jan 2027 00:00:05 +0545"},           // Nepal
+      {christmasEve, -300, "Thu, 24 Dec 2026 22:06:49 -0500"},  // EST5EDT in winter
+      {christmasEve, 60, "Thu, 24 Dec 2026 22:06:49 +0100"},    // CET
+      {newYear, -210, "Fri, 1 Jan 2027 00:00:05 -0330"},        // Newfoundland
+      {newYear, 345, "Fri, 1 Jan 2027 00:00:05 +0545"},         // Nepal
   };
   for (const Case& c : cases) {
     LocalTime time = c.time;
@@ -62,7 +62,10 @@ TEST(MailValues, CommentQuotesParenthesesAndBackslashes) {
 }
 
 TEST(MailValues, HeaderSafeTurnsEveryControlByteIntoABlank) {
-  EXPECT_EQ(headerSafe(std::string("a\rb\nc\x1a" "d\x1b[2Je\tf\x7fg\0h", 18)), "a b c d [2Je f g h");
+  EXPECT_EQ(headerSafe(std::string("a\rb\nc\x1a"
+                                   "d\x1b[2Je\tf\x7fg\0h",
+                                   18)),
+            "a b c d [2Je f g h");
   EXPECT_EQ(headerSafe("caf\xc3\xa9 ok"), "caf\xc3\xa9 ok");  // 8-bit bytes are not controls
 }
 

@@ -110,16 +110,20 @@ void createJobFile(const std::string& path, const std::vector<std::string>& line
 // Writes the lines to send for the reply file, from its first line, in the
 // data file's form or (outboxForm) the outbox copy's. The From: notice is
 // shown for the data file only.
-void writeSentLines(TextWriter& writer, TextReader& reader, const ReplyDraft& draft, bool outboxForm) {
+void writeSentLines(TextWriter& writer, TextReader& reader, const ReplyDraft& draft,
+                    bool outboxForm) {
   rewindText(reader);
   SendFilter filter;
   std::vector<std::string> out;
   std::size_t index = 0;
   auto write = [&] {
     for (const std::string& line : out) {
-      if (!outboxForm) writeTextLine(writer, line);
-      else if (index == 0) writeTextLine(writer, outboxEnvelope(line));
-      else if (!outboxLeavesOut(index)) writeTextLine(writer, line);
+      if (!outboxForm)
+        writeTextLine(writer, line);
+      else if (index == 0)
+        writeTextLine(writer, outboxEnvelope(line));
+      else if (!outboxLeavesOut(index))
+        writeTextLine(writer, line);
       ++index;
     }
   };
@@ -208,8 +212,10 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
 std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < sentLines.size(); ++i) {
-    if (i == 0) lines.push_back(outboxEnvelope(sentLines[0]));
-    else if (!outboxLeavesOut(i)) lines.push_back(sentLines[i]);
+    if (i == 0)
+      lines.push_back(outboxEnvelope(sentLines[0]));
+    else if (!outboxLeavesOut(i))
+      lines.push_back(sentLines[i]);
   }
   return lines;
 }

@@ -172,7 +172,8 @@ bool usableRecipient(const std::string& recipient) {
   // none of the shell's own characters, and nothing but ASCII, may be in it.
   constexpr std::string_view ShellCharacters = ";|&`$<>()'\"\\";
   for (unsigned char c : recipient)
-    if (c <= ' ' || c >= 127 || ShellCharacters.find(static_cast<char>(c)) != std::string_view::npos)
+    if (c <= ' ' || c >= 127 ||
+        ShellCharacters.find(static_cast<char>(c)) != std::string_view::npos)
       return false;
   // The outbox copy is named after the destination site: it must be a name.
   std::string host = cutText(destinationHost(recipient), 8);

@@ -103,7 +103,10 @@ TEST_F(ReplyComposer, QuotesOnlyTheLinesAfterTheFirstEmptyLine) {
       // Lines are quoted whole; a NUL or Ctrl-Z, which would end the reply
       // file there, becomes a blank.
       {"Subject: a\n\n" + std::string(9000, 'x') + "\n", {"> " + std::string(9000, 'x')}},
-      {"Subject: \x1a!\n\n" + std::string("a\x1a" "b\0c\nlast\n", 10), {"> a b c", "> last"}},
+      {"Subject: \x1a!\n\n" + std::string("a\x1a"
+                                          "b\0c\nlast\n",
+                                          10),
+       {"> a b c", "> last"}},
   };
   for (const Case& c : cases) {
     writeArticle(c.article);
@@ -254,7 +257,7 @@ TEST_F(ReplyComposer, OnlyPlainAddressesCanBeSent) {
       {"bob@a:b", false},
       {std::string(247, 'b'), true},
       {std::string(248, 'b'), false},  // its rmail line would be cut
-      {"caf\xc3\xa9@far", false},       // 8-bit bytes
+      {"caf\xc3\xa9@far", false},      // 8-bit bytes
       {"bob\x80@far", false},
   };
   for (const Case& c : cases) EXPECT_EQ(usableRecipient(c.recipient), c.usable) << c.recipient;

@@ -112,16 +112,17 @@ TEST(Kill, ACtrlZInASubjectLosesNoEntryAcrossRuns) {
   // every entry after it from the next run, whose next update would drop them.
   Site site = makeSite();
   site.setJoin({"comp.misc 0"});
-  const std::vector<std::string> older = {"Subject: one", "Subject: two", "Newsgroups: comp.misc",
-                                          "From: three", "Subject: four", "Subject: five"};
+  const std::vector<std::string> older = {"Subject: one", "Subject: two",  "Newsgroups: comp.misc",
+                                          "From: three",  "Subject: four", "Subject: five"};
   site.setKill(older);
   addArticles(site, {{"cut\x1ahere", "Bob <bob@site>"}, {"second", "Carol <carol@site>"}});
   killWith(site, "S");
   const std::string afterFirst = site.read("user/alice/kill");
   EXPECT_EQ(afterFirst, "Subject: cut here\r\n" + joinLines(older, "\r\n"));
   // The next run backs it up whole and adds its own entry to all of it.
-  site.addArticle("comp.misc", 3, {"From: Dave <dave@site>", "Newsgroups: comp.misc", "Subject: third",
-                                   "Date: Mon, 3 Jun 1995 10:00:00 GMT"},
+  site.addArticle("comp.misc", 3,
+                  {"From: Dave <dave@site>", "Newsgroups: comp.misc", "Subject: third",
+                   "Date: Mon, 3 Jun 1995 10:00:00 GMT"},
                   "Body of article 3.\n");
   site.setJoin({"comp.misc 1"});
   auto program = startReading(site, true);
@@ -132,7 +133,8 @@ TEST(Kill, ACtrlZInASubjectLosesNoEntryAcrossRuns) {
   for (int i = 0; i < 10 && waitExit(*program, 300) == -1; ++i) send(*program, "n");
   EXPECT_EQ(site.read("user/alice/kill.bak"), afterFirst);
   const std::string afterSecond = site.read("user/alice/kill");
-  for (const std::string& line : older) EXPECT_NE(afterSecond.find(line + "\r\n"), std::string::npos) << line;
+  for (const std::string& line : older)
+    EXPECT_NE(afterSecond.find(line + "\r\n"), std::string::npos) << line;
   EXPECT_NE(afterSecond.find("Subject: cut here\r\n"), std::string::npos) << afterSecond;
   EXPECT_NE(afterSecond.find("Subject: second\r\n"), std::string::npos) << afterSecond;
 }

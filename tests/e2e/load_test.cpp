@@ -432,7 +432,8 @@ TEST(BigInput, MegabyteHeaderLineIsCut) {
             std::string::npos);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_NE(data.find("\nSubject: Re: " + std::string(255 - 13, 'S') + "\n"), std::string::npos);
-  EXPECT_NE(data.find("\n> " + std::string(1 << 20, 'b') + "\nload mark wide\n"), std::string::npos);
+  EXPECT_NE(data.find("\n> " + std::string(1 << 20, 'b') + "\nload mark wide\n"),
+            std::string::npos);
 }
 
 TEST(BigInput, ArticlesOfNulBytes) {

@@ -44,8 +44,8 @@ Site editorSite(const std::string& from = "Bob Jones <bob@far.example.com>") {
   site.setJoin({Group + " 0"});
   site.write(Site::groupPath(Group) + "/1",
              joinLines({"From: " + from, "Newsgroups: " + Group, "Subject: widgets",
-                        "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT", "",
-                        "Widgets are round.", "", "So are wheels."},
+                        "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT",
+                        "", "Widgets are round.", "", "So are wheels."},
                        "\n"));
   return site;
 }
@@ -122,13 +122,14 @@ TEST(ReplyEditor, TextTypedInRnanoIsSentOnEveryChannel) {
     Site site = editorSite();
     auto p = launch(doorOn(site, c.channel));
     ASSERT_TRUE(openReplyInRnano(*p, "")) << c.name << "\n" << screenText(*p);
-    ASSERT_TRUE(typeAndLeave(*p, "Typed on the " + std::string(c.name) + "."))
-        << c.name << "\n" << screenText(*p);
+    ASSERT_TRUE(typeAndLeave(*p, "Typed on the " + std::string(c.name) + ".")) << c.name << "\n"
+                                                                               << screenText(*p);
     EXPECT_EQ(sendAndQuit(*p), 0) << c.name << "\n" << screenText(*p);
     const std::string data = site.read("spool/hub/0041.DAT");
     EXPECT_NE(data.find("\n> So are wheels.\nTyped on the " + std::string(c.name) + ".\n"),
               std::string::npos)
-        << c.name << "\n" << data;
+        << c.name << "\n"
+        << data;
     EXPECT_NE(site.read("spool/hub/0041.XQT").find("\nC rmail bob@far.example.com\n"),
               std::string::npos);
   }
@@ -226,7 +227,8 @@ TEST(ReplyEditor, SentMailParsesStrictly) {
   EXPECT_EQ(std::system(command.c_str()), 0) << site.read("parse.log") << "\n"
                                              << site.read("spool/hub/0041.DAT");
   const std::string log = site.read("parse.log");
-  EXPECT_NE(log.find("To: tricia@far.example.com (\"Tricia Porth (202\")"), std::string::npos) << log;
+  EXPECT_NE(log.find("To: tricia@far.example.com (\"Tricia Porth (202\")"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("From: alice@scratch.example.org (Alice \\ Smith (x)"), std::string::npos)
       << log;
   EXPECT_NE(log.find("Date offset: -1 day, 19:00:00"), std::string::npos) << log;

@@ -243,10 +243,12 @@ TEST(Reply, LinksAtTheReplyFileAndTheBackupsLeaveTheirTargetsAlone) {
 
 TEST(Reply, ReplyLargerThanTheSiteLimitIsRefusedAndKept) {
   // Two megabytes of the caller's own lines, against the 1 MB default.
-  Site site = replySite("awk 'BEGIN { for (i = 0; i < 65536; i++) printf \"%031d\\r\\n\", i }' >> \"$last\"");
+  Site site = replySite(
+      "awk 'BEGIN { for (i = 0; i < 65536; i++) printf \"%031d\\r\\n\", i }' >> \"$last\"");
   auto p = openArticle(site, true);
   startReply(*p, "");
-  ASSERT_TRUE(sendAndWaitFor(*p, "s", "reply longer than 1048576 bytes - nothing sent - press any key"));
+  ASSERT_TRUE(
+      sendAndWaitFor(*p, "s", "reply longer than 1048576 bytes - nothing sent - press any key"));
   // Back at the question: the reply can be edited again, or left.
   ASSERT_TRUE(sendAndWaitFor(*p, "x", SendQuestion));
   ASSERT_TRUE(sendAndWaitFor(*p, "q", "quit"));
@@ -258,7 +260,8 @@ TEST(Reply, ReplyLargerThanTheSiteLimitIsRefusedAndKept) {
 
 TEST(Reply, TenMegabyteReplyIsSentWithBoundedMemory) {
   // Ten megabytes of empty lines, a limit that lets them go.
-  Site site = replySite("awk 'BEGIN { for (i = 0; i < 5242880; i++) printf \"\\r\\n\" }' >> \"$last\"");
+  Site site =
+      replySite("awk 'BEGIN { for (i = 0; i < 5242880; i++) printf \"\\r\\n\" }' >> \"$last\"");
   site.setStatic("replylimit: 16m\r\n");
   auto p = openArticle(site, true);
   startReply(*p, "");
