@@ -159,3 +159,14 @@ TEST(StringUtils, DropFirstAndStripOneRe) {
   for (const TextCase& c : cases)
     EXPECT_EQ(stripOneRe(c.input), c.expected) << "[" << c.input << "]";
 }
+
+TEST(StringUtils, LineSafeBlanksTheBytesThatEndALineOrAFile) {
+  const std::string raw(
+      "a\0b\nc\rd\x1a"
+      "e\tf\x1b",
+      12);
+  EXPECT_TRUE(holdsLineBreaker(raw));
+  EXPECT_EQ(lineSafe(raw), "a b c d e\tf\x1b");  // other control bytes are the header writer's
+  EXPECT_FALSE(holdsLineBreaker("plain \t text"));
+  EXPECT_EQ(lineSafe(""), "");
+}
