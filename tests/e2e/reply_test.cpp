@@ -264,8 +264,14 @@ TEST(Reply, TenMegabyteReplyIsSentWithBoundedMemory) {
       replySite("awk 'BEGIN { for (i = 0; i < 5242880; i++) printf \"\\r\\n\" }' >> \"$last\"");
   site.setStatic("replylimit: 16m\r\n");
   auto p = openArticle(site, true);
-  startReply(*p, "");
-  ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  send(*p, "r");
+  ASSERT_TRUE(waitForScreen(*p, "Reply-To:")) << screenText(*p);
+  // Writing ten megabytes may take a while in the sanitizer build.
+  ASSERT_TRUE(sendAndWaitFor(*p, "\r", SendQuestion)) << screenText(*p);
+  std::size_t from = p->output.size();
+  send(*p, "s");
+  ASSERT_TRUE(waitForOutput(*p, "send", 120000, from));
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 1) == ArticleLines[0]; }, 120000));
   finish(*p);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_GT(data.size(), 5u * 1024 * 1024);
