@@ -25,8 +25,9 @@ namespace {
 
 /// The group loop's state for one run, passed between its steps.
 struct LoopTurn {
-  std::string group;  ///< the group of this turn; empty ends the loop
-  bool jump = false;  ///< the next turn reads group as it stands
+  std::string group;                    ///< the group of this turn; empty ends the loop
+  bool jump = false;                    ///< the next turn reads group as it stands
+  std::set<std::string> withoutFolder;  ///< groups the sysop's log named for a missing folder
 };
 
 void takeHeapBlocks() {
@@ -49,7 +50,10 @@ void checkStartGroup(LoopTurn& turn) {
 // articles and was not left, ordering, selection, reading and the join update.
 void readGroup(LoopTurn& turn) {
   termWriteLn("group found=", turn.group);
-  setUpGroup(turn.group);
+  // The caller sees "no new articles"; the sysop learns why, once a run.
+  const GroupFolder folder = setUpGroup(turn.group);
+  if (!folder.exists && turn.withoutFolder.insert(turn.group).second)
+    termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
   findLastRead(turn.group);
   termWriteLn("Reading...");
   ScanResult scan = scanGroup();
@@ -91,11 +95,13 @@ void runGroupLoop(LoopTurn& turn) {
 
 }  // namespace
 
-void setUpGroup(const std::string& group) {
-  resetArticleTable(group, groupDirectory(group));
+GroupFolder setUpGroup(const std::string& group) {
+  GroupFolder folder = groupDirectory(group);
+  resetArticleTable(group, folder.dir);
   clearHeaderCache();
   termWriteLn("basedir=", articleTable.groupDir, ", basedirsuf=", articleTable.groupDirSuffix);
   loadGroupKillPatterns(group);
+  return folder;
 }
 
 void runVantrel(int argc, char** argv) {

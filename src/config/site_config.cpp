@@ -11,12 +11,18 @@
 // 256-byte records: a header record, then one record per user. A record's
 // fields are separated by bare line feeds (a CR or NUL byte belongs to its
 // field); field 0 is the user name and field 5 the full name.
+//
+// A caller without a home folder or join file gets the site's default join
+// file when there is one: the file the "joinfile" key names, else
+// "join.default" beside the static file, copied line by line (CR LF ends).
 #include "config/site_config.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
@@ -26,6 +32,7 @@
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "terminal/terminal.h"
 
@@ -68,22 +75,30 @@ std::string chooseTimeZone() {
 // A caller who is not trusted gets the named editor unconfined unless it is
 // nano or rnano, and the built-in default vi unless rnano or nano is installed
 // to take its place; the sysop learns so from the log, the caller never does.
-void warnAboutUnconfinedEditor(bool editorNamed) {
+void warnAboutUnconfinedEditor() {
   if (sessionOptions.trusted) return;
-  std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
-  if (!editorNamed && program.empty()) program = findProgram("nano");
+  const std::string program = confinedEditorProgram(sessionOptions.editorPath);
   if (!program.empty() && isNanoEditor(program)) return;
-  if (termStderrIsChannel()) return;
-  const std::string line = std::string(DeliverableName) + ": warning: editor " +
-                           sessionOptions.editorPath +
-                           " cannot be confined for a caller who is not trusted\n";
-  ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)written;  // a log that cannot be written is no reason to stop
+  termSysopLog("warning: editor " + sessionOptions.editorPath +
+               " cannot be confined for a caller who is not trusted");
 }
 
 [[noreturn]] void failWith(const std::string& line) {
   termWriteLn(line);
   fatalExit(ExitFailure);
+}
+
+MailerForm chooseMailer(const std::string& value) {
+  if (value.empty() || value == "uucp-spool") return MailerForm::UucpSpool;
+  if (value == "uux") return MailerForm::Uux;
+  if (value == "sendmail") return MailerForm::Sendmail;
+  failWith("mailer " + value + " in the static file is not uucp-spool, uux or sendmail");
+}
+
+// The file beside the static file with that name.
+std::string besideStaticFile(const std::string& name) {
+  const std::size_t cut = siteConfig.staticPath.find_last_of("\\:");
+  return cut == std::string::npos ? name : siteConfig.staticPath.substr(0, cut + 1) + name;
 }
 
 }  // namespace
@@ -147,6 +162,32 @@ bool fileOpens(const std::string& dosPath) {
   return openText(reader, dosPath);
 }
 
+/// True when anything has that name (a join file that exists but does not
+/// open stays the error it is).
+bool nameExists(const std::string& dosPath) {
+  struct stat info;
+  return ::lstat(hostPath(dosPath).c_str(), &info) == 0;
+}
+
+/// Gives a caller who has no join file a copy of the site's default: creates
+/// the home folder and the join file. False when the site has no default.
+bool copyDefaultJoinFile(const SiteConfig& c) {
+  if (nameExists(c.joinPath)) return false;
+  std::string defaultPath = slashesToBackslashes(staticValue("joinfile"));
+  if (defaultPath.empty()) defaultPath = besideStaticFile("join.default");
+  TextReader reader;
+  if (!openText(reader, defaultPath)) return false;
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  closeText(reader);
+  makeFolder(c.userHomeDir);
+  // Another session of the same caller may have made it a moment ago: its
+  // file is as good as this one.
+  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
+    termWriteLn("new join file from ", defaultPath);
+  return fileOpens(c.joinPath);
+}
+
 }  // namespace
 
 int64_t replyLimitOf(const std::string& value) {
@@ -191,15 +232,18 @@ void readSiteConfig() {
   }
 
   if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
-  const bool editorNamed = !o.editorPath.empty();
-  if (!editorNamed) setEditorPath("c:\\usr\\bin\\vi.exe");
-  warnAboutUnconfinedEditor(editorNamed);
+  if (o.editorPath.empty()) setEditorPath(DefaultEditorPath);
+  warnAboutUnconfinedEditor();
 
   c.uucpName = staticValue("uucpname");
   c.nodeName = staticValue("node");
   c.smartHost = staticValue("smarthost");
   c.organization = staticValue("organ");
   c.replyLimit = replyLimitOf(staticValue("replylimit"));
+  c.mailer = chooseMailer(staticValue("mailer"));
+  c.mailerOptions = staticValue("mailer-options");
+  c.sendmailPath = staticValue("sendmail");
+  if (c.sendmailPath.empty()) c.sendmailPath = "/usr/sbin/sendmail";
 
   c.timeZone = chooseTimeZone();
   termWriteLn("time zone: ", c.timeZone);
@@ -214,7 +258,8 @@ void readSiteConfig() {
 
   c.userHomeDir = cutText(c.userRootDir + "\\" + o.userName);
   c.joinPath = cutText(c.userHomeDir + "\\join");
-  if (!fileOpens(c.joinPath)) failWith("join file " + c.joinPath + " not found.");
+  if (!fileOpens(c.joinPath) && !copyDefaultJoinFile(c))
+    failWith("join file " + c.joinPath + " not found.");
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
   if (!fileOpens(c.killPath)) termWriteLn("(no kill file found)");

@@ -1,6 +1,7 @@
 // The Waffle site configuration: the static file's keys, the password file's
-// full name, the forum-set name, editor, time zone and version, the user's
-// home directory, and the paths of the join and kill files checked at start-up.
+// full name, the forum-set name, editor, time zone and version, the mailer,
+// the user's home directory, and the paths of the join and kill files checked
+// at start-up (a new caller's join file copied from the site's default).
 #pragma once
 
 #include <cstdint>
@@ -9,22 +10,33 @@
 /// The largest reply file sent when the static file names no "replylimit".
 inline constexpr int64_t DefaultReplyLimit = 1024 * 1024;
 
+/// How replies leave the site: the static file's "mailer" key.
+enum class MailerForm {
+  UucpSpool,  ///< absent or "uucp-spool": a UUCP job in spoolDir\smartHost
+  Uux,        ///< "uux": uux queues rmail for the smart host
+  Sendmail,   ///< "sendmail": the site's sendmail takes it
+};
+
 struct SiteConfig {
-  std::string staticPath;                  ///< WAFFLE, slashes as backslashes
-  std::string spoolDir;                    ///< "spool"
-  std::string tempDir;                     ///< "temporary"
-  std::string userRootDir;                 ///< "user"
-  std::string waffleDir;                   ///< "waffle"
-  std::string uucpName;                    ///< "uucpname"
-  std::string nodeName;                    ///< "node"
-  std::string smartHost;                   ///< "smarthost"
-  std::string organization;                ///< "organ"
-  std::string timeZone;                    ///< TZ, else "timezone", else the clock's zone
-  std::string wafVersion;                  ///< WAFVERSION, else "1.64"; exactly 4 characters
-  std::string userHomeDir;                 ///< userRootDir + "\" + userName
-  std::string joinPath;                    ///< userHomeDir + "\join"
-  std::string killPath;                    ///< userHomeDir + "\kill"
-  int64_t replyLimit = DefaultReplyLimit;  ///< "replylimit": largest reply sent, in bytes
+  std::string staticPath;    ///< WAFFLE, slashes as backslashes
+  std::string spoolDir;      ///< "spool"
+  std::string tempDir;       ///< "temporary"
+  std::string userRootDir;   ///< "user"
+  std::string waffleDir;     ///< "waffle"
+  std::string uucpName;      ///< "uucpname"
+  std::string nodeName;      ///< "node"
+  std::string smartHost;     ///< "smarthost"
+  std::string organization;  ///< "organ"
+  std::string timeZone;      ///< TZ, else "timezone", else the clock's zone
+  std::string wafVersion;    ///< WAFVERSION, else "1.64"; exactly 4 characters
+  std::string userHomeDir;   ///< userRootDir + "\" + userName
+  std::string joinPath;      ///< userHomeDir + "\join"
+  std::string killPath;      ///< userHomeDir + "\kill"
+
+  MailerForm mailer = MailerForm::UucpSpool;  ///< "mailer"
+  std::string mailerOptions;                  ///< "mailer-options": words before the mailer's own
+  std::string sendmailPath;                   ///< "sendmail", else /usr/sbin/sendmail
+  int64_t replyLimit = DefaultReplyLimit;     ///< "replylimit": largest reply sent, in bytes
 };
 
 /// Set once during start-up; read-only afterwards.

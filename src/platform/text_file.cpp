@@ -32,7 +32,6 @@
 namespace {
 
 constexpr char CtrlZ = 26;
-constexpr std::size_t MaxLine = 255;
 
 /// Opens host without blocking on a FIFO or a device; only a regular file is
 /// kept, and its status is left in info. -1 with errno set otherwise.
@@ -267,7 +266,7 @@ bool atEndOfText(TextReader& reader) {
 }
 
 std::string readTextLine(TextReader& reader, std::size_t kept) {
-  if (reader.form == TextForm::OwnFile) kept = std::min(kept, MaxLine);
+  if (reader.form == TextForm::OwnFile) kept = std::min(kept, MaxTextLine);
   std::string line;
   std::string piece;
   bool ended = false;
@@ -312,6 +311,12 @@ bool readTextPiece(TextReader& reader, std::string& piece, std::size_t maxBytes)
     return true;
   }
   return next < 0;
+}
+
+std::vector<std::string> readAllTextLines(TextReader& reader) {
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  return lines;
 }
 
 void closeText(TextReader& reader) {
@@ -534,4 +539,13 @@ void removeFile(const std::string& dosPath) {
   if (::unlink(hostPath(dosPath).c_str()) != 0 && errno != ENOENT) {
     ioFailure(errno, "deleting", dosPath);
   }
+}
+
+void makeFolder(const std::string& dosPath) {
+  const std::string host = hostPath(dosPath);
+  if (::mkdir(host.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat info;
+  if (error == EEXIST && ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  ioFailure(error, "creating", dosPath);
 }

@@ -46,11 +46,15 @@ bool openText(TextReader& reader, const std::string& dosPath, TextForm form = Te
 void rewindText(TextReader& reader);
 /// True when no line is left (end of file, or a Ctrl-Z that ends the form's text).
 bool atEndOfText(TextReader& reader);
-/// The next line without its line end, cut to 255 characters in the OwnFile
-/// form and whole in the others, or cut to `kept` characters when given (the
-/// rest of the line is passed over); the empty text at the end of the file.
-/// A read error takes the input/output error report.
+/// Characters of a line that readTextLine keeps in the OwnFile form.
+inline constexpr std::size_t MaxTextLine = 255;
+/// The next line without its line end, cut to MaxTextLine characters in the
+/// OwnFile form and whole in the others, or cut to `kept` characters when
+/// given (the rest of the line is passed over); the empty text at the end of
+/// the file. A read error takes the input/output error report.
 std::string readTextLine(TextReader& reader, std::size_t kept = SIZE_MAX);
+/// Every line left in an open file, as readTextLine gives them.
+std::vector<std::string> readAllTextLines(TextReader& reader);
 /// The next piece of a line, up to maxBytes: true when the piece ends its
 /// line (the line end is taken), false when more of the line follows. Copies
 /// lines of any length with bounded memory.
@@ -143,3 +147,6 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
 
 /// Deletes a file; a missing file is not an error.
 void removeFile(const std::string& dosPath);
+/// Creates a folder (its parent must exist); one that is there already is
+/// not an error. Any other failure takes the error report.
+void makeFolder(const std::string& dosPath);

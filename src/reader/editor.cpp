@@ -10,53 +10,25 @@
 #include <vector>
 
 #include "base/build_profile.h"
+#include "base/string_utils.h"
 #include "config/command_line.h"
 #include "platform/child_process.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "terminal/terminal.h"
 
-namespace {
-
-/// The editor used when neither -e nor EDITOR named one.
-constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
-
-/// The words of the editor options, split at blanks.
-std::vector<std::string> optionWords(const std::string& options) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : options) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
-}  // namespace
-
 ChildRequest editorRequest(const std::string& dosPath) {
   ChildRequest request;
   request.confined = !sessionOptions.trusted;
-  std::string program = findProgram(sessionOptions.editorPath);
-  // The built-in default is a full vi; a caller who is not trusted gets the
-  // restricted nano in its place when one is installed.
-  if (request.confined && sessionOptions.editorPath == DefaultEditorPath) {
-    std::string restricted = findProgram("rnano");
-    if (restricted.empty()) restricted = findProgram("nano");
-    if (!restricted.empty()) program = restricted;
-  }
+  const std::string program = request.confined ? confinedEditorProgram(sessionOptions.editorPath)
+                                               : findProgram(sessionOptions.editorPath);
   // A program that is not found is still handed over, so that the failed
   // start reports its own error number.
   request.programDosPath = program.empty() ? sessionOptions.editorPath : program;
   if (request.confined && !program.empty() && isNanoEditor(program)) {
     request.arguments.push_back("--restricted");
   }
-  for (const std::string& word : optionWords(sessionOptions.editorOptions)) {
+  for (const std::string& word : blankSeparatedWords(sessionOptions.editorOptions)) {
     request.arguments.push_back(word);
   }
   request.arguments.push_back(hostPath(dosPath));

@@ -52,7 +52,7 @@ void showFromNotice(const std::string& altered, const std::string& fromValue) {
 
 }  // namespace
 
-std::string checkFromLine(const std::string& line, bool& headerEnded, bool notify) {
+std::string restoredFromLine(const std::string& line, bool& headerEnded, bool notify) {
   if (sessionOptions.trusted) return line;
   if (line.empty()) {
     headerEnded = true;
@@ -69,7 +69,7 @@ void filterReplyLine(SendFilter& filter, const ReplyDraft& draft, const std::str
                      bool notify, std::vector<std::string>& out) {
   out.clear();
   if (sessionOptions.trusted) {
-    out.push_back(checkFromLine(line, filter.headerEnded, notify));
+    out.push_back(restoredFromLine(line, filter.headerEnded, notify));
     return;
   }
   // The envelope and trace lines say who sent the mail: always the program's.
@@ -91,7 +91,7 @@ void filterReplyLine(SendFilter& filter, const ReplyDraft& draft, const std::str
       filter.fromSeen = true;
     }
   }
-  out.push_back(checkFromLine(line, filter.headerEnded, notify));
+  out.push_back(restoredFromLine(line, filter.headerEnded, notify));
 }
 
 void finishReplyLines(SendFilter& filter, const ReplyDraft& draft, std::vector<std::string>& out) {

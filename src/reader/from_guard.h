@@ -9,7 +9,7 @@
 
 /// The line to send in place of a reply line; restores an altered From: line
 /// for a user who is not trusted (notice shown when notify is set).
-std::string checkFromLine(const std::string& line, bool& headerEnded, bool notify);
+std::string restoredFromLine(const std::string& line, bool& headerEnded, bool notify);
 
 /// The guard's working record while the lines of a reply file go by one at
 /// a time.

@@ -14,6 +14,11 @@
 // Every file is created whole under a name that must be free. The reply
 // file is read, checked and copied a line at a time into the data file and
 // the outbox copy, so a long reply never sits in memory.
+//
+// With the static file's mailer key set to uux or sendmail, the site's own
+// mail program takes the mail instead of the job files (see mailer.h), as
+// one text (no larger than the site's reply limit lets a reply be); the
+// outbox copy is written the same way once it has taken it.
 #include "reader/mail_spool.h"
 
 #include <sys/stat.h>
@@ -32,6 +37,8 @@
 #include "platform/text_file.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
+#include "reader/mailer.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -147,6 +154,58 @@ void publishOutboxCopy(TextWriter& copy, const std::string& base, const std::str
   ioFailure(EEXIST, "creating", base + "." + intToText(extension));
 }
 
+// The job files for the reply, the command file last; the data file is
+// written as the reply file is read.
+void queueJob(const ReplyDraft& draft, TextReader& reader) {
+  const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
+  const std::string stem = jobDirectory() + jobText;
+  createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
+  TextWriter data;
+  openPendingFile(data, stem + ".DAT", LineEnd::Lf);
+  writeSentLines(data, reader, draft, false);
+  if (!publishPendingFile(data, stem + ".DAT")) ioFailure(EEXIST, "creating", stem + ".DAT");
+  removeOnFailure(stem + ".DAT");
+  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
+  forgetRemoveOnFailure();
+}
+
+// Every line to send for the reply file, for a mail program that takes the
+// mail as one text.
+std::vector<std::string> sentLines(const ReplyDraft& draft, TextReader& reader) {
+  rewindText(reader);
+  return linesToSend(draft, readAllTextLines(reader), true);
+}
+
+// The outbox copy, read from the reply file once more, under the first free
+// name for its site.
+void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader) {
+  const std::string base =
+      siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(draft.recipient), 8);
+  const std::string first = nextFreeName(base);
+  TextWriter copy;
+  openPendingFile(copy, first, LineEnd::CrLf);
+  writeSentLines(copy, reader, draft, true);
+  publishOutboxCopy(copy, base, first);
+}
+
+// The site's mail program takes the lines sent: uux the data file's text for
+// rmail at the smart host, a sendmail the same without the UUCP envelope
+// line. False when it did not take them; the sysop's log then says why.
+bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent) {
+  const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
+  const bool uux = siteConfig.mailer == MailerForm::Uux;
+  const MailerCall call =
+      uux ? uuxCall(options, siteConfig.smartHost, draft.recipient)
+          : sendmailCall(siteConfig.sendmailPath, options,
+                         sessionOptions.userName + "@" + siteConfig.nodeName, draft.recipient);
+  const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
+  if (!outcome.sent) {
+    termSysopLog("mail from " + sessionOptions.userName + " to " + draft.recipient + " not sent:");
+    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
+  }
+  return outcome.sent;
+}
+
 }  // namespace
 
 std::string sequenceFilePath() {
@@ -209,37 +268,15 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
                   ".XQT 0666")};
 }
 
-std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) {
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < sentLines.size(); ++i) {
-    if (i == 0)
-      lines.push_back(outboxEnvelope(sentLines[0]));
-    else if (!outboxLeavesOut(i))
-      lines.push_back(sentLines[i]);
-  }
-  return lines;
-}
-
-void spoolReply(const ReplyDraft& draft) {
+bool spoolReply(const ReplyDraft& draft) {
   const std::string path = replyFilePath();
   TextReader reader;
   if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
-  const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
-  const std::string stem = jobDirectory() + jobText;
-  createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
-  TextWriter data;
-  openPendingFile(data, stem + ".DAT", LineEnd::Lf);
-  writeSentLines(data, reader, draft, false);
-  if (!publishPendingFile(data, stem + ".DAT")) ioFailure(EEXIST, "creating", stem + ".DAT");
-  removeOnFailure(stem + ".DAT");
-  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
-  forgetRemoveOnFailure();
-  // The job is complete; the copy is read from the reply file once more.
-  const std::string outboxBase =
-      siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(draft.recipient), 8);
-  const std::string first = nextFreeName(outboxBase);
-  TextWriter copy;
-  openPendingFile(copy, first, LineEnd::CrLf);
-  writeSentLines(copy, reader, draft, true);
-  publishOutboxCopy(copy, outboxBase, first);
+  if (siteConfig.mailer == MailerForm::UucpSpool) {
+    queueJob(draft, reader);
+  } else if (!handToMailer(draft, sentLines(draft, reader))) {
+    return false;
+  }
+  writeOutboxCopy(draft, reader);
+  return true;
 }

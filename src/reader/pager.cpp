@@ -1,7 +1,8 @@
-// The article pager. The article file is shown as it lies on disk, line by
-// line; the screen scrolls, and the cursor is placed only for prompts. Every
-// move back reopens the file by its path and skips lines from its start, so
-// only one line is ever held and an edited file is shown in its new form.
+// The article pager. The article file is shown line by line as the article
+// it holds (article_text.h: a wire-format file without its marks); the
+// screen scrolls, and the cursor is placed only for prompts. Every move back
+// reopens the file by its path and skips lines from its start, so only one
+// line is ever held and an edited file is shown in its new form.
 //
 // The w command writes a copy of the article's lines, each ended by CR LF,
 // at the end of the file named (which is created when it does not exist).
@@ -22,6 +23,7 @@
 #include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
+#include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -34,9 +36,6 @@ constexpr int PagerBackStep = 11;
 /// shows, so that a line of any length costs no more memory than this.
 constexpr std::size_t PagerLineKept = 4096;
 
-/// Bytes of a line w copies at a time.
-constexpr std::size_t CopyPiece = 8192;
-
 /// Files of the program's own in a user's home directory, which a caller who
 /// is not trusted may not overwrite or extend with an article.
 constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kill.bak",
@@ -45,31 +44,31 @@ constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kil
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
 bool articleAtEnd(PagerState& state) {
-  return !state.articleOpen || atEndOfText(state.articleFile);
+  return !state.articleOpen || atEndOfArticle(state.articleFile);
 }
 
 /// Opens the article again from its first line, by its path, so that a file
 /// changed on disk is read as it is now.
 void reopenArticle(PagerState& state) {
-  if (state.articleOpen) closeText(state.articleFile);
-  state.articleOpen = openText(state.articleFile, state.articlePath, TextForm::Article);
+  if (state.articleOpen) closeArticleText(state.articleFile);
+  state.articleOpen = openArticleText(state.articleFile, state.articlePath);
 }
 
 void closeArticle(PagerState& state) {
-  if (state.articleOpen) closeText(state.articleFile);
+  if (state.articleOpen) closeArticleText(state.articleFile);
   state.articleOpen = false;
 }
 
 /// Reads the next line into currentLine.
 void readArticleLine(PagerState& state) {
-  state.currentLine = readTextLine(state.articleFile, PagerLineKept);
+  state.currentLine = readArticleLine(state.articleFile, PagerLineKept);
 }
 
 /// Copies the article's next line, whole, to the writer.
 void copyArticleLine(PagerState& state, TextWriter& writer) {
   std::string piece;
   for (bool ended = false; !ended;) {
-    ended = readTextPiece(state.articleFile, piece, CopyPiece);
+    ended = readArticlePiece(state.articleFile, piece);
     writeText(writer, piece);
   }
   writeTextLine(writer, "");
@@ -111,7 +110,7 @@ int showArticle(int index) {
       cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
 
   // An article that vanished since the scan listed it is simply not shown.
-  state.articleOpen = openText(state.articleFile, state.articlePath, TextForm::Article);
+  state.articleOpen = openArticleText(state.articleFile, state.articlePath);
   if (!state.articleOpen) return state.step;
   state.articleDone = false;
 
@@ -226,13 +225,7 @@ std::string displayLine(const std::string& text) {
 }
 
 void showPagerHelp(PagerState& state) {
-  struct HelpRow {
-    int row;
-    const char* text;
-  };
   static constexpr HelpRow rows[] = {
-      {1, "vantrel v0.9 - newsreader-under-development"},
-      {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
       {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
       {5, "u - back 1 page"},
       {6, "^ - top line"},
@@ -243,11 +236,8 @@ void showPagerHelp(PagerState& state) {
       {11, "e - edit article on disk"},
       {12, "w - write article to a file"},
       {20, "? - help"},
-      {22, "press any key to return"},
   };
-  termClearScreen();
-  for (const HelpRow& row : rows) termWriteAt(1, row.row, row.text);
-  termReadKeyPress();
+  showHelpPage(rows);
   termClearScreen();
   redisplayTo(state, 0);
 }

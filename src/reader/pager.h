@@ -7,13 +7,14 @@
 #include <string>
 
 #include "platform/text_file.h"
+#include "reader/article_text.h"
 
 /// The working record of one showArticle call.
 struct PagerState {
   int16_t articleIndex = 0;  ///< the table row shown
   std::string currentLine;   ///< the line last read
   std::string articlePath;   ///< groupDir + groupDirSuffix + fileName
-  TextReader articleFile;    ///< open while the article is shown
+  ArticleText articleFile;   ///< open while the article is shown
   bool articleOpen = false;  ///< articleFile holds the article now
   int16_t lineCounter = 0;   ///< number of the last line shown, for u
   int16_t pageLines = 0;     ///< lines shown since the screen was cleared

@@ -30,6 +30,7 @@
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "reader/article_text.h"
 #include "reader/editor.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
@@ -51,25 +52,26 @@ std::string headLine(const std::string& text) { return cutText(headerSafe(text))
 // unreadable, or replaced by a directory or a FIFO, which do not open as
 // text files), simply gives no quoted lines, as the pager ends it.
 void quoteBody(TextWriter& reply, const std::string& articlePath) {
-  TextReader article;
-  if (!openText(article, articlePath, TextForm::Article)) {
+  ArticleText article;
+  if (!openArticleText(article, articlePath)) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ||
         errno == EACCES || errno == EPERM)
       return;
     ioFailure(errno, "opening", articlePath);
   }
   bool bodyStarted = false;
-  while (!bodyStarted && !atEndOfText(article)) bodyStarted = readTextLine(article, 1).empty();
+  while (!bodyStarted && !atEndOfArticle(article))
+    bodyStarted = readArticleLine(article, 1).empty();
   std::string piece;
-  while (bodyStarted && !atEndOfText(article)) {
+  while (bodyStarted && !atEndOfArticle(article)) {
     writeText(reply, "> ");
     for (bool ended = false; !ended;) {
-      ended = readTextPiece(article, piece, QuotePiece);
+      ended = readArticlePiece(article, piece);
       writeText(reply, lineSafe(piece));
     }
     writeTextLine(reply, "");
   }
-  closeText(article);
+  closeArticleText(article);
 }
 
 // Appends the signature file, behind "-- " unless it starts with that line.
@@ -92,11 +94,11 @@ char askSendEditQuit() {
   }
 }
 
-// Shows a refusal on the prompt row and waits, so that the user sees why
-// before the screen is redrawn.
-void showRefusal(const std::string& text) {
+// A notice on the prompt row, held until a key is pressed: the screen is
+// redrawn right after, and the user must see why nothing went.
+void showNotice(const std::string& text) {
   termClearAt(1, PromptRow);
-  termWrite(text);
+  termWrite(text, " - press any key ");
   termReadKeyPress();
 }
 
@@ -113,16 +115,16 @@ int64_t replyFileSize() {
 // may edit it again.
 bool sendReply(const ReplyDraft& draft) {
   if (!usableRecipient(draft.recipient)) {
-    showRefusal("that address cannot be used - nothing sent - press any key ");
+    showNotice("that address cannot be used - nothing sent");
     return true;
   }
   if (replyFileSize() > siteConfig.replyLimit) {
-    showRefusal("reply longer than " + std::to_string(siteConfig.replyLimit) +
-                " bytes - nothing sent - press any key ");
+    showNotice("reply longer than " + std::to_string(siteConfig.replyLimit) +
+               " bytes - nothing sent");
     return false;
   }
   termWriteLn("send");
-  spoolReply(draft);
+  if (!spoolReply(draft)) showNotice("mail could not be sent - your reply is kept");
   return true;
 }
 
@@ -137,7 +139,8 @@ std::string replyAddress(const std::string& articlePath) {
 
 void startDraft(ReplyDraft& draft, const std::string& articlePath) {
   std::string subject = findHeader(articlePath, "subject:");
-  draft.replySubject = cutText(subject.compare(0, 4, "Re: ") == 0 ? subject : "Re: " + subject);
+  draft.replySubject =
+      cutText(hasReplyPrefix(subject) ? subject : std::string(ReplyPrefix) + subject);
   draft.articleMessageId = cutText(findHeader(articlePath, "message-id:"));
   draft.fromValue = ownFromValue();
 }
@@ -221,7 +224,7 @@ void composeReply(const std::string& articlePath) {
   // overwrite this one's file, or send this one's text to its recipient.
   FileLock replyLock;
   if (!tryLockFile(replyLock, replyFilePath())) {
-    showRefusal("another reply is being written - press any key ");
+    showNotice("another reply is being written");
     return;
   }
   ReplyDraft draft;

@@ -1,4 +1,4 @@
-// The reply file's name (one per user in the temporary directory) and the
+// The reply file's name, one per user in the temporary directory, and the
 // user's own From: value.
 #include "reader/reply_draft.h"
 

@@ -19,14 +19,11 @@ HeaderCache headerCache;
 
 namespace {
 
-/// Upper-cases the ASCII letters a..z only.
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 /// True when the line begins with name, ignoring the case of ASCII letters.
 bool startsWithName(std::string_view line, const std::string& name) {
   if (line.size() < name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (upperAscii(line[i]) != upperAscii(name[i])) return false;
+    if (asciiLower(line[i]) != asciiLower(name[i])) return false;
   return true;
 }
 

@@ -3,6 +3,7 @@
 // and the status row with the time and how far through the group the page is.
 #include "select/selection_screen.h"
 
+#include "platform/environment.h"
 #include "reader/mail_headers.h"
 #include "scan/article_table.h"
 #include "terminal/terminal.h"
@@ -29,7 +30,7 @@ int pageEnd(int top) {
 void drawStatusRow(const SelectionState& state) {
   int16_t count = articleTable.count;
   termGotoXY(1, StatusRow);
-  termWrite("?=help  ", timeText(), "   ");
+  termWrite("?=help  ", timeText(localNow()), "   ");
   termWriteInt(pagePercent(state.bottomIndex, count));
   termWrite("% through this group   ");
   termWriteInt(count - state.bottomIndex);
@@ -89,7 +90,7 @@ void drawSelectionPage(SelectionState& state) {
 
 void drawArticleLine(SelectionState& state, int index) {
   if (articleTable.selected[index])
-    termReverse();
+    termHighlight();
   else
     termNormal();
   int offset = index - state.topIndex;

@@ -182,21 +182,11 @@ void registerHooks() {
   setFatalHooks(hooks);
 }
 
-void writeStderr(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // No channel exists yet to carry the message, so it goes to standard error.
 [[noreturn]] void portOpenFailed(const std::string& device, int error) {
   term.openFailed = true;
-  writeStderr(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
-              std::strerror(error) + "\n");
+  writeWarning(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
+               std::strerror(error));
   fatalExit(ExitFailure);
 }
 
@@ -533,7 +523,7 @@ void termClearScreen() {
   }
 }
 
-void termReverse() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
+void termHighlight() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
 
 void termNormal() { put(onConsole() ? "\x1b[22m" : "\x1b[m"); }
 
@@ -602,6 +592,10 @@ std::string termTakeUnreadInput() {
 }
 
 void termLineDropped() { hangUp(); }
+
+void termSysopLog(const std::string& text) {
+  if (!termStderrIsChannel()) writeWarning(std::string(DeliverableName) + ": " + text);
+}
 
 bool termStderrIsChannel() {
   if (term.outFd < 0) return false;

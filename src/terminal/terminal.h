@@ -30,8 +30,8 @@ void termNewLine();
 void termGotoXY(int column, int row);
 void termClearEol();
 void termClearScreen();
-/// Reverse video on the serial channel, bold on the console.
-void termReverse();
+/// Highlighted text: reverse video on the serial channel, bold on the console.
+void termHighlight();
 void termNormal();
 
 namespace terminal_detail {
@@ -101,3 +101,6 @@ std::string termTakeUnreadInput();
 [[noreturn]] void termLineDropped();
 /// True when standard error is the same file as the channel's output.
 bool termStderrIsChannel();
+/// Writes "<program>: " + text and a line end to the sysop's log, standard
+/// error, unless that is the caller's channel (a failed write is let be).
+void termSysopLog(const std::string& text);

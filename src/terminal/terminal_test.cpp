@@ -222,7 +222,7 @@ TEST(Terminal, OutputBytesOnEachChannel) {
       {false, [] { termGotoXY(300, 0); }, "\x1b[0;300f"},
       {false, [] { termClearScreen(); }, "\x1b[2J\x1b[1;1f"},
       {false, [] { termClearEol(); }, "\x1b[0K"},
-      {false, [] { termReverse(), termNormal(); }, "\x1b[7m\x1b[m"},
+      {false, [] { termHighlight(), termNormal(); }, "\x1b[7m\x1b[m"},
       {false, [] { termWriteLn(""); }, "\r\n"},
       {false, [] { termWriteAt(3, 4, "hi"), termClearAt(1, 5); }, "\x1b[4;3fhi\x1b[5;1f\x1b[0K"},
       {false, [] { termWriteInt(-5), termWriteInt(7, 3), termWriteInt(123, 2); }, "-5  7123"},
@@ -234,7 +234,7 @@ TEST(Terminal, OutputBytesOnEachChannel) {
       {true, [] { termGotoXY(80, ScreenRows); }, "\x1b[" + std::to_string(ScreenRows) + ";80H"},
       {true, [] { termClearScreen(); }, "\x1b[2J\x1b[H"},
       {true, [] { termClearEol(); }, "\x1b[K"},
-      {true, [] { termReverse(), termNormal(); }, "\x1b[1m\x1b[22m"},
+      {true, [] { termHighlight(), termNormal(); }, "\x1b[1m\x1b[22m"},
       {true, [] { termWriteLn("x", 12); }, "x12\r\n"},
   };
   for (const Case& c : cases) {

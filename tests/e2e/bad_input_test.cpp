@@ -174,7 +174,7 @@ Outcome drive(const Row& row, const Launch& how) {
   Outcome outcome;
   if (row.drive == Drive::Start) {
     Finished run = runToEnd(how);
-    outcome.code = run.code;
+    outcome.code = run.code();
     outcome.output = run.output;
     outcome.stderrText = run.stderrText;
     return outcome;
@@ -190,7 +190,7 @@ Outcome drive(const Row& row, const Launch& how) {
     advanceSession(session, 50, stepTimeoutMs());
   outcome.failure = session.failure;
   if (!session.failed) finish(*session.program);
-  outcome.code = session.program->exitCode;
+  outcome.code = sessionExitCode(session);
   outcome.output = session.program->output;
   outcome.stderrText = stderrText(*session.program);
   return outcome;

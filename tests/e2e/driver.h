@@ -53,9 +53,13 @@ struct Program {
   std::string output;  ///< every byte the channel received, in order
   std::unique_ptr<test_support::TerminalScreen> screen;  ///< what the user sees
   int rows = 0, cols = 0;
+  std::string binary;  ///< the program started, for messages
   bool exited = false;
-  int exitCode = -1;  ///< exit status, or 128 + signal
+  int exitCode = -1;  ///< exit status, or 128 + signal; tests read it with waitExit or exitCodeOf
+  mutable bool exitCodeRead = false;  ///< the test has looked at how the program ended
   struct rusage usage {};
+  /// Kills a program still running. A program whose exit code the test never
+  /// read fails the test here, unless the test has failed already.
   ~Program();
 };
 
@@ -74,9 +78,17 @@ bool waitForScreen(Program& program, std::string_view text, int timeoutMs = 1000
 /// Waits until the raw output holds the bytes (after position `from`).
 bool waitForOutput(Program& program, std::string_view bytes, int timeoutMs = 10000,
                    std::size_t from = 0);
-/// Waits for the program to end; its exit code (128 + signal when killed), or
-/// -1 when it did not end in time (it is then killed).
+/// Waits for the program to end and returns its exit code (128 + signal when
+/// killed). A program that has not ended within timeoutMs is killed, the test
+/// fails, and -1 is returned. This (or exitCodeOf) is how a test reads the
+/// exit code of every program it starts.
 int waitExit(Program& program, int timeoutMs = 10000);
+/// The exit code of a program that has ended, counted as read; -1 while it runs.
+int exitCodeOf(const Program& program);
+/// Waits for the end without judging it, for helpers that end a program
+/// themselves or read its code for the test later: the exit code, or -1
+/// when it did not end in time (it is then killed).
+int collectExit(Program& program, int timeoutMs = 10000);
 
 /// Row text (1-based), trailing blanks removed.
 std::string screenRow(Program& program, int row);
@@ -105,7 +117,9 @@ namespace e2e {
 
 /// What a program run to its end left.
 struct Finished {
-  int code = -1;
+  std::unique_ptr<Program> program;  ///< the ended program
+  /// Its exit code (read: the program's drop no longer fails the test).
+  int code() const { return exitCodeOf(*program); }
   std::string output;
   std::string stderrText;
   std::vector<std::string> lines;  ///< output split at CR LF

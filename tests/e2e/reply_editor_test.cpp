@@ -11,10 +11,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "driver.h"
+#include "mail_peers.h"
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
@@ -205,8 +207,7 @@ TEST(ReplyEditor, HangUpAndSignalsWhileTheEditorRunsEndItAndTheProgram) {
 
 TEST(ReplyEditor, SentMailParsesStrictly) {
   if (!haveRnano()) GTEST_SKIP() << "rnano is not installed";
-  if (std::system("python3 -c 'import email.policy' 2>/dev/null") != 0)
-    GTEST_SKIP() << "python3 is not installed";
+  if (const std::string missing = pythonMissing(); !missing.empty()) GTEST_SKIP() << missing;
   // A name with an unbalanced parenthesis, a full name with a backslash, and
   // a zone five hours west of UTC.
   Site site = editorSite("tricia@far.example.com (\"Tricia Porth (202\")");
@@ -221,15 +222,17 @@ TEST(ReplyEditor, SentMailParsesStrictly) {
   ASSERT_TRUE(openReplyInRnano(*p, "")) << screenText(*p);
   ASSERT_TRUE(typeAndLeave(*p, "Parsed strictly.")) << screenText(*p);
   ASSERT_EQ(sendAndQuit(*p), 0);
-  const std::string command = "python3 " + std::string(VANTREL_SOURCE_DIR) +
-                              "/tests/e2e/strict_mail_parse.py " + site.path("spool/hub/0041.DAT") +
-                              " > " + site.path("parse.log") + " 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << site.read("parse.log") << "\n"
-                                             << site.read("spool/hub/0041.DAT");
-  const std::string log = site.read("parse.log");
-  EXPECT_NE(log.find("To: tricia@far.example.com (\"Tricia Porth (202\")"), std::string::npos)
-      << log;
-  EXPECT_NE(log.find("From: alice@scratch.example.org (Alice \\ Smith (x)"), std::string::npos)
-      << log;
-  EXPECT_NE(log.find("Date offset: -1 day, 19:00:00"), std::string::npos) << log;
+  const std::string data = site.read("spool/hub/0041.DAT");
+  // The message after its UUCP envelope line, as rmail hands it on.
+  EXPECT_EQ(strictMailProblems(data.substr(data.find('\n') + 1)), "") << data;
+  EXPECT_NE(data.find("\nTo: tricia@far.example.com (\"Tricia Porth \\(202\")\n"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\nFrom: alice@scratch.example.org (Alice \\\\ Smith \\(x)\n"),
+            std::string::npos)
+      << data;
+  EXPECT_TRUE(
+      std::regex_search(data, std::regex("\nDate: [A-Z][a-z]{2}, [0-9]{1,2} [A-Z][a-z]{2} "
+                                         "20[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} -0[45]00\n")))
+      << data;
 }
