@@ -4,15 +4,15 @@
 #   vantrel_ensure_packages build   the programs and the tests (scripts/demo)
 #   vantrel_ensure_packages test    build + libfaketime, tzdata, the mail programs and clang for
 #                                   the fuzz targets (scripts/test, scripts/fuzz)
-#   vantrel_ensure_packages bench   build + Google Benchmark and strace (scripts/bench)
+#   vantrel_ensure_packages bench   build + Google Benchmark, strace and GMime (scripts/bench)
 
-vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano groff-base"
+vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano groff-base inetutils-telnet"
 # The tests also hold the program's clock (libfaketime) in named zones (tzdata),
 # and hand replies to the real mail programs: Taylor UUCP, postfix, and python3
 # for the strict parse of a queued message.
 vantrel_test_packages="libfaketime tzdata uucp postfix python3"
 vantrel_fuzz_packages="clang libclang-rt-14-dev"
-vantrel_bench_packages="libbenchmark-dev strace"
+vantrel_bench_packages="libbenchmark-dev strace libgmime-3.0-dev"
 
 vantrel_packages_for() {
   case "$1" in

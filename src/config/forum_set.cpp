@@ -86,7 +86,7 @@ void openForumSet() {
   const std::string path = forumSetPath(sessionOptions.forumSetName);
   TextReader reader;
   if (!openText(reader, path)) {
-    termWriteLn("could not open forum set file ", path);
+    termWriteNotice("could not open forum set file ", path);
     fatalExit(ExitFailure);
   }
   std::string value;
@@ -100,7 +100,7 @@ void openForumSet() {
   } else if (newsRoot.newsRootDir.back() == ':') {
     termWriteLn("invalid main news dir - cannot end in \":\"");
     newsRoot.newsRootDir = cutText(newsRoot.newsRootDir + "\\");
-    termWriteLn("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
+    termWriteNotice("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
     fatalExit(ExitFailure);
   } else if (newsRoot.newsRootDir.back() != '\\') {
     newsRoot.newsRootSep = "\\";

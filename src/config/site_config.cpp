@@ -28,6 +28,7 @@
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/command_line.h"
+#include "config/terminal_setting.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
@@ -184,7 +185,7 @@ bool copyDefaultJoinFile(const SiteConfig& c) {
   // Another session of the same caller may have made it a moment ago: its
   // file is as good as this one.
   if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
-    termWriteLn("new join file from ", defaultPath);
+    termWriteNotice("new join file from ", defaultPath);
   return fileOpens(c.joinPath);
 }
 
@@ -218,14 +219,15 @@ void readSiteConfig() {
   c.tempDir = slashesToBackslashes(staticValue("temporary"));
   c.userRootDir = slashesToBackslashes(staticValue("user"));
   c.waffleDir = slashesToBackslashes(staticValue("waffle"));
+  applyCharsetSetting(staticValue("charset"), o.localMode);
 
   if (o.forumSetName.empty()) setForumSetName(chooseForumSet(staticValue("forums")));
-  termWriteLn("forum set: ", o.forumSetName);
+  termWriteNotice("forum set: ", o.forumSetName);
 
   if (o.fullName.empty()) setFullName(findFullName());
   if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
   if (o.fullName.empty()) {
-    termWriteLn("user ", o.userName, " has no name in the password file");
+    termWriteNotice("user ", o.userName, " has no name in the password file");
     termWriteLn("  and environment variable FULLNAME not set");
     termWriteLn("  and options -f and --fullname not used");
     fatalExit(ExitFailure);
@@ -246,7 +248,7 @@ void readSiteConfig() {
   if (c.sendmailPath.empty()) c.sendmailPath = "/usr/sbin/sendmail";
 
   c.timeZone = chooseTimeZone();
-  termWriteLn("time zone: ", c.timeZone);
+  termWriteNotice("time zone: ", c.timeZone);
 
   c.wafVersion = getEnv("WAFVERSION");
   if (c.wafVersion.empty()) c.wafVersion = "1.64";
@@ -264,5 +266,5 @@ void readSiteConfig() {
   c.killPath = cutText(c.userHomeDir + "\\kill");
   if (!fileOpens(c.killPath)) termWriteLn("(no kill file found)");
 
-  termWriteLn("user: ", o.userName);
+  termWriteNotice("user: ", o.userName);
 }

@@ -43,8 +43,11 @@ bool isEnvelopeOrTrace(const std::string& line) {
 void showFromNotice(const std::string& altered, const std::string& fromValue) {
   for (int row = 1; row <= 7; ++row) termClearAt(1, row);
   termWriteAt(1, 1, "From: line was changed from");
-  termWriteAt(1, 2, altered + " to");
-  termWriteAt(1, 3, fromValue);
+  termGotoXY(1, 2);
+  termWriteContent(altered);
+  termWrite(" to");
+  termGotoXY(1, 3);
+  termWriteContent(fromValue);
   termWriteAt(1, 4, "and has been changed back.  if you need");
   termWriteAt(1, 5, "to change From:, run as a trusted user.");
   termWriteAt(1, 6, "adding a Reply-To: is probably better");

@@ -38,6 +38,7 @@
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
 #include "reader/mailer.h"
+#include "reader/reply_mime.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -114,32 +115,49 @@ void createJobFile(const std::string& path, const std::vector<std::string>& line
   removeOnFailure(path);
 }
 
-// Writes the lines to send for the reply file, from its first line, in the
-// data file's form or (outboxForm) the outbox copy's. The From: notice is
-// shown for the data file only.
-void writeSentLines(TextWriter& writer, TextReader& reader, const ReplyDraft& draft,
-                    bool outboxForm) {
+// Calls take(line) for each line to send for the reply file, from its first
+// line; notify shows the From: notice.
+template <typename Take>
+void forEachSentLine(TextReader& reader, const ReplyDraft& draft, bool notify, Take take) {
   rewindText(reader);
   SendFilter filter;
   std::vector<std::string> out;
-  std::size_t index = 0;
-  auto write = [&] {
-    for (const std::string& line : out) {
-      if (!outboxForm)
-        writeTextLine(writer, line);
-      else if (index == 0)
-        writeTextLine(writer, outboxEnvelope(line));
-      else if (!outboxLeavesOut(index))
-        writeTextLine(writer, line);
-      ++index;
-    }
-  };
   while (!atEndOfText(reader)) {
-    filterReplyLine(filter, draft, readTextLine(reader), !outboxForm, out);
-    write();
+    filterReplyLine(filter, draft, readTextLine(reader), notify, out);
+    for (const std::string& line : out) take(line);
   }
   finishReplyLines(filter, draft, out);
-  write();
+  for (const std::string& line : out) take(line);
+}
+
+// The MIME header lines the reply needs, from a pass over its lines.
+std::vector<std::string> mimeLinesFor(TextReader& reader, const ReplyDraft& draft) {
+  MimeScan scan;
+  forEachSentLine(reader, draft, false, [&](const std::string& line) { scanMimeLine(scan, line); });
+  return mimeHeaderLines(scan, termCharset());
+}
+
+// Writes the lines to send for the reply file, the MIME lines at the end of
+// its header, in the data file's form or (outboxForm) the outbox copy's. The
+// From: notice is shown for the data file only.
+void writeSentLines(TextWriter& writer, TextReader& reader, const ReplyDraft& draft,
+                    const std::vector<std::string>& mime, bool outboxForm) {
+  std::size_t index = 0;
+  bool mimeWritten = mime.empty();
+  auto writeMime = [&] {
+    for (const std::string& line : mime) writeTextLine(writer, line);
+    mimeWritten = true;
+  };
+  forEachSentLine(reader, draft, !outboxForm, [&](const std::string& line) {
+    if (outboxForm && index == 0) {
+      writeTextLine(writer, outboxEnvelope(line));
+    } else if (!(outboxForm && outboxLeavesOut(index))) {
+      if (!mimeWritten && line.empty()) writeMime();
+      writeTextLine(writer, line);
+    }
+    ++index;
+  });
+  if (!mimeWritten) writeMime();
 }
 
 // The outbox copy under the first free name for its site, from `first` on.
@@ -156,13 +174,13 @@ void publishOutboxCopy(TextWriter& copy, const std::string& base, const std::str
 
 // The job files for the reply, the command file last; the data file is
 // written as the reply file is read.
-void queueJob(const ReplyDraft& draft, TextReader& reader) {
+void queueJob(const ReplyDraft& draft, TextReader& reader, const std::vector<std::string>& mime) {
   const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
   const std::string stem = jobDirectory() + jobText;
   createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
   TextWriter data;
   openPendingFile(data, stem + ".DAT", LineEnd::Lf);
-  writeSentLines(data, reader, draft, false);
+  writeSentLines(data, reader, draft, mime, false);
   if (!publishPendingFile(data, stem + ".DAT")) ioFailure(EEXIST, "creating", stem + ".DAT");
   removeOnFailure(stem + ".DAT");
   createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
@@ -173,18 +191,19 @@ void queueJob(const ReplyDraft& draft, TextReader& reader) {
 // mail as one text.
 std::vector<std::string> sentLines(const ReplyDraft& draft, TextReader& reader) {
   rewindText(reader);
-  return linesToSend(draft, readAllTextLines(reader), true);
+  return withMimeHeaders(linesToSend(draft, readAllTextLines(reader), true), termCharset());
 }
 
 // The outbox copy, read from the reply file once more, under the first free
 // name for its site.
-void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader) {
+void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader,
+                     const std::vector<std::string>& mime) {
   const std::string base =
       siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(draft.recipient), 8);
   const std::string first = nextFreeName(base);
   TextWriter copy;
   openPendingFile(copy, first, LineEnd::CrLf);
-  writeSentLines(copy, reader, draft, true);
+  writeSentLines(copy, reader, draft, mime, true);
   publishOutboxCopy(copy, base, first);
 }
 
@@ -272,11 +291,12 @@ bool spoolReply(const ReplyDraft& draft) {
   const std::string path = replyFilePath();
   TextReader reader;
   if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
+  const std::vector<std::string> mime = mimeLinesFor(reader, draft);
   if (siteConfig.mailer == MailerForm::UucpSpool) {
-    queueJob(draft, reader);
+    queueJob(draft, reader, mime);
   } else if (!handToMailer(draft, sentLines(draft, reader))) {
     return false;
   }
-  writeOutboxCopy(draft, reader);
+  writeOutboxCopy(draft, reader, mime);
   return true;
 }

@@ -30,7 +30,7 @@
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "reader/article_text.h"
+#include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
@@ -41,9 +41,6 @@
 
 namespace {
 
-// Bytes of a quoted line copied at a time.
-constexpr std::size_t QuotePiece = 8192;
-
 // A line of the reply's head: no control byte, at most a text's length.
 std::string headLine(const std::string& text) { return cutText(headerSafe(text)); }
 
@@ -51,27 +48,24 @@ std::string headLine(const std::string& text) { return cutText(headerSafe(text))
 // An article that has vanished meanwhile, or that can no longer be read (made
 // unreadable, or replaced by a directory or a FIFO, which do not open as
 // text files), simply gives no quoted lines, as the pager ends it.
+// The lines quoted are the body as the pager shows it: decoded, in the
+// caller's charset, which the reply is then sent in.
 void quoteBody(TextWriter& reply, const std::string& articlePath) {
-  ArticleText article;
-  if (!openArticleText(article, articlePath)) {
+  ArticleView article;
+  if (!openArticleView(article, articlePath, termCharset())) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ||
         errno == EACCES || errno == EPERM)
       return;
     ioFailure(errno, "opening", articlePath);
   }
   bool bodyStarted = false;
-  while (!bodyStarted && !atEndOfArticle(article))
-    bodyStarted = readArticleLine(article, 1).empty();
-  std::string piece;
-  while (bodyStarted && !atEndOfArticle(article)) {
-    writeText(reply, "> ");
-    for (bool ended = false; !ended;) {
-      ended = readArticlePiece(article, piece);
-      writeText(reply, lineSafe(piece));
-    }
-    writeTextLine(reply, "");
-  }
-  closeArticleText(article);
+  while (!bodyStarted && !articleViewAtEnd(article))
+    bodyStarted = nextArticleViewLine(article).empty();
+  // Whole lines; a NUL or Ctrl-Z, which would end the reply file there,
+  // becomes a blank.
+  while (bodyStarted && !articleViewAtEnd(article))
+    writeTextLine(reply, "> " + lineSafe(nextArticleViewLine(article, SIZE_MAX)));
+  closeArticleView(article);
 }
 
 // Appends the signature file, behind "-- " unless it starts with that line.

@@ -9,6 +9,8 @@
 // characters of a line are kept (the rest of the line is passed over).
 #include "scan/article_header.h"
 
+#include "text/encoded_words.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -140,6 +142,12 @@ ShortString<20> authorText(const std::string& fromValue) {
   ShortString<20> text;
   text.assign(name);
   return text;
+}
+
+std::string authorShownText(const std::string& fromValue, TermCharset charset) {
+  std::string name = personalNameOf(fromValue);
+  if (name.empty()) name = addressOf(fromValue);
+  return decodeHeaderValue(name, charset);
 }
 
 void referencesDepth(const std::string& dosPath, int16_t& depth) {

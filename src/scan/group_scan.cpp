@@ -17,12 +17,14 @@
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
+#include "text/encoded_words.h"
 
 namespace {
 
 /// What the headers of one new article gave.
 struct ScannedArticle {
   std::string subject;
+  std::string shownSubject;  ///< the whole subject as the screen shows it
   std::string from;
   int16_t depth = 0;
   ShortString<8> dateKey;
@@ -62,6 +64,8 @@ void appendRow(const NewEntry& entry, int64_t size, const ScannedArticle& articl
   articleFileName(r).assign(entry.name.view());
   articleTable.subject[r].assign(article.subject);
   articleAuthor(r) = authorText(article.from);
+  articleTable.subjectShown[r] = article.shownSubject;
+  articleTable.authorShown[r] = authorShownText(article.from, termCharset());
   articleTable.sizeKb[r] = static_cast<int16_t>((size + 1023) / 1024);
   articleTable.threadDepth[r] = article.depth;
   articleDateKey(r) = article.dateKey;
@@ -92,6 +96,11 @@ void scanEntry(const NewEntry& entry) {
   }
   if (keep) {
     // The row's subject is the header cut to 70, then stripped of "Re: ".
+    // What the screen shows is decoded from the whole header, as an
+    // encoded subject is longer than the text it shows.
+    int16_t shownDepth = 0;
+    article.shownSubject =
+        decodeHeaderValue(withoutRePrefixes(article.subject, shownDepth), termCharset());
     ShortString<70> cut;
     cut.assign(article.subject);
     article.subject = withoutRePrefixes(cut.str(), article.depth);

@@ -53,7 +53,8 @@ void drawGroupLine(const GroupListState& state, int index) {
   if (joined) termHighlight();
   termWriteAt(1, row, std::string(1, static_cast<char>('a' + index - state.top)));
   termWriteAt(MarkColumn, row, joined ? "*" : " ");
-  termWriteAt(NameColumn, row, std::string_view(group).substr(0, NameWidth));
+  termGotoXY(NameColumn, row);
+  termWriteContent(group, NameWidth);
   termNormal();
   termGotoXY(1, ScreenRows);
 }
@@ -85,7 +86,9 @@ void turnPage(GroupListState& state, int direction) {
 // The join question; the number the group starts at, or -1 for no answer.
 int32_t askJoinNumber(const std::string& group) {
   termClearAt(1, PromptRow);
-  termWrite("join ", group.substr(0, 20), ": ", JoinQuestion);
+  termWrite("join ");
+  termWriteContent(group, 20);
+  termWrite(": ", JoinQuestion);
   const uint8_t key = termReadKeyPress();
   termClearAt(1, PromptRow);
   if (key == 'a') return 0;

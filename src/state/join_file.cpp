@@ -109,7 +109,7 @@ void findLastRead(const std::string& group) {
     if (joinLineGroup(line) == group) joinState.lastRead = joinLineNumber(line);
   }
   if (joinState.lastRead < 0) {
-    termWriteLn("not joined to ", group);
+    termWriteNotice("not joined to ", group);
     fatalExit(ExitFailure);
   }
 }

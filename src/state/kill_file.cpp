@@ -58,7 +58,7 @@ void takeGroupPattern(std::string_view line, std::string& section, const std::st
   if (field == "Newsgroups") section = killLineValue(line);
   if (section != group) return;
   if (field == "Subject") {
-    termWriteLn("kill: ", line);
+    termWriteNotice("kill: ", line);
     appendPattern(killState.subjectKills, killState.subjectKillCount, killLineValue(line));
   } else if (field == "From") {
     appendPattern(killState.fromKills, killState.fromKillCount, killLineValue(line));

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "text/charset.h"
+
 /// Opens the channel named by the options: the console when localMode, else
 /// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
 /// standard input and output when none is set), putting a terminal into
@@ -23,7 +25,24 @@ void termCloseChannel();
 /// Writes pending output.
 void termFlush();
 
+/// Writes the program's own text and sequences as they are.
 void termWriteText(std::string_view text);
+/// Writes text the program did not write itself (from an article, a header
+/// or a user's file), already in the terminal charset: every control byte
+/// becomes one stand-in (contentSafeText), and at most `cells` cells are
+/// written when cells >= 0. Returns the cells written.
+int termWriteContent(std::string_view text, int cells = -1);
+/// A notice line quoting a value: the program's text before, the value as
+/// content text, the program's text after, a line end.
+void termWriteNotice(std::string_view before, std::string_view value, std::string_view after = "");
+/// Sets the caller's terminal charset, which content text is shown in (8bit
+/// until set).
+void termSetCharset(TermCharset charset);
+TermCharset termCharset();
+/// Telnet mode on the serial channel: offers WILL ECHO, WILL SUPPRESS-GO-AHEAD
+/// and DO SUPPRESS-GO-AHEAD now, answers the client's requests, and doubles
+/// every 255 written from now on. Nothing on the console.
+void termStartTelnet();
 /// Decimal n, "-" when negative, padded on the left with spaces to width.
 void termWriteInt(int32_t n, int width = 0);
 void termNewLine();

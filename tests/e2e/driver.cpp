@@ -53,6 +53,18 @@ bool readSome(Program& program, int timeoutMs) {
   return true;
 }
 
+// The emulator's answer to a query in the output (a cursor report, device
+// attributes, a window title): counted, and the test's key bytes sent in
+// its place, as a terminal whose answers the program would read as keys.
+void answerQuery(Program& program) {
+  ++program.queriesAnswered;
+  if (!program.queryAnswer.empty() && program.inputFd >= 0) {
+    ssize_t ignored =
+        write(program.inputFd, program.queryAnswer.data(), program.queryAnswer.size());
+    (void)ignored;
+  }
+}
+
 void reap(Program& program, int options) {
   if (program.exited || program.pid <= 0) return;
   int status = 0;
@@ -151,7 +163,10 @@ std::unique_ptr<Program> launch(const Launch& how) {
   program->binary = how.binary;
   program->rows = how.rows;
   program->cols = how.cols;
-  program->screen = std::make_unique<test_support::TerminalScreen>(how.rows, how.cols);
+  program->screen = std::make_unique<test_support::TerminalScreen>(how.rows, how.cols, how.utf8);
+  program->queryAnswer = how.queryAnswer;
+  Program* raw = program.get();
+  program->screen->onAnswer([raw] { answerQuery(*raw); });
   char stderrTemplate[] = "/tmp/vantrel-e2e-stderr-XXXXXX";
   int tmp = mkstemp(stderrTemplate);
   if (tmp >= 0) close(tmp);
@@ -321,6 +336,8 @@ int exitCodeOf(const Program& program) {
 }
 
 std::string screenRow(Program& program, int row) { return program.screen->rowText(row); }
+
+std::string screenRowUtf8(Program& program, int row) { return program.screen->rowTextUtf8(row); }
 
 std::string screenText(Program& program) { return program.screen->text(); }
 

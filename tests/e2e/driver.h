@@ -39,7 +39,10 @@ struct Launch {
   int outputPipeBytes = 0;                      ///< SerialPipe: shrink the output pipe to this size
   std::string account;  ///< when the tests run as root: run as this user (e.g. "nobody")
   long long fileSizeLimit =
-      -1;  ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
+      -1;             ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
+  bool utf8 = false;  ///< the emulator reads UTF-8 (else one byte per character)
+  std::string
+      queryAnswer;  ///< sent as keys whenever the emulator answers a query; empty: answers dropped
 };
 
 /// A running (or ended) program and its rendered screen.
@@ -58,6 +61,8 @@ struct Program {
   int exitCode = -1;  ///< exit status, or 128 + signal; tests read it with waitExit or exitCodeOf
   mutable bool exitCodeRead = false;  ///< the test has looked at how the program ended
   struct rusage usage {};
+  std::string queryAnswer;  ///< see Launch::queryAnswer
+  int queriesAnswered = 0;  ///< times the emulator answered a query the output held
   /// Kills a program still running. A program whose exit code the test never
   /// read fails the test here, unless the test has failed already.
   ~Program();
@@ -94,6 +99,9 @@ int collectExit(Program& program, int timeoutMs = 10000);
 std::string screenRow(Program& program, int row);
 /// The whole screen, rows joined with "\n".
 std::string screenText(Program& program);
+/// Row text as UTF-8 (for an emulator that reads UTF-8), a wide character
+/// once for its two cells, trailing blanks removed.
+std::string screenRowUtf8(Program& program, int row);
 /// The character at (column, row), 1-based.
 char cellChar(Program& program, int column, int row);
 bool cellReverse(Program& program, int column, int row);

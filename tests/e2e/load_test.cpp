@@ -459,8 +459,8 @@ TEST(BigInput, ArticlesOfNulBytes) {
   writeMarkingEditor(site);
   // Nothing but NUL bytes: no Subject:, so it is passed over as killed.
   site.write(GroupDir + "/1", std::string(65536, '\0'));
-  // NUL bytes after a header: shown like any other characters; quoted into
-  // the reply file, one of the program's own, as blanks, and whole.
+  // NUL bytes after a header: shown as stand-ins; quoted into the reply file,
+  // one of the program's own, as blanks, and whole.
   site.write(GroupDir + "/2", "Subject: nul\nFrom: Bob <bob@far.example>\n\n" +
                                   std::string(65536, '\0') + "\nEnd of article 2.\n");
   Session session = startSession(doorLaunch(site, "alice", "Alice_Smith", {"LOAD_MARK=nul"}),
@@ -474,7 +474,8 @@ TEST(BigInput, ArticlesOfNulBytes) {
   EXPECT_EQ(sessionExitCode(session), 0);
   const std::string& out = session.program->output;
   EXPECT_NE(out.find("1k "), std::string::npos) << tail(out);
-  EXPECT_NE(out.find(std::string(78, '\0') + "<\r\n"), std::string::npos);
+  EXPECT_NE(out.find(std::string(78, '?') + "<\r\n"), std::string::npos);
+  EXPECT_EQ(out.find('\0'), std::string::npos);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_NE(data.find("\n> " + std::string(65536, ' ') + "\n> End of article 2.\n"),
             std::string::npos);

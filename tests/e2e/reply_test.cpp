@@ -221,8 +221,12 @@ TEST(Reply, ArticleWithACtrlZInItsSubjectIsShownAndRepliedToWhole) {
   std::vector<std::string> lines = ArticleLines;
   lines[2] = "Subject: wid\x1agets";
   site.write(Site::groupPath(Group) + "/1", joinLines(lines, "\n"));
-  // openArticle waits for the body, which the pager once cut at the Ctrl-Z.
-  auto p = openArticle(site, true);
+  // The pager shows the body, which it once cut at the Ctrl-Z (shown as a
+  // stand-in on the screen).
+  auto p = launch(profileLaunch(site, true, {"-e", site.path("bin/edit.sh")}));
+  ASSERT_TRUE(waitForScreen(*p, "wid?gets")) << p->output;
+  send(*p, "a ");
+  ASSERT_TRUE(waitForScreen(*p, "So are wheels.")) << screenText(*p);
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
   finish(*p);
