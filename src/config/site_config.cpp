@@ -226,6 +226,23 @@ bool copyDefaultJoinFile(const SiteConfig& c) {
 
 }  // namespace
 
+int64_t replyLimitOf(const std::string& value) {
+  const std::string text = lowerCase(trimRight(trimLeft(value)));
+  int64_t unit = 1;
+  std::size_t digits = text.size();
+  if (!text.empty() && (text.back() == 'k' || text.back() == 'm')) {
+    unit = text.back() == 'k' ? 1024 : 1024 * 1024;
+    --digits;
+  }
+  if (digits == 0 || digits > 12) return DefaultReplyLimit;
+  int64_t number = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return DefaultReplyLimit;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number > 0 ? number * unit : DefaultReplyLimit;
+}
+
 void readSiteConfig() {
   SiteConfig& c = siteConfig;
   const SessionOptions& o = sessionOptions;
@@ -259,6 +276,7 @@ void readSiteConfig() {
   c.nodeName = staticValue("node");
   c.smartHost = staticValue("smarthost");
   c.organization = staticValue("organ");
+  c.replyLimit = replyLimitOf(staticValue("replylimit"));
   c.mailer = chooseMailer(staticValue("mailer"));
   c.mailerOptions = staticValue("mailer-options");
   c.sendmailPath = staticValue("sendmail");

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "base/string_utils.h"
 #include "platform/environment.h"
 #include "terminal/terminal.h"
 
@@ -27,7 +28,16 @@ TermCharset chooseTerminalCharset(const std::string& value, bool console,
 
 std::string environmentCodeset() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return "";
+  if (locale == static_cast<locale_t>(0)) {
+    // A locale that is named but not installed ("en_US.UTF-8" on a system
+    // that never generated it) still says its codeset in its name.
+    std::string name = getEnv("LC_ALL");
+    if (name.empty()) name = getEnv("LC_CTYPE");
+    if (name.empty()) name = getEnv("LANG");
+    std::string lower = lowerCase(name);
+    bool utf8 = lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    return utf8 ? "UTF-8" : "";
+  }
   std::string codeset = nl_langinfo_l(CODESET, locale);
   freelocale(locale);
   return codeset;

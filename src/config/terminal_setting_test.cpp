@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 TEST(TerminalSetting, ValueElseTheChannelsDefault) {
@@ -33,6 +35,22 @@ TEST(TerminalSetting, ValueElseTheChannelsDefault) {
   std::string warning;
   chooseTerminalCharset("ebcdic", false, "", warning);
   EXPECT_EQ(warning, "warning: unknown charset ebcdic (utf-8, cp437, latin-1 or 8bit); using 8bit");
+}
+
+TEST(TerminalSetting, ConsoleCodesetFromTheEnvironment) {
+  using test_support::ScopedVariable;
+  ScopedVariable all("LC_ALL", std::nullopt), ctype("LC_CTYPE", std::nullopt);
+  {
+    ScopedVariable lang("LANG", "C.UTF-8");
+    EXPECT_EQ(environmentCodeset(), "UTF-8");
+  }
+  {
+    // Named but not installed: the name still tells.
+    ScopedVariable lang("LANG", "xx_NOWHERE.utf8");
+    EXPECT_EQ(environmentCodeset(), "UTF-8");
+  }
+  ScopedVariable lang("LANG", "C");
+  EXPECT_NE(environmentCodeset(), "UTF-8");
 }
 
 }  // namespace

@@ -93,6 +93,17 @@ Site injectionSite() {
   return site;
 }
 
+/// Alice's console session with the utf-8 setting, rendered as UTF-8, at
+/// its first selection page.
+std::unique_ptr<Program> startOnUtf8(const Site& site) {
+  Launch how = profileLaunch(site, false);
+  how.env.push_back("VANTREL_CHARSET=utf-8");
+  how.utf8 = true;
+  auto program = launch(how);
+  EXPECT_TRUE(waitForScreen(*program, "more on later screen(s)")) << program->output;
+  return program;
+}
+
 /// The row of the screen whose text holds `part`; 0 when none does.
 int rowHolding(Program& program, const std::string& part, bool utf8 = false) {
   for (int row = 1; row <= program.rows; ++row) {
@@ -143,12 +154,8 @@ TEST(Content, InjectionArticleShowsHarmlesslyOnUtf8) {
                                   "0;x\xc2\x9c \xc3\xa4\n"
                                   "Date: Tue, 6 Jun 1995 12:00:00 GMT\n\nc1 \xc2\x9b"
                                   "6n \xc2\x90q\xc2\x9c \xc3\xa4\n");
-  Launch how = profileLaunch(site, false);
-  how.env.push_back("VANTREL_CHARSET=utf-8");
-  how.utf8 = true;
-  auto program = launch(how);
+  auto program = startOnUtf8(site);
   Program& p = *program;
-  ASSERT_TRUE(waitForScreen(p, "more on later screen(s)")) << p.output;
   // The injection article is not UTF-8, so it reads as windows-1252: its
   // 0x9B is a printable quote mark there.
   const std::string standIn = "\xef\xbf\xbd";
@@ -449,12 +456,8 @@ TEST(Content, WideCharactersKeepTheColumns) {
   site.addArticle(Group, 1,
                   {"From: " + name + " <n@example.jp>", "Newsgroups: " + Group,
                    "Subject: x" + subject, "Date: Mon, 5 Jun 1995 12:00:00 GMT"});
-  Launch how = profileLaunch(site, false);
-  how.env.push_back("VANTREL_CHARSET=utf-8");
-  how.utf8 = true;
-  auto program = launch(how);
+  auto program = startOnUtf8(site);
   Program& p = *program;
-  ASSERT_TRUE(waitForScreen(p, "more on later screen(s)")) << p.output;
   // a, blank, ten wide characters (20 cells), blank, size right-aligned in
   // columns 24 to 27, blank, "x" and 24 wide characters (49 cells).
   EXPECT_EQ(screenRowUtf8(p, 3),
