@@ -45,10 +45,13 @@ void startKillFile(TextReader& reader) {
 }
 
 /// Appends a pattern to a list unless the list is full.
+/// A pattern is held, and compared, with its line-breaking bytes as blanks:
+/// the form the program writes entries in (a file written by hand may hold a
+/// NUL).
 void appendPattern(ShortString<255>* list, int16_t& count, std::string_view value) {
   if (count >= MaxKillEntries) return;
   ++count;
-  killEntry(list, count).assign(value);
+  killEntry(list, count).assign(holdsLineBreaker(value) ? lineSafe(value) : std::string(value));
 }
 
 /// The per-group walk over one kill-file line; section is the group whose
