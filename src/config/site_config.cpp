@@ -157,6 +157,41 @@ std::string findFullName() {
 
 namespace {
 
+/// The default wait for the news server, in seconds.
+constexpr int DefaultNewsTimeout = 30;
+
+/// The news server settings: NNTPSERVER wins over the static file's
+/// nntpserver; a value that is no server address, or a timeout that is not a
+/// number of seconds from 1 to 3600, stops the start-up.
+void readNewsServerConfig(NewsServerConfig& news) {
+  std::string server = getEnv("NNTPSERVER");
+  const char* source = "NNTPSERVER";
+  if (server.empty()) {
+    server = staticValue("nntpserver");
+    source = "nntpserver";
+  }
+  news.named = !server.empty();
+  if (!news.named) return;
+  std::string problem;
+  if (!parseNewsAddress(server, news.address, problem))
+    failWith(std::string(source) + " " + server + ": " + problem);
+  news.user = staticValue("nntpuser");
+  const std::string passwordFile = staticValue("nntppassfile");
+  if (!passwordFile.empty()) news.passwordFile = hostPath(slashesToBackslashes(passwordFile));
+  if (!news.user.empty() && news.passwordFile.empty())
+    failWith("nntpuser is set but nntppassfile is not");
+  const std::string caFile = staticValue("nntpcafile");
+  if (!caFile.empty()) news.caFile = hostPath(slashesToBackslashes(caFile));
+  const std::string timeout = staticValue("nntptimeout");
+  news.timeoutSeconds = DefaultNewsTimeout;
+  if (!timeout.empty()) {
+    const bool number = timeout.size() <= 4 && timeout.find_first_not_of("0123456789") == std::string::npos;
+    news.timeoutSeconds = number ? std::stoi(timeout) : 0;
+    if (news.timeoutSeconds < 1 || news.timeoutSeconds > 3600)
+      failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
+  }
+}
+
 /// True when the file can be opened for reading now.
 bool fileOpens(const std::string& dosPath) {
   TextReader reader;
@@ -265,6 +300,8 @@ void readSiteConfig() {
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
   if (!fileOpens(c.killPath)) termWriteLn("(no kill file found)");
+
+  readNewsServerConfig(c.news);
 
   termWriteNotice("user: ", o.userName);
 }

@@ -1,11 +1,24 @@
 // The Waffle site configuration: the static file's keys, the password file's
 // full name, the forum-set name, editor, time zone and version, the mailer,
+// the news server,
 // the user's home directory, and the paths of the join and kill files checked
 // at start-up (a new caller's join file copied from the site's default).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "news/news_address.h"
+
+/// The news server every group is read from, when one is named.
+struct NewsServerConfig {
+  bool named = false;         ///< NNTPSERVER or "nntpserver" names one; false: the spool
+  NewsAddress address;        ///< NNTPSERVER, else "nntpserver"
+  std::string user;           ///< "nntpuser"; empty: no login
+  std::string passwordFile;   ///< "nntppassfile", as a host path
+  std::string caFile;         ///< "nntpcafile", as a host path; empty: the system's CAs
+  int timeoutSeconds = 30;    ///< "nntptimeout", 1 to 3600
+};
 
 /// The largest reply file sent when the static file names no "replylimit".
 inline constexpr int64_t DefaultReplyLimit = 1024 * 1024;
@@ -32,6 +45,7 @@ struct SiteConfig {
   std::string userHomeDir;   ///< userRootDir + "\" + userName
   std::string joinPath;      ///< userHomeDir + "\join"
   std::string killPath;      ///< userHomeDir + "\kill"
+  NewsServerConfig news;     ///< the news server, when one is named
 
   MailerForm mailer = MailerForm::UucpSpool;  ///< "mailer"
   std::string mailerOptions;                  ///< "mailer-options": words before the mailer's own

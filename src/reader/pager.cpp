@@ -25,6 +25,7 @@
 #include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
+#include "scan/news_source.h"
 #include "terminal/content_filter.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
@@ -101,8 +102,7 @@ int showArticle(int index) {
   state.pageLines = 0;
   state.lineCounter = 0;
   state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath =
-      cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
+  state.articlePath = articlePath(index);
 
   // An article that vanished since the scan listed it is simply not shown.
   if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
