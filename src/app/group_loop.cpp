@@ -9,6 +9,7 @@
 #include "config/command_line.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
+#include "config/terminal_setting.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
@@ -16,6 +17,7 @@
 #include "scan/article_order.h"
 #include "scan/article_table.h"
 #include "scan/group_scan.h"
+#include "scan/news_source.h"
 #include "select/selection_screen.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
@@ -39,7 +41,7 @@ void checkStartGroup(LoopTurn& turn) {
   const std::string& startGroup = sessionOptions.startGroup;
   if (startGroup.empty()) return;
   if (!isJoined(startGroup)) {
-    termWriteLn("not joined to ", startGroup, " - starting at top of join file");
+    termWriteNotice("not joined to ", startGroup, " - starting at top of join file");
     return;
   }
   turn.group = startGroup;
@@ -49,10 +51,10 @@ void checkStartGroup(LoopTurn& turn) {
 // One turn of the loop for turn.group: set-up, scan, and when the scan kept
 // articles and was not left, ordering, selection, reading and the join update.
 void readGroup(LoopTurn& turn) {
-  termWriteLn("group found=", turn.group);
+  termWriteNotice("group found=", turn.group);
   // The caller sees "no new articles"; the sysop learns why, once a run.
   const GroupFolder folder = setUpGroup(turn.group);
-  if (!folder.exists && turn.withoutFolder.insert(turn.group).second)
+  if (!folder.exists && !newsFromServer() && turn.withoutFolder.insert(turn.group).second)
     termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
   findLastRead(turn.group);
   termWriteLn("Reading...");
@@ -99,7 +101,8 @@ GroupFolder setUpGroup(const std::string& group) {
   GroupFolder folder = groupDirectory(group);
   resetArticleTable(group, folder.dir);
   clearHeaderCache();
-  termWriteLn("basedir=", articleTable.groupDir, ", basedirsuf=", articleTable.groupDirSuffix);
+  termWriteNotice("basedir=",
+                  articleTable.groupDir + ", basedirsuf=" + articleTable.groupDirSuffix);
   loadGroupKillPatterns(group);
   return folder;
 }
@@ -112,6 +115,7 @@ void runVantrel(int argc, char** argv) {
   LoopTurn turn;
   readCommandLine(argc, argv);
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
+  applyTelnetSetting(sessionOptions.localMode);
   readSiteConfig();
   openKillFile();
   openForumSet();
@@ -119,6 +123,7 @@ void runVantrel(int argc, char** argv) {
   backupJoinFile();
   backupKillFile();
   runGroupLoop(turn);
+  closeNewsSource();
   termGotoXY(1, EndRow);
   termNewLine();
   normalExit(ExitOk);

@@ -17,7 +17,7 @@ using test_support::ChildRun;
 namespace {
 
 const std::vector<std::string> UsageLines = {
-    "usage: vantrel [options]",
+    std::string("usage: ") + DeliverableName + " [options]",
     "  -u --user username",
     "  -n --newsgroup newsgroup (jumps directly to that newsgroup)",
     "  -p --port port (uses that fossil port)",

@@ -16,7 +16,9 @@
 // dot-parts (comp\os\ms-windows\misc), as INN and leafnode keep it.
 #include "config/forum_set.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/short_string.h"
 #include "base/string_utils.h"
@@ -106,7 +108,7 @@ void openForumSet() {
   std::vector<std::string> ownLines;
   const bool usenet = path == forumSetPath("usenet");
   if (!(usenet ? usenetSetLines() : readSetLines(path, ownLines))) {
-    termWriteLn("could not open forum set file ", path);
+    termWriteNotice("could not open forum set file ", path);
     fatalExit(ExitFailure);
   }
   std::string value;
@@ -119,11 +121,28 @@ void openForumSet() {
   } else if (newsRoot.newsRootDir.back() == ':') {
     termWriteLn("invalid main news dir - cannot end in \":\"");
     newsRoot.newsRootDir = cutText(newsRoot.newsRootDir + "\\");
-    termWriteLn("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
+    termWriteNotice("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
     fatalExit(ExitFailure);
   } else if (newsRoot.newsRootDir.back() != '\\') {
     newsRoot.newsRootSep = "\\";
   }
+}
+
+std::vector<std::string> forumSetGroups() {
+  std::vector<std::string> groups;
+  for (const std::string& set : {sessionOptions.forumSetName, std::string("usenet")}) {
+    TextReader reader;
+    if (!openText(reader, forumSetPath(set))) continue;
+    while (!atEndOfText(reader)) {
+      const std::string line = trimLeft(readTextLine(reader));
+      std::string value;
+      if (line.compare(0, 7, "DEFAULT") == 0 || !dirValue(line, value)) continue;
+      const std::string name = line.substr(0, line.find_first_of(" \t"));
+      if (name.empty() || name.find(DirMarker) != std::string::npos) continue;
+      if (std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
+    }
+  }
+  return groups;
 }
 
 GroupFolder groupDirectory(const std::string& group) {

@@ -30,3 +30,7 @@ struct GroupFolder {
 /// the folder built from its name with each dot-part cut to 8 characters,
 /// else (when that does not exist) the one with the whole dot-parts.
 GroupFolder groupDirectory(const std::string& group);
+/// The groups that /dir= lines of the chosen forum set and of "usenet" name
+/// (the first word of each such line but the DEFAULT one), each once, in the
+/// order of the files. Files that cannot be opened name none.
+std::vector<std::string> forumSetGroups();

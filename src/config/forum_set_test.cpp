@@ -18,16 +18,10 @@ using test_support::ChildRun;
 
 namespace {
 
-class ForumSetTest : public ::testing::Test {
+class ForumSetTest : public startup_fixture::ScratchWaffleSite {
  protected:
-  ScratchDir site;
-
   void SetUp() override {
-    site.mapDrive('c');
-    siteConfig = SiteConfig{};
-    siteConfig.waffleDir = "c:\\waffle";
-    setDefaultOptions();
-    newsRoot = NewsRoot{};
+    ScratchWaffleSite::SetUp();
     newsRoot.newsRootDir = "c:\\news";
     newsRoot.newsRootSep = "\\";
   }
@@ -187,6 +181,21 @@ TEST_F(ForumSetTest, WholeNameFolderWhenTheCutOneIsMissing) {
     EXPECT_EQ(folder.exists, c.exists) << c.what;
     EXPECT_EQ(folder.lookedFor, c.lookedFor) << c.what;
   }
+}
+
+TEST_F(ForumSetTest, GroupsOfTheDirLinesOfBothSets) {
+  site.write("waffle/system/local",
+             "DEFAULT /dir=c:/news\r\nlocal.chat /dir=c:/chat\r\nalt.test /dir=d:/x\r\n");
+  site.write("waffle/system/usenet",
+             "DEFAULTS /dir=c:/news\r\n"
+             "alt.test /dir=d:/grp1\r\n"
+             "  sci.space\t/dir= \"f:/space\" \r\n"
+             "comp.nodir has no directory\r\n"
+             "/dir=c:/nameless\r\n");
+  setForumSetName("local");
+  EXPECT_EQ(forumSetGroups(), (std::vector<std::string>{"local.chat", "alt.test", "sci.space"}));
+  setForumSetName("missing");
+  EXPECT_EQ(forumSetGroups(), (std::vector<std::string>{"alt.test", "sci.space"}));
 }
 
 TEST_F(ForumSetTest, GroupDirectoryBuiltFromTheName) {

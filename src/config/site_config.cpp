@@ -11,21 +11,29 @@
 // 256-byte records: a header record, then one record per user. A record's
 // fields are separated by bare line feeds (a CR or NUL byte belongs to its
 // field); field 0 is the user name and field 5 the full name.
+//
+// A caller without a home folder or join file gets the site's default join
+// file when there is one: the file the "joinfile" key names, else
+// "join.default" beside the static file, copied line by line (CR LF ends).
 #include "config/site_config.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/command_line.h"
+#include "config/terminal_setting.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "terminal/terminal.h"
 
@@ -68,10 +76,9 @@ std::string chooseTimeZone() {
 // A caller who is not trusted gets the named editor unconfined unless it is
 // nano or rnano, and the built-in default vi unless rnano or nano is installed
 // to take its place; the sysop learns so from the log, the caller never does.
-void warnAboutUnconfinedEditor(bool editorNamed) {
+void warnAboutUnconfinedEditor() {
   if (sessionOptions.trusted) return;
-  std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
-  if (!editorNamed && program.empty()) program = findProgram("nano");
+  const std::string program = confinedEditorProgram(sessionOptions.editorPath);
   if (!program.empty() && isNanoEditor(program)) return;
   termSysopLog("warning: editor " + sessionOptions.editorPath +
                " cannot be confined for a caller who is not trusted");
@@ -80,6 +87,19 @@ void warnAboutUnconfinedEditor(bool editorNamed) {
 [[noreturn]] void failWith(const std::string& line) {
   termWriteLn(line);
   fatalExit(ExitFailure);
+}
+
+MailerForm chooseMailer(const std::string& value) {
+  if (value.empty() || value == "uucp-spool") return MailerForm::UucpSpool;
+  if (value == "uux") return MailerForm::Uux;
+  if (value == "sendmail") return MailerForm::Sendmail;
+  failWith("mailer " + value + " in the static file is not uucp-spool, uux or sendmail");
+}
+
+// The file beside the static file with that name.
+std::string besideStaticFile(const std::string& name) {
+  const std::size_t cut = siteConfig.staticPath.find_last_of("\\:");
+  return cut == std::string::npos ? name : siteConfig.staticPath.substr(0, cut + 1) + name;
 }
 
 }  // namespace
@@ -142,13 +162,91 @@ std::string findFullName() {
 
 namespace {
 
+/// The default wait for the news server, in seconds.
+constexpr int DefaultNewsTimeout = 30;
+
+/// The news server settings: NNTPSERVER wins over the static file's
+/// nntpserver; a value that is no server address, or a timeout that is not a
+/// number of seconds from 1 to 3600, stops the start-up.
+void readNewsServerConfig(NewsServerConfig& news) {
+  std::string server = getEnv("NNTPSERVER");
+  const char* source = "NNTPSERVER";
+  if (server.empty()) {
+    server = staticValue("nntpserver");
+    source = "nntpserver";
+  }
+  news.named = !server.empty();
+  if (!news.named) return;
+  std::string problem;
+  if (!parseNewsAddress(server, news.address, problem))
+    failWith(std::string(source) + " " + server + ": " + problem);
+  news.user = staticValue("nntpuser");
+  const std::string passwordFile = staticValue("nntppassfile");
+  if (!passwordFile.empty()) news.passwordFile = hostPath(slashesToBackslashes(passwordFile));
+  if (!news.user.empty() && news.passwordFile.empty())
+    failWith("nntpuser is set but nntppassfile is not");
+  const std::string caFile = staticValue("nntpcafile");
+  if (!caFile.empty()) news.caFile = hostPath(slashesToBackslashes(caFile));
+  const std::string timeout = staticValue("nntptimeout");
+  news.timeoutSeconds = DefaultNewsTimeout;
+  if (!timeout.empty()) {
+    const bool number = timeout.size() <= 4 && timeout.find_first_not_of("0123456789") == std::string::npos;
+    news.timeoutSeconds = number ? std::stoi(timeout) : 0;
+    if (news.timeoutSeconds < 1 || news.timeoutSeconds > 3600)
+      failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
+  }
+}
+
 /// True when the file can be opened for reading now.
 bool fileOpens(const std::string& dosPath) {
   TextReader reader;
   return openText(reader, dosPath);
 }
 
+/// True when anything has that name (a join file that exists but does not
+/// open stays the error it is).
+bool nameExists(const std::string& dosPath) {
+  struct stat info;
+  return ::lstat(hostPath(dosPath).c_str(), &info) == 0;
+}
+
+/// Gives a caller who has no join file a copy of the site's default: creates
+/// the home folder and the join file. False when the site has no default.
+bool copyDefaultJoinFile(const SiteConfig& c) {
+  if (nameExists(c.joinPath)) return false;
+  std::string defaultPath = slashesToBackslashes(staticValue("joinfile"));
+  if (defaultPath.empty()) defaultPath = besideStaticFile("join.default");
+  TextReader reader;
+  if (!openText(reader, defaultPath)) return false;
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  closeText(reader);
+  makeFolder(c.userHomeDir);
+  // Another session of the same caller may have made it a moment ago: its
+  // file is as good as this one.
+  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
+    termWriteNotice("new join file from ", defaultPath);
+  return fileOpens(c.joinPath);
+}
+
 }  // namespace
+
+int64_t replyLimitOf(const std::string& value) {
+  const std::string text = lowerCase(trimRight(trimLeft(value)));
+  int64_t unit = 1;
+  std::size_t digits = text.size();
+  if (!text.empty() && (text.back() == 'k' || text.back() == 'm')) {
+    unit = text.back() == 'k' ? 1024 : 1024 * 1024;
+    --digits;
+  }
+  if (digits == 0 || digits > 12) return DefaultReplyLimit;
+  int64_t number = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return DefaultReplyLimit;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number > 0 ? number * unit : DefaultReplyLimit;
+}
 
 void readSiteConfig() {
   SiteConfig& c = siteConfig;
@@ -161,31 +259,36 @@ void readSiteConfig() {
   c.tempDir = slashesToBackslashes(staticValue("temporary"));
   c.userRootDir = slashesToBackslashes(staticValue("user"));
   c.waffleDir = slashesToBackslashes(staticValue("waffle"));
+  applyCharsetSetting(staticValue("charset"), o.localMode);
 
   if (o.forumSetName.empty()) setForumSetName(chooseForumSet(staticValue("forums")));
-  termWriteLn("forum set: ", o.forumSetName);
+  termWriteNotice("forum set: ", o.forumSetName);
 
   if (o.fullName.empty()) setFullName(findFullName());
   if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
   if (o.fullName.empty()) {
-    termWriteLn("user ", o.userName, " has no name in the password file");
+    termWriteNotice("user ", o.userName, " has no name in the password file");
     termWriteLn("  and environment variable FULLNAME not set");
     termWriteLn("  and options -f and --fullname not used");
     fatalExit(ExitFailure);
   }
 
   if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
-  const bool editorNamed = !o.editorPath.empty();
-  if (!editorNamed) setEditorPath("c:\\usr\\bin\\vi.exe");
-  warnAboutUnconfinedEditor(editorNamed);
+  if (o.editorPath.empty()) setEditorPath(DefaultEditorPath);
+  warnAboutUnconfinedEditor();
 
   c.uucpName = staticValue("uucpname");
   c.nodeName = staticValue("node");
   c.smartHost = staticValue("smarthost");
   c.organization = staticValue("organ");
+  c.replyLimit = replyLimitOf(staticValue("replylimit"));
+  c.mailer = chooseMailer(staticValue("mailer"));
+  c.mailerOptions = staticValue("mailer-options");
+  c.sendmailPath = staticValue("sendmail");
+  if (c.sendmailPath.empty()) c.sendmailPath = "/usr/sbin/sendmail";
 
   c.timeZone = chooseTimeZone();
-  termWriteLn("time zone: ", c.timeZone);
+  termWriteNotice("time zone: ", c.timeZone);
 
   c.wafVersion = getEnv("WAFVERSION");
   if (c.wafVersion.empty()) c.wafVersion = "1.64";
@@ -197,10 +300,13 @@ void readSiteConfig() {
 
   c.userHomeDir = cutText(c.userRootDir + "\\" + o.userName);
   c.joinPath = cutText(c.userHomeDir + "\\join");
-  if (!fileOpens(c.joinPath)) failWith("join file " + c.joinPath + " not found.");
+  if (!fileOpens(c.joinPath) && !copyDefaultJoinFile(c))
+    failWith("join file " + c.joinPath + " not found.");
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
   if (!fileOpens(c.killPath)) termWriteLn("(no kill file found)");
 
-  termWriteLn("user: ", o.userName);
+  readNewsServerConfig(c.news);
+
+  termWriteNotice("user: ", o.userName);
 }

@@ -428,3 +428,15 @@ TEST_F(SiteConfigTest, EditorAndTheUnconfinedEditorWarning) {
                             [] { sessionOptions.trusted = false; });
   EXPECT_NE(bare.errors.find("cannot be confined"), std::string::npos) << bare.errors;
 }
+
+TEST(SiteConfig, ReplyLimitIsBytesOrKilobytesOrMegabytes) {
+  struct Case {
+    const char* value;
+    int64_t limit;
+  } cases[] = {
+      {"", DefaultReplyLimit},     {"2000", 2000},           {" 64k ", 64 * 1024},
+      {"16M", 16 * 1024 * 1024},   {"0", DefaultReplyLimit}, {"-5", DefaultReplyLimit},
+      {"1.5m", DefaultReplyLimit}, {"k", DefaultReplyLimit}, {"9999999999999", DefaultReplyLimit},
+  };
+  for (const Case& c : cases) EXPECT_EQ(replyLimitOf(c.value), c.limit) << c.value;
+}

@@ -42,17 +42,6 @@ void flushAndRestore() {
   }
 }
 
-void writeToStderr(const std::string& line) {
-  const std::string text = line + "\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to report to
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 void writeLines(const std::vector<std::string>& lines) {
   const bool toChannel = fatalState.hooks.writeLine != nullptr &&
                          !(fatalState.hooks.lineIsDead != nullptr && fatalState.hooks.lineIsDead());
@@ -60,7 +49,7 @@ void writeLines(const std::vector<std::string>& lines) {
       !(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel());
   for (const std::string& line : lines) {
     if (toChannel) fatalState.hooks.writeLine(line);
-    if (toStderr) writeToStderr(line);
+    if (toStderr) writeWarning(line);
   }
 }
 
@@ -110,7 +99,7 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
       fatalState.hooks.restore();
     }
     if (!(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel())) {
-      for (const std::string& line : lines) writeToStderr(line);
+      for (const std::string& line : lines) writeWarning(line);
     }
     ::_exit(code);
   }
@@ -147,4 +136,15 @@ int pendingSignal() { return fatalState.recordedSignal; }
 void checkPendingSignal() {
   const int number = fatalState.recordedSignal;
   if (number != 0) fatalExit(128 + number);
+}
+
+void writeWarning(const std::string& line) {
+  const std::string text = line + "\n";
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a log that cannot be written is no reason to stop
+    done += static_cast<std::size_t>(n);
+  }
 }

@@ -34,6 +34,11 @@ void removeOnFailure(const std::string& dosPath);
 /// The files named to removeOnFailure are complete now and stay.
 void forgetRemoveOnFailure();
 
+/// Writes the line and a line end to standard error, the sysop's log, and
+/// nowhere else; a log that cannot be written is passed over. The fatal path
+/// writes its lines there the same way.
+void writeWarning(const std::string& line);
+
 /// The normal end: flush, restore the terminal, exit(code).
 [[noreturn]] void normalExit(int code);
 

@@ -1,71 +1,60 @@
 // The external editor: the e key of the pager and the reply composer run it
 // on a file. A caller who is not trusted gets it confined: restricted nano,
-// or rnano in place of the built-in default, and no shell.
+// or rnano in place of the built-in default, and no shell. On a channel that
+// is no terminal (a socket, pipes) the editor runs on a pseudo-terminal that
+// is relayed to the channel; a hang-up, SIGTERM or SIGHUP meanwhile ends the
+// editor and then the program.
 #include "reader/editor.h"
 
 #include <string>
 #include <vector>
 
+#include "base/build_profile.h"
+#include "base/string_utils.h"
 #include "config/command_line.h"
 #include "platform/child_process.h"
+#include "platform/fatal.h"
 #include "platform/paths.h"
 #include "terminal/terminal.h"
-
-namespace {
-
-/// The editor used when neither -e nor EDITOR named one.
-constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
-
-/// The words of the editor options, split at blanks.
-std::vector<std::string> optionWords(const std::string& options) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : options) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
-}  // namespace
 
 ChildRequest editorRequest(const std::string& dosPath) {
   ChildRequest request;
   request.confined = !sessionOptions.trusted;
-  std::string program = findProgram(sessionOptions.editorPath);
-  // The built-in default is a full vi; a caller who is not trusted gets the
-  // restricted nano in its place when one is installed.
-  if (request.confined && sessionOptions.editorPath == DefaultEditorPath) {
-    std::string restricted = findProgram("rnano");
-    if (restricted.empty()) restricted = findProgram("nano");
-    if (!restricted.empty()) program = restricted;
-  }
+  const std::string program = request.confined ? confinedEditorProgram(sessionOptions.editorPath)
+                                               : findProgram(sessionOptions.editorPath);
   // A program that is not found is still handed over, so that the failed
   // start reports its own error number.
   request.programDosPath = program.empty() ? sessionOptions.editorPath : program;
   if (request.confined && !program.empty() && isNanoEditor(program)) {
     request.arguments.push_back("--restricted");
   }
-  for (const std::string& word : optionWords(sessionOptions.editorOptions)) {
+  for (const std::string& word : blankSeparatedWords(sessionOptions.editorOptions)) {
     request.arguments.push_back(word);
   }
   request.arguments.push_back(hostPath(dosPath));
   request.channelFd = termChildFd();
+  // An editor needs a terminal: on a socket or pipes it gets a pseudo-terminal
+  // of the screen's size, relayed to and from the channel.
+  const ChannelFds channel = termChannelFds();
+  request.onPty = !channel.isTerminal;
+  request.relayInFd = channel.inFd;
+  request.relayOutFd = channel.outFd;
+  request.ptyRows = ScreenRows;
+  request.coding = termChannelCoding();
   return request;
 }
 
 void runEditor(const std::string& dosPath) {
   ChildRequest request = editorRequest(dosPath);
   termSuspend();
-  int errorNumber = runChild(request);
+  if (request.onPty) request.firstInput = termTakeUnreadInput();
+  const ChildResult result = runChild(request);
   termResume();
-  if (errorNumber != 0) {
-    termWrite("edit failed - error number ", errorNumber, " - press any key ");
+  // A hang-up, or a SIGTERM or SIGHUP, ended the editor; the program follows.
+  if (result.end == ChildEnd::HungUp) termLineDropped();
+  checkPendingSignal();
+  if (result.startError != 0) {
+    termWrite("edit failed - error number ", result.startError, " - press any key ");
     termReadKeyPress();
   }
 }

@@ -1,7 +1,10 @@
 #include "reader/mail_headers.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
+#include "base/string_utils.h"
 #include "config/site_config.h"
 
 namespace {
@@ -12,17 +15,14 @@ constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "A
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
 
+constexpr const char* DayAbbreviations[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* MonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 // The year's last two digits as a number (0 to 99).
 int shortYear(const LocalTime& now) { return now.year % 100; }
 
 }  // namespace
-
-std::string zeroPadded(int16_t n, int width) {
-  std::string text = std::to_string(n);
-  if (width > static_cast<int>(text.size()))
-    text.insert(0, static_cast<size_t>(width) - text.size(), '0');
-  return text;
-}
 
 std::string timeText(const LocalTime& now) {
   return zeroPadded(static_cast<int16_t>(now.hour), 2) + ":" +
@@ -30,15 +30,11 @@ std::string timeText(const LocalTime& now) {
          zeroPadded(static_cast<int16_t>(now.second), 2);
 }
 
-std::string timeText() { return timeText(localNow()); }
-
 std::string compactTimeText(const LocalTime& now) {
   return zeroPadded(static_cast<int16_t>(now.hour), 2) +
          zeroPadded(static_cast<int16_t>(now.minute), 2) +
          zeroPadded(static_cast<int16_t>(now.second), 2);
 }
-
-std::string compactTimeText() { return compactTimeText(localNow()); }
 
 std::string dayName(const LocalTime& now) {
   // The clock never gives a day outside 0..6; guard anyway so a bad record
@@ -47,22 +43,16 @@ std::string dayName(const LocalTime& now) {
   return kDayNames[now.weekday];
 }
 
-std::string dayName() { return dayName(localNow()); }
-
 std::string monthName(const LocalTime& now) {
   if (now.month < 1 || now.month > 12) return "";
   return kMonthNames[now.month - 1];
 }
-
-std::string monthName() { return monthName(localNow()); }
 
 std::string mailDateText(const LocalTime& now) {
   return dayName(now).substr(0, 3) + ", " + std::to_string(now.day) + " " +
          monthName(now).substr(0, 3) + " " + zeroPadded(static_cast<int16_t>(shortYear(now)), 2) +
          " " + timeText(now) + " " + siteConfig.timeZone;
 }
-
-std::string mailDateText() { return mailDateText(localNow()); }
 
 std::string messageIdText(const LocalTime& now) {
   std::string id = "<";
@@ -90,8 +80,6 @@ std::string messageIdText(const LocalTime& now) {
   return id;
 }
 
-std::string messageIdText() { return messageIdText(localNow()); }
-
 char randomDigit() { return static_cast<char>('0' + randomBelow(10)); }
 
 char randomLetter() {
@@ -115,4 +103,37 @@ std::string destinationHost(const std::string& address) {
   }
   if (size_t dot = host.find('.'); dot != std::string::npos) host.resize(dot);
   return host;
+}
+
+std::string rfc5322Date(const LocalTime& time) {
+  const int utcOffsetMinutes = time.utcOffsetMinutes;
+  // A record out of range (which the clock never gives) still yields a date
+  // in the right form rather than reading past a table.
+  const char* day = DayAbbreviations[time.weekday >= 0 && time.weekday <= 6 ? time.weekday : 0];
+  const char* month = MonthAbbreviations[time.month >= 1 && time.month <= 12 ? time.month - 1 : 0];
+  const int offset = std::abs(utcOffsetMinutes);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02d%02d", day, time.day, month,
+                time.year, time.hour, time.minute, time.second, utcOffsetMinutes < 0 ? '-' : '+',
+                offset / 60 % 100, offset % 60);
+  return text;
+}
+
+std::string quotedComment(std::string_view text) {
+  std::string comment = "(";
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') comment += '\\';
+    comment += c;
+  }
+  comment += ')';
+  return comment;
+}
+
+std::string headerSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = ' ';
+  }
+  return safe;
 }

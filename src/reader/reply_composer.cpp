@@ -4,10 +4,23 @@
 // Message-ID:, Date:, In-Reply-To:, Organization:, X-Newsreader:), an empty
 // line, an attribution line, an empty line, the article's body quoted with
 // "> " and the user's signature file. The user edits it; what is sent is
-// taken from it again by the spooler through the From: guard below.
+// taken from it again by the spooler through the From: guard.
+//
+// The reply file is one of the program's own text files, so no value from an
+// article or the password file may end or split one of its lines: the head's
+// values lose every control byte, the quoted lines their NUL and Ctrl-Z bytes
+// (which would end the file), each turned into a blank. Quoted lines keep
+// their whole length. The file is created new each time, never through a
+// link at its name, with the permissions of the user's join file. One
+// session of a user writes it at a time: the lock beside it
+// ("<user>.mai.lck") is held from the Reply-To: prompt to the send.
 #include "reader/reply_composer.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
@@ -15,8 +28,9 @@
 #include "config/command_line.h"
 #include "config/site_config.h"
 #include "platform/fatal.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
-#include "reader/article_text.h"
+#include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
@@ -27,29 +41,37 @@
 
 namespace {
 
+// A line of the reply's head: no control byte, at most a text's length.
+std::string headLine(const std::string& text) { return cutText(headerSafe(text)); }
+
 // Appends "> " + line for every article line after its first empty line.
 // An article that has vanished meanwhile, or that can no longer be read (made
 // unreadable, or replaced by a directory or a FIFO, which do not open as
 // text files), simply gives no quoted lines, as the pager ends it.
+// The lines quoted are the body as the pager shows it: decoded, in the
+// caller's charset, which the reply is then sent in.
 void quoteBody(TextWriter& reply, const std::string& articlePath) {
-  ArticleText article;
-  if (!openArticleText(article, articlePath)) {
+  ArticleView article;
+  if (!openArticleView(article, articlePath, termCharset())) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ||
         errno == EACCES || errno == EPERM)
       return;
     ioFailure(errno, "opening", articlePath);
   }
   bool bodyStarted = false;
-  while (!bodyStarted && !atEndOfArticle(article)) bodyStarted = readArticleLine(article).empty();
-  while (bodyStarted && !atEndOfArticle(article))
-    writeTextLine(reply, cutText("> " + readArticleLine(article)));
-  closeArticleText(article);
+  while (!bodyStarted && !articleViewAtEnd(article))
+    bodyStarted = nextArticleViewLine(article).empty();
+  // Whole lines; a NUL or Ctrl-Z, which would end the reply file there,
+  // becomes a blank.
+  while (bodyStarted && !articleViewAtEnd(article))
+    writeTextLine(reply, "> " + lineSafe(nextArticleViewLine(article, SIZE_MAX)));
+  closeArticleView(article);
 }
 
 // Appends the signature file, behind "-- " unless it starts with that line.
 void appendSignature(TextWriter& reply) {
   TextReader signature;
-  if (!openText(signature, siteConfig.userHomeDir + "\\mailsig")) return;
+  if (!openText(signature, siteConfig.userHomeDir + "\\mailsig", TextForm::OwnWholeLines)) return;
   if (readTextLine(signature) != "-- ") writeText(reply, "-- ");
   rewindText(signature);
   while (!atEndOfText(signature)) writeTextLine(reply, readTextLine(signature));
@@ -66,17 +88,38 @@ char askSendEditQuit() {
   }
 }
 
-// "s": spools the reply, unless its address cannot be handed on.
-void sendReply(const ReplyDraft& draft) {
+// A notice on the prompt row, held until a key is pressed: the screen is
+// redrawn right after, and the user must see why nothing went.
+void showNotice(const std::string& text) {
+  termClearAt(1, PromptRow);
+  termWrite(text, " - press any key ");
+  termReadKeyPress();
+}
+
+// The size of the reply file; -1 when it cannot be looked at (the spooler's
+// open then reports why).
+int64_t replyFileSize() {
+  struct stat info;
+  if (::stat(hostPath(replyFilePath()).c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+// "s": spools the reply, unless its address cannot be handed on. False when
+// the reply is larger than the site allows: nothing is sent, and the user
+// may edit it again.
+bool sendReply(const ReplyDraft& draft) {
   if (!usableRecipient(draft.recipient)) {
-    // The screen is redrawn right after; wait so the user sees why.
-    termClearAt(1, PromptRow);
-    termWrite("that address cannot be used - nothing sent - press any key ");
-    termReadKeyPress();
-    return;
+    showNotice("that address cannot be used - nothing sent");
+    return true;
+  }
+  if (replyFileSize() > siteConfig.replyLimit) {
+    showNotice("reply longer than " + std::to_string(siteConfig.replyLimit) +
+               " bytes - nothing sent");
+    return false;
   }
   termWriteLn("send");
-  spoolReply(draft);
+  if (!spoolReply(draft)) showNotice("mail could not be sent - your reply is kept");
+  return true;
 }
 
 }  // namespace
@@ -90,10 +133,10 @@ std::string replyAddress(const std::string& articlePath) {
 
 void startDraft(ReplyDraft& draft, const std::string& articlePath) {
   std::string subject = findHeader(articlePath, "subject:");
-  draft.replySubject = cutText(subject.compare(0, 4, "Re: ") == 0 ? subject : "Re: " + subject);
+  draft.replySubject =
+      cutText(hasReplyPrefix(subject) ? subject : std::string(ReplyPrefix) + subject);
   draft.articleMessageId = cutText(findHeader(articlePath, "message-id:"));
-  draft.fromValue = cutText(sessionOptions.userName + "@" + siteConfig.nodeName + " (" +
-                            sessionOptions.fullName + ")");
+  draft.fromValue = ownFromValue();
 }
 
 void settleRecipient(ReplyDraft& draft, const std::string& answer, const std::string& address) {
@@ -122,34 +165,39 @@ bool usableRecipient(const std::string& recipient) {
   // The execute file's "C rmail " line holds 255 characters: a longer
   // address would be cut there and the mail go to another one.
   if (recipient.size() > 255 - std::string_view("C rmail ").size()) return false;
+  // The address is a word of a command line that a hub may hand to a shell:
+  // none of the shell's own characters, and nothing but ASCII, may be in it.
+  constexpr std::string_view ShellCharacters = ";|&`$<>()'\"\\";
   for (unsigned char c : recipient)
-    if (c <= ' ' || c == 127) return false;
+    if (c <= ' ' || c >= 127 ||
+        ShellCharacters.find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
   // The outbox copy is named after the destination site: it must be a name.
   std::string host = cutText(destinationHost(recipient), 8);
   return !host.empty() && host.find_first_of("\\/:") == std::string::npos;
 }
 
 std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now) {
+  // The envelope and trace lines keep the date form UUCP peers read there;
+  // Date: has the form mail readers parse, with the zone as an offset.
   const std::string date = mailDateText(now);
-  draft.envelopeLines[0] = cutText("From " + sessionOptions.userName + "  " + date + " " +
-                                   "remote from " + siteConfig.uucpName);
-  draft.envelopeLines[1] = cutText("Received: by " + siteConfig.nodeName + " (vantrel)");
-  draft.envelopeLines[2] = cutText("       via UUCP; " + date);
-  draft.envelopeLines[3] = cutText("       for " + draft.recipient);
-  std::string to = "To: " + draft.recipient;
-  if (!draft.recipientName.empty()) to += " (" + draft.recipientName + ")";
+  draft.envelopeLines[0] = headLine("From " + sessionOptions.userName + "  " + date + " " +
+                                    "remote from " + siteConfig.uucpName);
+  draft.envelopeLines[1] = headLine("Received: by " + siteConfig.nodeName + " (vantrel)");
+  draft.envelopeLines[2] = headLine("       via UUCP; " + date);
+  draft.envelopeLines[3] = headLine("       for " + draft.recipient);
   std::vector<std::string> lines(draft.envelopeLines, draft.envelopeLines + 4);
-  lines.push_back(cutText(to));
-  lines.push_back(cutText("Subject: " + draft.replySubject));
+  lines.push_back(withComment("To: " + draft.recipient, draft.recipientName));
+  lines.push_back(headLine("Subject: " + draft.replySubject));
   lines.push_back(cutText("From: " + draft.fromValue));
-  lines.push_back(cutText("Message-ID: " + messageIdText(now)));
-  lines.push_back(cutText("Date: " + date));
-  lines.push_back(cutText("In-Reply-To: " + draft.articleMessageId));
-  lines.push_back(cutText("Organization: " + siteConfig.organization));
+  lines.push_back(headLine("Message-ID: " + messageIdText(now)));
+  lines.push_back(headLine("Date: " + rfc5322Date(now)));
+  lines.push_back(headLine("In-Reply-To: " + draft.articleMessageId));
+  lines.push_back(headLine("Organization: " + siteConfig.organization));
   lines.push_back("X-Newsreader: vantrel v0.9");
   lines.push_back("");
   lines.push_back(
-      cutText("In " + articleTable.group + (draft.toAuthor ? " you write:" : " it is written:")));
+      headLine("In " + articleTable.group + (draft.toAuthor ? " you write:" : " it is written:")));
   lines.push_back("");
   return lines;
 }
@@ -157,7 +205,8 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
 void writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath) {
   const std::string path = replyFilePath();
   TextWriter reply;
-  if (!openTextWriter(reply, path, LineEnd::CrLf)) ioFailure(errno, "creating", path);
+  if (!openTextWriter(reply, path, LineEnd::CrLf, CreateMode::Fresh, siteConfig.joinPath))
+    ioFailure(errno, "creating", path);
   for (const std::string& line : replyHeadLines(draft, now)) writeTextLine(reply, line);
   quoteBody(reply, articlePath);
   appendSignature(reply);
@@ -165,6 +214,13 @@ void writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& 
 }
 
 void composeReply(const std::string& articlePath) {
+  // Another session of this user writing its reply at the same time would
+  // overwrite this one's file, or send this one's text to its recipient.
+  FileLock replyLock;
+  if (!tryLockFile(replyLock, replyFilePath())) {
+    showNotice("another reply is being written");
+    return;
+  }
   ReplyDraft draft;
   startDraft(draft, articlePath);
   const std::string address = replyAddress(articlePath);
@@ -173,14 +229,20 @@ void composeReply(const std::string& articlePath) {
   settleRecipient(draft, termReadLine(), address);
   termClearAt(1, PromptRow);
   writeReplyFile(draft, localNow(), articlePath);
-  for (;;) {
+  for (bool done = false; !done;) {
     runEditor(replyFilePath());
-    char answer = askSendEditQuit();
-    if (answer == 'e') continue;
-    if (answer == 'q')
-      termWriteLn("quit");
-    else
-      sendReply(draft);
-    break;
+    for (bool asking = true; asking;) {
+      const char answer = askSendEditQuit();
+      asking = false;
+      if (answer == 'q') {
+        termWriteLn("quit");
+        done = true;
+      } else if (answer == 's') {
+        // A reply refused for its size is still there to edit, or to quit.
+        done = sendReply(draft);
+        asking = !done;
+      }
+    }
   }
+  unlockFile(replyLock);
 }

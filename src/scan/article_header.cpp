@@ -9,6 +9,8 @@
 // characters of a line are kept (the rest of the line is passed over).
 #include "scan/article_header.h"
 
+#include "text/encoded_words.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -19,14 +21,11 @@ HeaderCache headerCache;
 
 namespace {
 
-/// Upper-cases the ASCII letters a..z only.
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 /// True when the line begins with name, ignoring the case of ASCII letters.
 bool startsWithName(std::string_view line, const std::string& name) {
   if (line.size() < name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (upperAscii(line[i]) != upperAscii(name[i])) return false;
+    if (asciiLower(line[i]) != asciiLower(name[i])) return false;
   return true;
 }
 
@@ -62,14 +61,12 @@ std::string_view nextLineView(int16_t& position) {
 
 /// Keeps the bytes read of dosPath's file as the cached head; false, with
 /// the cache emptied, when the read failed.
-bool cacheHead(bool read, const std::string& bytes, const std::string& dosPath) {
+bool cacheRead(bool read, const std::string& bytes, int64_t fileSize, const std::string& dosPath) {
   if (!read) {
     clearHeaderCache();
     return false;
   }
-  headerCache.bufferLength = static_cast<int16_t>(bytes.size());
-  if (!bytes.empty()) std::memcpy(headerCache.buffer, bytes.data(), bytes.size());
-  headerCache.cachedPath.assign(dosPath);
+  cacheHeaderBytes(dosPath, bytes, fileSize);
   return true;
 }
 
@@ -77,8 +74,9 @@ bool cacheHead(bool read, const std::string& bytes, const std::string& dosPath) 
 bool loadHeaderCache(const std::string& dosPath) {
   if (!headerCache.cachedPath.empty() && headerCache.cachedPath.view() == dosPath) return true;
   std::string bytes;
-  return cacheHead(readFileBytes(dosPath, bytes, HeaderBufferSize, &headerCache.fileSize), bytes,
-                   dosPath);
+  int64_t fileSize = 0;
+  const bool read = readFileBytes(dosPath, bytes, HeaderBufferSize, &fileSize);
+  return cacheRead(read, bytes, fileSize, dosPath);
 }
 
 /// The text without its leading blanks (spaces and tabs), seen in place.
@@ -115,6 +113,16 @@ void clearHeaderCache() {
   headerCache.fileSize = 0;
 }
 
+void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t fileSize) {
+  const std::size_t length = bytes.size() < static_cast<std::size_t>(HeaderBufferSize)
+                                 ? bytes.size()
+                                 : static_cast<std::size_t>(HeaderBufferSize);
+  headerCache.bufferLength = static_cast<int16_t>(length);
+  if (length > 0) std::memcpy(headerCache.buffer, bytes.data(), length);
+  headerCache.fileSize = fileSize;
+  headerCache.cachedPath.assign(key);
+}
+
 std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }
 
 std::string findHeader(const std::string& dosPath, const std::string& name) {
@@ -134,8 +142,9 @@ bool lastHeaderReadFailed() { return headerCache.lastReadFailed; }
 
 bool loadHeadAt(int dirFd, const std::string& name, const std::string& dosPath) {
   std::string bytes;
-  return cacheHead(readFileBytesAt(dirFd, name, bytes, HeaderBufferSize, &headerCache.fileSize),
-                   bytes, dosPath);
+  int64_t fileSize = 0;
+  const bool read = readFileBytesAt(dirFd, name, bytes, HeaderBufferSize, &fileSize);
+  return cacheRead(read, bytes, fileSize, dosPath);
 }
 
 ScanHeaders scanHeadersOfCachedHead() {
@@ -200,6 +209,12 @@ ShortString<20> authorText(const std::string& fromValue) {
   ShortString<20> text;
   text.assign(name);
   return text;
+}
+
+std::string authorShownText(const std::string& fromValue, TermCharset charset) {
+  std::string name = personalNameOf(fromValue);
+  if (name.empty()) name = addressOf(fromValue);
+  return decodeHeaderValue(name, charset);
 }
 
 void referencesDepth(const std::string& dosPath, int16_t& depth) {

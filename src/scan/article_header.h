@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/short_string.h"
+#include "text/charset.h"
 
 /// Bytes of an article examined for its headers.
 inline constexpr int16_t HeaderBufferSize = 2048;
@@ -27,6 +28,11 @@ extern HeaderCache headerCache;
 /// Forgets the cached file, so the next request reads its file afresh.
 void clearHeaderCache();
 
+/// Makes `bytes` (their first HeaderBufferSize) the cached first bytes of a
+/// file of fileSize bytes named `key`: an article's head that came from
+/// elsewhere than a file is then read exactly as a file's would be.
+void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t fileSize);
+
 /// The mail address part of a From:-style value.
 std::string addressOf(const std::string& value);
 
@@ -35,6 +41,9 @@ std::string personalNameOf(const std::string& value);
 
 /// The author column text: the personal name, else the address, cut to 20.
 ShortString<20> authorText(const std::string& fromValue);
+/// The author column as the screen shows it: the personal name, else the
+/// address, its encoded words decoded, in the terminal charset (not cut).
+std::string authorShownText(const std::string& fromValue, TermCharset charset);
 
 /// The value of the first header named `name` (lower case, with its colon)
 /// in the file at dosPath, continuation lines joined; empty when absent.

@@ -3,12 +3,24 @@
 // are then examined in ascending number order until the table is full. Only
 // when the kill file or the cross-post rule passed over so many of them that
 // the table still has room, and the listing held more, is the directory
-// listed again for the entries after the last one examined. Keys are looked
-// for, and the progress marks written out, by time (see ScanState).
+// listed again for the entries after the last one examined.
+//
+// A group read from a news server is scanned the same way: the overview of
+// the numbers above the last-read one (a window of numbers to a command)
+// lists the articles there are, in ascending order, with their sizes; their
+// heads, asked for together, are read as a spool file's first bytes are, so
+// that the marks, the kill and cross-post rules and the rows come out as
+// they do from INN's own spool files. An article the server no longer has
+// is passed over as a vanished file is.
+//
+// Keys are looked for, and the progress marks written out, by time (see
+// ScanState).
 #include "scan/group_scan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "base/string_utils.h"
 #include "platform/dir_search.h"
@@ -16,15 +28,18 @@
 #include "scan/article_header.h"
 #include "scan/article_table.h"
 #include "scan/new_entries.h"
+#include "scan/news_source.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
+#include "text/encoded_words.h"
 
 namespace {
 
 /// What the headers of one new article gave.
 struct ScannedArticle {
   std::string subject;
+  std::string shownSubject;  ///< the whole subject as the screen shows it
   std::string from;
   int16_t depth = 0;
   ShortString<8> dateKey;
@@ -45,7 +60,7 @@ struct ScanState {
   bool stopScan = false;                 ///< O: keep the rows collected so far
   ScanClock::time_point lastLook;        ///< when a key was last looked for
   ScanClock::time_point lastFlush;       ///< when the progress marks were last written out
-  DirSearch search;                      ///< the listing, open while its entries are read
+  DirSearch search;                      ///< the spool listing, open while its entries are read
 };
 
 /// True while no key has cut the scan short.
@@ -75,9 +90,9 @@ void checkScanKey(ScanState& state, bool always = false) {
 /// Subject with every leading "Re: " removed, counting them into depth.
 std::string withoutRePrefixes(std::string subject, int16_t& depth) {
   depth = 0;
-  while (subject.compare(0, 4, "Re: ") == 0) {
+  while (hasReplyPrefix(subject)) {
     ++depth;
-    subject.erase(0, 4);
+    subject = stripOneRe(subject);
   }
   return subject;
 }
@@ -92,21 +107,17 @@ void appendRow(const NewEntry& entry, int64_t size, const ScannedArticle& articl
   articleFileName(r).assign(entry.name.view());
   articleTable.subject[r].assign(article.subject);
   articleAuthor(r) = authorText(article.from);
+  articleTable.subjectShown[r] = article.shownSubject;
+  articleTable.authorShown[r] = authorShownText(article.from, termCharset());
   articleTable.sizeKb[r] = static_cast<int16_t>((size + 1023) / 1024);
   articleTable.threadDepth[r] = article.depth;
   articleDateKey(r) = article.dateKey;
   if (entry.number > articleTable.highestCollected) articleTable.highestCollected = entry.number;
 }
 
-/// Reads, judges and, when kept, stores one new article. An article that
-/// cannot be read, or is not a regular file, is passed over without a
-/// progress mark. It is opened by its name in the listed directory, and its
-/// size comes from the fstat of that open, so an entry costs no stat of its
-/// own; its head is read once and gone through once for all its headers.
-void scanEntry(ScanState& state, const NewEntry& entry) {
-  const std::string name = entry.name.str();
-  const std::string path = articleTable.groupDir + articleTable.groupDirSuffix + name;
-  if (!loadHeadAt(searchDirFd(state.search), name, path)) return;
+/// Judges and, when kept, stores one new article whose head is the cached
+/// one; its headers are found in one pass over it.
+void scanCachedEntry(ScanState& state, const NewEntry& entry) {
   const int64_t size = headerCache.fileSize;
   const ScanHeaders headers = scanHeadersOfCachedHead();
   ScannedArticle article;
@@ -123,6 +134,11 @@ void scanEntry(ScanState& state, const NewEntry& entry) {
   }
   if (keep) {
     // The row's subject is the header cut to 70, then stripped of "Re: ".
+    // What the screen shows is decoded from the whole header, as an
+    // encoded subject is longer than the text it shows.
+    int16_t shownDepth = 0;
+    article.shownSubject =
+        decodeHeaderValue(withoutRePrefixes(article.subject, shownDepth), termCharset());
     ShortString<70> cut;
     cut.assign(article.subject);
     article.subject = withoutRePrefixes(cut.str(), article.depth);
@@ -136,6 +152,17 @@ void scanEntry(ScanState& state, const NewEntry& entry) {
     termFlush();
     state.lastFlush = now;
   }
+}
+
+/// Reads, judges and, when kept, stores one new entry of the spool listing.
+/// An article that cannot be read, or is not a regular file, is passed over
+/// without a progress mark. It is opened by its name in the listed
+/// directory, and its size comes from the fstat of that open, so an entry
+/// costs no stat of its own.
+void scanSpoolEntry(ScanState& state, const NewEntry& entry) {
+  const std::string name = entry.name.str();
+  const std::string path = articleTable.groupDir + articleTable.groupDirSuffix + name;
+  if (loadHeadAt(searchDirFd(state.search), name, path)) scanCachedEntry(state, entry);
 }
 
 /// Lists the group's directory into newEntries, with the entries above the
@@ -159,6 +186,73 @@ void listNewEntries(ScanState& state) {
   finishListing(newEntries);
 }
 
+/// Numbers one overview command covers.
+constexpr int64_t OverviewWindow = 1000;
+/// Heads asked for together.
+constexpr std::size_t ServerHeadBatch = 64;
+/// An article as the news source keeps it is the octets the overview counts
+/// and its closing "." line: the size a wire-format spool file has.
+constexpr int64_t ClosingLineOctets = 3;
+
+/// Examines the overview entries of one window, HeadBatch heads at a time,
+/// until the table is full or a key ends the scan.
+void scanServerEntries(const std::vector<OverviewEntry>& entries, ScanState& state) {
+  std::size_t first = 0;
+  while (first < entries.size() && articleTable.count < MaxArticles && scanning(state)) {
+    const std::size_t last = std::min(entries.size(), first + ServerHeadBatch);
+    std::vector<int32_t> numbers;
+    for (std::size_t i = first; i < last; ++i) numbers.push_back(entries[i].number);
+    const std::vector<ArticleHead> heads = serverHeads(numbers, HeaderBufferSize);
+    for (std::size_t i = first; i < last && articleTable.count < MaxArticles && scanning(state);
+         ++i) {
+      checkScanKey(state);
+      if (!scanning(state) || !heads[i - first].found) continue;
+      NewEntry entry;
+      entry.number = entries[i].number;
+      entry.name.assign(std::to_string(entries[i].number));
+      const std::string key = "news:" + articleTable.group + "/" + entry.name.str();
+      cacheHeaderBytes(key, heads[i - first].bytes, entries[i].bytes + ClosingLineOctets);
+      scanCachedEntry(state, entry);
+    }
+    first = last;
+  }
+}
+
+/// The scan of a group on the news server; a group the server does not
+/// have has no new articles.
+void scanServerGroup(ScanState& state) {
+  GroupRange range;
+  if (!serverGroupRange(articleTable.group, range)) {
+    termSysopLog("group " + articleTable.group + ": not on the news server");
+    return;
+  }
+  int64_t next = std::max<int64_t>(range.low, static_cast<int64_t>(joinState.lastRead) + 1);
+  while (next <= range.high && articleTable.count < MaxArticles && scanning(state)) {
+    const int64_t high = std::min(range.high, next + OverviewWindow - 1);
+    scanServerEntries(serverOverview(next, high), state);
+    next = high + 1;
+  }
+}
+
+/// Lists the spool directory and examines the lowest new entries, listing
+/// again when the kill and cross-post rules left the table room.
+void scanSpoolGroup(ScanState& state) {
+  clearResumePoint(newEntries);
+  bool listAgain = true;
+  while (listAgain) {
+    listNewEntries(state);
+    int i = 0;
+    while (i < newEntries.count && articleTable.count < MaxArticles && scanning(state)) {
+      checkScanKey(state);
+      if (scanning(state)) scanSpoolEntry(state, newEntries.entries[i++]);
+    }
+    listAgain = i == newEntries.count && newEntries.leftOut && articleTable.count < MaxArticles &&
+                scanning(state);
+    if (listAgain) resumeAfter(newEntries, newEntries.entries[i - 1]);
+  }
+  closeSearch(state.search);
+}
+
 }  // namespace
 
 bool crossPostedElsewhere(const std::string& newsgroups) {
@@ -178,20 +272,10 @@ ScanResult scanGroup() {
   articleTable.highestCollected = 0;
   ScanState state;
   state.lastLook = state.lastFlush = ScanClock::now();
-  clearResumePoint(newEntries);
-  bool listAgain = true;
-  while (listAgain) {
-    listNewEntries(state);
-    int i = 0;
-    while (i < newEntries.count && articleTable.count < MaxArticles && scanning(state)) {
-      checkScanKey(state);
-      if (scanning(state)) scanEntry(state, newEntries.entries[i++]);
-    }
-    listAgain = i == newEntries.count && newEntries.leftOut && articleTable.count < MaxArticles &&
-                scanning(state);
-    if (listAgain) resumeAfter(newEntries, newEntries.entries[i - 1]);
-  }
-  closeSearch(state.search);
+  if (newsFromServer())
+    scanServerGroup(state);
+  else
+    scanSpoolGroup(state);
   if (articleTable.count > 0)
     termNewLine();
   else

@@ -27,6 +27,7 @@
 #include "state/kill_file.h"
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
+#include "support/test_inputs.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -268,12 +269,24 @@ TEST_F(GroupScan, VanishedOrOddEntriesArePassedOver) {
 }
 
 TEST_F(GroupScan, UnreadableFileIsPassedOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "file modes do not stop root from reading";
   article("101", "Subject: here\n");
   article("102", "Subject: locked\n");
   ASSERT_EQ(chmod((articleTable.groupDir + "/102").c_str(), 0), 0);
-  EXPECT_EQ(sortedWords(runScan()), (std::vector<std::string>{"101"}));
-  EXPECT_EQ(articleTable.count, 1);
+  // Permission bits do not stop root: then the scan runs as nobody, who may
+  // enter the scratch folder and read everything in it but the locked file.
+  test_support::ChildSetup setup;
+  setup.account = "nobody";
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(articleTable.groupDir.c_str(), 0755), 0);
+  test_support::ChildRun run = test_support::runInChild(
+      [&] {
+        std::string words;
+        for (const std::string& word : sortedWords(runScan())) words += word + " ";
+        return words + "/ " + std::to_string(articleTable.count);
+      },
+      setup);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.result, "101 / 1");
 }
 
 TEST_F(GroupScan, KeysBetweenEntries) {
@@ -350,7 +363,7 @@ PlainHeaders plainHeaders(const std::string& path) {
 }  // namespace
 
 TEST_F(GroupScan, RealGroupsJoinedInOrder) {
-  if (!fs::exists(SpoolDir + "/sci.space")) GTEST_SKIP() << "no shared articles";
+  VANTREL_NEEDS_CORPUS(SpoolDir + "/sci.space");
   const std::vector<std::string> groups = {"sci.space", "talk.politics.mideast", "comp.graphics"};
   std::map<std::string, std::vector<std::string>> copied = {
       {"sci.space", firstArticles("sci.space", 150, {"60877"})},
@@ -414,7 +427,7 @@ TEST_F(GroupScan, RealGroupsJoinedInOrder) {
 }
 
 TEST_F(GroupScan, FullTableStopsCollecting) {
-  if (!fs::exists(SpoolDir + "/sci.space")) GTEST_SKIP() << "no shared articles";
+  VANTREL_NEEDS_CORPUS(SpoolDir + "/sci.space");
   enterGroup("sci.space", 0);
   join({"sci.space"});
   for (const std::string& name : firstArticles("sci.space", MaxArticles + 50))

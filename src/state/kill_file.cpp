@@ -46,10 +46,13 @@ void startKillFile(TextReader& reader) {
 }
 
 /// Appends a pattern to a list unless the list is full.
+/// A pattern is held, and compared, with its line-breaking bytes as blanks:
+/// the form the program writes entries in (a file written by hand may hold a
+/// NUL).
 void appendPattern(ShortString<255>* list, int16_t& count, std::string_view value) {
   if (count >= MaxKillEntries) return;
   ++count;
-  killEntry(list, count).assign(value);
+  killEntry(list, count).assign(holdsLineBreaker(value) ? lineSafe(value) : std::string(value));
 }
 
 /// The per-group walk over one kill-file line; section is the group whose
@@ -59,7 +62,7 @@ void takeGroupPattern(std::string_view line, std::string& section, const std::st
   if (field == "Newsgroups") section = killLineValue(line);
   if (section != group) return;
   if (field == "Subject") {
-    termWriteLn("kill: ", line);
+    termWriteNotice("kill: ", line);
     appendPattern(killState.subjectKills, killState.subjectKillCount, killLineValue(line));
   } else if (field == "From") {
     appendPattern(killState.fromKills, killState.fromKillCount, killLineValue(line));
@@ -68,14 +71,12 @@ void takeGroupPattern(std::string_view line, std::string& section, const std::st
 
 /// The kill file's lines as they are now; none when it does not exist (yet).
 std::vector<std::string> currentKillLines() {
-  std::vector<std::string> lines;
   TextReader reader;
   if (!openText(reader, siteConfig.killPath)) {
-    if (errno == ENOENT) return lines;
+    if (errno == ENOENT) return {};
     ioFailure(errno, "opening", siteConfig.killPath);
   }
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  return lines;
+  return readAllTextLines(reader);
 }
 
 /// The kill file with the entry placed as the scope asks.
@@ -147,18 +148,22 @@ void backupKillFile() {
   std::string backupPath = siteConfig.userHomeDir + "\\kill.bak";
   TextReader reader;
   startKillFile(reader);
-  std::vector<std::string> lines;
+  // The backup is made new at its name, never through a link there, with the
+  // permissions of the file it copies.
+  TextWriter backup;
+  if (!openTextWriter(backup, backupPath, LineEnd::CrLf, CreateMode::Fresh, siteConfig.killPath))
+    ioFailure(errno, "creating", backupPath);
   while (!atEndOfText(reader)) {
-    lines.push_back(readTextLine(reader));
+    std::string line = readTextLine(reader);
+    writeTextLine(backup, line);
     if (killState.killLineCount < MaxKillEntries) {
       ++killState.killLineCount;
-      killEntry(killState.killLines, killState.killLineCount).assign(lines.back());
+      killEntry(killState.killLines, killState.killLineCount).assign(line);
     } else {
       killState.killInMemory = false;  // longer than the copy, which is then not used
     }
   }
-  closeText(reader);
-  writeBackupCopy(backupPath, lines);
+  closeTextWriter(backup);
 }
 
 void loadGroupKillPatterns(const std::string& group) {
@@ -178,8 +183,12 @@ void loadGroupKillPatterns(const std::string& group) {
   while (!atEndOfText(reader)) takeGroupPattern(readTextLine(reader), section, group);
 }
 
+// The file holds values with their line-breaking bytes made blanks (so that
+// they cannot end the file early): an article's value is compared in that
+// form too.
 bool isKilledSubject(std::string_view subject) {
   std::string bare = stripOneRe(subject);
+  if (holdsLineBreaker(bare)) bare = lineSafe(bare);
   for (int i = 1; i <= killState.subjectKillCount; ++i) {
     if (killEntry(killState.subjectKills, i).view() == bare) return true;
   }
@@ -187,15 +196,21 @@ bool isKilledSubject(std::string_view subject) {
 }
 
 bool isKilledAuthor(std::string_view author) {
+  const std::string safe = holdsLineBreaker(author) ? lineSafe(author) : std::string();
+  const std::string_view value = safe.empty() ? author : std::string_view(safe);
   for (int i = 1; i <= killState.fromKillCount; ++i) {
-    if (author.find(killEntry(killState.fromKills, i).view()) != std::string_view::npos)
-      return true;
+    if (value.find(killEntry(killState.fromKills, i).view()) != std::string_view::npos) return true;
   }
   return false;
 }
 
-void addKillEntry(const std::string& fieldName, const std::string& value, bool allGroups,
+bool addKillEntry(const std::string& fieldName, const std::string& rawValue, bool allGroups,
                   const std::string& group) {
+  // A line end, NUL or Ctrl-Z in the value would split the entry or end the
+  // file there, losing every entry after it; an empty value would match
+  // everything. The first becomes a blank; the second is not written.
+  const std::string value = lineSafe(rawValue);
+  if (value.empty()) return false;
   termWriteLn("Updating kill file...");
   killState.killInMemory = false;  // from now on every group reads the file
   if (fieldName == "Subject") {
@@ -214,4 +229,5 @@ void addKillEntry(const std::string& fieldName, const std::string& value, bool a
                 LineEnd::CrLf);
   unlockFile(lock);
   killState.killFilePresent = true;
+  return true;
 }

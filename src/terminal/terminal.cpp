@@ -27,8 +27,11 @@
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "terminal/content_filter.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
+#include "terminal/telnet_filter.h"
+#include "text/cell_width.h"
 
 namespace {
 
@@ -79,6 +82,8 @@ struct TerminalState {
   int inputPos = 0;
   int inputLength = 0;
   KeyDecoder decoder;
+  TelnetFilter telnet;                          ///< telnet commands taken out of serial input
+  TermCharset charset = TermCharset::EightBit;  ///< the caller's charset, for content text
 };
 
 TerminalState term;
@@ -182,21 +187,11 @@ void registerHooks() {
   setFatalHooks(hooks);
 }
 
-void writeStderr(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // No channel exists yet to carry the message, so it goes to standard error.
 [[noreturn]] void portOpenFailed(const std::string& device, int error) {
   term.openFailed = true;
-  writeStderr(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
-              std::strerror(error) + "\n");
+  writeWarning(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
+               std::strerror(error));
   fatalExit(ExitFailure);
 }
 
@@ -342,9 +337,20 @@ void flushOutput() {
   }
 }
 
-void put(std::string_view bytes) {
+// Protocol bytes (telnet answers) go out as they are.
+void putRaw(std::string_view bytes) {
   if (!ensureOpen()) return;
   term.output.append(bytes);
+  if (term.output.size() >= OutputChunk) flushOutput();
+}
+
+void put(std::string_view bytes) {
+  if (!ensureOpen()) return;
+  if (term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos) {
+    term.output.append(telnetEscapeOutput(bytes));
+  } else {
+    term.output.append(bytes);
+  }
   // Long runs of output with no wait in between still reach the user.
   if (term.output.size() >= OutputChunk) flushOutput();
 }
@@ -413,9 +419,18 @@ bool receive(int timeoutMs) {
   }
 }
 
+// On the serial channel telnet commands are taken out first: a caller's
+// client (or a front end) may send them at any time, and none is a key.
 void feedDecoder() {
-  while (term.inputPos < term.inputLength && decoderRoom(term.decoder) >= MaxKeysPerStep)
-    decodeByte(term.decoder, term.input[term.inputPos++]);
+  std::string answers;
+  while (term.inputPos < term.inputLength && decoderRoom(term.decoder) >= MaxKeysPerStep) {
+    uint8_t byte = term.input[term.inputPos++];
+    if (term.kind == ChannelKind::Serial && !telnetFilterByte(term.telnet, byte, byte, answers)) {
+      continue;
+    }
+    decodeByte(term.decoder, byte);
+  }
+  if (!answers.empty()) putRaw(answers);
 }
 
 bool inputBuffered() { return term.inputPos < term.inputLength; }
@@ -480,6 +495,7 @@ void termOpenChannel(bool localMode, int16_t fossilPort) {
     // Keys read from another source are not this channel's.
     term.inputPos = term.inputLength = 0;
     term.decoder = KeyDecoder{};
+    term.telnet = TelnetFilter{};
     term.inputEnded = false;
   }
   registerHooks();
@@ -494,13 +510,39 @@ void termRestore() {
 void termCloseChannel() {
   if (term.kind != ChannelKind::None) closeChannel();
   bool exitHookSet = term.exitHookSet;
+  TermCharset charset = term.charset;
   term = TerminalState{};
   term.exitHookSet = exitHookSet;
+  term.charset = charset;
 }
 
 void termFlush() { flushOutput(); }
 
 void termWriteText(std::string_view text) { put(text); }
+
+int termWriteContent(std::string_view text, int cells) {
+  std::string safe = contentSafeText(text, term.charset);
+  std::string_view shown = cells < 0 ? std::string_view(safe) : fitCells(safe, cells, term.charset);
+  put(shown);
+  return cellsOf(shown, term.charset);
+}
+
+void termWriteNotice(std::string_view before, std::string_view value, std::string_view after) {
+  put(before);
+  termWriteContent(value);
+  put(after);
+  termNewLine();
+}
+
+void termSetCharset(TermCharset charset) { term.charset = charset; }
+
+TermCharset termCharset() { return term.charset; }
+
+void termStartTelnet() {
+  if (!ensureOpen() || term.kind != ChannelKind::Serial || term.telnet.telnetMode) return;
+  term.telnet.telnetMode = true;
+  putRaw(telnetOpening());
+}
 
 void termWriteInt(int32_t n, int width) {
   std::string digits = std::to_string(n);
@@ -533,19 +575,20 @@ void termClearScreen() {
   }
 }
 
-void termReverse() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
+void termHighlight() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
 
 void termNormal() { put(onConsole() ? "\x1b[22m" : "\x1b[m"); }
 
 bool termKeyReady() {
   if (!ensureOpen()) return false;
   checkPendingSignal();
-  if (decoderHasKey(term.decoder) || decoderHolding(term.decoder) || inputBuffered()) return true;
+  if (decoderHasKey(term.decoder) || decoderHolding(term.decoder)) return true;
   // Called by the scan between entries: one poll, nothing more. Output is
   // not written out here: the scan writes its progress marks by time.
-  if (!receive(0)) return false;
+  if (!inputBuffered() && !receive(0)) return false;
   feedDecoder();
-  return true;
+  // Bytes that were only telnet commands are no key.
+  return decoderHasKey(term.decoder) || decoderHolding(term.decoder) || inputBuffered();
 }
 
 bool termSpecialCodePending() {
@@ -585,8 +628,56 @@ void termResume() { reenterRawModes(); }
 
 int termChildFd() { return term.deviceFd; }
 
+ChannelFds termChannelFds() {
+  ensureOpen();
+  ChannelFds fds;
+  fds.inFd = term.inFd;
+  fds.outFd = term.outFd;
+  fds.isTerminal = term.inFd >= 0 && term.outFd >= 0 && isatty(term.inFd) && isatty(term.outFd);
+  return fds;
+}
+
+std::string termTakeUnreadInput() {
+  std::string bytes(reinterpret_cast<const char*>(term.input) + term.inputPos,
+                    static_cast<std::size_t>(term.inputLength - term.inputPos));
+  term.inputPos = term.inputLength = 0;
+  return bytes;
+}
+
+namespace {
+
+// The caller's bytes for a child: telnet commands out (the serial channel),
+// answered in telnet mode.
+std::string fromCallerForChild(std::string_view bytes, std::string& answers) {
+  if (term.kind != ChannelKind::Serial) return std::string(bytes);
+  std::string data;
+  for (char c : bytes) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (telnetFilterByte(term.telnet, byte, byte, answers)) data += static_cast<char>(byte);
+  }
+  return data;
+}
+
+// A child's output for the caller's line: every 255 doubled in telnet mode.
+std::string toCallerFromChild(std::string_view bytes) {
+  if (term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos)
+    return telnetEscapeOutput(bytes);
+  return std::string(bytes);
+}
+
+}  // namespace
+
+ChannelCoding termChannelCoding() {
+  ChannelCoding coding;
+  coding.fromCaller = fromCallerForChild;
+  coding.toCaller = toCallerFromChild;
+  return coding;
+}
+
+void termLineDropped() { hangUp(); }
+
 void termSysopLog(const std::string& text) {
-  if (!termStderrIsChannel()) writeStderr(std::string(DeliverableName) + ": " + text + "\n");
+  if (!termStderrIsChannel()) writeWarning(std::string(DeliverableName) + ": " + text);
 }
 
 bool termStderrIsChannel() {

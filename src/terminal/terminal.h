@@ -8,6 +8,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/pty_relay.h"
+#include "text/charset.h"
+
 /// Opens the channel named by the options: the console when localMode, else
 /// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
 /// standard input and output when none is set), putting a terminal into
@@ -23,15 +26,32 @@ void termCloseChannel();
 /// Writes pending output.
 void termFlush();
 
+/// Writes the program's own text and sequences as they are.
 void termWriteText(std::string_view text);
+/// Writes text the program did not write itself (from an article, a header
+/// or a user's file), already in the terminal charset: every control byte
+/// becomes one stand-in (contentSafeText), and at most `cells` cells are
+/// written when cells >= 0. Returns the cells written.
+int termWriteContent(std::string_view text, int cells = -1);
+/// A notice line quoting a value: the program's text before, the value as
+/// content text, the program's text after, a line end.
+void termWriteNotice(std::string_view before, std::string_view value, std::string_view after = "");
+/// Sets the caller's terminal charset, which content text is shown in (8bit
+/// until set).
+void termSetCharset(TermCharset charset);
+TermCharset termCharset();
+/// Telnet mode on the serial channel: offers WILL ECHO, WILL SUPPRESS-GO-AHEAD
+/// and DO SUPPRESS-GO-AHEAD now, answers the client's requests, and doubles
+/// every 255 written from now on. Nothing on the console.
+void termStartTelnet();
 /// Decimal n, "-" when negative, padded on the left with spaces to width.
 void termWriteInt(int32_t n, int width = 0);
 void termNewLine();
 void termGotoXY(int column, int row);
 void termClearEol();
 void termClearScreen();
-/// Reverse video on the serial channel, bold on the console.
-void termReverse();
+/// Highlighted text: reverse video on the serial channel, bold on the console.
+void termHighlight();
 void termNormal();
 
 namespace terminal_detail {
@@ -86,6 +106,24 @@ void termResume();
 /// The descriptor a child should use as its standard input, output and error;
 /// -1 when that is the program's own.
 int termChildFd();
+/// The channel's descriptors for a child that takes it over.
+struct ChannelFds {
+  int inFd = -1;            ///< where the caller's keys come from
+  int outFd = -1;           ///< where the caller's screen is written
+  bool isTerminal = false;  ///< both are a terminal a full-screen child can run on
+};
+ChannelFds termChannelFds();
+/// The bytes the channel delivered that no key read has taken yet; they are
+/// the next keys of a child that takes the channel over, and are gone here.
+std::string termTakeUnreadInput();
+/// What the channel does to the bytes a child's pseudo-terminal exchanges
+/// with it: the serial channel's telnet commands taken out of the caller's
+/// bytes (answered in telnet mode) and, in telnet mode, every 255 written
+/// doubled.
+ChannelCoding termChannelCoding();
+/// The caller hung up while a child had the channel: the program ends with
+/// exit code 129, writing nothing more to the line.
+[[noreturn]] void termLineDropped();
 /// True when standard error is the same file as the channel's output.
 bool termStderrIsChannel();
 /// Writes "<program>: " + text and a line end to the sysop's log, standard

@@ -174,7 +174,7 @@ Outcome drive(const Row& row, const Launch& how) {
   Outcome outcome;
   if (row.drive == Drive::Start) {
     Finished run = runToEnd(how);
-    outcome.code = run.code;
+    outcome.code = run.code();
     outcome.output = run.output;
     outcome.stderrText = run.stderrText;
     return outcome;
@@ -190,7 +190,7 @@ Outcome drive(const Row& row, const Launch& how) {
     advanceSession(session, 50, stepTimeoutMs());
   outcome.failure = session.failure;
   if (!session.failed) finish(*session.program);
-  outcome.code = session.program->exitCode;
+  outcome.code = sessionExitCode(session);
   outcome.output = session.program->output;
   outcome.stderrText = stderrText(*session.program);
   return outcome;
@@ -311,8 +311,9 @@ TEST(BadInput, CommandLine) {
                   "  valid numbers are 0 (COM1) and 1 (COM2)"});
   rows.push_back({"-n", "overlong", [](Site&, Launch& how) { setOption(how, "-n", LongWord); }, 0,
                   "not joined to " + std::string(255, 'x') + " - starting at top of join file"});
-  rows.push_back({"-n", "binary", [](Site&, Launch& how) { setOption(how, "-n", "\x01\x02"); }, 0,
-                  "not joined to \x01\x02 - starting at top of join file"});
+  rows.push_back(
+      {"-n", "binary", [](Site&, Launch& how) { setOption(how, "-n", "\x01\x02"); }, 0,
+       "not joined to ?? - starting at top of join file"});  // control bytes as stand-ins
   rows.push_back({"-s", "a directory", [](Site&, Launch& how) { setOption(how, "-s", "."); }, 1,
                   "could not open forum set file c:\\waffle\\system\\."});
   rows.push_back(
@@ -648,7 +649,11 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
       [](Site& site, Launch&) { site.write("user/alice/mailsig", binaryBytes()); }, "", sent);
   replyRow(
       "signature", "an overlong line",
-      [](Site& site, Launch&) { site.write("user/alice/mailsig", Megabyte + "\r\n"); }, "", sent);
+      [](Site& site, Launch&) {
+        site.write("user/alice/mailsig", Megabyte + "\r\n");
+        site.setStatic("replylimit: 4m\r\n");  // the reply is larger than the 1 MB default
+      },
+      "", sent);
   replyRow(
       "signature", "a directory",
       [](Site& site, Launch&) { makeDirectory(site, "user/alice/mailsig"); }, "", sent);
@@ -717,10 +722,10 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
       "a looping link", [](Site& site, Launch&) { makeLoop(site, "waffle/system/seqf"); }, ELOOP,
       ioReport(ELOOP, "opening", SequencePath));
   rows.push_back(
+      // The reply file's lock beside it is the first file the reply needs.
       Row{"temporary directory", "missing", [](Site& site, Launch&) { site.remove("tmp"); }, ENOENT,
-          ioReport(ENOENT, "creating", "c:\\tmp\\alice.mai")}
-          .steps(
-              {{"more on later screen(s)", "a "}, {"End of article.", "r"}, {"Reply-To: ", "\r"}}));
+          ioReport(ENOENT, "opening", "c:\\tmp\\alice.mai.lck")}
+          .steps({{"more on later screen(s)", "a "}, {"End of article.", "r"}}));
   runRows(rows);
 }
 

@@ -6,6 +6,7 @@
 #include "driver.h"
 #include "profile.h"
 #include "site.h"
+#include "support/kill_placements.h"
 
 using namespace e2e;
 
@@ -26,79 +27,89 @@ void addArticles(const Site& site,
   }
 }
 
-// Runs the kill prompt on the first article with `answer`, then leaves with
-// "n" presses and Q; returns the finished run's output.
+// Runs the kill prompt on the first article with `answer` (followed by the
+// keys that leave what comes after it); the program must then end with 0.
+// Returns the finished run's output.
 std::string killWith(const Site& site, const std::string& answer) {
   auto program = startReading(site, true);
   EXPECT_TRUE(waitForScreen(*program, "Body of article 1.")) << screenText(*program);
   send(*program, "k");
   EXPECT_TRUE(waitForScreen(*program, Prompt)) << screenText(*program);
   send(*program, answer);
-  // Leave whatever is shown until the program ends.
-  for (int i = 0; i < 10 && waitExit(*program, 300) == -1; ++i) {
-  }
+  EXPECT_EQ(waitExit(*program), 0) << screenText(*program);
   return program->output;
 }
 
 }  // namespace
 
+// The placements of the kill prompt's unit test, answered in the program.
 TEST(Kill, EntriesGoWhereTheirScopeSays) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> killBefore;  // empty vector with noFile: no kill file
-    bool noFile;
-    std::string answer;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"S with a section: one line at the top",
-       {"Newsgroups: comp.misc", "From: x"},
-       false,
-       "S",
-       "Subject: Hello\r\nNewsgroups: comp.misc\r\nFrom: x\r\n"},
-      {"s with a section: into the section",
-       {"Newsgroups: comp.misc", "From: x", "Newsgroups: rec.food"},
-       false,
-       "s",
-       "Newsgroups: comp.misc\r\nSubject: Hello\r\nFrom: x\r\nNewsgroups: rec.food\r\n"},
-      {"s without a section: a new one at the end",
-       {"Subject: other"},
-       false,
-       "s",
-       "Subject: other\r\nNewsgroups: comp.misc\r\nSubject: Hello\r\n"},
-      {"s without a kill file", {}, true, "s", "Newsgroups: comp.misc\r\nSubject: Hello\r\n"},
-      {"S without a kill file", {}, true, "S", "Subject: Hello\r\n"},
-      {"f takes the first word of the author",
-       {},
-       true,
-       "f",
-       "Newsgroups: comp.misc\r\nFrom: Bob\r\n"},
-  };
-  for (const auto& c : cases) {
+  for (const test_support::KillPlacement& c : test_support::KillPlacements) {
     Site site = makeSite();
     site.setJoin({"comp.misc 0"});
-    if (!c.noFile) site.setKill(c.killBefore);
-    addArticles(site, {{"Hello", "Bob Jones <bob@site>"}, {"Other", "Carol <carol@site>"}});
-    std::string output = killWith(site, c.answer + "nnnnQ");
-    EXPECT_EQ(site.read("user/alice/kill"), c.expected) << c.name << "\n" << output;
+    if (c.before != nullptr) site.write("user/alice/kill", c.before);
+    addArticles(site, {{test_support::KillSubject, test_support::KillFrom},
+                       {"Other", "Carol <carol@site>"}});
+    std::string output = killWith(site, std::string(1, c.answer) + "nnnnQ");
+    EXPECT_EQ(site.read("user/alice/kill"), c.after) << c.name << "\n" << output;
     EXPECT_NE(output.find("Updating kill file..."), std::string::npos) << c.name;
   }
 }
 
-TEST(Kill, AuthorStartingWithABlankGivesAnEmptyPattern) {
+TEST(Kill, AnAuthorWithAnEmptyAddressIsNotKilled) {
+  // "(  Bob)" gives the pattern " Bob"'s first word, "<>" an empty address:
+  // an empty pattern would hide every article of every group.
+  for (const char* from : {"bob@site (  Bob)", "<>"}) {
+    Site site = makeSite();
+    site.setJoin({"comp.misc 0", "rec.food 0"});
+    addArticles(site, {{"Hello", from}});
+    site.addSimpleArticle("rec.food", 1, "Food");
+    auto program = startReading(site, true);
+    ASSERT_TRUE(waitForScreen(*program, "Body of article 1.")) << screenText(*program);
+    send(*program, "k");
+    ASSERT_TRUE(waitForScreen(*program, Prompt)) << screenText(*program);
+    ASSERT_TRUE(sendAndWaitFor(*program, "F", "nothing to kill - press any key")) << from;
+    // The next group's article is not hidden.
+    send(*program, "xn");
+    ASSERT_TRUE(waitForScreen(*program, "Food")) << from << screenText(*program);
+    send(*program, "Q");
+    EXPECT_EQ(waitExit(*program), 0) << from << screenText(*program);
+    EXPECT_FALSE(site.exists("user/alice/kill")) << from;
+  }
+}
+
+TEST(Kill, ACtrlZInASubjectLosesNoEntryAcrossRuns) {
+  // Ctrl-Z ends the text of the kill file: written as it is, it would hide
+  // every entry after it from the next run, whose next update would drop them.
   Site site = makeSite();
-  site.setJoin({"comp.misc 0", "rec.food 0"});
-  // The author column is the personal name " Bob" (a blank first).
-  addArticles(site, {{"Hello", "bob@site (  Bob)"}});
-  site.addSimpleArticle("rec.food", 1, "Food");
-  std::string output = killWith(site, "F");
-  EXPECT_EQ(site.read("user/alice/kill"), "From: \r\n");
-  // An empty pattern leaves out every article of its scope: the next group
-  // reads the changed file and keeps nothing.
-  auto next = output.find("group found=rec.food");
-  ASSERT_NE(next, std::string::npos) << output;
-  EXPECT_NE(output.find("reading in kill file...", next), std::string::npos);
-  EXPECT_NE(output.find("1k ", next), std::string::npos) << output.substr(next);
+  site.setJoin({"comp.misc 0"});
+  const std::vector<std::string> older = {"Subject: one", "Subject: two",  "Newsgroups: comp.misc",
+                                          "From: three",  "Subject: four", "Subject: five"};
+  site.setKill(older);
+  addArticles(site, {{"cut\x1ahere", "Bob <bob@site>"}, {"second", "Carol <carol@site>"}});
+  killWith(site, "Sn");
+  const std::string afterFirst = site.read("user/alice/kill");
+  EXPECT_EQ(afterFirst, "Subject: cut here\r\n" + joinLines(older, "\r\n"));
+  // The next run backs it up whole and adds its own entry to all of it.
+  site.addArticle("comp.misc", 3,
+                  {"From: Dave <dave@site>", "Newsgroups: comp.misc", "Subject: third",
+                   "Date: Mon, 3 Jun 1995 10:00:00 GMT"},
+                  "Body of article 3.\n");
+  site.setJoin({"comp.misc 1"});
+  auto program = startReading(site, true);
+  ASSERT_TRUE(waitForScreen(*program, "Body of article")) << screenText(*program);
+  send(*program, "k");
+  ASSERT_TRUE(waitForScreen(*program, Prompt));
+  send(*program, "s");
+  ASSERT_TRUE(waitForScreen(*program, "Body of article 3.")) << screenText(*program);
+  send(*program, "n");
+  EXPECT_EQ(waitExit(*program), 0) << screenText(*program);
+  EXPECT_EQ(site.read("user/alice/kill.bak"), afterFirst);
+  const std::string afterSecond = site.read("user/alice/kill");
+  for (const std::string& line : older)
+    EXPECT_NE(afterSecond.find(line + "\r\n"), std::string::npos) << line;
+  EXPECT_NE(afterSecond.find("Subject: cut here\r\n"), std::string::npos) << afterSecond;
+  EXPECT_NE(afterSecond.find("Subject: second\r\n"), std::string::npos) << afterSecond;
 }
 
 TEST(Kill, OopsAndOtherKeys) {
