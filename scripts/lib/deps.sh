@@ -1,16 +1,19 @@
 # Shared by the scripts: makes sure the tools and libraries a script needs are
 # installed, installing the missing ones with apt-get when run as root.
 #
-#   vantrel_ensure_packages build   the programs and the tests (scripts/demo)
-#   vantrel_ensure_packages test    build + clang for the fuzz targets (scripts/test, scripts/fuzz)
+#   vantrel_ensure_packages programs  the two programs alone (scripts/demo)
+#   vantrel_ensure_packages build     the programs and the tests
+#   vantrel_ensure_packages test      build + clang for the fuzz targets (scripts/test, scripts/fuzz)
 #   vantrel_ensure_packages bench   build + Google Benchmark and strace (scripts/bench)
 
-vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev nano groff-base"
+vantrel_program_packages="cmake ninja-build g++"
+vantrel_build_packages="$vantrel_program_packages pkg-config libgtest-dev libvterm-dev nano groff-base"
 vantrel_fuzz_packages="clang libclang-rt-14-dev"
 vantrel_bench_packages="libbenchmark-dev strace"
 
 vantrel_packages_for() {
   case "$1" in
+    programs) echo "$vantrel_program_packages" ;;
     build) echo "$vantrel_build_packages" ;;
     test) echo "$vantrel_build_packages $vantrel_fuzz_packages" ;;
     bench) echo "$vantrel_build_packages $vantrel_bench_packages" ;;
