@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "other_account.h"
 #include "scripted.h"
 #include "site.h"
 
@@ -197,14 +198,22 @@ Outcome drive(const Row& row, const Launch& how) {
 }
 
 void runRows(const std::vector<Row>& rows) {
+  // A file made unreadable stops only a program that runs under another
+  // account than root; without a usable one those rows are left out.
+  const std::string accountProblem = otherAccountProblem();
+  int leftOut = 0;
   for (const Row& row : rows) {
     const std::string name = row.input + ", " + row.form;
+    if (row.asNobody && !accountProblem.empty()) {
+      ++leftOut;
+      continue;
+    }
     Site site = rowSite();
     Launch how = rowLaunch(site);
     row.prepare(site, how);
     if (row.asNobody) {
       giveSiteToRunner(site);
-      how.account = "nobody";
+      how.account = OtherAccount;
     }
     std::map<std::string, std::string> before;
     for (const char* file : KeptFiles) before[file] = stateOf(site, file);
@@ -226,6 +235,8 @@ void runRows(const std::vector<Row>& rows) {
       EXPECT_EQ(stateOf(site, "user/alice/join"), joinBefore) << name;
     }
   }
+  if (leftOut > 0)
+    GTEST_SKIP() << leftOut << " rows with an unreadable file were left out: " << accountProblem;
 }
 
 /// Edits the launch: the word after `option` becomes `value` (added when absent).

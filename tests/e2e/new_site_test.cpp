@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -173,7 +174,7 @@ TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
     EXPECT_EQ(waitExit(*program), 0) << what << "\n" << screenText(*program) << stderrText(*program);
 
     // The reply waits in the spool as job 0001 (then 0002), its text as written.
-    char stem[8];
+    char stem[16];
     std::snprintf(stem, sizeof stem, "%04d", ++job);
     const std::string jobs = site + "/spool/hub/";
     EXPECT_TRUE(fs::exists(jobs + stem + ".cmd")) << what << ": " << ::testing::PrintToString(namesIn(jobs));
