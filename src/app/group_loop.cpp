@@ -38,7 +38,7 @@ void checkStartGroup(LoopTurn& turn) {
   const std::string& startGroup = sessionOptions.startGroup;
   if (startGroup.empty()) return;
   if (!isJoined(startGroup)) {
-    termWriteLn("not joined to ", startGroup, " - starting at top of join file");
+    termWarn({"not joined to " + startGroup + " - starting at top of join file"});
     return;
   }
   turn.group = startGroup;

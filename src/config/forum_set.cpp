@@ -77,10 +77,7 @@ void openForumSet() {
   newsRoot.newsRootSep.clear();
   const std::string path = forumSetPath(sessionOptions.forumSetName);
   TextReader reader;
-  if (!openText(reader, path)) {
-    termWriteLn("could not open forum set file ", path);
-    fatalExit(ExitFailure);
-  }
+  if (!openText(reader, path)) termFail(ExitFailure, {"could not open forum set file " + path});
   std::string value;
   if (findDirLine(reader, "DEFAULT", value))
     newsRoot.newsRootDir = stripQuotes(slashesToBackslashes(value));
@@ -88,12 +85,11 @@ void openForumSet() {
 
   if (newsRoot.newsRootDir.empty()) {
     // Group directories built from names are then relative to the current directory.
-    termWriteLn("could not find main news directory");
+    termWarn({"could not find main news directory"});
   } else if (newsRoot.newsRootDir.back() == ':') {
-    termWriteLn("invalid main news dir - cannot end in \":\"");
     newsRoot.newsRootDir = cutText(newsRoot.newsRootDir + "\\");
-    termWriteLn("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
-    fatalExit(ExitFailure);
+    termFail(ExitFailure, {"invalid main news dir - cannot end in \":\"",
+                            "rewritten as " + newsRoot.newsRootDir + " for Waffle compatability"});
   } else if (newsRoot.newsRootDir.back() != '\\') {
     newsRoot.newsRootSep = "\\";
   }

@@ -22,6 +22,7 @@
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/command_line.h"
+#include "config/editor_command.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
@@ -65,26 +66,19 @@ std::string chooseTimeZone() {
   return zone.substr(0, zone.find(' '));
 }
 
-// A caller who is not trusted gets the named editor unconfined unless it is
-// nano or rnano, and the built-in default vi unless rnano or nano is installed
-// to take its place; the sysop learns so from the log, the caller never does.
-void warnAboutUnconfinedEditor(bool editorNamed) {
-  if (sessionOptions.trusted) return;
-  std::string program = findProgram(editorNamed ? sessionOptions.editorPath : "rnano");
-  if (!editorNamed && program.empty()) program = findProgram("nano");
-  if (!program.empty() && isNanoEditor(program)) return;
-  if (termStderrIsChannel()) return;
-  const std::string line = std::string(DeliverableName) + ": warning: editor " +
-                           sessionOptions.editorPath +
-                           " cannot be confined for a caller who is not trusted\n";
-  ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)written;  // a log that cannot be written is no reason to stop
+// An editor that is not there fails every reply, and one that cannot be
+// confined gives a caller who is not trusted a full editor: the sysop learns
+// either from the log at start-up; the caller never sees these lines.
+void warnAboutTheEditor() {
+  const EditorCommand command = editorCommand();
+  if (command.program.empty())
+    logForSysop("warning: editor " + command.named + " not found");
+  else if (command.confined && !command.restricted)
+    logForSysop("warning: editor " + command.named +
+                " cannot be confined for a caller who is not trusted");
 }
 
-[[noreturn]] void failWith(const std::string& line) {
-  termWriteLn(line);
-  fatalExit(ExitFailure);
-}
+[[noreturn]] void failWith(const std::string& line) { termFail(ExitFailure, {line}); }
 
 }  // namespace
 
@@ -167,16 +161,14 @@ void readSiteConfig() {
   if (o.fullName.empty()) setFullName(findFullName());
   if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
   if (o.fullName.empty()) {
-    termWriteLn("user ", o.userName, " has no name in the password file");
-    termWriteLn("  and environment variable FULLNAME not set");
-    termWriteLn("  and options -f and --fullname not used");
-    fatalExit(ExitFailure);
+    termFail(ExitFailure, {"user " + o.userName + " has no name in the password file",
+                            "  and environment variable FULLNAME not set",
+                            "  and options -f and --fullname not used"});
   }
 
   if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
-  const bool editorNamed = !o.editorPath.empty();
-  if (!editorNamed) setEditorPath("c:\\usr\\bin\\vi.exe");
-  warnAboutUnconfinedEditor(editorNamed);
+  if (o.editorPath.empty()) setEditorPath(DefaultEditorPath);
+  warnAboutTheEditor();
 
   c.uucpName = staticValue("uucpname");
   c.nodeName = staticValue("node");
@@ -189,9 +181,8 @@ void readSiteConfig() {
   c.wafVersion = getEnv("WAFVERSION");
   if (c.wafVersion.empty()) c.wafVersion = "1.64";
   if (c.wafVersion.size() != 4) {
-    termWriteLn("WAFVERSION environment variable in wrong format");
-    termWriteLn("should be similar to `1.64' (without the quotes)");
-    fatalExit(ExitFailure);
+    termFail(ExitFailure, {"WAFVERSION environment variable in wrong format",
+                            "should be similar to `1.64' (without the quotes)"});
   }
 
   c.userHomeDir = cutText(c.userRootDir + "\\" + o.userName);

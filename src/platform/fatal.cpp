@@ -1,6 +1,7 @@
 // The fatal path, the normal end and the recording of signals.
 #include "platform/fatal.h"
 
+#include "base/build_profile.h"
 #include "platform/paths.h"
 
 #include <unistd.h>
@@ -42,8 +43,9 @@ void flushAndRestore() {
   }
 }
 
+// One line of the sysop's log, the program named in front.
 void writeToStderr(const std::string& line) {
-  const std::string text = line + "\n";
+  const std::string text = std::string(DeliverableName) + ": " + line + "\n";
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
@@ -53,11 +55,14 @@ void writeToStderr(const std::string& line) {
   }
 }
 
+bool stderrIsChannel() {
+  return fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel();
+}
+
 void writeLines(const std::vector<std::string>& lines) {
   const bool toChannel = fatalState.hooks.writeLine != nullptr &&
                          !(fatalState.hooks.lineIsDead != nullptr && fatalState.hooks.lineIsDead());
-  const bool toStderr =
-      !(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel());
+  const bool toStderr = !stderrIsChannel();
   for (const std::string& line : lines) {
     if (toChannel) fatalState.hooks.writeLine(line);
     if (toStderr) writeToStderr(line);
@@ -109,7 +114,7 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
       fatalState.restoring = true;
       fatalState.hooks.restore();
     }
-    if (!(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel())) {
+    if (!stderrIsChannel()) {
       for (const std::string& line : lines) writeToStderr(line);
     }
     ::_exit(code);
@@ -119,6 +124,10 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
   flushAndRestore();
   std::fflush(nullptr);
   ::_exit(code);
+}
+
+void logForSysop(const std::string& line) {
+  if (!stderrIsChannel()) writeToStderr(line);
 }
 
 void ioFailure(int errnoValue, const std::string& operation, const std::string& dosPath) {

@@ -19,8 +19,14 @@ struct FatalHooks {
 void setFatalHooks(const FatalHooks& hooks);
 
 /// Ends the program: flush, restore the terminal, write each line through the
-/// terminal (and to standard error when that is another file), exit(code).
+/// terminal (and to standard error when that is another file, as
+/// logForSysop does), exit(code).
 [[noreturn]] void fatalExit(int code, const std::vector<std::string>& lines = {});
+
+/// Writes one line for the sysop's log: to standard error, with the
+/// program's name in front ("vantrel: warning: ..."), unless standard error
+/// is the caller's channel (the caller sees what it is meant to see there).
+void logForSysop(const std::string& line);
 
 /// The input/output error report: names the errno, the operation ("opening",
 /// "reading", "writing", ...) and the file as the user knows it (DOS-form

@@ -1,71 +1,33 @@
 // The external editor: the e key of the pager and the reply composer run it
-// on a file. A caller who is not trusted gets it confined: restricted nano,
-// or rnano in place of the built-in default, and no shell.
+// on a file, as editorCommand gives it (confined for a caller who is not
+// trusted), on the user's channel.
 #include "reader/editor.h"
 
 #include <string>
 #include <vector>
 
-#include "config/command_line.h"
+#include "config/editor_command.h"
 #include "platform/child_process.h"
 #include "platform/paths.h"
 #include "terminal/terminal.h"
 
-namespace {
-
-/// The editor used when neither -e nor EDITOR named one.
-constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
-
-/// The words of the editor options, split at blanks.
-std::vector<std::string> optionWords(const std::string& options) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : options) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
-}  // namespace
-
 ChildRequest editorRequest(const std::string& dosPath) {
+  const EditorCommand command = editorCommand();
   ChildRequest request;
-  request.confined = !sessionOptions.trusted;
-  std::string program = findProgram(sessionOptions.editorPath);
-  // The built-in default is a full vi; a caller who is not trusted gets the
-  // restricted nano in its place when one is installed.
-  if (request.confined && sessionOptions.editorPath == DefaultEditorPath) {
-    std::string restricted = findProgram("rnano");
-    if (restricted.empty()) restricted = findProgram("nano");
-    if (!restricted.empty()) program = restricted;
-  }
+  request.confined = command.confined;
   // A program that is not found is still handed over, so that the failed
   // start reports its own error number.
-  request.programDosPath = program.empty() ? sessionOptions.editorPath : program;
-  if (request.confined && !program.empty() && isNanoEditor(program)) {
-    request.arguments.push_back("--restricted");
-  }
-  for (const std::string& word : optionWords(sessionOptions.editorOptions)) {
-    request.arguments.push_back(word);
-  }
+  request.programDosPath = command.program.empty() ? command.named : command.program;
+  request.arguments = command.arguments;
   request.arguments.push_back(hostPath(dosPath));
   request.channelFd = termChildFd();
   return request;
 }
 
-void runEditor(const std::string& dosPath) {
+int runEditor(const std::string& dosPath) {
   ChildRequest request = editorRequest(dosPath);
   termSuspend();
   int errorNumber = runChild(request);
   termResume();
-  if (errorNumber != 0) {
-    termWrite("edit failed - error number ", errorNumber, " - press any key ");
-    termReadKeyPress();
-  }
+  return errorNumber;
 }

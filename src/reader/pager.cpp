@@ -204,14 +204,21 @@ std::string displayLine(const std::string& text) {
   return trimmed;
 }
 
+void writeHelpHeading() {
+  termWriteAt(1, 1, "vantrel v0.9 - newsreader-under-development");
+  const std::string& site = siteConfig.organization;
+  const std::string contact = "vantrel - for help, ask the sysop of " +
+                              (site.empty() ? std::string("this site") : site);
+  // The 80th column is never reached, as on every other row.
+  termWriteAt(1, 2, contact.substr(0, 79));
+}
+
 void showPagerHelp(PagerState& state) {
   struct HelpRow {
     int row;
     const char* text;
   };
   static constexpr HelpRow rows[] = {
-      {1, "vantrel v0.9 - newsreader-under-development"},
-      {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
       {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
       {5, "u - back 1 page"},
       {6, "^ - top line"},
@@ -225,6 +232,7 @@ void showPagerHelp(PagerState& state) {
       {22, "press any key to return"},
   };
   termClearScreen();
+  writeHelpHeading();
   for (const HelpRow& row : rows) termWriteAt(1, row.row, row.text);
   termReadKeyPress();
   termClearScreen();
@@ -287,6 +295,10 @@ void writeArticleToFile(PagerState& state) {
         writeTextLine(writer, readTextLine(state.articleFile));
       }
       closeTextWriter(writer);
+      // The article comes back right after: say first that the file has it.
+      termClearAt(1, PromptRow);
+      termWrite("article written - press any key ");
+      termReadKeyPress();
     }
   }
   redisplayTo(state, 0);
@@ -295,6 +307,10 @@ void writeArticleToFile(PagerState& state) {
 void editArticle(PagerState& state) {
   if (!sessionOptions.trusted) return;
   closeArticle(state);
-  runEditor(state.articlePath);
+  const int errorNumber = runEditor(state.articlePath);
+  if (errorNumber != 0) {
+    termWrite("edit failed - error number ", errorNumber, " - press any key ");
+    termReadKeyPress();
+  }
   redisplayTo(state, 0);
 }

@@ -33,6 +33,9 @@ void redisplayTo(PagerState& state, int n);
 void scrollForward(PagerState& state, int n);
 /// The screen text of an article line: trailing blanks cut, 78 + "<" from 80 on.
 std::string displayLine(const std::string& text);
+/// Rows 1 and 2 of both help pages: the program, and whom to ask for help
+/// (the sysop of the site the static file's "organ" names).
+void writeHelpHeading();
 /// The ? command: the help page, then the article again from its top.
 void showPagerHelp(PagerState& state);
 /// The w command: appends the article to a named file (created when missing).

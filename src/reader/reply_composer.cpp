@@ -55,6 +55,12 @@ void appendSignature(TextWriter& reply) {
   closeText(signature);
 }
 
+// What the prompt row says after a reply was spooled, and when the editor
+// could not be started; each waits for a key.
+constexpr const char* SentNotice = "reply sent - press any key ";
+constexpr const char* EditorFailedNotice =
+    "the editor could not be started - nothing sent - press any key ";
+
 // The send, edit or quit question; only "s", "e" or "q" answers it.
 char askSendEditQuit() {
   for (;;) {
@@ -76,6 +82,10 @@ void sendReply(const ReplyDraft& draft) {
   }
   termWriteLn("send");
   spoolReply(draft);
+  // The article comes back right after: say first that the reply is on its way.
+  termClearAt(1, PromptRow);
+  termWrite(SentNotice);
+  termReadKeyPress();
 }
 
 }  // namespace
@@ -173,7 +183,14 @@ void composeReply(const std::string& articlePath) {
   termClearAt(1, PromptRow);
   writeReplyFile(draft, localNow(), articlePath);
   for (;;) {
-    runEditor(replyFilePath());
+    if (runEditor(replyFilePath()) != 0) {
+      // Nothing the caller could have written: nothing is sent, and the
+      // reply file stays as it is.
+      termClearAt(1, PromptRow);
+      termWrite(EditorFailedNotice);
+      termReadKeyPress();
+      return;
+    }
     char answer = askSendEditQuit();
     if (answer == 'e') continue;
     if (answer == 'q')

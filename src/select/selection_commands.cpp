@@ -30,8 +30,6 @@ struct HelpRow {
   const char* text;
 };
 constexpr HelpRow HelpRows[] = {
-    {1, "vantrel v0.9 - newsreader-under-development"},
-    {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
     {4, "letter - toggle whether or not to read that article"},
     {5, "c-f - highlight c through and including f"},
     {6, "g*  - highlight g and all with same subject"},
@@ -242,6 +240,7 @@ void readSelectedArticles(int first, int last, bool countAsRead) {
 
 void showSelectionHelp(SelectionState& state) {
   termClearScreen();
+  writeHelpHeading();
   for (const HelpRow& help : HelpRows) termWriteAt(1, help.row, help.text);
   termReadKeyPress();
   drawSelectionPage(state);

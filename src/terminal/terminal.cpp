@@ -182,21 +182,10 @@ void registerHooks() {
   setFatalHooks(hooks);
 }
 
-void writeStderr(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // No channel exists yet to carry the message, so it goes to standard error.
 [[noreturn]] void portOpenFailed(const std::string& device, int error) {
   term.openFailed = true;
-  writeStderr(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
-              std::strerror(error) + "\n");
+  logForSysop("cannot open port device " + device + ": " + std::strerror(error));
   fatalExit(ExitFailure);
 }
 
@@ -264,8 +253,12 @@ void checkConsoleSize() {
   if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
   if (size.ws_col == 0 && size.ws_row == 0) return;  // the terminal does not say
   if (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows) return;
+  // The screens that follow would hide the notice at once: it waits for a key.
   termWriteLn(DeliverableName, " needs a terminal of 80x", ScreenRows, "; this one is ",
               size.ws_col, "x", size.ws_row);
+  termWrite("press any key ");
+  termReadKeyPress();
+  termNewLine();
 }
 
 // ---- failures of the line ----
@@ -484,6 +477,16 @@ void termOpenChannel(bool localMode, int16_t fossilPort) {
   }
   registerHooks();
   if (term.kind == ChannelKind::Console && !term.sizeChecked) checkConsoleSize();
+}
+
+void termWarn(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) termWriteLn(line);
+  for (const std::string& line : lines) logForSysop(line);
+}
+
+void termFail(int code, const std::vector<std::string>& lines) {
+  ensureOpen();
+  fatalExit(code, lines);
 }
 
 void termRestore() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 /// Opens the channel named by the options: the console when localMode, else
 /// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
@@ -54,6 +55,14 @@ void termWriteLn(const Pieces&... pieces) {
   termWrite(pieces...);
   termNewLine();
 }
+
+/// A warning the user is shown: each line through the channel, and each
+/// also for the sysop's log (standard error, when that is another file).
+void termWarn(const std::vector<std::string>& lines);
+/// A failure the user is shown: the fatal path (fatalExit) with the lines,
+/// on the channel (opened first when nothing was written yet) and in the
+/// sysop's log.
+[[noreturn]] void termFail(int code, const std::vector<std::string>& lines);
 
 inline void termWriteAt(int column, int row, std::string_view text) {
   termGotoXY(column, row);
