@@ -58,6 +58,13 @@ void startReply(Program& p, const std::string& answer) {
   ASSERT_TRUE(sendAndWaitFor(p, answer + "\r", SendQuestion)) << screenText(p);
 }
 
+// Answers the notice that the reply was sent.
+void confirmSent(Program& p) {
+  ASSERT_TRUE(waitForOutput(p, SentNotice)) << screenText(p);
+  EXPECT_EQ(screenRow(p, p.rows - 2), "reply sent - press any key");
+  send(p, " ");
+}
+
 // Leaves the article shown again and waits for the program to end.
 void finish(Program& p) {
   ASSERT_TRUE(waitUntil(p, [&] { return screenRow(p, 1) == ArticleLines[0]; })) << screenText(p);
@@ -73,6 +80,7 @@ TEST(Reply, EmptyAnswerMailsTheAuthorThroughTheSmartHost) {
     auto p = openArticle(site, door);
     startReply(*p, "");
     ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+    confirmSent(*p);
     finish(*p);
 
     EXPECT_EQ(site.read("edit.log"), site.path("tmp/alice.mai") + "\n");
@@ -110,6 +118,7 @@ TEST(Reply, FromLineChangedByAnUntrustedCallerIsSentRestored) {
     std::size_t from = p->output.size();
     send(*p, "s");
     ASSERT_TRUE(waitForOutput(*p, "send", 10000, from));
+    confirmSent(*p);
     finish(*p);
     const std::string shown = p->output.substr(from);
     std::string data = site.read("spool/hub/0041.DAT");
@@ -136,6 +145,7 @@ TEST(Reply, UntrustedCallerWhoDeletesTheTraceLinesKeepsTheHeader) {
   auto p = openArticle(site, true);
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  confirmSent(*p);
   finish(*p);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_NE(data.find("\nReceived: by scratch.example.org (vantrel)\n       via UUCP; "),
@@ -181,6 +191,7 @@ TEST(Reply, ForwardFileRedirectsALocalUser) {
   auto p = openArticle(site, true);
   startReply(*p, "bob");
   send(*p, "s");
+  confirmSent(*p);
   finish(*p);
   EXPECT_NE(site.read("tmp/alice.mai")
                 .find("\r\n       for bob@elsewhere.example\r\nTo: bob@elsewhere.example\r\n"),

@@ -170,12 +170,17 @@ TEST(SpoolChange, ArticleChangedAfterTheScanOrWhileShownIsPassedOverOrReadAsItIs
         FaultRun run;
         run.site = std::make_unique<Site>(twoArticleSite());
         run.how = faultLaunch(*run.site, true);
-        run.how.account = "nobody";
+        if (problem.empty()) run.how.account = OtherAccount;
         if (c.press == nullptr) {
           run.steps = {{SelectionShown, "ab nn", true}};
         } else {
           run.steps = {{SelectionShown, "ab "}};
           run.steps.insert(run.steps.end(), c.press->steps.begin(), c.press->steps.end());
+          // An article still there is written, and that is confirmed first.
+          if (std::string(c.press->name) == "w" && c.change->opens) {
+            run.steps.back().keys = "saved\r";
+            run.steps.push_back({WrittenNotice, " nn"});
+          }
         }
         const Site* site = run.site.get();
         run.fault.change = [site, &c] { c.change->apply(*site); };
