@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,10 +55,25 @@ std::vector<std::string> blocksAfterMarker(const std::string& readme, std::size_
   return blocks;
 }
 
+/// The value of the block's line "NAME=value"; empty when it has none.
+std::string assignedIn(const std::string& block, const std::string& name) {
+  std::stringstream in(block);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+  return "";
+}
+
 /// The block with its SITE= and NEWS= lines pointing at the scratch folders.
 std::string withFolders(const std::string& block, const std::string& site, const std::string& news) {
-  std::string text = std::regex_replace(block, std::regex("^SITE=.*$"), "SITE='" + site + "'");
-  return std::regex_replace(text, std::regex("^NEWS=.*$"), "NEWS='" + news + "'");
+  std::stringstream in(block);
+  std::string line, text;
+  while (std::getline(in, line)) {
+    if (line.rfind("SITE=", 0) == 0) line = "SITE='" + site + "'";
+    if (line.rfind("NEWS=", 0) == 0) line = "NEWS='" + news + "'";
+    text += line + "\n";
+  }
+  return text;
 }
 
 /// Runs a shell script in the source folder (scripts/add-user lies there);
@@ -95,8 +109,8 @@ std::vector<CommandLine> commandLines(const std::string& block, const std::strin
     std::string word;
     CommandLine command;
     while (words >> word) {
-      if (word.rfind(readmeSite, 0) != std::string::npos)
-        word.replace(word.find(readmeSite), readmeSite.size(), site);
+      const std::size_t at = word.find(readmeSite);
+      if (at != std::string::npos) word.replace(at, readmeSite.size(), site);
       if (command.program.empty() && word.find('=') != std::string::npos)
         command.env.push_back(word);
       else if (command.program.empty())
@@ -123,8 +137,8 @@ TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
   const std::string readme = readFile(std::string(VANTREL_SOURCE_DIR) + "/README.md");
   const std::vector<std::string> blocks = blocksAfterMarker(readme, 2);
   ASSERT_EQ(blocks.size(), 2u) << "the README has no block after \"" << StepsMarker << "\"";
-  std::smatch readmeSite;
-  ASSERT_TRUE(std::regex_search(blocks[0], readmeSite, std::regex("^SITE=(.*)$"))) << blocks[0];
+  const std::string readmeSite = assignedIn(blocks[0], "SITE");
+  ASSERT_FALSE(readmeSite.empty()) << blocks[0];
 
   char folder[] = "/tmp/vantrel-new-site-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -142,7 +156,7 @@ TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
   writeFile(scratch + "/edit.sh",
             "#!/bin/sh\nfor last; do :; done\nprintf 'Hello from the new site.\\r\\n' >> \"$last\"\n", 0755);
 
-  const std::vector<CommandLine> commands = commandLines(blocks[1], readmeSite[1], site);
+  const std::vector<CommandLine> commands = commandLines(blocks[1], readmeSite, site);
   ASSERT_FALSE(commands.empty()) << blocks[1];
   int job = 0;
   for (const CommandLine& command : commands) {
