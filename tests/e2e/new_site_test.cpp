@@ -173,18 +173,16 @@ TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
     how.channel = door ? Channel::SerialPipe : Channel::Console;
     how.rows = door ? 24 : 25;
     auto program = launch(how);
-    ASSERT_TRUE(waitForScreen(*program, "comp.misc Articles: 1")) << what << "\n" << screenText(*program);
-    send(*program, "a ");
-    ASSERT_TRUE(waitForScreen(*program, "Is anybody out there?")) << what << "\n" << screenText(*program);
-    send(*program, "r");
-    ASSERT_TRUE(waitForScreen(*program, "Reply-To:")) << what << "\n" << screenText(*program);
-    send(*program, "\r");
-    ASSERT_TRUE(waitForScreen(*program, "<s>end <e>dit <q>uit")) << what << "\n" << screenText(*program);
-    send(*program, "s");
-    ASSERT_TRUE(waitForScreen(*program, "reply sent")) << what << "\n" << screenText(*program);
-    send(*program, " ");
-    ASSERT_TRUE(waitForScreen(*program, "From: Bob Jones")) << what << "\n" << screenText(*program);
-    send(*program, "n");
+    // What the caller sees, and the key they then press: the selection
+    // screen, the article, the reply's questions, the article again.
+    const std::pair<const char*, const char*> steps[] = {
+        {"comp.misc Articles: 1", "a "}, {"Is anybody out there?", "r"},
+        {"Reply-To:", "\r"},             {"<s>end <e>dit <q>uit", "s"},
+        {"reply sent", " "},             {"From: Bob Jones", "n"}};
+    for (const auto& [shown, keys] : steps) {
+      ASSERT_TRUE(waitForScreen(*program, shown)) << what << "\n" << screenText(*program);
+      send(*program, keys);
+    }
     EXPECT_EQ(waitExit(*program), 0) << what << "\n" << screenText(*program) << stderrText(*program);
 
     // The reply waits in the spool as job 0001 (then 0002), its text as written.
