@@ -6,8 +6,9 @@
 // for vantrel, as a door is handed a socket; a pseudo-terminal for
 // vantrel-local), times it from just before the fork until the status row of
 // the first selection screen ("through this group") arrives, then sends "Q".
-// The floor program (only the directory listing, a stat and a 2,048-byte read
-// per new article) is timed the same way to its one output line, on the same
+// The floor program (only the directory listing, a sort of the new numbers,
+// and an open, fstat and 2,048-byte read of each of the lowest new articles
+// the table takes) is timed the same way to its one output line, on the same
 // channel, alternating with vantrel run for run. Medians are reported.
 //
 // Memory comes from separate runs, stopped at their exit (ptrace) so that

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
+#include "terminal/telnet_filter.h"
 
 namespace fuzz_support {
 
@@ -110,6 +111,42 @@ inline void setStandardInput(std::string_view bytes) {
   }
   require(::lseek(fd, 0, SEEK_SET) == 0, "key file is rewound");
   require(::dup2(fd, STDIN_FILENO) == STDIN_FILENO, "key file becomes standard input");
+}
+
+/// Bytes that end whatever telnet command the keys leave open on a serial
+/// channel (which takes telnet commands out of its input), so that keys
+/// after them are keys again; none of them is a key itself.
+inline std::string closeTelnetCommand(std::string_view keys) {
+  TelnetFilter filter;
+  std::string answers;
+  for (char c : keys) {
+    uint8_t data = 0;
+    telnetFilterByte(filter, static_cast<uint8_t>(c), data, answers);
+  }
+  switch (filter.state) {
+    case TelnetState::Command:
+      return "\xf1";  // a NOP
+    case TelnetState::Option:
+      return std::string(1, '\0');  // any option byte
+    case TelnetState::Subnegotiation:
+      return "\xff\xf0";  // IAC SE
+    case TelnetState::SubnegotiationIac:
+      return "\xf0";  // SE
+    default:
+      return "";
+  }
+}
+
+/// The keys as a serial channel delivers them to the key decoder.
+inline std::string telnetFiltered(std::string_view keys) {
+  TelnetFilter filter;
+  std::string answers, data;
+  for (char c : keys) {
+    uint8_t byte = 0;
+    if (telnetFilterByte(filter, static_cast<uint8_t>(c), byte, answers))
+      data += static_cast<char>(byte);
+  }
+  return data;
 }
 
 /// The channel environment every target runs with: the serial channel on

@@ -1,7 +1,6 @@
 // Fuzzes the join file: the bytes are a join file, read line by line as the
 // program reads it, walked by the group lookups, backed up, and rewritten
 // for a group that has been read further.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,9 +19,6 @@ namespace {
 std::string currentGroup;
 
 using fuzz_support::require;
-
-/// Most lines taken by the previous-group search's reader.
-constexpr int MaxLines = 64;
 
 /// Every line of the join file, each split as the join file splits it;
 /// returns the first line's group name, and whether one of that group's
@@ -61,12 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   currentGroup = splitEveryLine(joinLines, hasReadPosition);
 
   require(openJoinFile(), "join file is found");
-  std::string lines[MaxLines];
-  int lineCount = -1;
-  readJoinLines(lines, lineCount, MaxLines);
-  require(static_cast<std::size_t>(lineCount) == std::min(joinLines.size(), std::size_t{MaxLines}),
-          "the line reader takes every line up to its limit");
-  for (int i = 0; i < lineCount; ++i) require(lines[i] == joinLines[i], "the line reader's lines");
+  TextReader reader;
+  require(openText(reader, siteConfig.joinPath), "join file opens");
+  require(readAllTextLines(reader) == joinLines, "the line reader takes every line");
 
   joinState.joinedGroupCount = 0;
   backupJoinFile();

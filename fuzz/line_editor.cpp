@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool console = (data[0] & 1) != 0;
   // An Enter at the end: the last line is always finished.
   std::string keys(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (!console) keys += fuzz_support::closeTelnetCommand(keys);
   keys += '\r';
-  const int lines = linesIn(keys, console);
+  // The serial channel takes telnet commands out before decoding keys.
+  const int lines = linesIn(console ? keys : fuzz_support::telnetFiltered(keys), console);
 
   termCloseChannel();
   fuzz_support::setStandardInput(keys);

@@ -66,8 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   termCloseChannel();
   std::string keys(reinterpret_cast<const char*>(data + 1), size - 1);
+  const bool console = (data[0] & 1) != 0;
+  // On the serial channel the final keys must not end inside a telnet command.
+  if (!console) keys += fuzz_support::closeTelnetCommand(keys);
   fuzz_support::setStandardInput(keys + FinalKeys);
-  termOpenChannel((data[0] & 1) != 0, 0);
+  termOpenChannel(console, 0);
 
   GroupJump jump = runSelectionScreen();
 

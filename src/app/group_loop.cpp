@@ -9,6 +9,7 @@
 #include "config/command_line.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
+#include "config/terminal_setting.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
@@ -25,8 +26,9 @@ namespace {
 
 /// The group loop's state for one run, passed between its steps.
 struct LoopTurn {
-  std::string group;  ///< the group of this turn; empty ends the loop
-  bool jump = false;  ///< the next turn reads group as it stands
+  std::string group;                    ///< the group of this turn; empty ends the loop
+  bool jump = false;                    ///< the next turn reads group as it stands
+  std::set<std::string> withoutFolder;  ///< groups the sysop's log named for a missing folder
 };
 
 void takeHeapBlocks() {
@@ -38,7 +40,7 @@ void checkStartGroup(LoopTurn& turn) {
   const std::string& startGroup = sessionOptions.startGroup;
   if (startGroup.empty()) return;
   if (!isJoined(startGroup)) {
-    termWarn({"not joined to " + startGroup + " - starting at top of join file"});
+    termWarnNotice("not joined to ", startGroup, " - starting at top of join file");
     return;
   }
   turn.group = startGroup;
@@ -48,8 +50,11 @@ void checkStartGroup(LoopTurn& turn) {
 // One turn of the loop for turn.group: set-up, scan, and when the scan kept
 // articles and was not left, ordering, selection, reading and the join update.
 void readGroup(LoopTurn& turn) {
-  termWriteLn("group found=", turn.group);
-  setUpGroup(turn.group);
+  termWriteNotice("group found=", turn.group);
+  // The caller sees "no new articles"; the sysop learns why, once a run.
+  const GroupFolder folder = setUpGroup(turn.group);
+  if (!folder.exists && turn.withoutFolder.insert(turn.group).second)
+    termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
   findLastRead(turn.group);
   termWriteLn("Reading...");
   ScanResult scan = scanGroup();
@@ -91,11 +96,14 @@ void runGroupLoop(LoopTurn& turn) {
 
 }  // namespace
 
-void setUpGroup(const std::string& group) {
-  resetArticleTable(group, groupDirectory(group));
+GroupFolder setUpGroup(const std::string& group) {
+  GroupFolder folder = groupDirectory(group);
+  resetArticleTable(group, folder.dir);
   clearHeaderCache();
-  termWriteLn("basedir=", articleTable.groupDir, ", basedirsuf=", articleTable.groupDirSuffix);
+  termWriteNotice("basedir=",
+                  articleTable.groupDir + ", basedirsuf=" + articleTable.groupDirSuffix);
   loadGroupKillPatterns(group);
+  return folder;
 }
 
 void runVantrel(int argc, char** argv) {
@@ -106,6 +114,7 @@ void runVantrel(int argc, char** argv) {
   LoopTurn turn;
   readCommandLine(argc, argv);
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
+  applyTelnetSetting(sessionOptions.localMode);
   readSiteConfig();
   openKillFile();
   openForumSet();

@@ -17,22 +17,11 @@
 #include "support/startup_fixture.h"
 
 using startup_fixture::runInChild;
-using startup_fixture::ScratchDir;
 using test_support::ChildRun;
 
 namespace {
 
-class GroupLoopTest : public ::testing::Test {
- protected:
-  ScratchDir site;
-
-  void SetUp() override {
-    site.mapDrive('c');
-    siteConfig = SiteConfig{};
-    siteConfig.waffleDir = "c:\\waffle";
-    setDefaultOptions();
-  }
-};
+using GroupLoopTest = startup_fixture::ScratchWaffleSite;
 
 TEST_F(GroupLoopTest, SetUpGroupPreparesTheTurn) {
   site.write("waffle/system/usenet", "my.drive /dir=d:\r\n");

@@ -61,15 +61,7 @@ std::string trimRight(std::string_view text) {
 
 std::string lowerCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return result;
-}
-
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : result) c = asciiLower(c);
   return result;
 }
 
@@ -129,6 +121,13 @@ int32_t fileNameNumber(std::string_view name) {
 
 std::string intToText(int32_t value) { return std::to_string(value); }
 
+std::string zeroPadded(int32_t n, int width) {
+  std::string text = intToText(n);
+  if (width > static_cast<int>(text.size()))
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+  return text;
+}
+
 std::string dropFirst(std::string_view text, int n) {
   if (n <= 0) return std::string(text);
   if (static_cast<std::size_t>(n) >= text.size()) return std::string();
@@ -136,6 +135,21 @@ std::string dropFirst(std::string_view text, int n) {
 }
 
 std::string stripOneRe(std::string_view subject) {
-  if (subject.substr(0, 4) == "Re: ") return std::string(subject.substr(4));
+  if (hasReplyPrefix(subject)) return std::string(subject.substr(ReplyPrefix.size()));
   return std::string(subject);
+}
+
+std::vector<std::string> blankSeparatedWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (isBlank(c)) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
 }

@@ -5,15 +5,22 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Removes leading spaces and tabs.
 std::string trimLeft(std::string_view text);
 /// Removes trailing spaces and tabs.
 std::string trimRight(std::string_view text);
 /// "A".."Z" to "a".."z"; every other byte kept.
-std::string lowerCase(std::string_view text);
+inline char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 /// "a".."z" to "A".."Z"; every other byte kept.
-std::string upperCase(std::string_view text);
+inline char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+/// The text with asciiLower applied to every byte.
+std::string lowerCase(std::string_view text);
 std::string slashesToBackslashes(std::string_view text);
 std::string underscoresToSpaces(std::string_view text);
 /// Drops one pair of enclosing double quotes.
@@ -31,10 +38,20 @@ int32_t fileNameNumber(std::string_view name);
 
 /// Decimal text, "-" before a negative value.
 std::string intToText(int32_t value);
+/// intToText(n), then "0" put in front until it has at least width
+/// characters: (-5, 4) gives "00-5".
+std::string zeroPadded(int32_t n, int width);
 inline int32_t maxInt(int32_t a, int32_t b) { return a < b ? b : a; }
-inline int32_t minInt(int32_t a, int32_t b) { return -maxInt(-a, -b); }
+
+/// The words of a text split at blanks, empty words dropped (no quoting):
+/// how the editor's and the mailer's options become arguments.
+std::vector<std::string> blankSeparatedWords(std::string_view text);
 
 /// Text from character n + 1 on (empty when n >= its length).
 std::string dropFirst(std::string_view text, int n);
-/// The subject without one leading "Re: " (exact case), else unchanged.
+/// What marks a subject as a reply: "Re: " at its start, exact case.
+inline constexpr std::string_view ReplyPrefix = "Re: ";
+/// True when the subject starts with ReplyPrefix.
+inline bool hasReplyPrefix(std::string_view subject) { return subject.starts_with(ReplyPrefix); }
+/// The subject without one leading ReplyPrefix, else unchanged.
 std::string stripOneRe(std::string_view subject);

@@ -29,11 +29,9 @@ TEST(StringUtils, TrimRemovesOnlySpacesAndTabsAtTheirEnd) {
 
 TEST(StringUtils, CaseFoldingTouchesOnlyAsciiLetters) {
   EXPECT_EQ(lowerCase("NET_User1"), "net_user1");
-  EXPECT_EQ(upperCase("net_user1"), "NET_USER1");
   // Accented letters (code page bytes above 127) and the neighbours of the
   // letter ranges stay as they are.
   EXPECT_EQ(lowerCase("@[\x8e\xc4Z"), "@[\x8e\xc4z");
-  EXPECT_EQ(upperCase("`{\x84\xe4z"), "`{\x84\xe4Z");
 }
 
 TEST(StringUtils, CharacterReplacements) {
@@ -140,10 +138,20 @@ TEST(StringUtils, IntToTextAndMinMax) {
   EXPECT_EQ(intToText(-12), "-12");
   EXPECT_EQ(intToText(32767), "32767");
   EXPECT_EQ(intToText(INT32_MIN), "-2147483648");
-  EXPECT_EQ(minInt(8, 3), 3);
-  EXPECT_EQ(minInt(-2, 4), -2);
   EXPECT_EQ(maxInt(-1, -5), -1);
   EXPECT_EQ(maxInt(3, 9), 9);
+}
+
+TEST(StringUtils, ZeroPadded) {
+  struct Case {
+    int16_t n;
+    int width;
+    const char* text;
+  } cases[] = {
+      {7, 2, "07"},  {123, 2, "123"},       {0, 4, "0000"}, {-5, 4, "00-5"},
+      {42, 0, "42"}, {-32768, 3, "-32768"}, {0, 0, "0"},    {32767, 7, "0032767"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zeroPadded(c.n, c.width), c.text) << c.n << "," << c.width;
 }
 
 TEST(StringUtils, DropFirstAndStripOneRe) {
@@ -158,4 +166,11 @@ TEST(StringUtils, DropFirstAndStripOneRe) {
   };
   for (const TextCase& c : cases)
     EXPECT_EQ(stripOneRe(c.input), c.expected) << "[" << c.input << "]";
+}
+
+TEST(StringUtils, BlankSeparatedWords) {
+  EXPECT_EQ(blankSeparatedWords(" -g\tC  -I /etc/x "),
+            (std::vector<std::string>{"-g", "C", "-I", "/etc/x"}));
+  EXPECT_TRUE(blankSeparatedWords(" \t ").empty());
+  EXPECT_EQ(blankSeparatedWords("\"a b\""), (std::vector<std::string>{"\"a", "b\""}));
 }

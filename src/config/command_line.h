@@ -20,6 +20,15 @@ struct SessionOptions {
 /// Set once during start-up; read-only afterwards.
 extern SessionOptions sessionOptions;
 
+/// The editor used when neither -e nor EDITOR names one: a full vi.
+inline constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
+
+/// The host program that runs as the editor for a caller who is not trusted:
+/// the restricted nano (rnano, else nano) in place of the built-in default
+/// when one is installed, else the editor as configured; empty when that is
+/// not found. Only nano and rnano are then confined (they take --restricted).
+std::string confinedEditorProgram(const std::string& editorPath);
+
 /// The site configuration's answers for options the command line left
 /// empty (start-up only).
 void setForumSetName(const std::string& name);

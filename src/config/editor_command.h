@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-/// The editor used when neither -e nor EDITOR names one.
-inline constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
-
 struct EditorCommand {
   std::string named;                   ///< the program as configured (the first word)
   std::string program;                 ///< the program found (host path); empty: not found
@@ -17,10 +14,7 @@ struct EditorCommand {
   bool restricted = false;             ///< nano's own restricted mode: the named file only
 };
 
-/// The words of a command text, split at blanks; no shell, no quoting.
-std::vector<std::string> commandWords(const std::string& text);
-
-/// The editor for this session. A caller who is not trusted is confined: a
-/// nano or rnano gets --restricted, and the built-in default becomes rnano
-/// or nano when one is installed. Every other editor is the sysop's choice.
+/// The editor for this session. A caller who is not trusted is confined: the
+/// program is confinedEditorProgram's, and a nano or rnano gets --restricted.
+/// Every other editor is the sysop's choice.
 EditorCommand editorCommand();

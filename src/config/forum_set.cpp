@@ -9,9 +9,16 @@
 // The directory is everything after the first "/dir=", blanks removed at
 // both ends. Every other line is ignored; only the first line that
 // qualifies counts. Group lines are always looked up in the "usenet" set.
+//
+// A group without a line of its own lies in the folder built from its name:
+// each dot-part cut to 8 characters (comp\os\ms-windo\misc), as a DOS site
+// keeps it; when that folder does not exist, in the one named by the whole
+// dot-parts (comp\os\ms-windows\misc), as INN and leafnode keep it.
 #include "config/forum_set.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/short_string.h"
 #include "base/string_utils.h"
@@ -19,6 +26,7 @@
 #include "config/site_config.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "terminal/terminal.h"
 
@@ -54,15 +62,15 @@ bool findDirLine(TextReader& reader, const std::string& start, std::string& valu
   return false;
 }
 
-// The directory built from the name: each dotted part cut to 8 characters,
-// the parts joined with "\" under the news root.
-std::string directoryFromName(const std::string& group) {
+// The directory built from the name: each dotted part cut to partLength
+// characters, the parts joined with "\" under the news root.
+std::string directoryFromName(const std::string& group, std::size_t partLength) {
   std::string dir = newsRoot.newsRootDir + newsRoot.newsRootSep;
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = group.find('.', start);
     const std::string part = group.substr(start, dot == std::string::npos ? dot : dot - start);
-    dir += part.substr(0, DirPartLength);
+    dir += part.substr(0, partLength);
     if (dot == std::string::npos) break;
     dir += "\\";
     start = dot + 1;
@@ -77,7 +85,7 @@ void openForumSet() {
   newsRoot.newsRootSep.clear();
   const std::string path = forumSetPath(sessionOptions.forumSetName);
   TextReader reader;
-  if (!openText(reader, path)) termFail(ExitFailure, {"could not open forum set file " + path});
+  if (!openText(reader, path)) termFailNotice(ExitFailure, "could not open forum set file ", path);
   std::string value;
   if (findDirLine(reader, "DEFAULT", value))
     newsRoot.newsRootDir = stripQuotes(slashesToBackslashes(value));
@@ -88,20 +96,50 @@ void openForumSet() {
     termWarn({"could not find main news directory"});
   } else if (newsRoot.newsRootDir.back() == ':') {
     newsRoot.newsRootDir = cutText(newsRoot.newsRootDir + "\\");
-    termFail(ExitFailure, {"invalid main news dir - cannot end in \":\"",
-                            "rewritten as " + newsRoot.newsRootDir + " for Waffle compatability"});
+    termWarn({"invalid main news dir - cannot end in \":\""});
+    termFailNotice(ExitFailure, "rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
   } else if (newsRoot.newsRootDir.back() != '\\') {
     newsRoot.newsRootSep = "\\";
   }
 }
 
-std::string groupDirectory(const std::string& group) {
-  std::string dir;
+std::vector<std::string> forumSetGroups() {
+  std::vector<std::string> groups;
+  for (const std::string& set : {sessionOptions.forumSetName, std::string("usenet")}) {
+    TextReader reader;
+    if (!openText(reader, forumSetPath(set))) continue;
+    while (!atEndOfText(reader)) {
+      const std::string line = trimLeft(readTextLine(reader));
+      std::string value;
+      if (line.compare(0, 7, "DEFAULT") == 0 || !dirValue(line, value)) continue;
+      const std::string name = line.substr(0, line.find_first_of(" \t"));
+      if (name.empty() || name.find(DirMarker) != std::string::npos) continue;
+      if (std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
+    }
+  }
+  return groups;
+}
+
+GroupFolder groupDirectory(const std::string& group) {
+  GroupFolder folder;
   TextReader reader;
   if (openText(reader, forumSetPath("usenet"))) {
-    findDirLine(reader, group, dir);
+    findDirLine(reader, group, folder.dir);
     closeText(reader);
   }
-  if (dir.empty()) dir = directoryFromName(group);
-  return stripQuotes(slashesToBackslashes(dir));
+  const bool ownLine = !folder.dir.empty();
+  if (!ownLine) folder.dir = directoryFromName(group, DirPartLength);
+  folder.dir = stripQuotes(slashesToBackslashes(folder.dir));
+  folder.lookedFor = folder.dir;
+  folder.exists = isDirectory(folder.dir);
+  if (ownLine) return folder;
+  const std::string whole =
+      stripQuotes(slashesToBackslashes(directoryFromName(group, std::string::npos)));
+  if (folder.exists || whole == folder.dir) return folder;
+  folder.lookedFor += " or " + whole;
+  if (isDirectory(whole)) {
+    folder.dir = whole;
+    folder.exists = true;
+  }
+  return folder;
 }

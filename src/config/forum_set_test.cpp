@@ -18,15 +18,10 @@ using test_support::ChildRun;
 
 namespace {
 
-class ForumSetTest : public ::testing::Test {
+class ForumSetTest : public startup_fixture::ScratchWaffleSite {
  protected:
-  ScratchDir site;
-
   void SetUp() override {
-    site.mapDrive('c');
-    siteConfig = SiteConfig{};
-    siteConfig.waffleDir = "c:\\waffle";
-    setDefaultOptions();
+    ScratchWaffleSite::SetUp();
     newsRoot.newsRootDir = "c:\\news";
     newsRoot.newsRootSep = "\\";
   }
@@ -128,7 +123,78 @@ TEST_F(ForumSetTest, GroupDirectoryFromTheUsenetSet) {
       {"verylonggroupname", "c:\\news\\verylong"},
       {"a..b", "c:\\news\\a\\\\b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(groupDirectory(c.group), c.dir) << c.group;
+  for (const Case& c : cases) EXPECT_EQ(groupDirectory(c.group).dir, c.dir) << c.group;
+}
+
+TEST_F(ForumSetTest, WholeNameFolderWhenTheCutOneIsMissing) {
+  // INN and leafnode keep comp/os/ms-windows/misc; a DOS site the cut
+  // folder, which always comes first. Folders are found without regard to
+  // case; a group with a line of its own never looks elsewhere.
+  const std::string cut = "c:\\news\\comp\\os\\ms-windo\\misc";
+  const std::string full = "c:\\news\\comp\\os\\ms-windows\\misc";
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;  ///< made under drive C:
+    std::string group;
+    std::string dir;
+    bool exists;
+    std::string lookedFor;
+  };
+  const Case cases[] = {
+      {"whole name only",
+       {"news/comp/os/ms-windows/misc"},
+       "comp.os.ms-windows.misc",
+       full,
+       true,
+       cut + " or " + full},
+      {"other case",
+       {"news/Comp/OS/MS-Windows/Misc"},
+       "comp.os.ms-windows.misc",
+       full,
+       true,
+       cut + " or " + full},
+      {"both",
+       {"news/comp/os/ms-windo/misc", "news/comp/os/ms-windows/misc"},
+       "comp.os.ms-windows.misc",
+       cut,
+       true,
+       cut},
+      {"neither", {}, "comp.os.ms-windows.misc", cut, false, cut + " or " + full},
+      {"short parts: one folder",
+       {},
+       "comp.misc",
+       "c:\\news\\comp\\misc",
+       false,
+       "c:\\news\\comp\\misc"},
+      {"own line, missing", {"news/alt/own/line"}, "alt.own.line", "d:\\prog", false, "d:\\prog"},
+      {"own line", {"d/prog"}, "alt.own.line", "d:\\prog", true, "d:\\prog"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    scratch.mapDrive('c');
+    test_support::ScopedVariable driveD("VANTREL_DRIVE_D", scratch.root + "/d");
+    scratch.write("waffle/system/usenet", "alt.own.line /dir=d:/prog\r\n");
+    for (const std::string& folder : c.folders) scratch.makeDir(folder);
+    const GroupFolder folder = groupDirectory(c.group);
+    EXPECT_EQ(folder.dir, c.dir) << c.what;
+    EXPECT_EQ(folder.exists, c.exists) << c.what;
+    EXPECT_EQ(folder.lookedFor, c.lookedFor) << c.what;
+  }
+}
+
+TEST_F(ForumSetTest, GroupsOfTheDirLinesOfBothSets) {
+  site.write("waffle/system/local",
+             "DEFAULT /dir=c:/news\r\nlocal.chat /dir=c:/chat\r\nalt.test /dir=d:/x\r\n");
+  site.write("waffle/system/usenet",
+             "DEFAULTS /dir=c:/news\r\n"
+             "alt.test /dir=d:/grp1\r\n"
+             "  sci.space\t/dir= \"f:/space\" \r\n"
+             "comp.nodir has no directory\r\n"
+             "/dir=c:/nameless\r\n");
+  setForumSetName("local");
+  EXPECT_EQ(forumSetGroups(), (std::vector<std::string>{"local.chat", "alt.test", "sci.space"}));
+  setForumSetName("missing");
+  EXPECT_EQ(forumSetGroups(), (std::vector<std::string>{"alt.test", "sci.space"}));
 }
 
 TEST_F(ForumSetTest, GroupDirectoryBuiltFromTheName) {
@@ -147,6 +213,6 @@ TEST_F(ForumSetTest, GroupDirectoryBuiltFromTheName) {
   for (const Case& c : cases) {
     newsRoot.newsRootDir = c.root;
     newsRoot.newsRootSep = c.sep;
-    EXPECT_EQ(groupDirectory("comp.os.ms-windows.programmer"), c.dir) << c.root;
+    EXPECT_EQ(groupDirectory("comp.os.ms-windows.programmer").dir, c.dir) << c.root;
   }
 }

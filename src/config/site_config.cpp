@@ -11,22 +11,30 @@
 // 256-byte records: a header record, then one record per user. A record's
 // fields are separated by bare line feeds (a CR or NUL byte belongs to its
 // field); field 0 is the user name and field 5 the full name.
+//
+// A caller without a home folder or join file gets the site's default join
+// file when there is one: the file the "joinfile" key names, else
+// "join.default" beside the static file, copied line by line (CR LF ends).
 #include "config/site_config.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/command_line.h"
 #include "config/editor_command.h"
+#include "config/terminal_setting.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "terminal/terminal.h"
 
@@ -72,13 +80,26 @@ std::string chooseTimeZone() {
 void warnAboutTheEditor() {
   const EditorCommand command = editorCommand();
   if (command.program.empty())
-    logForSysop("warning: editor " + command.named + " not found");
+    termSysopLog("warning: editor " + command.named + " not found");
   else if (command.confined && !command.restricted)
-    logForSysop("warning: editor " + command.named +
-                " cannot be confined for a caller who is not trusted");
+    termSysopLog("warning: editor " + command.named +
+                 " cannot be confined for a caller who is not trusted");
 }
 
 [[noreturn]] void failWith(const std::string& line) { termFail(ExitFailure, {line}); }
+
+MailerForm chooseMailer(const std::string& value) {
+  if (value.empty() || value == "uucp-spool") return MailerForm::UucpSpool;
+  if (value == "uux") return MailerForm::Uux;
+  if (value == "sendmail") return MailerForm::Sendmail;
+  failWith("mailer " + value + " in the static file is not uucp-spool, uux or sendmail");
+}
+
+// The file beside the static file with that name.
+std::string besideStaticFile(const std::string& name) {
+  const std::size_t cut = siteConfig.staticPath.find_last_of("\\:");
+  return cut == std::string::npos ? name : siteConfig.staticPath.substr(0, cut + 1) + name;
+}
 
 }  // namespace
 
@@ -141,6 +162,32 @@ bool fileOpens(const std::string& dosPath) {
   return openText(reader, dosPath);
 }
 
+/// True when anything has that name (a join file that exists but does not
+/// open stays the error it is).
+bool nameExists(const std::string& dosPath) {
+  struct stat info;
+  return ::lstat(hostPath(dosPath).c_str(), &info) == 0;
+}
+
+/// Gives a caller who has no join file a copy of the site's default: creates
+/// the home folder and the join file. False when the site has no default.
+bool copyDefaultJoinFile(const SiteConfig& c) {
+  if (nameExists(c.joinPath)) return false;
+  std::string defaultPath = slashesToBackslashes(staticValue("joinfile"));
+  if (defaultPath.empty()) defaultPath = besideStaticFile("join.default");
+  TextReader reader;
+  if (!openText(reader, defaultPath)) return false;
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  closeText(reader);
+  makeFolder(c.userHomeDir);
+  // Another session of the same caller may have made it a moment ago: its
+  // file is as good as this one.
+  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
+    termWriteNotice("new join file from ", defaultPath);
+  return fileOpens(c.joinPath);
+}
+
 }  // namespace
 
 void readSiteConfig() {
@@ -154,16 +201,17 @@ void readSiteConfig() {
   c.tempDir = slashesToBackslashes(staticValue("temporary"));
   c.userRootDir = slashesToBackslashes(staticValue("user"));
   c.waffleDir = slashesToBackslashes(staticValue("waffle"));
+  applyCharsetSetting(staticValue("charset"), o.localMode);
 
   if (o.forumSetName.empty()) setForumSetName(chooseForumSet(staticValue("forums")));
-  termWriteLn("forum set: ", o.forumSetName);
+  termWriteNotice("forum set: ", o.forumSetName);
 
   if (o.fullName.empty()) setFullName(findFullName());
   if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
   if (o.fullName.empty()) {
-    termFail(ExitFailure, {"user " + o.userName + " has no name in the password file",
-                            "  and environment variable FULLNAME not set",
-                            "  and options -f and --fullname not used"});
+    termWarnNotice("user ", o.userName, " has no name in the password file");
+    termFail(ExitFailure, {"  and environment variable FULLNAME not set",
+                           "  and options -f and --fullname not used"});
   }
 
   if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
@@ -174,9 +222,13 @@ void readSiteConfig() {
   c.nodeName = staticValue("node");
   c.smartHost = staticValue("smarthost");
   c.organization = staticValue("organ");
+  c.mailer = chooseMailer(staticValue("mailer"));
+  c.mailerOptions = staticValue("mailer-options");
+  c.sendmailPath = staticValue("sendmail");
+  if (c.sendmailPath.empty()) c.sendmailPath = "/usr/sbin/sendmail";
 
   c.timeZone = chooseTimeZone();
-  termWriteLn("time zone: ", c.timeZone);
+  termWriteNotice("time zone: ", c.timeZone);
 
   c.wafVersion = getEnv("WAFVERSION");
   if (c.wafVersion.empty()) c.wafVersion = "1.64";
@@ -187,10 +239,11 @@ void readSiteConfig() {
 
   c.userHomeDir = cutText(c.userRootDir + "\\" + o.userName);
   c.joinPath = cutText(c.userHomeDir + "\\join");
-  if (!fileOpens(c.joinPath)) failWith("join file " + c.joinPath + " not found.");
+  if (!fileOpens(c.joinPath) && !copyDefaultJoinFile(c))
+    failWith("join file " + c.joinPath + " not found.");
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
   if (!fileOpens(c.killPath)) termWriteLn("(no kill file found)");
 
-  termWriteLn("user: ", o.userName);
+  termWriteNotice("user: ", o.userName);
 }

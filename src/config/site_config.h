@@ -1,9 +1,17 @@
 // The Waffle site configuration: the static file's keys, the password file's
-// full name, the forum-set name, editor, time zone and version, the user's
-// home directory, and the paths of the join and kill files checked at start-up.
+// full name, the forum-set name, editor, time zone and version, the mailer,
+// the user's home directory, and the paths of the join and kill files checked
+// at start-up (a new caller's join file copied from the site's default).
 #pragma once
 
 #include <string>
+
+/// How replies leave the site: the static file's "mailer" key.
+enum class MailerForm {
+  UucpSpool,  ///< absent or "uucp-spool": a UUCP job in spoolDir\smartHost
+  Uux,        ///< "uux": uux queues rmail for the smart host
+  Sendmail,   ///< "sendmail": the site's sendmail takes it
+};
 
 struct SiteConfig {
   std::string staticPath;    ///< WAFFLE, slashes as backslashes
@@ -20,6 +28,10 @@ struct SiteConfig {
   std::string userHomeDir;   ///< userRootDir + "\" + userName
   std::string joinPath;      ///< userHomeDir + "\join"
   std::string killPath;      ///< userHomeDir + "\kill"
+
+  MailerForm mailer = MailerForm::UucpSpool;  ///< "mailer"
+  std::string mailerOptions;                  ///< "mailer-options": words before the mailer's own
+  std::string sendmailPath;                   ///< "sendmail", else /usr/sbin/sendmail
 };
 
 /// Set once during start-up; read-only afterwards.

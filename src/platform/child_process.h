@@ -1,5 +1,6 @@
-// Running a child program (the external editor) without a shell, on the
-// user's channel, and waiting for it.
+// Running a child program without a shell and waiting for it: the external
+// editor on the user's channel, or a program fed text on its standard input
+// whose standard error is collected (the mailer).
 #pragma once
 
 #include <string>
@@ -22,3 +23,28 @@ bool isNanoEditor(const std::string& hostProgram);
 /// Returns 0 when it ran (its exit code is not looked at), else the errno of
 /// the failed start (2 for a missing program).
 int runChild(const ChildRequest& request);
+
+/// A program run with text on its standard input, away from the channel.
+struct FedChildRequest {
+  std::string program;                 ///< host path, as findProgram gives it
+  std::vector<std::string> arguments;  ///< after the program name
+  std::string input;                   ///< written to its standard input, which then ends
+  int timeoutSeconds = 0;              ///< killed when it runs longer; 0 waits for ever
+};
+
+/// How a fed program ended.
+struct FedChildResult {
+  int startError = 0;     ///< errno of a failed start (2 for a missing program); 0 when it ran
+  int exitCode = -1;      ///< its exit status; 128 + the signal that ended it
+  bool timedOut = false;  ///< killed because it ran past timeoutSeconds
+  std::string errorText;  ///< what it wrote on standard error (the first MaxChildErrorText bytes)
+};
+
+/// The most of a fed program's standard error that is kept.
+constexpr std::size_t MaxChildErrorText = 4096;
+
+/// Runs the program with the environment as it is, standard output going to
+/// /dev/null and no other descriptor of ours, feeds it the input (a program
+/// that stops reading early is not an error) and collects its standard
+/// error while it runs, then waits for it.
+FedChildResult runFedChild(const FedChildRequest& request);

@@ -147,4 +147,61 @@ TEST_F(ChildProcessTest, InterruptsAreIgnoredOnlyWhileWaiting) {
   EXPECT_EQ(output(), "");
 }
 
+FedChildResult runFed(const std::string& program, const std::string& input, int timeout = 0) {
+  FedChildRequest request;
+  request.program = program;
+  request.arguments = {"one", "two words"};
+  request.input = input;
+  request.timeoutSeconds = timeout;
+  return runFedChild(request);
+}
+
+TEST_F(ChildProcessTest, FedChildReadsTheInputAndReportsExitAndErrors) {
+  scratch.writeScript("bin/mailer", "echo \"$@\" > " + root + "/args\ncat > " + root +
+                                        "/out\necho on stdout\necho \"cannot: $1\" >&2\nexit 75\n");
+  FedChildResult result = runFed(root + "/bin/mailer", "line 1\nline 2\n");
+  EXPECT_EQ(result.startError, 0);
+  EXPECT_EQ(result.exitCode, 75);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.errorText, "cannot: one\n");  // standard output is not collected
+  EXPECT_EQ(output(), "line 1\nline 2\n");
+  EXPECT_EQ(scratch.read("args"), "one two words\n");
+}
+
+TEST_F(ChildProcessTest, FedChildNeverBlocksOnLargeInputOrErrors) {
+  // The child floods standard error before it reads anything; our input is
+  // larger than any pipe holds.
+  scratch.writeScript("bin/flood",
+                      "head -c 300000 /dev/zero | tr '\\0' e >&2\ncat > " + root + "/out\n");
+  scratch.writeScript("bin/deaf", "exit 0\n");  // never reads its input
+  const std::string input(1 << 20, 'x');
+  FedChildResult flood = runFed(root + "/bin/flood", input);
+  EXPECT_EQ(flood.exitCode, 0);
+  EXPECT_EQ(flood.errorText, std::string(MaxChildErrorText, 'e'));
+  EXPECT_EQ(output().size(), input.size());
+  FedChildResult deaf = runFed(root + "/bin/deaf", input);
+  EXPECT_EQ(deaf.startError, 0);
+  EXPECT_EQ(deaf.exitCode, 0);
+}
+
+TEST_F(ChildProcessTest, FedChildFailuresToStartAndTimeOut) {
+  EXPECT_EQ(runFed(root + "/bin/missing", "x").startError, ENOENT);
+  EXPECT_EQ(runFed(root + "/bin/plain", "x").startError, EACCES);
+  scratch.writeScript("bin/slow", "exec sleep 60\n");
+  FedChildResult slow = runFed(root + "/bin/slow", "x", 1);
+  EXPECT_TRUE(slow.timedOut);
+  EXPECT_EQ(slow.exitCode, 128 + SIGKILL);
+}
+
+TEST_F(ChildProcessTest, FedChildGetsNoOtherDescriptorOfOurs) {
+  const int fd = ::open(root.c_str(), O_RDONLY);  // inheritable
+  ASSERT_GE(fd, 3);
+  scratch.writeScript("bin/fds",
+                      "[ -e /proc/self/fd/" + std::to_string(fd) + " ] && echo open >&2; exit 0\n");
+  FedChildResult result = runFed(root + "/bin/fds", "");
+  ::close(fd);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.errorText, "");
+}
+
 }  // namespace

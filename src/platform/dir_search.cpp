@@ -3,18 +3,18 @@
 // give, and the size, are looked up only by examineEntry.
 #include "platform/dir_search.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 
+#include "base/string_utils.h"
 #include "platform/paths.h"
 
 namespace {
 
 /// Names of more than 12 characters cannot be DOS names.
 constexpr std::size_t MaxDosName = 12;
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool startsWithIgnoringCase(const char* name, const std::string& prefix) {
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -98,4 +98,22 @@ bool examineEntry(const DirSearch& search, const DirEntry& entry, int64_t& size)
   }
   size = static_cast<int64_t>(info.st_size);
   return true;
+}
+
+std::vector<std::string> listFolders(const std::string& dosDir) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(hostPath(dosDir).c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* found = ::readdir(dir)) {
+    if (found->d_name[0] == '.') continue;
+    bool folder = found->d_type == DT_DIR;
+    if (found->d_type == DT_UNKNOWN) {
+      struct stat info;
+      folder = ::fstatat(::dirfd(dir), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(info.st_mode);
+    }
+    if (folder) names.push_back(found->d_name);
+  }
+  ::closedir(dir);
+  return names;
 }

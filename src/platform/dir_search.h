@@ -1,11 +1,13 @@
 // Directory search as DOS "find first / find next" gave it: the regular files
 // of one directory matching "*.*" or "base.*", in the directory's own order,
-// with a stat only for the entries a caller actually examines.
+// with a stat only for the entries a caller actually examines; and the
+// folders of a directory, for walking a news spool.
 #pragma once
 
 #include <dirent.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DirEntry {
   std::string name;        ///< at most 12 characters
@@ -36,3 +38,8 @@ void closeSearch(DirSearch& search);
 /// symbolic link to one counts), with its size; false when it is not, or has
 /// vanished since the listing.
 bool examineEntry(const DirSearch& search, const DirEntry& entry, int64_t& size);
+
+/// The folders in a DOS-form directory ("c:\news"), in the directory's own
+/// order, names of any length; not a symbolic link to one (a walk over them
+/// never loops), nor a name beginning with ".". Empty when it cannot be read.
+std::vector<std::string> listFolders(const std::string& dosDir);

@@ -97,4 +97,15 @@ TEST_F(DirSearchTest, RelativeAndRootForms) {
   EXPECT_EQ(listing("s:\\..\\host.*").size(), 2u);
 }
 
+TEST_F(DirSearchTest, FoldersAreListedWithoutLinksOrDotNames) {
+  ASSERT_EQ(::mkdir((root + "/a-folder-name-longer-than-twelve").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((root + "/.dotted").c_str(), 0755), 0);
+  const std::vector<std::string> found = listFolders("s:\\");
+  EXPECT_EQ(std::set<std::string>(found.begin(), found.end()),
+            (std::set<std::string>{"subdir", "host.dir", "a-folder-name-longer-than-twelve"}));
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_TRUE(listFolders("s:\\missing").empty());
+  EXPECT_TRUE(listFolders("s:\\22").empty());  // a file
+}
+
 }  // namespace

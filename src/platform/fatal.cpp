@@ -43,29 +43,18 @@ void flushAndRestore() {
   }
 }
 
-// One line of the sysop's log, the program named in front.
-void writeToStderr(const std::string& line) {
-  const std::string text = std::string(DeliverableName) + ": " + line + "\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to report to
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-bool stderrIsChannel() {
-  return fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel();
-}
+/// A line of the fatal path as the sysop's log gets it: the program named in
+/// front, as every other line of that log.
+std::string logged(const std::string& line) { return std::string(DeliverableName) + ": " + line; }
 
 void writeLines(const std::vector<std::string>& lines) {
   const bool toChannel = fatalState.hooks.writeLine != nullptr &&
                          !(fatalState.hooks.lineIsDead != nullptr && fatalState.hooks.lineIsDead());
-  const bool toStderr = !stderrIsChannel();
+  const bool toStderr =
+      !(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel());
   for (const std::string& line : lines) {
     if (toChannel) fatalState.hooks.writeLine(line);
-    if (toStderr) writeToStderr(line);
+    if (toStderr) writeWarning(logged(line));
   }
 }
 
@@ -114,8 +103,8 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
       fatalState.restoring = true;
       fatalState.hooks.restore();
     }
-    if (!stderrIsChannel()) {
-      for (const std::string& line : lines) writeToStderr(line);
+    if (!(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel())) {
+      for (const std::string& line : lines) writeWarning(logged(line));
     }
     ::_exit(code);
   }
@@ -124,10 +113,6 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
   flushAndRestore();
   std::fflush(nullptr);
   ::_exit(code);
-}
-
-void logForSysop(const std::string& line) {
-  if (!stderrIsChannel()) writeToStderr(line);
 }
 
 void ioFailure(int errnoValue, const std::string& operation, const std::string& dosPath) {
@@ -156,4 +141,15 @@ int pendingSignal() { return fatalState.recordedSignal; }
 void checkPendingSignal() {
   const int number = fatalState.recordedSignal;
   if (number != 0) fatalExit(128 + number);
+}
+
+void writeWarning(const std::string& line) {
+  const std::string text = line + "\n";
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a log that cannot be written is no reason to stop
+    done += static_cast<std::size_t>(n);
+  }
 }

@@ -19,14 +19,9 @@ struct FatalHooks {
 void setFatalHooks(const FatalHooks& hooks);
 
 /// Ends the program: flush, restore the terminal, write each line through the
-/// terminal (and to standard error when that is another file, as
-/// logForSysop does), exit(code).
+/// terminal (and to standard error, the program's name in front, when that is
+/// another file), exit(code).
 [[noreturn]] void fatalExit(int code, const std::vector<std::string>& lines = {});
-
-/// Writes one line for the sysop's log: to standard error, with the
-/// program's name in front ("vantrel: warning: ..."), unless standard error
-/// is the caller's channel (the caller sees what it is meant to see there).
-void logForSysop(const std::string& line);
 
 /// The input/output error report: names the errno, the operation ("opening",
 /// "reading", "writing", ...) and the file as the user knows it (DOS-form
@@ -39,6 +34,11 @@ void logForSysop(const std::string& line);
 void removeOnFailure(const std::string& dosPath);
 /// The files named to removeOnFailure are complete now and stay.
 void forgetRemoveOnFailure();
+
+/// Writes the line and a line end to standard error, the sysop's log, and
+/// nowhere else; a log that cannot be written is passed over. The fatal path
+/// writes its lines there the same way.
+void writeWarning(const std::string& line);
 
 /// The normal end: flush, restore the terminal, exit(code).
 [[noreturn]] void normalExit(int code);

@@ -80,20 +80,6 @@ TEST(Fatal, WithoutHooksOnlyStderr) {
   EXPECT_EQ(result.errors, logged("message"));
 }
 
-TEST(Fatal, SysopLogLinesGoToStderrUnlessItIsTheChannel) {
-  for (bool (*isChannel)() : {no, yes}) {
-    const ChildRun result = runInChild([&] {
-      FatalHooks hooks = allHooks();
-      hooks.stderrIsChannel = isChannel;
-      setFatalHooks(hooks);
-      logForSysop("warning: editor ed not found");
-      return std::string();
-    });
-    EXPECT_EQ(result.output, "");  // never through the channel
-    EXPECT_EQ(result.errors, isChannel == no ? logged("warning: editor ed not found") : "");
-  }
-}
-
 TEST(Fatal, IoFailureNamesErrnoOperationAndFile) {
   struct Case {
     int errnoValue;

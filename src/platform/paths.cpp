@@ -3,6 +3,8 @@
 // among its directory's entries without regard to ASCII case.
 #include "platform/paths.h"
 
+#include "base/string_utils.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <cstdlib>
@@ -14,8 +16,6 @@ bool exists(const std::string& host) {
   struct stat info;
   return ::lstat(host.c_str(), &info) == 0;
 }
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool sameIgnoringCase(const char* a, const std::string& b) {
   std::size_t i = 0;
@@ -31,7 +31,7 @@ std::string slashedWithDrive(const std::string& dosPath) {
   std::string text = dosPath;
   if (text.size() >= 2 && text[1] == ':' &&
       ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) {
-    const char letter = static_cast<char>(text[0] >= 'a' ? text[0] - 'a' + 'A' : text[0]);
+    const char letter = asciiUpper(text[0]);
     const std::string variable = std::string("VANTREL_DRIVE_") + letter;
     const char* root = std::getenv(variable.c_str());
     std::string rest = text.substr(2);
@@ -104,6 +104,12 @@ std::string hostPath(const std::string& dosPath) {
 
 std::string hostPathAsWritten(const std::string& dosPath) {
   return dosPath.empty() ? std::string() : slashedWithDrive(dosPath);
+}
+
+bool isDirectory(const std::string& dosPath) {
+  struct stat info;
+  const std::string host = hostPath(dosPath);
+  return !host.empty() && ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string hostDirectoryOf(const std::string& host) {

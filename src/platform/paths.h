@@ -16,5 +16,9 @@ std::string hostPath(const std::string& dosPath);
 /// as written, without the lookup that finds that out.
 std::string hostPathAsWritten(const std::string& dosPath);
 
+/// True when the DOS-form path names a directory (a symbolic link to one
+/// counts), found as hostPath finds it.
+bool isDirectory(const std::string& dosPath);
+
 /// The directory part of a host path ("." when it has none).
 std::string hostDirectoryOf(const std::string& host);

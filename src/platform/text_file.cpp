@@ -29,7 +29,6 @@
 namespace {
 
 constexpr char CtrlZ = 26;
-constexpr std::size_t MaxLine = 255;
 
 /// Opens host without blocking on a FIFO or a device; only a regular file is
 /// kept, and its status is left in info. -1 with errno set otherwise.
@@ -262,7 +261,7 @@ bool atEndOfText(TextReader& reader) {
   return peekByte(reader) < 0;
 }
 
-std::string readTextLine(TextReader& reader) {
+std::string readTextLine(TextReader& reader, std::size_t keep) {
   skipLfAfterCr(reader);
   std::string line;
   for (int c; (c = peekByte(reader)) >= 0;) {
@@ -272,9 +271,15 @@ std::string readTextLine(TextReader& reader) {
       reader.pendingCr = true;
       break;
     }
-    if (line.size() < MaxLine) line += static_cast<char>(c);
+    if (line.size() < keep) line += static_cast<char>(c);
   }
   return line;
+}
+
+std::vector<std::string> readAllTextLines(TextReader& reader) {
+  std::vector<std::string> lines;
+  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  return lines;
 }
 
 void closeText(TextReader& reader) {
@@ -408,4 +413,13 @@ void removeFile(const std::string& dosPath) {
   if (::unlink(hostPath(dosPath).c_str()) != 0 && errno != ENOENT) {
     ioFailure(errno, "deleting", dosPath);
   }
+}
+
+void makeFolder(const std::string& dosPath) {
+  const std::string host = hostPath(dosPath);
+  if (::mkdir(host.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat info;
+  if (error == EEXIST && ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  ioFailure(error, "creating", dosPath);
 }

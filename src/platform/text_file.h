@@ -34,9 +34,14 @@ bool openText(TextReader& reader, const std::string& dosPath);
 void rewindText(TextReader& reader);
 /// True when no line is left (end of file, or a Ctrl-Z met).
 bool atEndOfText(TextReader& reader);
-/// The next line without its line end, cut to 255 characters; the empty text
-/// at the end of the file. A read error takes the input/output error report.
-std::string readTextLine(TextReader& reader);
+/// Characters of a line that readTextLine keeps.
+inline constexpr std::size_t MaxTextLine = 255;
+/// The next line without its line end, cut to `keep` characters (the rest of
+/// the line is passed over); the empty text at the end of the file. A read
+/// error takes the input/output error report.
+std::string readTextLine(TextReader& reader, std::size_t keep = MaxTextLine);
+/// Every line left in an open file, as readTextLine gives them.
+std::vector<std::string> readAllTextLines(TextReader& reader);
 /// Closes the file; safe to repeat.
 void closeText(TextReader& reader);
 
@@ -104,3 +109,6 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
 
 /// Deletes a file; a missing file is not an error.
 void removeFile(const std::string& dosPath);
+/// Creates a folder (its parent must exist); one that is there already is
+/// not an error. Any other failure takes the error report.
+void makeFolder(const std::string& dosPath);

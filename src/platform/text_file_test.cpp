@@ -306,4 +306,13 @@ TEST_F(TextFileTest, ReadFileBytesAndRemoveFile) {
   EXPECT_EQ(entries(), std::set<std::string>{});
 }
 
+TEST_F(TextFileTest, MakeFolderTakesAnExistingFolderAndReportsAFile) {
+  makeFolder("t:\\Home");
+  makeFolder("t:\\HOME");  // there already, in another spelling
+  EXPECT_EQ(entries(), std::set<std::string>{"Home"});
+  put("plain", "x");
+  EXPECT_EQ(exitCodeOf([] { makeFolder("t:\\plain"); }), EEXIST);
+  EXPECT_EQ(exitCodeOf([] { makeFolder("t:\\missing\\home"); }), ENOENT);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The external editor: the e key of the pager and the reply composer run it
-// on a file, as editorCommand gives it (confined for a caller who is not
-// trusted), on the user's channel.
+// on a file, as editorCommand gives it: the program and its options, confined
+// for a caller who is not trusted (restricted nano, or rnano in place of the
+// built-in default, and no shell).
 #include "reader/editor.h"
 
 #include <string>

@@ -42,8 +42,11 @@ bool isEnvelopeOrTrace(const std::string& line) {
 void showFromNotice(const std::string& altered, const std::string& fromValue) {
   for (int row = 1; row <= 7; ++row) termClearAt(1, row);
   termWriteAt(1, 1, "From: line was changed from");
-  termWriteAt(1, 2, altered + " to");
-  termWriteAt(1, 3, fromValue);
+  termGotoXY(1, 2);
+  termWriteContent(altered);
+  termWrite(" to");
+  termGotoXY(1, 3);
+  termWriteContent(fromValue);
   termWriteAt(1, 4, "and has been changed back.  if you need");
   termWriteAt(1, 5, "to change From:, run as a trusted user.");
   termWriteAt(1, 6, "adding a Reply-To: is probably better");
@@ -51,15 +54,14 @@ void showFromNotice(const std::string& altered, const std::string& fromValue) {
 
 }  // namespace
 
-std::string checkFromLine(const std::string& line, bool& headerEnded, bool notify) {
+std::string restoredFromLine(const std::string& line, bool& headerEnded, bool notify) {
   if (sessionOptions.trusted) return line;
   if (line.empty()) {
     headerEnded = true;
     return line;
   }
   if (headerEnded || !isFromHeader(line)) return line;
-  std::string fromValue = cutText(sessionOptions.userName + "@" + siteConfig.nodeName + " (" +
-                                  sessionOptions.fullName + ")");
+  const std::string fromValue = ownFromValue();
   std::string own = cutText("From: " + fromValue);
   if (line != own && notify) showFromNotice(line, fromValue);
   return own;
@@ -71,7 +73,7 @@ std::vector<std::string> linesToSend(const ReplyDraft& draft,
   bool headerEnded = false;
   if (sessionOptions.trusted) {
     for (const std::string& line : replyLines)
-      sent.push_back(checkFromLine(line, headerEnded, notify));
+      sent.push_back(restoredFromLine(line, headerEnded, notify));
     return sent;
   }
   // The envelope and trace lines say who sent the mail: always the program's.
@@ -94,7 +96,7 @@ std::vector<std::string> linesToSend(const ReplyDraft& draft,
         fromSeen = true;
       }
     }
-    sent.push_back(checkFromLine(line, headerEnded, notify));
+    sent.push_back(restoredFromLine(line, headerEnded, notify));
   }
   if (!fromSeen) sent.push_back(ownFromLine(draft));
   return sent;

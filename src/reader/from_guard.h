@@ -9,7 +9,7 @@
 
 /// The line to send in place of a reply line; restores an altered From: line
 /// for a user who is not trusted (notice shown when notify is set).
-std::string checkFromLine(const std::string& line, bool& headerEnded, bool notify);
+std::string restoredFromLine(const std::string& line, bool& headerEnded, bool notify);
 
 /// The lines to send for the lines of a reply file. For a user who is not
 /// trusted: the draft's lines 1 to 4 replace the envelope and trace lines the

@@ -9,6 +9,7 @@
 #include "base/build_profile.h"
 #include "scan/article_table.h"
 #include "state/kill_file.h"
+#include "support/kill_placements.h"
 #include "support/state_fixture.h"
 
 using state_fixture::currentGroup;
@@ -57,44 +58,19 @@ class KillPrompt : public state_fixture::ScratchHome {
   }
 };
 
+// The placements the end-to-end kill test answers in the program too.
 TEST_F(KillPrompt, EntryIsPlacedByItsScope) {
-  struct Case {
-    const char* before;  // nullptr: no kill file
-    const char* group;
-    const char* field;
-    const char* value;
-    bool allGroups;
-    const char* after;
-  } cases[] = {
-      // For all groups: one new first line, nothing in the section.
-      {"Newsgroups: g\r\nSubject: y\r\n", "g", "Subject", "x", true,
-       "Subject: x\r\nNewsgroups: g\r\nSubject: y\r\n"},
-      // For this group: right after the group's section line.
-      {"Newsgroups: g\r\nSubject: y\r\n", "g", "Subject", "x", false,
-       "Newsgroups: g\r\nSubject: x\r\nSubject: y\r\n"},
-      // After every section line of the group.
-      {"Newsgroups: g\r\nA\r\nNewsgroups: g\r\n", "g", "From", "bob", false,
-       "Newsgroups: g\r\nFrom: bob\r\nA\r\nNewsgroups: g\r\nFrom: bob\r\n"},
-      // No section for the group: a new one at the end; a list names no group.
-      {"# note\nNewsgroups: g, h\nSubject: y\n", "g", "Subject", "x", false,
-       "# note\r\nNewsgroups: g, h\r\nSubject: y\r\nNewsgroups: g\r\nSubject: x\r\n"},
-      {"", "g", "Subject", "x", false, "Newsgroups: g\r\nSubject: x\r\n"},
-      // No kill file: created.
-      {nullptr, "g", "Subject", "x", false, "Newsgroups: g\r\nSubject: x\r\n"},
-      {nullptr, "g", "Subject", "x", true, "Subject: x\r\n"},
-      {nullptr, "g", "From", "", false, "Newsgroups: g\r\nFrom: \r\n"},
-  };
-  for (const Case& c : cases) {
+  for (const test_support::KillPlacement& c : test_support::KillPlacements) {
     std::filesystem::remove(home("kill"));
     if (c.before != nullptr) writeHome("kill", c.before);
-    startIn(c.group);
-    std::string field = c.field, value = c.value;
-    bool all = c.allGroups;
-    std::string shown = captureOutput([&] { addKillEntry(field, value, all, currentGroup); });
-    EXPECT_TRUE(holds(shown, "Updating kill file..."));
-    EXPECT_EQ(readHome("kill"), c.after) << (c.before ? c.before : "(none)");
-    EXPECT_TRUE(killState.killFilePresent);
-    EXPECT_FALSE(killState.killInMemory);
+    startIn(test_support::KillGroup);
+    fillTable({{test_support::KillSubject, test_support::KillAuthor}});
+    const uint8_t key = static_cast<uint8_t>(c.answer);
+    std::string shown = captureOutput([&] { applyKillAnswer(1, key); });
+    EXPECT_TRUE(holds(shown, "Updating kill file...")) << c.name;
+    EXPECT_EQ(readHome("kill"), c.after) << c.name;
+    EXPECT_TRUE(killState.killFilePresent) << c.name;
+    EXPECT_FALSE(killState.killInMemory) << c.name;
   }
 }
 

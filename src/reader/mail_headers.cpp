@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/string_utils.h"
 #include "config/site_config.h"
 
 namespace {
@@ -17,28 +18,17 @@ int shortYear(const LocalTime& now) { return now.year % 100; }
 
 }  // namespace
 
-std::string zeroPadded(int16_t n, int width) {
-  std::string text = std::to_string(n);
-  if (width > static_cast<int>(text.size()))
-    text.insert(0, static_cast<size_t>(width) - text.size(), '0');
-  return text;
-}
-
 std::string timeText(const LocalTime& now) {
   return zeroPadded(static_cast<int16_t>(now.hour), 2) + ":" +
          zeroPadded(static_cast<int16_t>(now.minute), 2) + ":" +
          zeroPadded(static_cast<int16_t>(now.second), 2);
 }
 
-std::string timeText() { return timeText(localNow()); }
-
 std::string compactTimeText(const LocalTime& now) {
   return zeroPadded(static_cast<int16_t>(now.hour), 2) +
          zeroPadded(static_cast<int16_t>(now.minute), 2) +
          zeroPadded(static_cast<int16_t>(now.second), 2);
 }
-
-std::string compactTimeText() { return compactTimeText(localNow()); }
 
 std::string dayName(const LocalTime& now) {
   // The clock never gives a day outside 0..6; guard anyway so a bad record
@@ -47,22 +37,16 @@ std::string dayName(const LocalTime& now) {
   return kDayNames[now.weekday];
 }
 
-std::string dayName() { return dayName(localNow()); }
-
 std::string monthName(const LocalTime& now) {
   if (now.month < 1 || now.month > 12) return "";
   return kMonthNames[now.month - 1];
 }
-
-std::string monthName() { return monthName(localNow()); }
 
 std::string mailDateText(const LocalTime& now) {
   return dayName(now).substr(0, 3) + ", " + std::to_string(now.day) + " " +
          monthName(now).substr(0, 3) + " " + zeroPadded(static_cast<int16_t>(shortYear(now)), 2) +
          " " + timeText(now) + " " + siteConfig.timeZone;
 }
-
-std::string mailDateText() { return mailDateText(localNow()); }
 
 std::string messageIdText(const LocalTime& now) {
   std::string id = "<";
@@ -89,8 +73,6 @@ std::string messageIdText(const LocalTime& now) {
   id += "@" + siteConfig.nodeName + ">";
   return id;
 }
-
-std::string messageIdText() { return messageIdText(localNow()); }
 
 char randomDigit() { return static_cast<char>('0' + randomBelow(10)); }
 

@@ -1,5 +1,5 @@
-// Small text makers for mail headers: zero-padded numbers, the time and date
-// in mail form, new Message-IDs and the site part of a mail address.
+// Small text makers for mail headers: the time and date in mail form, new
+// Message-IDs and the site part of a mail address.
 #pragma once
 
 #include <cstdint>
@@ -7,38 +7,22 @@
 
 #include "platform/environment.h"
 
-/// Decimal text of n ("-" in front when negative), then "0" put in front
-/// until it has at least width characters: (-5, 4) gives "00-5".
-std::string zeroPadded(int16_t n, int width);
-
 /// "hh:mm:ss" for the given time.
 std::string timeText(const LocalTime& now);
-/// "hh:mm:ss" for the clock's time.
-std::string timeText();
 /// "hhmmss" for the given time.
 std::string compactTimeText(const LocalTime& now);
-/// "hhmmss" for the clock's time.
-std::string compactTimeText();
 
 /// The full English name of the given day of the week ("Sunday" ...).
 std::string dayName(const LocalTime& now);
-/// The full English name of today's day of the week.
-std::string dayName();
 /// The full English name of the given month ("January" ...).
 std::string monthName(const LocalTime& now);
-/// The full English name of the current month.
-std::string monthName();
 
 /// The Date: header text for the given time: "Tue, 3 Nov 92 14:05:09 MST".
 std::string mailDateText(const LocalTime& now);
-/// The Date: header text for the clock's time.
-std::string mailDateText();
 
 /// A new Message-ID for the given time, drawing three random characters:
 /// "<921103.140509.4k7.vantrel.w164w@node>".
 std::string messageIdText(const LocalTime& now);
-/// A new Message-ID for the clock's time.
-std::string messageIdText();
 
 /// A random character from "0" to "9".
 char randomDigit();

@@ -35,18 +35,6 @@ struct ConfigGuard {
 
 }  // namespace
 
-TEST(MailValues, ZeroPadded) {
-  struct Case {
-    int16_t n;
-    int width;
-    const char* text;
-  } cases[] = {
-      {7, 2, "07"},  {123, 2, "123"},       {0, 4, "0000"}, {-5, 4, "00-5"},
-      {42, 0, "42"}, {-32768, 3, "-32768"}, {0, 0, "0"},    {32767, 7, "0032767"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(zeroPadded(c.n, c.width), c.text) << c.n << "," << c.width;
-}
-
 TEST(MailValues, TimeTexts) {
   LocalTime t = makeTime(1992, 11, 3, 2, 9, 3, 7);
   EXPECT_EQ(timeText(t), "09:03:07");

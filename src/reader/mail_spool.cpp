@@ -12,6 +12,10 @@
 // - outbox\<host>.<n>: a copy of the mail with CR LF line ends, its envelope
 //   line without " remote from <uucpname>" and without the trace lines.
 // Every file is created whole under a name that must be free.
+//
+// With the static file's mailer key set to uux or sendmail, the site's own
+// mail program takes the mail instead of the job files (see mailer.h); the
+// outbox copy is written the same way once it has taken it.
 #include "reader/mail_spool.h"
 
 #include <sys/stat.h>
@@ -30,6 +34,9 @@
 #include "platform/text_file.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
+#include "reader/mailer.h"
+#include "reader/reply_mime.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -103,10 +110,7 @@ std::vector<std::string> readReplyFile() {
   const std::string path = replyFilePath();
   TextReader reader;
   if (!openText(reader, path)) ioFailure(errno, "opening", path);
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  closeText(reader);
-  return lines;
+  return readAllTextLines(reader);
 }
 
 // Creates one job file. It is removed again if the program fails before the
@@ -129,6 +133,34 @@ void writeOutboxCopy(const std::string& recipient, const std::vector<std::string
     if (!nameTaken(path) && publishNewFile(path, lines, LineEnd::CrLf)) return;
   }
   ioFailure(EEXIST, "creating", base + "." + intToText(extension));
+}
+
+// The job files for the lines sent, the command file last.
+void queueJob(const ReplyDraft& draft, const std::vector<std::string>& sent) {
+  const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
+  const std::string stem = jobDirectory() + jobText;
+  createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
+  createJobFile(stem + ".DAT", sent, LineEnd::Lf);
+  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
+  forgetRemoveOnFailure();
+}
+
+// The site's mail program takes the lines sent: uux the data file's text for
+// rmail at the smart host, a sendmail the same without the UUCP envelope
+// line. False when it did not take them; the sysop's log then says why.
+bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent) {
+  const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
+  const bool uux = siteConfig.mailer == MailerForm::Uux;
+  const MailerCall call =
+      uux ? uuxCall(options, siteConfig.smartHost, draft.recipient)
+          : sendmailCall(siteConfig.sendmailPath, options,
+                         sessionOptions.userName + "@" + siteConfig.nodeName, draft.recipient);
+  const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
+  if (!outcome.sent) {
+    termSysopLog("mail from " + sessionOptions.userName + " to " + draft.recipient + " not sent:");
+    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
+  }
+  return outcome.sent;
 }
 
 }  // namespace
@@ -199,20 +231,15 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
                   ".XQT 0666")};
 }
 
-std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines) {
-  std::vector<std::string> lines = sentLines;
-  makeOutboxLines(lines);
-  return lines;
-}
-
-void spoolReply(const ReplyDraft& draft) {
-  std::vector<std::string> sent = linesToSend(draft, readReplyFile(), true);
-  const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
-  const std::string stem = jobDirectory() + jobText;
-  createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
-  createJobFile(stem + ".DAT", sent, LineEnd::Lf);
-  createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
-  forgetRemoveOnFailure();
+bool spoolReply(const ReplyDraft& draft) {
+  std::vector<std::string> sent =
+      withMimeHeaders(linesToSend(draft, readReplyFile(), true), termCharset());
+  if (siteConfig.mailer == MailerForm::UucpSpool) {
+    queueJob(draft, sent);
+  } else if (!handToMailer(draft, sent)) {
+    return false;
+  }
   makeOutboxLines(sent);
   writeOutboxCopy(draft.recipient, sent);
+  return true;
 }

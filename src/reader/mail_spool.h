@@ -1,6 +1,6 @@
 // Outgoing mail: a finished reply becomes a UUCP job for the smart host
-// (execute, data and command file under one sequence number) and a copy in
-// the outbox directory.
+// (execute, data and command file under one sequence number), or goes to the
+// site's mail program, and a copy in the outbox directory.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,12 @@
 
 #include "reader/reply_draft.h"
 
-/// Queues the reply file as a mail job for draft.recipient and writes the
-/// outbox copy. Any file that cannot be written takes the error report;
-/// a job that is not complete never has its command file.
-void spoolReply(const ReplyDraft& draft);
+/// Queues the reply file as a mail job for draft.recipient, or hands it to
+/// the site's mail program (the static file's mailer key), and writes the
+/// outbox copy. Any file that cannot be written takes the error report; a
+/// job that is not complete never has its command file. False, with nothing
+/// sent and no outbox copy, when the mail program did not take the mail.
+bool spoolReply(const ReplyDraft& draft);
 
 /// The next free job number from the sequence file, which is left holding
 /// the number after it. A missing file or one that does not start with a
@@ -30,6 +32,3 @@ std::string jobDirectory();
 std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient);
 /// The two lines of the command file of job S.
 std::vector<std::string> commandFileLines(const std::string& jobText);
-/// The outbox copy of the lines sent: envelope without its " remote from"
-/// part, trace lines left out, the rest as they are.
-std::vector<std::string> outboxLines(const std::vector<std::string>& sentLines);

@@ -1,7 +1,9 @@
-// The article pager. The article file is shown as it lies on disk, line by
-// line; the screen scrolls, and the cursor is placed only for prompts. Every
-// move back reopens the file by its path and skips lines from its start, so
-// only one line is ever held and an edited file is shown in its new form.
+// The article pager. The article file is shown line by line as the article
+// view gives it (article_view.h: a wire-format file without its marks,
+// headers decoded, a MIME body decoded, all in the caller's charset); the
+// screen scrolls, and the cursor is placed only for prompts. Every move back
+// reopens the file by its path and skips lines from its start, so an edited
+// file is shown in its new form.
 //
 // The w command writes a copy of the article's lines, each ended by CR LF,
 // at the end of the file named (which is created when it does not exist).
@@ -16,12 +18,16 @@
 #include "config/command_line.h"
 #include "config/site_config.h"
 #include "platform/paths.h"
+#include "reader/article_text.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
+#include "terminal/content_filter.h"
+#include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
+#include "text/cell_width.h"
 
 namespace {
 
@@ -35,27 +41,24 @@ constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kil
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
-bool articleAtEnd(PagerState& state) {
-  return !state.articleOpen || atEndOfText(state.articleFile);
-}
+bool articleAtEnd(PagerState& state) { return articleViewAtEnd(state.article); }
 
 /// Opens the article again from its first line, by its path, so that a file
 /// changed on disk is read as it is now.
 void reopenArticle(PagerState& state) {
-  if (state.articleOpen) closeText(state.articleFile);
-  state.articleOpen = openText(state.articleFile, state.articlePath);
+  openArticleView(state.article, state.articlePath, termCharset());
 }
 
-void closeArticle(PagerState& state) {
-  if (state.articleOpen) closeText(state.articleFile);
-  state.articleOpen = false;
-}
+void closeArticle(PagerState& state) { closeArticleView(state.article); }
 
 /// Reads the next line into currentLine.
-void readArticleLine(PagerState& state) { state.currentLine = readTextLine(state.articleFile); }
+void readArticleLine(PagerState& state) { state.currentLine = nextArticleViewLine(state.article); }
 
 /// Writes currentLine as the screen shows it.
-void showCurrentLine(PagerState& state) { termWriteLn(displayLine(state.currentLine)); }
+void showCurrentLine(PagerState& state) {
+  termWriteContent(displayLine(state.currentLine, termCharset()));
+  termNewLine();
+}
 
 /// The parts of a DOS path text between its "\" separators.
 std::vector<std::string> pathParts(const std::string& path) {
@@ -90,8 +93,7 @@ int showArticle(int index) {
       cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
 
   // An article that vanished since the scan listed it is simply not shown.
-  state.articleOpen = openText(state.articleFile, state.articlePath);
-  if (!state.articleOpen) return state.step;
+  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
   state.articleDone = false;
 
   while (!state.articleDone) {
@@ -197,27 +199,14 @@ void scrollForward(PagerState& state, int n) {
   }
 }
 
-std::string displayLine(const std::string& text) {
-  std::string trimmed = trimRight(text);
+std::string displayLine(const std::string& text, TermCharset charset) {
+  std::string trimmed = trimRight(contentSafeText(expandTabs(text, charset), charset));
   // The 80th column is never reached: a terminal would wrap or scroll there.
-  if (trimmed.size() >= 80) return trimmed.substr(0, 78) + "<";
+  if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
   return trimmed;
 }
 
-void writeHelpHeading() {
-  termWriteAt(1, 1, "vantrel v0.9 - newsreader-under-development");
-  const std::string& site = siteConfig.organization;
-  const std::string contact = "vantrel - for help, ask the sysop of " +
-                              (site.empty() ? std::string("this site") : site);
-  // The 80th column is never reached, as on every other row.
-  termWriteAt(1, 2, contact.substr(0, 79));
-}
-
 void showPagerHelp(PagerState& state) {
-  struct HelpRow {
-    int row;
-    const char* text;
-  };
   static constexpr HelpRow rows[] = {
       {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
       {5, "u - back 1 page"},
@@ -229,12 +218,8 @@ void showPagerHelp(PagerState& state) {
       {11, "e - edit article on disk"},
       {12, "w - write article to a file"},
       {20, "? - help"},
-      {22, "press any key to return"},
   };
-  termClearScreen();
-  writeHelpHeading();
-  for (const HelpRow& row : rows) termWriteAt(1, row.row, row.text);
-  termReadKeyPress();
+  showHelpPage(rows, siteConfig.organization);
   termClearScreen();
   redisplayTo(state, 0);
 }
@@ -282,17 +267,21 @@ void writeArticleToFile(PagerState& state) {
     // The lines are counted first and exactly that many copied, so that a
     // name that is the article file itself cannot make the copy chase its
     // own end for ever.
+    // The article is copied as it is stored, not as it is shown.
     int32_t lineCount = 0;
-    for (reopenArticle(state); !articleAtEnd(state); ++lineCount) readArticleLine(state);
+    ArticleText stored;
+    bool readable = openArticleText(stored, state.articlePath);
+    for (; readable && !atEndOfArticle(stored); ++lineCount) readArticleLine(stored);
     TextWriter writer;
     // An existing file is extended; a missing one is created, never emptied.
     bool opened =
-        state.articleOpen && (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
-                              openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
+        readable && (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
+                     openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
     if (opened) {
-      reopenArticle(state);
-      for (int32_t line = 0; line < lineCount && !articleAtEnd(state); ++line) {
-        writeTextLine(writer, readTextLine(state.articleFile));
+      closeArticleText(stored);
+      openArticleText(stored, state.articlePath);
+      for (int32_t line = 0; line < lineCount && !atEndOfArticle(stored); ++line) {
+        writeTextLine(writer, readArticleLine(stored));
       }
       closeTextWriter(writer);
       // The article comes back right after: say first that the file has it.

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "platform/text_file.h"
+#include "reader/article_view.h"
 
 /// The working record of one showArticle call.
 struct PagerState {
   int16_t articleIndex = 0;  ///< the table row shown
   std::string currentLine;   ///< the line last read
   std::string articlePath;   ///< groupDir + groupDirSuffix + fileName
-  TextReader articleFile;    ///< open while the article is shown
-  bool articleOpen = false;  ///< articleFile holds the article now
+  ArticleView article;       ///< the article as shown, open while it is shown
   int16_t lineCounter = 0;   ///< number of the last line shown, for u
   int16_t pageLines = 0;     ///< lines shown since the screen was cleared
   bool articleDone = false;  ///< leave this article
@@ -31,11 +31,10 @@ void pagerCommand(PagerState& state);
 void redisplayTo(PagerState& state, int n);
 /// Shows up to n further lines, or ends the article at the end of the file.
 void scrollForward(PagerState& state, int n);
-/// The screen text of an article line: trailing blanks cut, 78 + "<" from 80 on.
-std::string displayLine(const std::string& text);
-/// Rows 1 and 2 of both help pages: the program, and whom to ask for help
-/// (the sysop of the site the static file's "organ" names).
-void writeHelpHeading();
+/// The screen text of an article line (in the terminal charset): tabs
+/// expanded, controls as stand-ins, trailing blanks cut, and from 80 cells
+/// on the first 78 cells and "<".
+std::string displayLine(const std::string& text, TermCharset charset);
 /// The ? command: the help page, then the article again from its top.
 void showPagerHelp(PagerState& state);
 /// The w command: appends the article to a named file (created when missing).

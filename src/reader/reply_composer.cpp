@@ -16,6 +16,7 @@
 #include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
+#include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
@@ -30,19 +31,22 @@ namespace {
 // An article that has vanished meanwhile, or that can no longer be read (made
 // unreadable, or replaced by a directory or a FIFO, which do not open as
 // text files), simply gives no quoted lines, as the pager ends it.
+// The lines quoted are the body as the pager shows it: decoded, in the
+// caller's charset, which the reply is then sent in.
 void quoteBody(TextWriter& reply, const std::string& articlePath) {
-  TextReader article;
-  if (!openText(article, articlePath)) {
+  ArticleView article;
+  if (!openArticleView(article, articlePath, termCharset())) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ||
         errno == EACCES || errno == EPERM)
       return;
     ioFailure(errno, "opening", articlePath);
   }
   bool bodyStarted = false;
-  while (!bodyStarted && !atEndOfText(article)) bodyStarted = readTextLine(article).empty();
-  while (bodyStarted && !atEndOfText(article))
-    writeTextLine(reply, cutText("> " + readTextLine(article)));
-  closeText(article);
+  while (!bodyStarted && !articleViewAtEnd(article))
+    bodyStarted = nextArticleViewLine(article).empty();
+  while (bodyStarted && !articleViewAtEnd(article))
+    writeTextLine(reply, cutText("> " + nextArticleViewLine(article)));
+  closeArticleView(article);
 }
 
 // Appends the signature file, behind "-- " unless it starts with that line.
@@ -55,12 +59,6 @@ void appendSignature(TextWriter& reply) {
   closeText(signature);
 }
 
-// What the prompt row says after a reply was spooled, and when the editor
-// could not be started; each waits for a key.
-constexpr const char* SentNotice = "reply sent - press any key ";
-constexpr const char* EditorFailedNotice =
-    "the editor could not be started - nothing sent - press any key ";
-
 // The send, edit or quit question; only "s", "e" or "q" answers it.
 char askSendEditQuit() {
   for (;;) {
@@ -71,21 +69,23 @@ char askSendEditQuit() {
   }
 }
 
+// A notice on the prompt row, held until a key is pressed: the screen is
+// redrawn right after, and the user must see why nothing went.
+void showNotice(const std::string& text) {
+  termClearAt(1, PromptRow);
+  termWrite(text, " - press any key ");
+  termReadKeyPress();
+}
+
 // "s": spools the reply, unless its address cannot be handed on.
 void sendReply(const ReplyDraft& draft) {
   if (!usableRecipient(draft.recipient)) {
-    // The screen is redrawn right after; wait so the user sees why.
-    termClearAt(1, PromptRow);
-    termWrite("that address cannot be used - nothing sent - press any key ");
-    termReadKeyPress();
+    showNotice("that address cannot be used - nothing sent");
     return;
   }
   termWriteLn("send");
-  spoolReply(draft);
-  // The article comes back right after: say first that the reply is on its way.
-  termClearAt(1, PromptRow);
-  termWrite(SentNotice);
-  termReadKeyPress();
+  // The article comes back right after: the caller learns first how it went.
+  showNotice(spoolReply(draft) ? "reply sent" : "mail could not be sent - your reply is kept");
 }
 
 }  // namespace
@@ -99,10 +99,10 @@ std::string replyAddress(const std::string& articlePath) {
 
 void startDraft(ReplyDraft& draft, const std::string& articlePath) {
   std::string subject = findHeader(articlePath, "subject:");
-  draft.replySubject = cutText(subject.compare(0, 4, "Re: ") == 0 ? subject : "Re: " + subject);
+  draft.replySubject =
+      cutText(hasReplyPrefix(subject) ? subject : std::string(ReplyPrefix) + subject);
   draft.articleMessageId = cutText(findHeader(articlePath, "message-id:"));
-  draft.fromValue = cutText(sessionOptions.userName + "@" + siteConfig.nodeName + " (" +
-                            sessionOptions.fullName + ")");
+  draft.fromValue = ownFromValue();
 }
 
 void settleRecipient(ReplyDraft& draft, const std::string& answer, const std::string& address) {
@@ -186,9 +186,7 @@ void composeReply(const std::string& articlePath) {
     if (runEditor(replyFilePath()) != 0) {
       // Nothing the caller could have written: nothing is sent, and the
       // reply file stays as it is.
-      termClearAt(1, PromptRow);
-      termWrite(EditorFailedNotice);
-      termReadKeyPress();
+      showNotice("the editor could not be started - nothing sent");
       return;
     }
     char answer = askSendEditQuit();

@@ -259,8 +259,8 @@ TEST_F(ReplyComposer, CheckFromLineLeavesATrustedUsersLinesAlone) {
   sessionOptions.trusted = true;
   bool headerEnded = false;
   std::string output = captureOutput([&] {
-    EXPECT_EQ(checkFromLine("From: mallory@evil", headerEnded, true), "From: mallory@evil");
-    EXPECT_EQ(checkFromLine("", headerEnded, true), "");
+    EXPECT_EQ(restoredFromLine("From: mallory@evil", headerEnded, true), "From: mallory@evil");
+    EXPECT_EQ(restoredFromLine("", headerEnded, true), "");
   });
   EXPECT_EQ(output, "");
 }
@@ -289,10 +289,10 @@ TEST_F(ReplyComposer, CheckFromLineRestoresAnUntrustedUsersFromLine) {
   for (const Case& c : cases) {
     bool headerEnded = c.ended;
     std::string quiet =
-        captureOutput([&] { EXPECT_EQ(checkFromLine(c.line, headerEnded, false), c.sent); });
+        captureOutput([&] { EXPECT_EQ(restoredFromLine(c.line, headerEnded, false), c.sent); });
     EXPECT_EQ(quiet, "") << c.line;
     EXPECT_EQ(headerEnded, c.ended);
-    std::string shown = captureOutput([&] { checkFromLine(c.line, headerEnded, true); });
+    std::string shown = captureOutput([&] { restoredFromLine(c.line, headerEnded, true); });
     EXPECT_EQ(shown.find("From: line was changed from") != std::string::npos, c.altered) << c.line;
     if (c.altered) {
       EXPECT_NE(shown.find(c.line + " to"), std::string::npos);
@@ -303,7 +303,7 @@ TEST_F(ReplyComposer, CheckFromLineRestoresAnUntrustedUsersFromLine) {
     }
   }
   bool headerEnded = false;
-  EXPECT_EQ(checkFromLine("", headerEnded, true), "");
+  EXPECT_EQ(restoredFromLine("", headerEnded, true), "");
   EXPECT_TRUE(headerEnded);
 }
 

@@ -15,5 +15,7 @@ struct ReplyDraft {
   std::string envelopeLines[4];  ///< lines 1 to 4 as the program wrote them
 };
 
+/// The user's own From: value: userName@nodeName (fullName), cut to 255.
+std::string ownFromValue();
 /// tempDir + "\" + userName + ".mai".
 std::string replyFilePath();

@@ -3,17 +3,6 @@
 
 #include "base/string_utils.h"
 
-namespace {
-
-/// Decimal text of n with "0" added in front until it is width long.
-std::string zeroFilled(int32_t n, std::size_t width) {
-  std::string text = intToText(n);
-  while (text.size() < width) text.insert(text.begin(), '0');
-  return text;
-}
-
-}  // namespace
-
 int16_t takeNumber(std::string& text) {
   std::size_t at = 0;
   while (at < text.size() && !(text[at] >= '0' && text[at] <= '9')) ++at;
@@ -49,6 +38,6 @@ ShortString<8> dateKeyOf(const std::string& dateValue) {
   rest = trimLeft(dropFirst(rest, 4));
   int16_t year = takeNumber(rest);
   if (year < 100) year = static_cast<int16_t>(year + 1900);
-  key.assign(zeroFilled(year, 4) + zeroFilled(monthNumber(month), 2) + zeroFilled(day, 2));
+  key.assign(zeroPadded(year, 4) + zeroPadded(monthNumber(month), 2) + zeroPadded(day, 2));
   return key;
 }

@@ -9,6 +9,8 @@
 // characters of a line are kept (the rest of the line is passed over).
 #include "scan/article_header.h"
 
+#include "text/encoded_words.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -19,14 +21,11 @@ HeaderCache headerCache;
 
 namespace {
 
-/// Upper-cases the ASCII letters a..z only.
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 /// True when the line begins with name, ignoring the case of ASCII letters.
 bool startsWithName(std::string_view line, const std::string& name) {
   if (line.size() < name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (upperAscii(line[i]) != upperAscii(name[i])) return false;
+    if (asciiLower(line[i]) != asciiLower(name[i])) return false;
   return true;
 }
 
@@ -143,6 +142,12 @@ ShortString<20> authorText(const std::string& fromValue) {
   ShortString<20> text;
   text.assign(name);
   return text;
+}
+
+std::string authorShownText(const std::string& fromValue, TermCharset charset) {
+  std::string name = personalNameOf(fromValue);
+  if (name.empty()) name = addressOf(fromValue);
+  return decodeHeaderValue(name, charset);
 }
 
 void referencesDepth(const std::string& dosPath, int16_t& depth) {

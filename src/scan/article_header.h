@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/short_string.h"
+#include "text/charset.h"
 
 /// Bytes of an article examined for its headers.
 inline constexpr int16_t HeaderBufferSize = 2048;
@@ -35,6 +36,9 @@ std::string personalNameOf(const std::string& value);
 
 /// The author column text: the personal name, else the address, cut to 20.
 ShortString<20> authorText(const std::string& fromValue);
+/// The author column as the screen shows it: the personal name, else the
+/// address, its encoded words decoded, in the terminal charset (not cut).
+std::string authorShownText(const std::string& fromValue, TermCharset charset);
 
 /// The value of the first header named `name` (lower case, with its colon)
 /// in the file at dosPath, continuation lines joined; empty when absent.

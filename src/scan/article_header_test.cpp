@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/test_inputs.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(ArticleHeader, RealHeadsReadAsThePlainRulesSay) {
   // turned to CR LF and to CR alone, each header asked for by the scan and
   // the reply composer and a few more.
   const std::string spool = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
-  if (!std::filesystem::is_directory(spool)) GTEST_SKIP() << "no article corpus at " << spool;
+  VANTREL_NEEDS_CORPUS(spool);
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(spool))
     if (e.is_regular_file() &&

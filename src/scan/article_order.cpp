@@ -83,7 +83,7 @@ void exchangeSort(IndexList& list, int s, int e, const Key* key) {
 void buildNewOrder(const IndexList& byDate, const IndexList& bySubject, IndexList& newOrder, int n,
                    const RowRanks& ranks) {
   const IndexList& subjectRank = ranks.bySubject;
-  // Within a group rows a, b stand in order (inThreadOrder) when a's depth is
+  // Within a group rows a, b stand in order when a's depth is
   // smaller, or equal with a date key not later: the order of the pair
   // (depth, date rank), which one number holds since ranks stay below 1024.
   static_assert(MaxArticles < 1024, "a date rank fits below the depth in a thread key");
@@ -121,12 +121,6 @@ void moveRows(IndexList& newOrder, IndexList& newPosition, int n) {
 }
 
 }  // namespace
-
-bool inThreadOrder(int a, int b) {
-  int16_t depthA = articleTable.threadDepth[a];
-  int16_t depthB = articleTable.threadDepth[b];
-  return depthA < depthB || (depthA == depthB && rowDateKey(a) <= rowDateKey(b));
-}
 
 void orderArticles() {
   int n = articleTable.count;

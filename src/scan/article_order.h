@@ -5,7 +5,3 @@
 
 /// Reorders rows 1..count in place; count and selected stay as they are.
 void orderArticles();
-
-/// True when rows a and b of one subject group may stand in this order:
-/// smaller depth first, then the earlier (or equal) date key.
-bool inThreadOrder(int a, int b);

@@ -111,6 +111,10 @@ TEST(ArticleOrder, WorkedExamples) {
       {"depth before date within a group",
        {{"t", 2, "19930101"}, {"t", 1, "19930105"}, {"t", 0, "19930109"}},
        {3, 2, 1}},
+      // Rows equal in depth and date stand as the exchange sort leaves them.
+      {"within a group by depth, then date",
+       {{"s", 0, "19930402"}, {"s", 1, "19930401"}, {"s", 0, "19930402"}, {"s", 0, "19930401"}},
+       {4, 3, 1, 2}},
   };
   for (const Case& c : cases) {
     loadRows(c.rows);
@@ -154,14 +158,4 @@ TEST(ArticleOrder, RandomTablesMatchThePlainProcedure) {
     orderArticles();
     ASSERT_EQ(orderedRows(), referenceOrder(rows)) << "round " << round << ", " << n << " rows";
   }
-}
-
-TEST(ArticleOrder, InThreadOrderComparesDepthThenDate) {
-  loadRows(
-      {{"s", 0, "19930402"}, {"s", 1, "19930401"}, {"s", 0, "19930402"}, {"s", 0, "19930401"}});
-  EXPECT_TRUE(inThreadOrder(1, 2));
-  EXPECT_FALSE(inThreadOrder(2, 1));
-  EXPECT_TRUE(inThreadOrder(1, 3));  // equal rows may stand either way
-  EXPECT_TRUE(inThreadOrder(3, 1));
-  EXPECT_FALSE(inThreadOrder(1, 4));
 }

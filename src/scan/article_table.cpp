@@ -39,6 +39,8 @@ void swapArticles(int i, int j) {
   exchange(articleTable.threadDepth[i], articleTable.threadDepth[j]);
   exchange(articleTable.sizeKb[i], articleTable.sizeKb[j]);
   exchange(articleAuthor(i), articleAuthor(j));
+  articleTable.subjectShown[i].swap(articleTable.subjectShown[j]);
+  articleTable.authorShown[i].swap(articleTable.authorShown[j]);
 }
 
 void resetArticleTable(const std::string& group, const std::string& directory) {

@@ -20,6 +20,10 @@ struct ArticleTable {
   int16_t threadDepth[MaxArticles + 1] = {};
   int16_t sizeKb[MaxArticles + 1] = {};
   ShortString<70> subject[MaxArticles + 1];
+  /// The subject (its "Re: "s taken off) and the author as the screen shows
+  /// them: encoded words decoded, in the terminal charset, not yet cut.
+  std::string subjectShown[MaxArticles + 1];
+  std::string authorShown[MaxArticles + 1];
   bool selected[MaxArticles + 1] = {};
   ShortString<14>* fileNameBlock = nullptr;  ///< MaxArticles entries of 15 bytes
   ShortString<20>* authorBlock = nullptr;    ///< MaxArticles entries of 21 bytes

@@ -1,5 +1,9 @@
-// The group scan: one pass over the group directory's listing, in the
-// directory's own order, collecting the articles above the last-read number.
+// The group scan: one pass over the group directory's listing keeps the
+// lowest-numbered entries above the last-read number (new_entries.h); they
+// are then examined in ascending number order until the table is full. Only
+// when the kill file or the cross-post rule passed over so many of them that
+// the table still has room, and the listing held more, is the directory
+// listed again for the entries after the last one examined.
 #include "scan/group_scan.h"
 
 #include <cstdint>
@@ -9,15 +13,18 @@
 #include "scan/article_date.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
+#include "scan/new_entries.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
+#include "text/encoded_words.h"
 
 namespace {
 
 /// What the headers of one new article gave.
 struct ScannedArticle {
   std::string subject;
+  std::string shownSubject;  ///< the whole subject as the screen shows it
   std::string from;
   int16_t depth = 0;
   ShortString<8> dateKey;
@@ -40,33 +47,37 @@ void checkScanKey(ScanResult& result, bool& stopScan) {
 /// Subject with every leading "Re: " removed, counting them into depth.
 std::string withoutRePrefixes(std::string subject, int16_t& depth) {
   depth = 0;
-  while (subject.compare(0, 4, "Re: ") == 0) {
+  while (hasReplyPrefix(subject)) {
     ++depth;
-    subject.erase(0, 4);
+    subject = stripOneRe(subject);
   }
   return subject;
 }
 
+/// The entries the listing keeps: a large record, so it lives in static storage.
+NewEntryList newEntries;
+
 /// Appends one row for a kept article.
-void appendRow(const DirEntry& entry, int64_t size, const ScannedArticle& article) {
+void appendRow(const NewEntry& entry, int64_t size, const ScannedArticle& article) {
   int r = articleTable.count + 1;
   articleTable.count = static_cast<int16_t>(r);
-  articleFileName(r).assign(entry.name);
+  articleFileName(r).assign(entry.name.view());
   articleTable.subject[r].assign(article.subject);
   articleAuthor(r) = authorText(article.from);
+  articleTable.subjectShown[r] = article.shownSubject;
+  articleTable.authorShown[r] = authorShownText(article.from, termCharset());
   articleTable.sizeKb[r] = static_cast<int16_t>((size + 1023) / 1024);
   articleTable.threadDepth[r] = article.depth;
   articleDateKey(r) = article.dateKey;
-  int32_t number = fileNameNumber(entry.name);
-  if (number > articleTable.highestCollected) articleTable.highestCollected = number;
+  if (entry.number > articleTable.highestCollected) articleTable.highestCollected = entry.number;
 }
 
 /// Reads, judges and, when kept, stores one new article. An article that
 /// cannot be read, or is not a regular file (the header reader opens only
 /// those), is passed over without a progress mark. Its size comes from the
 /// same open, so an entry costs no stat of its own.
-void scanEntry(const DirEntry& entry) {
-  std::string path = articleTable.groupDir + articleTable.groupDirSuffix + entry.name;
+void scanEntry(const NewEntry& entry) {
+  std::string path = articleTable.groupDir + articleTable.groupDirSuffix + entry.name.str();
   ScannedArticle article;
   article.subject = findHeader(path, "subject:");
   bool unreadable = lastHeaderReadFailed();
@@ -85,6 +96,11 @@ void scanEntry(const DirEntry& entry) {
   }
   if (keep) {
     // The row's subject is the header cut to 70, then stripped of "Re: ".
+    // What the screen shows is decoded from the whole header, as an
+    // encoded subject is longer than the text it shows.
+    int16_t shownDepth = 0;
+    article.shownSubject =
+        decodeHeaderValue(withoutRePrefixes(article.subject, shownDepth), termCharset());
     ShortString<70> cut;
     cut.assign(article.subject);
     article.subject = withoutRePrefixes(cut.str(), article.depth);
@@ -94,8 +110,28 @@ void scanEntry(const DirEntry& entry) {
     if (lastHeaderReadFailed()) return;
     article.dateKey = dateKeyOf(date);
   }
-  termWrite(entry.name, mark, " ");
+  termWrite(entry.name.view(), mark, " ");
   if (keep) appendRow(entry, size, article);
+}
+
+/// Lists the group's directory into newEntries, with the entries above the
+/// last-read number, looking for a key at each entry; a key that leaves the
+/// group or stops the scan ends the listing.
+void listNewEntries(ScanResult& result, bool& stopScan) {
+  startListing(newEntries);
+  DirSearch search;
+  DirEntry entry;
+  bool found =
+      findFirst(search, articleTable.groupDir + articleTable.groupDirSuffix + "*.*", entry);
+  while (found && result == ScanResult::Kept && !stopScan) {
+    checkScanKey(result, stopScan);
+    const int32_t number = fileNameNumber(entry.name);
+    if (result == ScanResult::Kept && !stopScan && number > joinState.lastRead)
+      offerEntry(newEntries, number, entry.name);
+    found = findNext(search, entry);
+  }
+  closeSearch(search);
+  finishListing(newEntries);
 }
 
 }  // namespace
@@ -117,17 +153,20 @@ ScanResult scanGroup() {
   ScanResult result = ScanResult::Kept;
   bool stopScan = false;
   articleTable.highestCollected = 0;
-  DirSearch search;
-  DirEntry entry;
-  bool found =
-      findFirst(search, articleTable.groupDir + articleTable.groupDirSuffix + "*.*", entry);
-  while (found && articleTable.count < MaxArticles && result == ScanResult::Kept && !stopScan) {
-    checkScanKey(result, stopScan);
-    if (result == ScanResult::Kept && !stopScan && fileNameNumber(entry.name) > joinState.lastRead)
-      scanEntry(entry);
-    found = findNext(search, entry);
+  clearResumePoint(newEntries);
+  bool listAgain = true;
+  while (listAgain) {
+    listNewEntries(result, stopScan);
+    int i = 0;
+    while (i < newEntries.count && articleTable.count < MaxArticles && result == ScanResult::Kept &&
+           !stopScan) {
+      checkScanKey(result, stopScan);
+      if (result == ScanResult::Kept && !stopScan) scanEntry(newEntries.entries[i++]);
+    }
+    listAgain = i == newEntries.count && newEntries.leftOut && articleTable.count < MaxArticles &&
+                result == ScanResult::Kept && !stopScan;
+    if (listAgain) resumeAfter(newEntries, newEntries.entries[i - 1]);
   }
-  closeSearch(search);
   if (articleTable.count > 0)
     termNewLine();
   else

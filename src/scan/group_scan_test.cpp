@@ -22,10 +22,12 @@
 #include "config/forum_set.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
+#include "scan/new_entries.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
+#include "support/test_inputs.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -267,12 +269,24 @@ TEST_F(GroupScan, VanishedOrOddEntriesArePassedOver) {
 }
 
 TEST_F(GroupScan, UnreadableFileIsPassedOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "file modes do not stop root from reading";
   article("101", "Subject: here\n");
   article("102", "Subject: locked\n");
   ASSERT_EQ(chmod((articleTable.groupDir + "/102").c_str(), 0), 0);
-  EXPECT_EQ(sortedWords(runScan()), (std::vector<std::string>{"101"}));
-  EXPECT_EQ(articleTable.count, 1);
+  // Permission bits do not stop root: then the scan runs as nobody, who may
+  // enter the scratch folder and read everything in it but the locked file.
+  test_support::ChildSetup setup;
+  setup.account = "nobody";
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(articleTable.groupDir.c_str(), 0755), 0);
+  test_support::ChildRun run = test_support::runInChild(
+      [&] {
+        std::string words;
+        for (const std::string& word : sortedWords(runScan())) words += word + " ";
+        return words + "/ " + std::to_string(articleTable.count);
+      },
+      setup);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.result, "101 / 1");
 }
 
 TEST_F(GroupScan, KeysBetweenEntries) {
@@ -283,8 +297,11 @@ TEST_F(GroupScan, KeysBetweenEntries) {
   } cases[] = {
       {"n", 3, ScanResult::Kept},  // lower case does nothing
       {"N", 0, ScanResult::Skip},
-      {"xO", 1, ScanResult::Kept},  // the first entry reads x, the second O
-      {"zzQ", 2, ScanResult::Quit},
+      {"xO", 0, ScanResult::Kept},  // the listing's first entry reads x, its second O
+      // The listing reads a key at each of its three entries, the
+      // examination one before each article it examines.
+      {"xyzwO", 1, ScanResult::Kept},
+      {"xyzwvQ", 2, ScanResult::Quit},
   };
   for (const Case& c : cases) {
     enterGroup("a.b", 0);
@@ -346,7 +363,7 @@ PlainHeaders plainHeaders(const std::string& path) {
 }  // namespace
 
 TEST_F(GroupScan, RealGroupsJoinedInOrder) {
-  if (!fs::exists(SpoolDir + "/sci.space")) GTEST_SKIP() << "no shared articles";
+  VANTREL_NEEDS_CORPUS(SpoolDir + "/sci.space");
   const std::vector<std::string> groups = {"sci.space", "talk.politics.mideast", "comp.graphics"};
   std::map<std::string, std::vector<std::string>> copied = {
       {"sci.space", firstArticles("sci.space", 150, {"60877"})},
@@ -410,15 +427,21 @@ TEST_F(GroupScan, RealGroupsJoinedInOrder) {
 }
 
 TEST_F(GroupScan, FullTableStopsCollecting) {
-  if (!fs::exists(SpoolDir + "/sci.space")) GTEST_SKIP() << "no shared articles";
+  VANTREL_NEEDS_CORPUS(SpoolDir + "/sci.space");
   enterGroup("sci.space", 0);
   join({"sci.space"});
   for (const std::string& name : firstArticles("sci.space", MaxArticles + 50))
     fs::copy_file(SpoolDir + "/sci.space/" + name, articleTable.groupDir + "/" + name);
-  // The table takes the first MaxArticles articles with a subject, in the
-  // directory's own order.
+  // The table takes the lowest-numbered MaxArticles articles with a
+  // subject, in number order, whatever order the directory lists them in.
+  auto byNumber = [](const std::string& a, const std::string& b) {
+    return numberOf(a) < numberOf(b);
+  };
+  std::vector<std::string> names = listingOrder(articleTable.groupDir);
+  ASSERT_FALSE(std::is_sorted(names.begin(), names.end(), byNumber));
+  std::sort(names.begin(), names.end(), byNumber);
   std::vector<std::string> expected;
-  for (const std::string& name : listingOrder(articleTable.groupDir))
+  for (const std::string& name : names)
     if (expected.size() < static_cast<std::size_t>(MaxArticles) &&
         !plainHeaders(articleTable.groupDir + "/" + name).subject.empty())
       expected.push_back(name);
@@ -430,4 +453,23 @@ TEST_F(GroupScan, FullTableStopsCollecting) {
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(output.find("no new articles"), std::string::npos);
   EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
+}
+
+TEST_F(GroupScan, ListsAgainWhenTheKeptEntriesWerePassedOver) {
+  // More new entries than one listing keeps, and so many of the lowest
+  // killed that the table still has room: the directory is listed again for
+  // the entries after the last one examined, and nothing is taken twice.
+  const int killed = NewEntryCapacity - MaxArticles / 4;
+  const int total = NewEntryCapacity + MaxArticles / 2;
+  join({"a.b"});
+  for (int n = 1; n <= total; ++n)
+    article(std::to_string(n),
+            std::string("Subject: ") + (n <= killed ? "spam" : "news") + "\nNewsgroups: a.b\n");
+  killEntry(killState.subjectKills, ++killState.subjectKillCount).assign("spam");
+  std::string output = runScan();
+  std::string marks;
+  for (int n = 1; n <= total; ++n) marks += std::to_string(n) + (n <= killed ? "k " : " ");
+  EXPECT_EQ(output, marks + "\r\n");
+  EXPECT_EQ(articleTable.count, total - killed);
+  EXPECT_EQ(articleTable.highestCollected, total);
 }

@@ -1,7 +1,8 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
 // runs of lines, "<" and ">" page, Z browses a page, G and P jump to another
-// group, N, X and Q leave; the help page; and the reading loop that hands the
-// selected rows to the pager, back and forth as the pager asks.
+// group, N, X and Q leave, J opens the group list; the help page; and the
+// reading loop that hands the selected rows to the pager, back and forth as
+// the pager asks.
 //
 // The previous-group search reads the join file: one line per joined group,
 // the group name, a space and the number of the last article read.
@@ -16,7 +17,9 @@
 #include "platform/text_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
+#include "select/group_list.h"
 #include "state/join_file.h"
+#include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -25,10 +28,6 @@ namespace {
 // The group name standing for "no line before the first".
 constexpr const char* NoPreviousGroup = "..invalid..";
 
-struct HelpRow {
-  int row;
-  const char* text;
-};
 constexpr HelpRow HelpRows[] = {
     {4, "letter - toggle whether or not to read that article"},
     {5, "c-f - highlight c through and including f"},
@@ -36,13 +35,13 @@ constexpr HelpRow HelpRows[] = {
     {7, "N   - go to next group (but browse first)"},
     {8, "X   - like N, but mark _all_ articles as read after"},
     {9, "P   - go to previous group"},
+    {10, "J   - join or leave groups"},
     {11, "@   - reverse all selections on this page"},
     {14, "<   - go back a page"},
     {15, ">   - go forward a page"},
     {16, "Z   - browse articles on this page (not marked as read)"},
     {17, "W   - write selected articles (this or all pages) (not yet)"},
     {20, "?   - help"},
-    {22, "press any key to return"},
 };
 
 // The table row of the line that a page letter names.
@@ -141,6 +140,18 @@ void jumpToPreviousGroup(SelectionState& state) {
   }
 }
 
+// "J": the group list. A caller who left the group on screen reads its
+// selected articles still, then goes on with the group that followed it in
+// the join file, unless a jump is asked for after.
+void openGroupList(SelectionState& state) {
+  const GroupListOutcome outcome = runGroupList(articleTable.group);
+  if (outcome.leftCurrent && !state.jump) {
+    state.jump = true;
+    state.jumpTarget = outcome.following;
+  }
+  drawSelectionPage(state);
+}
+
 void quitReading(SelectionState& state) {
   clearSelections(1, articleTable.count);
   state.jumpTarget.clear();
@@ -180,6 +191,8 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     jumpToPreviousGroup(state);
   else if (key == 'Q')
     quitReading(state);
+  else if (key == 'J')
+    openGroupList(state);
   // "W" and every other key: no effect.
 }
 
@@ -239,9 +252,6 @@ void readSelectedArticles(int first, int last, bool countAsRead) {
 }
 
 void showSelectionHelp(SelectionState& state) {
-  termClearScreen();
-  writeHelpHeading();
-  for (const HelpRow& help : HelpRows) termWriteAt(1, help.row, help.text);
-  termReadKeyPress();
+  showHelpPage(HelpRows, siteConfig.organization);
   drawSelectionPage(state);
 }

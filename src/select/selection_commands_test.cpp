@@ -280,8 +280,9 @@ TEST(SelectionCommands, HelpPage) {
   EXPECT_FALSE(screen.rowText(2).empty());
   EXPECT_EQ(screen.rowText(5), "c-f - highlight c through and including f");
   EXPECT_EQ(screen.rowText(16), "Z   - browse articles on this page (not marked as read)");
+  EXPECT_EQ(screen.rowText(10), "J   - join or leave groups");
   EXPECT_EQ(screen.rowText(22), "press any key to return");
-  for (int row : {3, 10, 12, 13, 18, 19, 21}) EXPECT_EQ(screen.rowText(row), "") << row;
+  for (int row : {3, 12, 13, 18, 19, 21}) EXPECT_EQ(screen.rowText(row), "") << row;
 }
 
 // The reading loop with the real pager: each short article waits for one

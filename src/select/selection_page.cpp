@@ -3,9 +3,12 @@
 // and the status row with the time and how far through the group the page is.
 #include "select/selection_screen.h"
 
+#include "platform/environment.h"
 #include "reader/mail_headers.h"
 #include "scan/article_table.h"
+#include "terminal/content_filter.h"
 #include "terminal/terminal.h"
+#include "text/cell_width.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ int pageEnd(int top) {
 void drawStatusRow(const SelectionState& state) {
   int16_t count = articleTable.count;
   termGotoXY(1, StatusRow);
-  termWrite("?=help  ", timeText(), "   ");
+  termWrite("?=help  ", timeText(localNow()), "   ");
   termWriteInt(pagePercent(state.bottomIndex, count));
   termWrite("% through this group   ");
   termWriteInt(count - state.bottomIndex);
@@ -48,14 +51,16 @@ int16_t pagePercent(int16_t bottomIndex, int16_t count) {
   return static_cast<int16_t>(static_cast<int16_t>(bottomIndex * 100) / count);
 }
 
-std::string subjectColumn(int threadDepth, std::string_view text) {
+std::string subjectColumn(int threadDepth, std::string_view text, TermCharset charset) {
   std::string column;
   if (threadDepth > 0)
     column.assign(static_cast<std::size_t>(threadDepth) < SubjectWidth
                       ? static_cast<std::size_t>(threadDepth)
                       : SubjectWidth,
                   '>');
-  column += text.substr(0, SubjectWidth - column.size());
+  // The text's stand-ins first, so that the cut counts the cells shown.
+  std::string shown = contentSafeText(text, charset);
+  column += fitCells(shown, static_cast<int>(SubjectWidth - column.size()), charset);
   if (column.empty()) column = "-";
   return column;
 }
@@ -63,7 +68,8 @@ std::string subjectColumn(int threadDepth, std::string_view text) {
 void drawSelectionPage(SelectionState& state) {
   termClearScreen();
   termGotoXY(1, 1);
-  termWrite(articleTable.group, " Articles: ");
+  termWriteContent(articleTable.group);
+  termWrite(" Articles: ");
   termWriteInt(articleTable.count);
   termWrite(std::string(22, ' '));
 
@@ -78,7 +84,7 @@ void drawSelectionPage(SelectionState& state) {
     if (subject == previousSubject)
       line.clear();
     else
-      line = std::string(subject);
+      line = articleTable.subjectShown[i];
     previousSubject = subject;
     drawArticleLine(state, i);
     state.bottomIndex = static_cast<int16_t>(i);
@@ -89,7 +95,7 @@ void drawSelectionPage(SelectionState& state) {
 
 void drawArticleLine(SelectionState& state, int index) {
   if (articleTable.selected[index])
-    termReverse();
+    termHighlight();
   else
     termNormal();
   int offset = index - state.topIndex;
@@ -97,11 +103,12 @@ void drawArticleLine(SelectionState& state, int index) {
   termGotoXY(LetterColumn, row);
   termWrite(std::string(1, static_cast<char>('a' + offset)));
   termGotoXY(AuthorColumn, row);
-  termWrite(articleAuthor(index).view().substr(0, AuthorWidth));
+  termWriteContent(articleTable.authorShown[index], AuthorWidth);
   termGotoXY(SizeColumn, row);
   termWriteInt(articleTable.sizeKb[index], SizeWidth);
   termGotoXY(SubjectColumn, row);
-  termWrite(subjectColumn(articleTable.threadDepth[index], state.lineText[offset + 1]));
+  termWriteContent(
+      subjectColumn(articleTable.threadDepth[index], state.lineText[offset + 1], termCharset()));
   termNormal();
   termGotoXY(1, ScreenRows);
 }

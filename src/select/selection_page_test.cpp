@@ -103,7 +103,14 @@ TEST(SelectionPage, SubjectColumn) {
       {60, "lost", std::string(50, '>')},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(subjectColumn(c.depth, c.text), c.column) << c.depth << " " << c.text;
+    EXPECT_EQ(subjectColumn(c.depth, c.text, TermCharset::EightBit), c.column)
+        << c.depth << " " << c.text;
+  // Cells, not bytes; stand-ins before the cut; never half a character.
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "\xe6\x97\xa5";
+  EXPECT_EQ(subjectColumn(1, wide, TermCharset::Utf8), ">" + wide.substr(0, 24 * 3));
+  EXPECT_EQ(subjectColumn(0, "a\x1b[6n\x07", TermCharset::EightBit), "a?[6n?");
+  EXPECT_EQ(subjectColumn(0, "J\xc3\xb6rg", TermCharset::Utf8), "J\xc3\xb6rg");
 }
 
 TEST(SelectionPage, IsPageLetter) {
@@ -125,7 +132,7 @@ TEST(SelectionPage, IsPageLetter) {
 TEST(SelectionPage, DrawsHeaderLinesAndStatus) {
   Drawn drawn = drawPage(1, [] {
     fillTable(5, [](int i) { return i <= 3 ? std::string("Widgets") : std::string(); });
-    articleAuthor(1).assign("abcdefghijklmnopqrstuvwxyz");  // kept to 20 by the table
+    articleTable.authorShown[1] = "abcdefghijklmnopqrstuvwxyz";  // cut to 20 cells
     articleTable.sizeKb[1] = 12345;
     articleTable.threadDepth[2] = 1;
     articleTable.threadDepth[3] = 2;

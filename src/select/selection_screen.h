@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/build_profile.h"
+#include "text/charset.h"
 
 /// The working record of one group's selection screen.
 struct SelectionState {
@@ -38,9 +39,10 @@ bool isPageLetter(const SelectionState& state, uint8_t key);
 /// showed it: (bottom * 10) / (count / 10) above 100 articles, else
 /// bottom * 100 / count.
 int16_t pagePercent(int16_t bottomIndex, int16_t count);
-/// The subject column of a line: depth ">" markers then the text, the first
-/// 50 characters of it, or "-" when that is empty.
-std::string subjectColumn(int threadDepth, std::string_view text);
+/// The subject column of a line: depth ">" markers then the text (in the
+/// terminal charset, its controls as stand-ins), 50 cells in all, or "-"
+/// when that is empty.
+std::string subjectColumn(int threadDepth, std::string_view text, TermCharset charset);
 
 /// The key loop of one group; leaves selections and highestRead, and returns
 /// the jump that G, P or Q asked for.

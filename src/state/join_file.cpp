@@ -10,11 +10,12 @@
 // Lines end in CR LF when written; LF or CR alone read the same.
 //
 // Every reader opens the file again by its path, so a file replaced by a
-// rewrite (this run's or another run's) is read as it now is. The only writer,
-// updateJoinFile, holds "join.lck" while it reads the current file and
-// replaces it in one step.
+// rewrite (this run's or another run's) is read as it now is. Every writer
+// (updateJoinFile, and joinGroup and leaveGroup for the group list) holds
+// "join.lck" while it reads the current file and replaces it in one step.
 #include "state/join_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -40,9 +41,19 @@ void startJoinFile(TextReader& reader) {
 std::vector<std::string> currentJoinLines() {
   TextReader reader;
   startJoinFile(reader);
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  return lines;
+  return readAllTextLines(reader);
+}
+
+/// Rewrites the join file in one step while its lock is held: edit gets
+/// every line as the file holds it now (another run of the same user may
+/// have changed it) and says whether it changed them.
+template <typename Edit>
+void rewriteJoinFile(Edit edit) {
+  FileLock lock;
+  lockFile(lock, siteConfig.joinPath);
+  std::vector<std::string> lines = currentJoinLines();
+  if (edit(lines)) atomicRewrite(siteConfig.joinPath, lines, LineEnd::CrLf);
+  unlockFile(lock);
 }
 
 std::string trimBoth(std::string_view text) { return trimRight(trimLeft(text)); }
@@ -97,25 +108,49 @@ void findLastRead(const std::string& group) {
     std::string line = readTextLine(reader);
     if (joinLineGroup(line) == group) joinState.lastRead = joinLineNumber(line);
   }
-  if (joinState.lastRead < 0) termFail(ExitFailure, {"not joined to " + group});
+  if (joinState.lastRead < 0) termFailNotice(ExitFailure, "not joined to ", group);
 }
 
 void updateJoinFile(const std::string& group, int32_t highestRead) {
   if (highestRead <= joinState.lastRead) return;
   termWriteLn("Updating join file...");
-  // Under the lock the file is read as it is now: another run for the same
-  // user may have moved a group on meanwhile, and a read position never goes
-  // back, so each of this group's lines keeps the larger number.
-  FileLock lock;
-  lockFile(lock, siteConfig.joinPath);
-  std::vector<std::string> lines = currentJoinLines();
-  for (std::string& line : lines) {
-    if (joinLineGroup(line) != group) continue;
-    int32_t number = maxInt(highestRead, joinLineNumber(line));
-    line = cutText(group + " " + intToText(number));
-  }
-  atomicRewrite(siteConfig.joinPath, lines, LineEnd::CrLf);
-  unlockFile(lock);
+  // Another run for the same user may have moved a group on meanwhile, and
+  // a read position never goes back, so each of this group's lines keeps the
+  // larger number.
+  rewriteJoinFile([&](std::vector<std::string>& lines) {
+    for (std::string& line : lines) {
+      if (joinLineGroup(line) != group) continue;
+      int32_t number = maxInt(highestRead, joinLineNumber(line));
+      line = cutText(group + " " + intToText(number));
+    }
+    return true;
+  });
+}
+
+bool joinGroup(const std::string& group, int32_t number) {
+  bool added = false;
+  rewriteJoinFile([&](std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      if (joinLineGroup(line) == group) return false;  // joined meanwhile
+    lines.push_back(cutText(group + " " + intToText(number)));
+    added = true;
+    return true;
+  });
+  return added;
+}
+
+std::string leaveGroup(const std::string& group) {
+  std::string following;
+  rewriteJoinFile([&](std::vector<std::string>& lines) {
+    auto ofGroup = [&](const std::string& line) { return joinLineGroup(line) == group; };
+    const auto first = std::find_if(lines.begin(), lines.end(), ofGroup);
+    if (first == lines.end()) return false;  // left meanwhile
+    const auto next = std::find_if_not(first, lines.end(), ofGroup);
+    if (next != lines.end()) following = joinLineGroup(*next);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), ofGroup), lines.end());
+    return true;
+  });
+  return following;
 }
 
 void backupJoinFile() {
@@ -135,12 +170,4 @@ void backupJoinFile() {
     }
   }
   closeTextWriter(backup);
-}
-
-// Fills lines[0] to lines[lineCount - 1], at most maxLines of them.
-void readJoinLines(std::string* lines, int& lineCount, int maxLines) {
-  lineCount = 0;
-  TextReader reader;
-  startJoinFile(reader);
-  while (lineCount < maxLines && !atEndOfText(reader)) lines[lineCount++] = readTextLine(reader);
 }

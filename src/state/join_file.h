@@ -36,7 +36,12 @@ std::string nextJoinedGroup(const std::string& group);
 void findLastRead(const std::string& group);
 /// Writes highestRead for the group when it is above lastRead (atomic, locked).
 void updateJoinFile(const std::string& group, int32_t highestRead);
+/// Adds "group number" at the end of the join file (atomic, locked); false,
+/// leaving the file as it is, when the group has a line already.
+bool joinGroup(const std::string& group, int32_t number);
+/// Removes every line of the group (atomic, locked). The group of the line
+/// that followed its first line, where a walk along the file goes on; empty
+/// when none did (or the group had no line).
+std::string leaveGroup(const std::string& group);
 /// Copies the join file to join.bak and fills joinedGroups.
 void backupJoinFile();
-/// All lines of the join file as they are now (the previous-group search).
-void readJoinLines(std::string* lines, int& lineCount, int maxLines);

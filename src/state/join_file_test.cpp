@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_file.h"
 #include "support/state_fixture.h"
 
 using state_fixture::currentGroup;
@@ -224,6 +225,40 @@ TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   }
 }
 
+TEST_F(JoinFile, JoinAddsAtTheEndAndLeaveRemovesEveryLine) {
+  writeHome("join", "a 5\r\nb 7\r\nb 9\r\nc 0\r\n");
+  EXPECT_TRUE(joinGroup("d", 0));
+  EXPECT_TRUE(joinGroup("e", 4000000));
+  EXPECT_FALSE(joinGroup("a", 0));  // joined already: its line stays
+  EXPECT_EQ(readHome("join"), "a 5\r\nb 7\r\nb 9\r\nc 0\r\nd 0\r\ne 4000000\r\n");
+
+  struct Case {
+    const char* group;
+    const char* following;  // where a walk along the file goes on
+    const char* after;
+  } cases[] = {
+      {"b", "c", "a 5\r\nc 0\r\nd 0\r\ne 4000000\r\n"},
+      {"e", "", "a 5\r\nc 0\r\nd 0\r\n"},
+      {"x", "", "a 5\r\nc 0\r\nd 0\r\n"},  // not joined: nothing changes
+      {"a", "c", "c 0\r\nd 0\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(leaveGroup(c.group), c.following) << c.group;
+    EXPECT_EQ(readHome("join"), c.after) << c.group;
+  }
+}
+
+TEST_F(JoinFile, JoinAndLeaveKeepAnotherRunsChanges) {
+  writeHome("join", "a 5\r\n");
+  joinGroup("b", 0);
+  // Meanwhile another run for the same user read further in a.
+  writeHome("join", "a 8\r\nb 0\r\n");
+  joinGroup("c", 3);
+  leaveGroup("b");
+  EXPECT_EQ(readHome("join"), "a 8\r\nc 3\r\n");
+  EXPECT_TRUE(existsHome("join.lck"));
+}
+
 TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
   std::string old;
   for (int i = 0; i < 60; ++i) old += "group.number." + std::to_string(i) + " 5\r\n";
@@ -298,22 +333,10 @@ TEST_F(JoinFile, FileCutAtEveryLengthReadsAsItsWholeLines) {
     }
     EXPECT_EQ(walkGroups(), names) << length;
 
-    std::string readBack[10];
-    int count = 0;
-    readJoinLines(readBack, count, 10);
-    ASSERT_EQ(count, static_cast<int>(lines.size())) << length;
-    for (int i = 0; i < count; ++i) EXPECT_EQ(readBack[i], lines[i]) << length;
+    TextReader reader;
+    ASSERT_TRUE(openText(reader, siteConfig.joinPath));
+    EXPECT_EQ(readAllTextLines(reader), lines) << length;
   }
-}
-
-TEST_F(JoinFile, PreviousGroupSearchLinesStopAtTheLimit) {
-  writeHome("join", "a 1\r\nb 2\r\nc 3\r\n");
-  std::string lines[2];
-  int count = -1;
-  readJoinLines(lines, count, 2);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(lines[0], "a 1");
-  EXPECT_EQ(lines[1], "b 2");
 }
 
 TEST(JoinState, GroupNamesKeepTheirCapacity) {

@@ -58,7 +58,7 @@ void takeGroupPattern(std::string_view line, std::string& section, const std::st
   if (field == "Newsgroups") section = killLineValue(line);
   if (section != group) return;
   if (field == "Subject") {
-    termWriteLn("kill: ", line);
+    termWriteNotice("kill: ", line);
     appendPattern(killState.subjectKills, killState.subjectKillCount, killLineValue(line));
   } else if (field == "From") {
     appendPattern(killState.fromKills, killState.fromKillCount, killLineValue(line));
@@ -67,14 +67,12 @@ void takeGroupPattern(std::string_view line, std::string& section, const std::st
 
 /// The kill file's lines as they are now; none when it does not exist (yet).
 std::vector<std::string> currentKillLines() {
-  std::vector<std::string> lines;
   TextReader reader;
   if (!openText(reader, siteConfig.killPath)) {
-    if (errno == ENOENT) return lines;
+    if (errno == ENOENT) return {};
     ioFailure(errno, "opening", siteConfig.killPath);
   }
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
-  return lines;
+  return readAllTextLines(reader);
 }
 
 /// The kill file with the entry placed as the scope asks.

@@ -27,8 +27,11 @@
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "terminal/content_filter.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
+#include "terminal/telnet_filter.h"
+#include "text/cell_width.h"
 
 namespace {
 
@@ -79,6 +82,8 @@ struct TerminalState {
   int inputPos = 0;
   int inputLength = 0;
   KeyDecoder decoder;
+  TelnetFilter telnet;                          ///< telnet commands taken out of serial input
+  TermCharset charset = TermCharset::EightBit;  ///< the caller's charset, for content text
 };
 
 TerminalState term;
@@ -185,7 +190,8 @@ void registerHooks() {
 // No channel exists yet to carry the message, so it goes to standard error.
 [[noreturn]] void portOpenFailed(const std::string& device, int error) {
   term.openFailed = true;
-  logForSysop("cannot open port device " + device + ": " + std::strerror(error));
+  writeWarning(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
+               std::strerror(error));
   fatalExit(ExitFailure);
 }
 
@@ -335,9 +341,20 @@ void flushOutput() {
   }
 }
 
-void put(std::string_view bytes) {
+// Protocol bytes (telnet answers) go out as they are.
+void putRaw(std::string_view bytes) {
   if (!ensureOpen()) return;
   term.output.append(bytes);
+  if (term.output.size() >= OutputChunk) flushOutput();
+}
+
+void put(std::string_view bytes) {
+  if (!ensureOpen()) return;
+  if (term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos) {
+    term.output.append(telnetEscapeOutput(bytes));
+  } else {
+    term.output.append(bytes);
+  }
   // Long runs of output with no wait in between still reach the user.
   if (term.output.size() >= OutputChunk) flushOutput();
 }
@@ -406,9 +423,18 @@ bool receive(int timeoutMs) {
   }
 }
 
+// On the serial channel telnet commands are taken out first: a caller's
+// client (or a front end) may send them at any time, and none is a key.
 void feedDecoder() {
-  while (term.inputPos < term.inputLength && decoderRoom(term.decoder) >= MaxKeysPerStep)
-    decodeByte(term.decoder, term.input[term.inputPos++]);
+  std::string answers;
+  while (term.inputPos < term.inputLength && decoderRoom(term.decoder) >= MaxKeysPerStep) {
+    uint8_t byte = term.input[term.inputPos++];
+    if (term.kind == ChannelKind::Serial && !telnetFilterByte(term.telnet, byte, byte, answers)) {
+      continue;
+    }
+    decodeByte(term.decoder, byte);
+  }
+  if (!answers.empty()) putRaw(answers);
 }
 
 bool inputBuffered() { return term.inputPos < term.inputLength; }
@@ -473,6 +499,7 @@ void termOpenChannel(bool localMode, int16_t fossilPort) {
     // Keys read from another source are not this channel's.
     term.inputPos = term.inputLength = 0;
     term.decoder = KeyDecoder{};
+    term.telnet = TelnetFilter{};
     term.inputEnded = false;
   }
   registerHooks();
@@ -481,12 +508,24 @@ void termOpenChannel(bool localMode, int16_t fossilPort) {
 
 void termWarn(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) termWriteLn(line);
-  for (const std::string& line : lines) logForSysop(line);
+  for (const std::string& line : lines) termSysopLog(line);
 }
 
 void termFail(int code, const std::vector<std::string>& lines) {
-  ensureOpen();
-  fatalExit(code, lines);
+  // Written while the channel is still in its own mode, as every other line.
+  termWarn(lines);
+  fatalExit(code);
+}
+
+void termWarnNotice(std::string_view before, std::string_view value, std::string_view after) {
+  termWriteNotice(before, value, after);
+  termSysopLog(std::string(before) + std::string(value) + std::string(after));
+}
+
+void termFailNotice(int code, std::string_view before, std::string_view value,
+                    std::string_view after) {
+  termWarnNotice(before, value, after);
+  fatalExit(code);
 }
 
 void termRestore() {
@@ -497,13 +536,39 @@ void termRestore() {
 void termCloseChannel() {
   if (term.kind != ChannelKind::None) closeChannel();
   bool exitHookSet = term.exitHookSet;
+  TermCharset charset = term.charset;
   term = TerminalState{};
   term.exitHookSet = exitHookSet;
+  term.charset = charset;
 }
 
 void termFlush() { flushOutput(); }
 
 void termWriteText(std::string_view text) { put(text); }
+
+int termWriteContent(std::string_view text, int cells) {
+  std::string safe = contentSafeText(text, term.charset);
+  std::string_view shown = cells < 0 ? std::string_view(safe) : fitCells(safe, cells, term.charset);
+  put(shown);
+  return cellsOf(shown, term.charset);
+}
+
+void termWriteNotice(std::string_view before, std::string_view value, std::string_view after) {
+  put(before);
+  termWriteContent(value);
+  put(after);
+  termNewLine();
+}
+
+void termSetCharset(TermCharset charset) { term.charset = charset; }
+
+TermCharset termCharset() { return term.charset; }
+
+void termStartTelnet() {
+  if (!ensureOpen() || term.kind != ChannelKind::Serial || term.telnet.telnetMode) return;
+  term.telnet.telnetMode = true;
+  putRaw(telnetOpening());
+}
 
 void termWriteInt(int32_t n, int width) {
   std::string digits = std::to_string(n);
@@ -536,7 +601,7 @@ void termClearScreen() {
   }
 }
 
-void termReverse() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
+void termHighlight() { put(onConsole() ? "\x1b[1m" : "\x1b[7m"); }
 
 void termNormal() { put(onConsole() ? "\x1b[22m" : "\x1b[m"); }
 
@@ -544,11 +609,12 @@ bool termKeyReady() {
   if (!ensureOpen()) return false;
   checkPendingSignal();
   if (!term.output.empty()) flushOutput();
-  if (decoderHasKey(term.decoder) || decoderHolding(term.decoder) || inputBuffered()) return true;
+  if (decoderHasKey(term.decoder) || decoderHolding(term.decoder)) return true;
   // Called once per directory entry by the scan: one poll, nothing more.
-  if (!receive(0)) return false;
+  if (!inputBuffered() && !receive(0)) return false;
   feedDecoder();
-  return true;
+  // Bytes that were only telnet commands are no key.
+  return decoderHasKey(term.decoder) || decoderHolding(term.decoder) || inputBuffered();
 }
 
 bool termSpecialCodePending() {
@@ -587,6 +653,10 @@ void termSuspend() {
 void termResume() { reenterRawModes(); }
 
 int termChildFd() { return term.deviceFd; }
+
+void termSysopLog(const std::string& text) {
+  if (!termStderrIsChannel()) writeWarning(std::string(DeliverableName) + ": " + text);
+}
 
 bool termStderrIsChannel() {
   if (term.outFd < 0) return false;

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "text/charset.h"
+
 /// Opens the channel named by the options: the console when localMode, else
 /// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
 /// standard input and output when none is set), putting a terminal into
@@ -24,15 +26,32 @@ void termCloseChannel();
 /// Writes pending output.
 void termFlush();
 
+/// Writes the program's own text and sequences as they are.
 void termWriteText(std::string_view text);
+/// Writes text the program did not write itself (from an article, a header
+/// or a user's file), already in the terminal charset: every control byte
+/// becomes one stand-in (contentSafeText), and at most `cells` cells are
+/// written when cells >= 0. Returns the cells written.
+int termWriteContent(std::string_view text, int cells = -1);
+/// A notice line quoting a value: the program's text before, the value as
+/// content text, the program's text after, a line end.
+void termWriteNotice(std::string_view before, std::string_view value, std::string_view after = "");
+/// Sets the caller's terminal charset, which content text is shown in (8bit
+/// until set).
+void termSetCharset(TermCharset charset);
+TermCharset termCharset();
+/// Telnet mode on the serial channel: offers WILL ECHO, WILL SUPPRESS-GO-AHEAD
+/// and DO SUPPRESS-GO-AHEAD now, answers the client's requests, and doubles
+/// every 255 written from now on. Nothing on the console.
+void termStartTelnet();
 /// Decimal n, "-" when negative, padded on the left with spaces to width.
 void termWriteInt(int32_t n, int width = 0);
 void termNewLine();
 void termGotoXY(int column, int row);
 void termClearEol();
 void termClearScreen();
-/// Reverse video on the serial channel, bold on the console.
-void termReverse();
+/// Highlighted text: reverse video on the serial channel, bold on the console.
+void termHighlight();
 void termNormal();
 
 namespace terminal_detail {
@@ -59,10 +78,15 @@ void termWriteLn(const Pieces&... pieces) {
 /// A warning the user is shown: each line through the channel, and each
 /// also for the sysop's log (standard error, when that is another file).
 void termWarn(const std::vector<std::string>& lines);
-/// A failure the user is shown: the fatal path (fatalExit) with the lines,
-/// on the channel (opened first when nothing was written yet) and in the
-/// sysop's log.
+/// A failure the user is shown: the lines as termWarn writes them (on the
+/// channel and in the sysop's log), then the fatal path.
 [[noreturn]] void termFail(int code, const std::vector<std::string>& lines);
+/// A warning line quoting a value (a path, a name from a file): written as
+/// termWriteNotice writes it, and the same text for the sysop's log.
+void termWarnNotice(std::string_view before, std::string_view value, std::string_view after = "");
+/// A failure whose line quotes a value: termWarnNotice, then the fatal path.
+[[noreturn]] void termFailNotice(int code, std::string_view before, std::string_view value,
+                                 std::string_view after = "");
 
 inline void termWriteAt(int column, int row, std::string_view text) {
   termGotoXY(column, row);
@@ -97,3 +121,6 @@ void termResume();
 int termChildFd();
 /// True when standard error is the same file as the channel's output.
 bool termStderrIsChannel();
+/// Writes "<program>: " + text and a line end to the sysop's log, standard
+/// error, unless that is the caller's channel (a failed write is let be).
+void termSysopLog(const std::string& text);

@@ -25,6 +25,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct ChannelSetup {
   bool localMode = false;
   int16_t port = 0;
@@ -222,7 +224,7 @@ TEST(Terminal, OutputBytesOnEachChannel) {
       {false, [] { termGotoXY(300, 0); }, "\x1b[0;300f"},
       {false, [] { termClearScreen(); }, "\x1b[2J\x1b[1;1f"},
       {false, [] { termClearEol(); }, "\x1b[0K"},
-      {false, [] { termReverse(), termNormal(); }, "\x1b[7m\x1b[m"},
+      {false, [] { termHighlight(), termNormal(); }, "\x1b[7m\x1b[m"},
       {false, [] { termWriteLn(""); }, "\r\n"},
       {false, [] { termWriteAt(3, 4, "hi"), termClearAt(1, 5); }, "\x1b[4;3fhi\x1b[5;1f\x1b[0K"},
       {false, [] { termWriteInt(-5), termWriteInt(7, 3), termWriteInt(123, 2); }, "-5  7123"},
@@ -234,7 +236,7 @@ TEST(Terminal, OutputBytesOnEachChannel) {
       {true, [] { termGotoXY(80, ScreenRows); }, "\x1b[" + std::to_string(ScreenRows) + ";80H"},
       {true, [] { termClearScreen(); }, "\x1b[2J\x1b[H"},
       {true, [] { termClearEol(); }, "\x1b[K"},
-      {true, [] { termReverse(), termNormal(); }, "\x1b[1m\x1b[22m"},
+      {true, [] { termHighlight(), termNormal(); }, "\x1b[1m\x1b[22m"},
       {true, [] { termWriteLn("x", 12); }, "x12\r\n"},
   };
   for (const Case& c : cases) {
@@ -561,4 +563,49 @@ TEST(Terminal, ConsoleOnATerminalIsRawAndRestoredByTheFatalPath) {
     EXPECT_EQ(outcome.errors, std::string(DeliverableName) + ": bye\n");
     expectSameModes(pty.modes(), before);
   }
+}
+
+// Content text gets its stand-ins and cut in cells; the program's own text
+// goes out as it is.
+TEST(Terminal, ContentTextNeverActs) {
+  Outcome eightBit = run(ChannelSetup{}, "", [] {
+    termWriteContent(
+        "a\x1b[6n\x9b"
+        "b\xe4");
+    termWrite("|", termWriteContent("0123456789", 4), "|\x1b[m");
+  });
+  EXPECT_EQ(eightBit.output,
+            "a?[6n?b\xe4"
+            "0123|4|\x1b[m");
+  Outcome utf8 = run(ChannelSetup{}, "", [] {
+    termSetCharset(TermCharset::Utf8);
+    termWrite(termWriteContent("\xe6\x97\xa5\xe6\x9c\xac\x07", 3), "|");
+  });
+  EXPECT_EQ(utf8.output,
+            "\xe6\x97\xa5"
+            "2|");
+}
+
+// On the serial channel telnet commands are never keys; in telnet mode the
+// door offers its options, answers once, and doubles 255 on the way out.
+TEST(Terminal, TelnetCommandsAreNoKeys) {
+  Outcome plain = run(ChannelSetup{}, "\xff\xfb\x20q\xff\xfa\x18\x01\xff\xf0\xff\xffz", [] {
+    for (int i = 0; i < 3; ++i) termWrite(termReadKey(), " ");
+  });
+  EXPECT_EQ(plain.output, "113 255 122 ");
+  Outcome telnet = run(ChannelSetup{}, "\xff\xfd\x01\xff\xfd\x18q\r\0x"s, [] {
+    termStartTelnet();
+    termWrite("\xff");
+    for (int i = 0; i < 3; ++i) termWrite(termReadKey(), " ");
+  });
+  EXPECT_EQ(telnet.output,
+            "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xff\xff\xfc\x18"
+            "113 13 120 ");
+  ChannelSetup console;
+  console.localMode = true;
+  Outcome local = run(console, "\xff\xfb\x20", [] {
+    termStartTelnet();
+    termWrite(termKeyReady() ? "ready" : "none");
+  });
+  EXPECT_EQ(local.output, "ready");
 }

@@ -249,11 +249,12 @@ TEST(Docs, NameEveryVariableOptionAndExitCodeOfTheCode) {
 
 TEST(Docs, NameTheWaffleFilesAndQuoteTheProgramExactly) {
   const Docs docs = loadDocs();
-  expectInBoth(docs, {"admin\\password", "system\\", "usenet",       "join",           "join.bak",
-                      "join.lck",        "kill",     "kill.bak",     "kill.lck",       "mailsig",
-                      "forward",         ".mai",     "system\\seqf", "uucp\\sequence", "seqf.lck",
-                      "sequence.lck",    "S.XQT",    "S.DAT",        "S.cmd",          "outbox\\",
-                      "static file"},
+  expectInBoth(docs,
+               {"admin\\password", "system\\",    "usenet",       "join",           "join.bak",
+                "join.lck",        "kill",        "kill.bak",     "kill.lck",       "mailsig",
+                "forward",         ".mai",        "system\\seqf", "uucp\\sequence", "seqf.lck",
+                "sequence.lck",    "S.XQT",       "S.DAT",        "S.cmd",          "outbox\\",
+                "static file",     "join.default"},
                "Files", "FILES");
 
   // Every text the manual page quotes as the program's output is a string of
@@ -269,4 +270,27 @@ TEST(Docs, NameTheWaffleFilesAndQuoteTheProgramExactly) {
     EXPECT_NE(sources.find("\"" + inCode + "\""), std::string::npos)
         << "man/vantrel.1 quotes \"" << unescapeRoff(text) << "\", which the program never writes";
   }
+}
+
+TEST(Docs, NameEveryStaticKeyAndSelectionKey) {
+  const Docs docs = loadDocs();
+  // The static file's keys the program reads, by their literal names.
+  std::set<std::string> keys;
+  for (const fs::path& file : programSources())
+    for (const std::string& key :
+         matchesOf(readWhole(file), std::regex(R"re(staticValue\(\s*"([a-z-]+)"\))re")))
+      keys.insert(key);
+  for (const char* known : {"spool", "mailer", "joinfile"})
+    ASSERT_EQ(keys.count(known), 1u) << "the source scan no longer finds the key " << known;
+  expectInBoth(docs, keys, "Files", "FILES");
+
+  // Every one-character key the selection screen's help page names is in the
+  // manual's list of those keys.
+  const std::string commands = readWhole(SourceDir / "src" / "select" / "selection_commands.cpp");
+  const std::set<std::string> helpKeys = matchesOf(commands, std::regex(R"re(\{\d+, "(\S) +- )re"));
+  ASSERT_EQ(helpKeys.count("J"), 1u) << "the help rows of selection_commands.cpp were not found";
+  const std::string manKeys = section(docs.man, "== SELECTION SCREEN KEYS", "== ");
+  for (const std::string& key : helpKeys)
+    EXPECT_TRUE(mentions(manKeys, key))
+        << key << " is missing from man/vantrel.1, SELECTION SCREEN KEYS";
 }

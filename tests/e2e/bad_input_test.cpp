@@ -175,7 +175,7 @@ Outcome drive(const Row& row, const Launch& how) {
   Outcome outcome;
   if (row.drive == Drive::Start) {
     Finished run = runToEnd(how);
-    outcome.code = run.code;
+    outcome.code = run.code();
     outcome.output = run.output;
     outcome.stderrText = run.stderrText;
     return outcome;
@@ -191,7 +191,7 @@ Outcome drive(const Row& row, const Launch& how) {
     advanceSession(session, 50, stepTimeoutMs());
   outcome.failure = session.failure;
   if (!session.failed) finish(*session.program);
-  outcome.code = session.program->exitCode;
+  outcome.code = sessionExitCode(session);
   outcome.output = session.program->output;
   outcome.stderrText = stderrText(*session.program);
   return outcome;
@@ -329,8 +329,9 @@ TEST(BadInput, CommandLine) {
                   "  valid numbers are 0 (COM1) and 1 (COM2)"});
   rows.push_back({"-n", "overlong", [](Site&, Launch& how) { setOption(how, "-n", LongWord); }, 0,
                   "not joined to " + std::string(255, 'x') + " - starting at top of join file"});
-  rows.push_back({"-n", "binary", [](Site&, Launch& how) { setOption(how, "-n", "\x01\x02"); }, 0,
-                  "not joined to \x01\x02 - starting at top of join file"});
+  rows.push_back(
+      {"-n", "binary", [](Site&, Launch& how) { setOption(how, "-n", "\x01\x02"); }, 0,
+       "not joined to ?? - starting at top of join file"});  // control bytes as stand-ins
   rows.push_back({"-s", "a directory", [](Site&, Launch& how) { setOption(how, "-s", "."); }, 1,
                   "could not open forum set file c:\\waffle\\system\\."});
   rows.push_back(

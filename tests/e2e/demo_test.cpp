@@ -1,6 +1,7 @@
-// The README's first command, run as a newcomer would: the demo script builds
-// vantrel, starts vantrel-local on a fresh copy of the demo site, and after a
-// scripted session (select, read, reply, quit) says where the results are.
+// The README's first command, run as a newcomer would: the demo script starts
+// vantrel-local on a fresh copy of the demo site, and after a scripted session
+// (select, read, reply, quit) says where the results are. The script is given
+// the build under test (plain or sanitizer), so that it runs those programs.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,11 +35,13 @@ TEST(Demo, ScriptedSessionLeavesAJobAndAnOutboxCopy) {
   std::string editor = writeEditorScript();
   Launch how;
   how.binary = "/bin/bash";
-  how.args = {std::string(VANTREL_SOURCE_DIR) + "/scripts/demo"};
+  const std::string local = localBinary();
+  how.args = {std::string(VANTREL_SOURCE_DIR) + "/scripts/demo", "--build",
+              local.substr(0, local.rfind('/'))};
   how.env = {"EDITOR=" + editor, "TERM=xterm", "HOME=/tmp"};
   how.channel = Channel::Console;
   auto program = launch(how);
-  ASSERT_TRUE(waitForScreen(*program, "vantrel.demo Articles: 1", 240000)) << screenText(*program);
+  ASSERT_TRUE(waitForScreen(*program, "vantrel.demo Articles: 1")) << screenText(*program);
   send(*program, "a ");
   ASSERT_TRUE(waitForScreen(*program, "Welcome to the vantrel demo site")) << screenText(*program);
   send(*program, "r");

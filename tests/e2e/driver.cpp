@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -50,6 +52,18 @@ bool readSome(Program& program, int timeoutMs) {
   program.output.append(buffer, static_cast<std::size_t>(n));
   program.screen->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   return true;
+}
+
+// The emulator's answer to a query in the output (a cursor report, device
+// attributes, a window title): counted, and the test's key bytes sent in
+// its place, as a terminal whose answers the program would read as keys.
+void answerQuery(Program& program) {
+  ++program.queriesAnswered;
+  if (!program.queryAnswer.empty() && program.inputFd >= 0) {
+    ssize_t ignored =
+        write(program.inputFd, program.queryAnswer.data(), program.queryAnswer.size());
+    (void)ignored;
+  }
 }
 
 void reap(Program& program, int options) {
@@ -128,10 +142,14 @@ void setWindowSize(int fd, int rows, int cols) {
 }  // namespace
 
 Program::~Program() {
-  if (!exited && pid > 0) {
+  const bool running = !exited && pid > 0;
+  if (running) {
     kill(pid, SIGKILL);
     reap(*this, 0);
   }
+  if (pid > 0 && !exitCodeRead && !::testing::Test::HasFailure())
+    ADD_FAILURE() << binary << (running ? " was still running and" : "")
+                  << " ended without the test checking its exit code (" << exitCode << ")";
   if (inputFd >= 0 && inputFd != outputFd) close(inputFd);
   if (outputFd >= 0) close(outputFd);
   if (ptySlave >= 0) close(ptySlave);
@@ -143,9 +161,13 @@ std::unique_ptr<Program> launch(const Launch& how) {
   // the test runner (the child puts the default back before exec).
   signal(SIGPIPE, SIG_IGN);
   auto program = std::make_unique<Program>();
+  program->binary = how.binary;
   program->rows = how.rows;
   program->cols = how.cols;
-  program->screen = std::make_unique<test_support::TerminalScreen>(how.rows, how.cols);
+  program->screen = std::make_unique<test_support::TerminalScreen>(how.rows, how.cols, how.utf8);
+  program->queryAnswer = how.queryAnswer;
+  Program* raw = program.get();
+  program->screen->onAnswer([raw] { answerQuery(*raw); });
   char stderrTemplate[] = "/tmp/vantrel-e2e-stderr-XXXXXX";
   int tmp = mkstemp(stderrTemplate);
   if (tmp >= 0) close(tmp);
@@ -271,7 +293,7 @@ bool waitForOutput(Program& program, std::string_view bytes, int timeoutMs, std:
       program, [&] { return program.output.find(bytes, from) != std::string::npos; }, timeoutMs);
 }
 
-int waitExit(Program& program, int timeoutMs) {
+int collectExit(Program& program, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!program.exited) {
     reap(program, WNOHANG);
@@ -289,7 +311,23 @@ int waitExit(Program& program, int timeoutMs) {
   return program.exitCode;
 }
 
+int waitExit(Program& program, int timeoutMs) {
+  const int code = collectExit(program, timeoutMs);
+  program.exitCodeRead = true;
+  if (code == -1)
+    ADD_FAILURE() << program.binary << " did not end within " << timeoutMs << " ms; its screen:\n"
+                  << screenText(program);
+  return code;
+}
+
+int exitCodeOf(const Program& program) {
+  program.exitCodeRead = true;
+  return program.exited ? program.exitCode : -1;
+}
+
 std::string screenRow(Program& program, int row) { return program.screen->rowText(row); }
+
+std::string screenRowUtf8(Program& program, int row) { return program.screen->rowTextUtf8(row); }
 
 std::string screenText(Program& program) { return program.screen->text(); }
 
@@ -357,11 +395,13 @@ Finished runToEnd(const Launch& how, const std::string& keys, bool quitSelection
     send(*program, "Q");
   }
   Finished run;
-  run.code = waitExit(*program);
+  if (collectExit(*program) == -1)
+    ADD_FAILURE() << how.binary << " did not end; " << screenText(*program);
   run.output = program->output;
   run.stderrText = stderrText(*program);
   run.lines = outputLines(*program);
   run.screen = screenText(*program);
+  run.program = std::move(program);
   return run;
 }
 

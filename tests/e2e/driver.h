@@ -38,7 +38,10 @@ struct Launch {
   int outputPipeBytes = 0;                      ///< SerialPipe: shrink the output pipe to this size
   std::string account;  ///< when the tests run as root: run as this user (e.g. "nobody")
   long long fileSizeLimit =
-      -1;  ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
+      -1;             ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
+  bool utf8 = false;  ///< the emulator reads UTF-8 (else one byte per character)
+  std::string
+      queryAnswer;  ///< sent as keys whenever the emulator answers a query; empty: answers dropped
 };
 
 /// A running (or ended) program and its rendered screen.
@@ -52,9 +55,15 @@ struct Program {
   std::string output;  ///< every byte the channel received, in order
   std::unique_ptr<test_support::TerminalScreen> screen;  ///< what the user sees
   int rows = 0, cols = 0;
+  std::string binary;  ///< the program started, for messages
   bool exited = false;
-  int exitCode = -1;  ///< exit status, or 128 + signal
+  int exitCode = -1;  ///< exit status, or 128 + signal; tests read it with waitExit or exitCodeOf
+  mutable bool exitCodeRead = false;  ///< the test has looked at how the program ended
   struct rusage usage {};
+  std::string queryAnswer;  ///< see Launch::queryAnswer
+  int queriesAnswered = 0;  ///< times the emulator answered a query the output held
+  /// Kills a program still running. A program whose exit code the test never
+  /// read fails the test here, unless the test has failed already.
   ~Program();
 };
 
@@ -73,14 +82,25 @@ bool waitForScreen(Program& program, std::string_view text, int timeoutMs = 1000
 /// Waits until the raw output holds the bytes (after position `from`).
 bool waitForOutput(Program& program, std::string_view bytes, int timeoutMs = 10000,
                    std::size_t from = 0);
-/// Waits for the program to end; its exit code (128 + signal when killed), or
-/// -1 when it did not end in time (it is then killed).
+/// Waits for the program to end and returns its exit code (128 + signal when
+/// killed). A program that has not ended within timeoutMs is killed, the test
+/// fails, and -1 is returned. This (or exitCodeOf) is how a test reads the
+/// exit code of every program it starts.
 int waitExit(Program& program, int timeoutMs = 10000);
+/// The exit code of a program that has ended, counted as read; -1 while it runs.
+int exitCodeOf(const Program& program);
+/// Waits for the end without judging it, for helpers that end a program
+/// themselves or read its code for the test later: the exit code, or -1
+/// when it did not end in time (it is then killed).
+int collectExit(Program& program, int timeoutMs = 10000);
 
 /// Row text (1-based), trailing blanks removed.
 std::string screenRow(Program& program, int row);
 /// The whole screen, rows joined with "\n".
 std::string screenText(Program& program);
+/// Row text as UTF-8 (for an emulator that reads UTF-8), a wide character
+/// once for its two cells, trailing blanks removed.
+std::string screenRowUtf8(Program& program, int row);
 /// The character at (column, row), 1-based.
 char cellChar(Program& program, int column, int row);
 bool cellReverse(Program& program, int column, int row);
@@ -104,7 +124,9 @@ namespace e2e {
 
 /// What a program run to its end left.
 struct Finished {
-  int code = -1;
+  std::unique_ptr<Program> program;  ///< the ended program
+  /// Its exit code (read: the program's drop no longer fails the test).
+  int code() const { return exitCodeOf(*program); }
   std::string output;
   std::string stderrText;
   std::vector<std::string> lines;  ///< output split at CR LF

@@ -148,7 +148,7 @@ void runAll(int count, int atOnce, int guardMs, const std::function<FaultRun(int
         kill(p.pid, SIGKILL);
       }
       run.ended = Clock::now();
-      waitExit(p);  // collects what is still buffered
+      collectExit(p);  // collects what is still buffered
       takeSteps(run);
       done(run);
       active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));

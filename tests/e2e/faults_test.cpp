@@ -182,7 +182,7 @@ Reference referenceRun(const WriteCase& c) {
   runAll(
       1, 1, runGuardMs(), [&](int) { return caseRun(c, Fault{}); },
       [&](FaultRun& run) {
-        EXPECT_EQ(run.program->exitCode, 0) << c.name << "\n" << tail(run.program->output);
+        EXPECT_EQ(exitCodeOf(*run.program), 0) << c.name << "\n" << tail(run.program->output);
         EXPECT_EQ(run.next, run.steps.size()) << c.name;
         const auto end = run.afterFault > run.faultSent ? run.afterFault : run.ended;
         reference.faultMicros = static_cast<long>(
@@ -230,7 +230,7 @@ void fillDiskAtEveryByte(const WriteCase& c) {
             break;
           }
         }
-        if (p.exitCode == EFBIG) {
+        if (exitCodeOf(p) == EFBIG) {
           bool named = false;
           for (const Written& w : c.writes) {
             if (!hasOutputLine(p, fileTooLargeLine(w.dosPath))) continue;
@@ -242,7 +242,7 @@ void fillDiskAtEveryByte(const WriteCase& c) {
           }
           EXPECT_TRUE(named) << "no file named; " << where;
         } else {
-          EXPECT_EQ(p.exitCode, 0) << where;
+          EXPECT_EQ(exitCodeOf(p), 0) << where;
           if (!unsure) {
             EXPECT_EQ(failing, nullptr) << "nothing was cut; " << where;
           }
@@ -329,7 +329,7 @@ void sendAgain(FaultRun& killed, const WriteCase& c, const Reference& reference)
       },
       [&](FaultRun& again) {
         Site& s = *again.site;
-        EXPECT_EQ(again.program->exitCode, 0) << tail(again.program->output);
+        EXPECT_EQ(exitCodeOf(*again.program), 0) << tail(again.program->output);
         std::map<std::string, std::string> after = hubFiles(s);
         for (const auto& [name, text] : before) {
           EXPECT_EQ(after[name], text) << name << " changed";
@@ -353,7 +353,11 @@ void sendAgain(FaultRun& killed, const WriteCase& c, const Reference& reference)
 // send (up to half as long again as the whole step takes): the state files
 // stay whole, job files appear only whole and a command file only after its
 // job's other files; a send after it takes a free number. Only temporary
-// files (dot-names the program never reads) may stay.
+// files (dot-names the program never reads) may stay. A run killed inside a
+// rewrite leaves its temporary file (or, in a send, a job without its
+// command file); at least one run in twenty of each case must land there, so
+// that the test cannot pass by killing only programs that were idle or done
+// (14 to 56 runs of 100 landed there in the plain and sanitizer builds).
 TEST(KillNine, RewritesAndSendsLeaveEveryFileWhole) {
   const unsigned seed = faultSeed();
   std::mt19937 random(seed);
@@ -368,7 +372,7 @@ TEST(KillNine, RewritesAndSendsLeaveEveryFileWhole) {
     std::vector<long> delay(RunsPerCase);
     for (long& d : delay) d = delays(random);
     std::map<int, int> codes;
-    int temps = 0, orphaned = 0, complete = 0;
+    int temps = 0, orphaned = 0, complete = 0, inside = 0;
     runAll(
         RunsPerCase, 4, runGuardMs(),
         [&](int i) {
@@ -380,20 +384,26 @@ TEST(KillNine, RewritesAndSendsLeaveEveryFileWhole) {
           const std::string where =
               "killed after " + std::to_string(run.fault.killAfterMicros) + " us";
           ASSERT_FALSE(run.hung) << where;
-          const int code = run.program->exitCode;
+          const int code = exitCodeOf(*run.program);
           ++codes[code];
           EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code << ", " << where;
           int left = 0;
           EXPECT_EQ(filesProblem(*run.site, reference.whole, {true, true}, &left), "") << where;
           temps += left;
           const auto files = hubFiles(*run.site);
-          if (!files.empty() && files.count("0041.cmd") == 0) ++orphaned;
+          const bool halfSent = !files.empty() && files.count("0041.cmd") == 0;
+          if (halfSent) ++orphaned;
           if (files.count("0041.cmd") != 0) ++complete;
+          if (code == 128 + SIGKILL && (left > 0 || halfSent)) ++inside;
           if (c.name == std::string("mail job")) sendAgain(run, c, reference);
         });
     std::printf(
-        "kill -9, %s: %d runs (delays 0 to %ld us): %d killed, %d ended first; "
-        "%d temporary files left, %d jobs complete, %d without a command file\n",
-        name, RunsPerCase, longest, codes[128 + SIGKILL], codes[0], temps, complete, orphaned);
+        "kill -9, %s: %d runs (delays 0 to %ld us): %d killed, %d ended first, "
+        "%d inside a rewrite or send; %d temporary files left, %d jobs complete, "
+        "%d without a command file\n",
+        name, RunsPerCase, longest, codes[128 + SIGKILL], codes[0], inside, temps, complete,
+        orphaned);
+    EXPECT_GE(inside * 20, RunsPerCase)
+        << inside << " of " << RunsPerCase << " runs were killed inside a rewrite or send";
   }
 }

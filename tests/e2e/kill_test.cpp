@@ -6,6 +6,7 @@
 #include "driver.h"
 #include "profile.h"
 #include "site.h"
+#include "support/kill_placements.h"
 
 using namespace e2e;
 
@@ -26,61 +27,31 @@ void addArticles(const Site& site,
   }
 }
 
-// Runs the kill prompt on the first article with `answer`, then leaves with
-// "n" presses and Q; returns the finished run's output.
+// Runs the kill prompt on the first article with `answer` (followed by the
+// keys that leave what comes after it); the program must then end with 0.
+// Returns the finished run's output.
 std::string killWith(const Site& site, const std::string& answer) {
   auto program = startReading(site, true);
   EXPECT_TRUE(waitForScreen(*program, "Body of article 1.")) << screenText(*program);
   send(*program, "k");
   EXPECT_TRUE(waitForScreen(*program, Prompt)) << screenText(*program);
   send(*program, answer);
-  // Leave whatever is shown until the program ends.
-  for (int i = 0; i < 10 && waitExit(*program, 300) == -1; ++i) {
-  }
+  EXPECT_EQ(waitExit(*program), 0) << screenText(*program);
   return program->output;
 }
 
 }  // namespace
 
+// The placements of the kill prompt's unit test, answered in the program.
 TEST(Kill, EntriesGoWhereTheirScopeSays) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> killBefore;  // empty vector with noFile: no kill file
-    bool noFile;
-    std::string answer;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"S with a section: one line at the top",
-       {"Newsgroups: comp.misc", "From: x"},
-       false,
-       "S",
-       "Subject: Hello\r\nNewsgroups: comp.misc\r\nFrom: x\r\n"},
-      {"s with a section: into the section",
-       {"Newsgroups: comp.misc", "From: x", "Newsgroups: rec.food"},
-       false,
-       "s",
-       "Newsgroups: comp.misc\r\nSubject: Hello\r\nFrom: x\r\nNewsgroups: rec.food\r\n"},
-      {"s without a section: a new one at the end",
-       {"Subject: other"},
-       false,
-       "s",
-       "Subject: other\r\nNewsgroups: comp.misc\r\nSubject: Hello\r\n"},
-      {"s without a kill file", {}, true, "s", "Newsgroups: comp.misc\r\nSubject: Hello\r\n"},
-      {"S without a kill file", {}, true, "S", "Subject: Hello\r\n"},
-      {"f takes the first word of the author",
-       {},
-       true,
-       "f",
-       "Newsgroups: comp.misc\r\nFrom: Bob\r\n"},
-  };
-  for (const auto& c : cases) {
+  for (const test_support::KillPlacement& c : test_support::KillPlacements) {
     Site site = makeSite();
     site.setJoin({"comp.misc 0"});
-    if (!c.noFile) site.setKill(c.killBefore);
-    addArticles(site, {{"Hello", "Bob Jones <bob@site>"}, {"Other", "Carol <carol@site>"}});
-    std::string output = killWith(site, c.answer + "nnnnQ");
-    EXPECT_EQ(site.read("user/alice/kill"), c.expected) << c.name << "\n" << output;
+    if (c.before != nullptr) site.write("user/alice/kill", c.before);
+    addArticles(site, {{test_support::KillSubject, test_support::KillFrom},
+                       {"Other", "Carol <carol@site>"}});
+    std::string output = killWith(site, std::string(1, c.answer) + "nnnnQ");
+    EXPECT_EQ(site.read("user/alice/kill"), c.after) << c.name << "\n" << output;
     EXPECT_NE(output.find("Updating kill file..."), std::string::npos) << c.name;
   }
 }

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +25,6 @@ using namespace e2e;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const std::string Group = "comp.misc";
 const std::string GroupDir = Site::groupPath(Group);
@@ -35,14 +33,14 @@ const std::string GroupDir = Site::groupPath(Group);
 /// the machine; a hang still shows up as a failure long before ctest's limit.
 int stepTimeoutMs() { return sanitizerBuild() ? 60000 : 30000; }
 
-/// The load test's running time in seconds: VANTREL_LOAD_SECONDS, else 60
-/// (20 for the sanitizer build).
-int loadSeconds() {
-  if (const char* text = std::getenv("VANTREL_LOAD_SECONDS")) {
-    int seconds = std::atoi(text);
-    if (seconds > 0) return seconds;
+/// The turns each caller of the load test takes: VANTREL_LOAD_TURNS, else 20.
+/// The callers overlap all the time, so more turns only make a longer soak.
+int loadTurns() {
+  if (const char* text = std::getenv("VANTREL_LOAD_TURNS")) {
+    int turns = std::atoi(text);
+    if (turns > 0) return turns;
   }
-  return sanitizerBuild() ? 20 : 60;
+  return 20;
 }
 
 /// A Date: value that grows with n (one day per article), so that the
@@ -118,7 +116,8 @@ long joinNumber(const std::string& joinText, const std::string& group) {
 
 struct Caller {
   std::string name;
-  int turn = 0;
+  int turn = 0;       ///< turns completed
+  long position = 0;  ///< the comp.misc number its join file must hold
   bool running = false;
   bool done = false;
   Session session;
@@ -126,6 +125,15 @@ struct Caller {
   std::vector<std::string> marks;  ///< the marks of the replies sent
   std::string failure;
 };
+
+/// The highest n of the "End of article <n>." lines of an output; 0 for none.
+long highestRead(const std::string& output) {
+  long highest = 0;
+  for (std::size_t at = output.find("End of article "); at != std::string::npos;
+       at = output.find("End of article ", at + 1))
+    highest = std::max(highest, std::atol(output.c_str() + at + 15));
+  return highest;
+}
 
 /// The "load mark" lines of a text.
 std::vector<std::string> marksIn(const std::string& text) {
@@ -140,9 +148,14 @@ std::vector<std::string> marksIn(const std::string& text) {
 
 }  // namespace
 
+// Sixteen callers on one site, each taking the same number of turns, every
+// turn a group read with a reply sent: the sequence file hands out every
+// job number once, every job and outbox copy is whole and its own, and each
+// caller's join file moves on by exactly what it read.
 TEST(Load, SixteenCallersAtOnceKeepEveryJobAndFileWhole) {
   constexpr int Callers = 16;
   constexpr int Articles = 400;
+  const int turns = loadTurns();
   std::vector<SiteUser> users;
   for (int n = 1; n <= Callers; ++n) {
     std::string number = (n < 10 ? "0" : "") + std::to_string(n);
@@ -157,7 +170,6 @@ TEST(Load, SixteenCallersAtOnceKeepEveryJobAndFileWhole) {
 
   std::vector<Caller> callers(Callers);
   for (int i = 0; i < Callers; ++i) callers[i].name = users[i].name;
-  const auto deadline = Clock::now() + std::chrono::seconds(loadSeconds());
   long peakKb = 0;
   int finished = 0;
   while (finished < Callers) {
@@ -165,16 +177,17 @@ TEST(Load, SixteenCallersAtOnceKeepEveryJobAndFileWhole) {
       Caller& c = callers[i];
       if (c.done) continue;
       if (!c.running) {
-        if (Clock::now() >= deadline || !c.failure.empty()) {
+        if (c.turn >= turns || !c.failure.empty()) {
           c.done = true;
           ++finished;
           continue;
         }
         // Read positions run on by two articles a turn; start the group
         // again before it runs out.
-        const std::string join = site.joinText(c.name);
-        if (joinNumber(join, Group) > Articles - 100)
+        if (c.position > Articles - 100) {
           site.setJoin({Group + " 0", "rec.food 0"}, c.name);
+          c.position = 0;
+        }
         c.mark = c.name + "-" + std::to_string(c.turn);
         c.session = startSession(
             doorLaunch(site, c.name, users[i].fullName, {"LOAD_MARK=" + c.mark}), callerTurn());
@@ -188,11 +201,17 @@ TEST(Load, SixteenCallersAtOnceKeepEveryJobAndFileWhole) {
       peakKb = std::max(peakKb, peakMemoryKb(p));
       if (c.session.failed) {
         c.failure = c.session.failure;
-      } else if (p.exitCode != 0) {
+      } else if (sessionExitCode(c.session) != 0) {
         c.failure = "exit code " + std::to_string(p.exitCode) + "\n" + tail(p.output);
       } else {
         c.marks.push_back(c.mark);
-        std::string problem = joinFileProblem(site.joinText(c.name));
+        // The join file records the highest article the turn read.
+        c.position = std::max(c.position, highestRead(p.output));
+        const std::string join = site.joinText(c.name);
+        std::string problem = joinFileProblem(join);
+        if (problem.empty() && joinNumber(join, Group) != c.position)
+          problem = "the join file holds " + std::to_string(joinNumber(join, Group)) + " for " +
+                    Group + ", not " + std::to_string(c.position);
         if (problem.empty()) problem = killFileProblem(site.read("user/" + c.name + "/kill"));
         if (!problem.empty()) c.failure = "after turn " + std::to_string(c.turn) + ": " + problem;
       }
@@ -200,11 +219,9 @@ TEST(Load, SixteenCallersAtOnceKeepEveryJobAndFileWhole) {
   }
 
   std::set<std::string> sent;
-  int turns = 0;
   for (const Caller& c : callers) {
     EXPECT_EQ(c.failure, "") << c.name;
-    EXPECT_GT(c.marks.size(), 0u) << c.name;
-    turns += c.turn;
+    EXPECT_EQ(c.marks.size(), static_cast<std::size_t>(turns)) << c.name;
     sent.insert(c.marks.begin(), c.marks.end());
   }
 
@@ -255,8 +272,8 @@ TEST(Load, SixteenCallersAtOnceKeepEveryJobAndFileWhole) {
   std::snprintf(expectedSequence, sizeof expectedSequence, "%04zu\r\n", 41 + jobs);
   EXPECT_EQ(site.read("waffle/system/seqf"), expectedSequence);
   EXPECT_LT(peakKb, memoryLimitKb());
-  std::printf("load: %d callers, %d s, %d runs, %zu jobs spooled, peak %ld kB\n", Callers,
-              loadSeconds(), turns, jobs, peakKb);
+  std::printf("load: %d callers, %d turns each, %zu jobs spooled, peak %ld kB\n", Callers, turns,
+              jobs, peakKb);
 }
 
 TEST(Load, TwoRunsForOneUserKeepEveryGroupAtTheLargerPosition) {
@@ -440,7 +457,7 @@ TEST(BigInput, ArticlesOfNulBytes) {
   writeMarkingEditor(site);
   // Nothing but NUL bytes: no Subject:, so it is passed over as killed.
   site.write(GroupDir + "/1", std::string(65536, '\0'));
-  // NUL bytes after a header: shown and quoted like any other characters.
+  // NUL bytes after a header: shown as stand-ins, quoted as they are.
   site.write(GroupDir + "/2", "Subject: nul\nFrom: Bob <bob@far.example>\n\n" +
                                   std::string(65536, '\0') + "\nEnd of article 2.\n");
   Session session = startSession(doorLaunch(site, "alice", "Alice_Smith", {"LOAD_MARK=nul"}),
@@ -454,7 +471,8 @@ TEST(BigInput, ArticlesOfNulBytes) {
   EXPECT_EQ(sessionExitCode(session), 0);
   const std::string& out = session.program->output;
   EXPECT_NE(out.find("1k "), std::string::npos) << tail(out);
-  EXPECT_NE(out.find(std::string(78, '\0') + "<\r\n"), std::string::npos);
+  EXPECT_NE(out.find(std::string(78, '?') + "<\r\n"), std::string::npos);
+  EXPECT_EQ(out.find('\0'), std::string::npos);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_NE(data.find("\n> " + std::string(253, '\0') + "\n> End of article 2.\n"),
             std::string::npos);

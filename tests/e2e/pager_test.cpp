@@ -225,59 +225,11 @@ TEST(Pager, WriteToTheArticleItselfCopiesItOnce) {
   EXPECT_EQ(site.read(GroupDir + "/1"), joinLines(lines, "\n") + joinLines(lines, "\r\n"));
 }
 
-TEST(Pager, UntrustedWriteStaysInTheHomeDirectory) {
-  Site site = siteWithJoin();
-  site.users.push_back({"bob", "Bob Jones"});
-  site.setJoin({Group + " 0"}, "bob");
-  auto lines = articleLines("keep this", 7);
-  writeArticle(site, 1, lines);
-  site.write("user/alice/kept", "old\r\n");
-  auto reader = startReading(site, true);
-  Program& p = *reader;
-
-  struct Case {
-    std::string typed;
-    std::string file;  // relative to the site; empty: nothing to check
-    bool written;
-  };
-  const Case cases[] = {
-      {"saved", "user/alice/saved", true},
-      {"kept", "user/alice/kept", true},
-      {"../bob/x", "user/bob/x", false},
-      {"c:/user/bob/y", "user/bob/y", false},
-      {"c:\\loose", "loose", false},
-      {site.root + "/abs", "abs", false},
-      {"JOIN", "", false},
-      {"Kill.bak", "user/alice/kill.bak", false},
-      {"sub\\..\\mailsig", "user/alice/mailsig", false},
-  };
-  ASSERT_TRUE(pageShows(p, lines, 0, 6));
-  for (const Case& c : cases) {
-    send(p, "w");
-    ASSERT_TRUE(waitForScreen(p, "file name:")) << c.typed << screenText(p);
-    if (c.written) {
-      ASSERT_TRUE(sendAndWaitFor(p, c.typed + "\r", WrittenNotice)) << c.typed;
-      ASSERT_TRUE(sendAndWaitFor(p, " ", lines[6] + "\r\n")) << c.typed;
-    } else {
-      ASSERT_TRUE(sendAndWaitFor(p, c.typed + "\r", lines[6] + "\r\n")) << c.typed;
-    }
-  }
-  send(p, "n");
-  EXPECT_EQ(waitExit(p), 0);
-  for (const Case& c : cases) {
-    if (c.file.empty()) continue;
-    std::string text = site.read(c.file);
-    if (c.written) {
-      EXPECT_NE(text.find(joinLines(lines, "\r\n")), std::string::npos) << c.typed;
-    } else {
-      EXPECT_EQ(text.find("body line"), std::string::npos) << c.typed;
-    }
-  }
-  EXPECT_EQ(site.read("user/alice/kept"), "old\r\n" + joinLines(lines, "\r\n"));
-  EXPECT_EQ(site.joinText(), Group + " 1\r\n");
-}
-
-TEST(Pager, EditIsOnlyForTrustedUsers) {
+// The edit key for a trusted user (a caller who is not trusted is refused,
+// see Security.EditKeyIsRefusedForACallerWhoIsNotTrusted): the editor runs
+// with the options on the article file, and the changed article is shown
+// from its top.
+TEST(Pager, EditRunsTheEditorOnTheArticleAndShowsItAgain) {
   Site site = siteWithJoin();
   auto lines = articleLines("to be edited", 30);
   writeArticle(site, 1, lines);
@@ -292,35 +244,14 @@ TEST(Pager, EditIsOnlyForTrustedUsers) {
                   "printf '" +
                   joinLines(edited, "\\n") + "' > \"$last\"\n");
   const std::string article = site.path(GroupDir + "/1");
-
-  {
-    // A caller who is not trusted: e on a full page does nothing and leaves
-    // the screen as it is.
-    auto reader = startReading(site, true, {"-e", site.path("bin/edit.sh")});
-    Program& p = *reader;
-    ASSERT_TRUE(pageShows(p, lines, 0, 21));
-    std::size_t from = p.output.size();
-    send(p, "e?");
-    ASSERT_TRUE(waitForScreen(p, "press any key to return")) << screenText(p);
-    EXPECT_EQ(p.output.find("\x1b[2J", from), from) << "nothing before the help page";
-    EXPECT_FALSE(site.exists("edit.args"));
-    send(p, "!n");
-    EXPECT_EQ(waitExit(p), 0);
-    EXPECT_EQ(site.read(GroupDir + "/1"), joinLines(lines, "\n"));
-  }
-  site.setJoin({Group + " 0"});
-  {
-    // A trusted user: the editor runs on the article file, and the changed
-    // article is shown from its top.
-    auto reader = startReading(site, false, {"-e", site.path("bin/edit.sh"), "-o", "-x_-y"});
-    Program& p = *reader;
-    ASSERT_TRUE(pageShows(p, lines, 0, 22));
-    send(p, "e");
-    ASSERT_TRUE(pageShows(p, edited, 0, 5));
-    EXPECT_EQ(site.read("edit.args"), "-x -y " + article + "\n");
-    send(p, "n");
-    EXPECT_EQ(waitExit(p), 0);
-  }
+  auto reader = startReading(site, false, {"-e", site.path("bin/edit.sh"), "-o", "-x_-y"});
+  Program& p = *reader;
+  ASSERT_TRUE(pageShows(p, lines, 0, 22));
+  send(p, "e");
+  ASSERT_TRUE(pageShows(p, edited, 0, 5));
+  EXPECT_EQ(site.read("edit.args"), "-x -y " + article + "\n");
+  send(p, "n");
+  EXPECT_EQ(waitExit(p), 0);
 }
 
 TEST(Pager, EditorThatCannotStartIsReported) {
@@ -432,12 +363,12 @@ TEST(Pager, SpecialKeyActsOnceAtTheEndOfAnArticle) {
     send(p, "?");
     ASSERT_TRUE(waitForScreen(p, "press any key to return")) << door << screenText(p);
     // An arrow key answers the help page as one press: the article is shown
-    // again and waits, instead of being left by the arrow's second byte.
+    // again and waits, instead of being left by the arrow's second byte
+    // (the last article: leaving it would end the program). The help page
+    // asked for next comes only once the arrow is done, and only while the
+    // article is still shown.
     send(p, "\x1b[B");
     ASSERT_TRUE(pageShows(p, second, 0, 5)) << door << screenText(p);
-    pump(p, 200);
-    EXPECT_FALSE(p.exited) << door;
-    EXPECT_TRUE(pageShows(p, second, 0, 5)) << door << screenText(p);
     send(p, "?");
     ASSERT_TRUE(waitForScreen(p, "press any key to return")) << door << screenText(p);
     send(p, "!n");

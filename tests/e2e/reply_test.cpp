@@ -1,12 +1,16 @@
 // Mail replies as a reader makes them from the pager: the Reply-To: prompt,
 // the editor run on the reply file, the send, edit or quit question, and the
-// mail job and outbox copy that "s" leaves in the spool.
+// mail job and outbox copy that "s" leaves in the spool, or the reply that a
+// real Taylor uux or postfix sendmail takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "driver.h"
+#include "mail_peers.h"
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
@@ -41,10 +45,13 @@ Site replySite(const std::string& edit = "") {
   return site;
 }
 
-// Starts a profile with the site's editor, selects the article and waits for
-// the pager to show it.
-std::unique_ptr<Program> openArticle(const Site& site, bool door) {
-  auto program = launch(profileLaunch(site, door, {"-e", site.path("bin/edit.sh")}));
+// Starts a profile with the site's editor (and the extra environment),
+// selects the article and waits for the pager to show it.
+std::unique_ptr<Program> openArticle(const Site& site, bool door,
+                                     const std::vector<std::string>& extraEnv = {}) {
+  Launch how = profileLaunch(site, door, {"-e", site.path("bin/edit.sh")});
+  how.env.insert(how.env.end(), extraEnv.begin(), extraEnv.end());
+  auto program = launch(how);
   EXPECT_TRUE(waitForScreen(*program, "widgets")) << program->output;
   send(*program, "a ");
   EXPECT_TRUE(waitForScreen(*program, "So are wheels.")) << screenText(*program);
@@ -215,4 +222,126 @@ TEST(Reply, AddressThatCannotBeUsedIsNotSent) {
     EXPECT_EQ(site.read("waffle/system/seqf"), "0041\r\n") << answer;
     EXPECT_FALSE(site.exists("spool/hub/0041.XQT")) << answer;
   }
+}
+
+// With "mailer: uux" the real uux queues the reply as Taylor UUCP's own job,
+// and the smart host's uuxqt runs rmail for the recipient with the text of
+// the spool form's data file: on this system, and, where this account may
+// run uucico, after uucico carried the job to the smart host.
+TEST(Reply, UuxHandsTheReplyToTaylorUucp) {
+  for (UucpRoute route : {UucpRoute::Local, UucpRoute::Uucico}) {
+    if (const std::string missing = taylorUucpMissing(route); !missing.empty()) {
+      if (route == UucpRoute::Local) GTEST_SKIP() << missing;
+      std::cout << "uucico's route not tried: " << missing << "\n";
+      continue;
+    }
+    TaylorUucp uucp;
+    makeTaylorUucp(uucp, route);
+    Site site = replySite();
+    site.setStatic("mailer: uux\r\nmailer-options: -I " + uucp.config + "\r\n");
+    auto p = openArticle(site, true);
+    startReply(*p, "");
+    ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+    confirmSent(*p);
+    finish(*p);
+    EXPECT_EQ(stderrText(*p).find("not sent"), std::string::npos) << stderrText(*p);
+    EXPECT_FALSE(site.exists("spool/hub/0041.cmd"));
+    EXPECT_EQ(site.read("waffle/system/seqf"), "0041\r\n");
+    EXPECT_EQ(uucp.queuedJobs().size(), 1u) << uucp.logs();
+
+    ASSERT_EQ(uucp.deliver(), "") << uucp.logs();
+    EXPECT_EQ(uucp.rmailRuns(), std::vector<std::string>{"bob@far.example.com"}) << uucp.logs();
+    const std::string text = uucp.rmailInput();
+    EXPECT_EQ(text.rfind("From alice  ", 0), 0u) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(
+        text.find("\nTo: bob@far.example.com (Bob Jones)\nSubject: Re: widgets\n" + OwnFrom + "\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n> So are wheels.\n"), std::string::npos) << text;
+    EXPECT_NE(site.read("spool/outbox/far.1").find("\r\nTo: bob@far.example.com (Bob Jones)\r\n"),
+              std::string::npos);
+  }
+}
+
+// With "mailer: sendmail" postfix's own sendmail accepts the reply into its
+// queue, from alice at the node for the recipient, and the message it holds
+// starts with the trace header and has no defect under a strict parse.
+TEST(Reply, SendmailHandsTheReplyToPostfix) {
+  for (const std::string& missing : {postfixMissing(), pythonMissing()})
+    if (!missing.empty()) GTEST_SKIP() << missing;
+  PostfixQueue queue;
+  makePostfixQueue(queue);
+  Site site = replySite();
+  site.setStatic("mailer: sendmail\r\n");
+  auto p = openArticle(site, true, {queue.environmentEntry()});
+  startReply(*p, "");
+  ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  confirmSent(*p);
+  finish(*p);
+  EXPECT_EQ(stderrText(*p).find("not sent"), std::string::npos) << stderrText(*p);
+  EXPECT_FALSE(site.exists("spool/hub/0041.cmd"));
+  const std::vector<std::string> queued = queue.queuedFiles();
+  ASSERT_EQ(queued.size(), 1u);
+  const std::vector<std::string> envelope = queue.envelope(queued[0]);
+  for (const char* record : {"sender: alice@scratch.example.org", "recipient: bob@far.example.com"})
+    EXPECT_NE(std::find(envelope.begin(), envelope.end(), record), envelope.end()) << record;
+  const std::string message = queue.message(queued[0]);
+  EXPECT_EQ(message.rfind("Received: by scratch.example.org (vantrel)\n       via UUCP; ", 0), 0u)
+      << message;
+  EXPECT_NE(message.find("\n> So are wheels.\n"), std::string::npos) << message;
+  EXPECT_EQ(strictMailProblems(message), "") << message;
+  EXPECT_NE(site.read("spool/outbox/far.1").find("\r\nTo: bob@far.example.com (Bob Jones)\r\n"),
+            std::string::npos);
+}
+
+// A mailer that fails sends nothing: the caller is told the reply is kept,
+// the reply file stays, no outbox copy is written, and the sysop's log has
+// the exit code (or the error number of the start) and the mailer's errors.
+TEST(Reply, FailingMailerKeepsTheReplyAndTellsTheSysop) {
+  struct Case {
+    std::string staticLines;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"mailer: sendmail\r\nsendmail: c:\\bin\\sendmail\r\n",
+       {"vantrel: mailer c:\\bin\\sendmail exited with code 75",
+        "vantrel:   sendmail: fatal: queue file write error"}},
+      {"mailer: sendmail\r\nsendmail: c:\\bin\\nothing\r\n",
+       {"vantrel: mailer c:\\bin\\nothing could not be started - error number 2"}},
+      {"mailer: uux\r\nmailer-options: --no-such-option\r\n",
+       {"vantrel: mailer uux exited with code "}},
+  };
+  for (const Case& c : cases) {
+    Site site = replySite();
+    writeScript(site, "bin/sendmail",
+                "cat > /dev/null\necho 'sendmail: fatal: queue file write error' >&2\nexit 75\n");
+    site.setStatic(c.staticLines);
+    auto p = openArticle(site, true);
+    startReply(*p, "");
+    std::size_t from = p->output.size();
+    send(*p, "s");
+    ASSERT_TRUE(waitForOutput(*p, "mail could not be sent - your reply is kept - press any key ",
+                              10000, from))
+        << c.staticLines << screenText(*p);
+    send(*p, " ");
+    finish(*p);
+    const std::string log = stderrText(*p);
+    EXPECT_NE(log.find("vantrel: mail from alice to bob@far.example.com not sent:\n"),
+              std::string::npos)
+        << log;
+    for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(site.read("tmp/alice.mai").find("\r\n> So are wheels.\r\n"), std::string::npos);
+    EXPECT_FALSE(site.exists("spool/outbox/far.1")) << c.staticLines;
+    EXPECT_FALSE(site.exists("spool/hub/0041.cmd"));
+  }
+}
+
+// A mailer value that names no form is a start-up error, not a silent spool.
+TEST(Reply, UnknownMailerIsAStartUpError) {
+  Site site = replySite();
+  site.setStatic("mailer: smtp\r\n");
+  Finished run = runToEnd(profileLaunch(site, true));
+  EXPECT_EQ(run.code(), 1);
+  EXPECT_TRUE(hasLine(run, "mailer smtp in the static file is not uucp-spool, uux or sendmail"))
+      << run.output;
 }

@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "profile.h"
 #include "site.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 
@@ -32,7 +33,7 @@ TEST(Scan, OnlyFilesAboveTheLastReadNumberAreExamined) {
   for (long n : {99, 100, 101, 102})
     site.addSimpleArticle("comp.misc", n, "Subject " + std::to_string(n));
   Finished run = runProgram(site, doorBinary(), "");
-  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.code(), 0) << run.output;
   std::string progress = lineAfter(run, "Reading...");
   // Directory order is not sorted: check the marks as a set of words.
   EXPECT_TRUE(progress == "101 102 " || progress == "102 101 ") << progress;
@@ -47,6 +48,7 @@ TEST(Scan, ProgressMarksKeptKilledAndCrossPosted) {
   site.addArticle("c.d", 3, {"From: x", "Newsgroups: a.b,c.d", "Subject: elsewhere"});
   site.addArticle("c.d", 4, {"From: x", "Newsgroups: c.d"});  // no subject: killed
   Finished run = runProgram(site, doorBinary(), "", {"-u", "alice", "-n", "c.d"});
+  EXPECT_EQ(run.code(), 0) << run.output;
   std::string progress = lineAfter(run, "Reading...");
   std::istringstream words(progress);
   std::vector<std::string> marks;
@@ -60,7 +62,7 @@ TEST(Scan, NoNewArticlesSkipsSorting) {
   site.setJoin({"comp.misc 5"});
   site.addSimpleArticle("comp.misc", 5, "old");
   Finished run = runProgram(site, doorBinary(), "", {"-u", "alice"}, false);
-  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.code(), 0);
   EXPECT_EQ(lineAfter(run, "Reading..."), "no new articles");
   EXPECT_EQ(run.output.find("Sorting..."), std::string::npos);
   EXPECT_EQ(site.joinText(), "comp.misc 5\r\n");
@@ -77,7 +79,7 @@ TEST(Scan, KeysBeforeTheFirstEntry) {
     site.setJoin({"comp.misc 0", "rec.food 0"});
     for (int n = 1; n <= 30; ++n) site.addSimpleArticle("comp.misc", n, "s" + std::to_string(n));
     Finished run = runProgram(site, doorBinary(), c.key);
-    EXPECT_EQ(run.code, 0) << c.key;
+    EXPECT_EQ(run.code(), 0) << c.key;
     EXPECT_EQ(hasLine(run, "group found=rec.food"), c.secondGroupVisited) << c.key << run.output;
     // Lower-case n does nothing: the group is scanned and shown.
     EXPECT_EQ(run.output.find("Sorting...") != std::string::npos, std::string(c.key) == "n")
@@ -124,6 +126,7 @@ TEST(Scan, TableHoldsTheProfilesCapacity) {
     for (int n = 1; n <= c.files; ++n)
       site.addSimpleArticle("comp.misc", n, "s" + std::to_string(n));
     Finished run = runProgram(site, c.binary, "");
+    EXPECT_EQ(run.code(), 0) << c.header;
     EXPECT_NE(run.output.find(c.header), std::string::npos) << c.header;
   }
 }
@@ -139,7 +142,7 @@ TEST(Scan, VanishedOrOddEntriesArePassedOver) {
   std::filesystem::create_directories(site.path(Site::groupPath("comp.misc") + "/3"));
   ASSERT_EQ(mkfifo(site.path(Site::groupPath("comp.misc") + "/4").c_str(), 0644), 0);
   Finished run = runProgram(site, doorBinary(), "");
-  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.code(), 0) << run.output;
   EXPECT_EQ(lineAfter(run, "Reading..."), "1 ") << run.output;
   EXPECT_NE(run.output.find("comp.misc Articles: 1"), std::string::npos);
 }
@@ -173,7 +176,7 @@ std::vector<long> copyCorpusGroup(const Site& site, const std::string& group, st
 }  // namespace
 
 TEST(Scan, RealArticlesWithTheirOwnNumbers) {
-  if (sharedDir().empty()) GTEST_SKIP() << "the shared corpus is absent";
+  VANTREL_NEEDS_CORPUS(std::string(VANTREL_SHARED_DIR) + "/usenet-1993");
   Site site = makeSite();
   site.setJoin({"sci.space 0", "comp.graphics 0"});
   auto space = copyCorpusGroup(site, "sci.space", 150, {60877});

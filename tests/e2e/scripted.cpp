@@ -28,7 +28,7 @@ void failSession(Session& session, const std::string& why) {
   session.failure = text.str();
   if (!p.exited && p.pid > 0) {
     kill(p.pid, SIGKILL);
-    waitExit(p, 5000);
+    collectExit(p, 5000);
   }
 }
 
@@ -75,16 +75,24 @@ bool advanceSession(Session& session, int waitMs, int stepTimeoutMs) {
   Program& p = *session.program;
   const bool scriptDone = session.next >= session.steps.size();
   if (scriptDone && p.exited) return true;
+  // Reads until the awaited text has come (or the program ended).
   waitUntil(
-      p, [&] { return p.exited; }, waitMs);
+      p,
+      [&] {
+        if (p.exited) return true;
+        if (session.next >= session.steps.size()) return false;
+        const std::string& text = session.steps[session.next].waitFor;
+        return text.empty() || p.output.find(text, session.from) != std::string::npos;
+      },
+      waitMs);
   takeReadySteps(session);
   if (session.next >= session.steps.size()) {
     if (p.exited) {
-      waitExit(p);  // collects what is still buffered
+      collectExit(p);  // collects what is still buffered
       return true;
     }
   } else if (p.exited) {
-    waitExit(p);
+    collectExit(p);
     takeReadySteps(session);
     if (session.next < session.steps.size()) {
       failSession(session, "the program ended with code " + std::to_string(p.exitCode) +
@@ -109,9 +117,7 @@ std::string runSession(Session& session, int stepTimeoutMs) {
   return session.failure;
 }
 
-int sessionExitCode(Session& session) {
-  return session.program->exited ? session.program->exitCode : -1;
-}
+int sessionExitCode(const Session& session) { return exitCodeOf(*session.program); }
 
 std::vector<std::string> splitLines(const std::string& text, const std::string& lineEnd) {
   std::vector<std::string> lines;

@@ -54,7 +54,7 @@ bool advanceSession(Session& session, int waitMs, int stepTimeoutMs);
 /// Runs one session to its end; the failure text, empty when it went well.
 std::string runSession(Session& session, int stepTimeoutMs);
 /// The exit code of a session whose program has ended (-1 otherwise).
-int sessionExitCode(Session& session);
+int sessionExitCode(const Session& session);
 
 /// Empty when every line of the text is "group number" (a group name without
 /// blanks, one space, a decimal number); otherwise what is wrong.

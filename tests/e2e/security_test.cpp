@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ Launch door(const Site& site, const std::vector<std::string>& extraArgs = {},
   return how;
 }
 
+/// A text with LF line ends turned into CR LF ones.
+std::string crlfText(const std::string& text) {
+  std::string converted;
+  for (char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return converted;
+}
+
 /// Every regular file of the site outside `except` (a relative directory),
 /// with its contents.
 std::map<std::string, std::string> filesOutside(const Site& site, const std::string& except) {
@@ -100,45 +108,61 @@ std::vector<Step> replySteps(const std::string& answer, const std::string& key) 
 TEST(Security, UntrustedWriteStaysInTheHomeDirectory) {
   Site site = replySite();
   site.write("user/bob/join", "comp.misc 0\r\n");
+  site.write("user/alice/kept", "old\r\n");
   const std::map<std::string, std::string> before = filesOutside(site, "user/alice");
   // Every name that could reach a file names one inside the site, where the
-  // comparison below would see it.
+  // comparison below would see it; the names inside the home directory that
+  // are refused name the program's own files.
   std::string backslashed = site.root;
   std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-  const std::vector<std::string> names = {"./join",
-                                          "join\\",
-                                          "JOIN.LCK",
-                                          "c:kill",
-                                          "d:\\x",
-                                          site.path("abs"),
-                                          backslashed + "\\abs",
-                                          ".",
-                                          "..",
-                                          "sub/../../bob/x",
-                                          "../bob/join",
-                                          "..\\bob\\join",
-                                          "a/../../../x",
-                                          "kept"};
+  struct Case {
+    std::string typed;
+    const char* writes;  ///< the file in the home directory it writes; nullptr: refused
+  };
+  const Case cases[] = {
+      {"saved", "saved"},
+      {"kept", "kept"},  // extended
+      {"./join", nullptr},
+      {"join\\", nullptr},
+      {"JOIN", nullptr},
+      {"JOIN.LCK", nullptr},
+      {"Kill.bak", nullptr},
+      {"sub\\..\\mailsig", nullptr},
+      {"c:kill", nullptr},
+      {"d:\\x", nullptr},
+      {"c:\\loose", nullptr},
+      {"c:/user/bob/y", nullptr},
+      {site.path("abs"), nullptr},
+      {backslashed + "\\abs", nullptr},
+      {".", nullptr},
+      {"..", nullptr},
+      {"../bob/x", nullptr},
+      {"sub/../../bob/x", nullptr},
+      {"../bob/join", nullptr},
+      {"..\\bob\\join", nullptr},
+      {"a/../../../x", nullptr},
+  };
   std::vector<Step> steps = {{"more on later screen(s)", "a "}};
-  for (const std::string& name : names) {
+  for (const Case& c : cases) {
     steps.push_back({"End of article.", "w"});
-    steps.push_back({"file name: ", name + "\r"});
-    if (name == "kept") steps.push_back({WrittenNotice, " "});
+    steps.push_back({"file name: ", c.typed + "\r"});
+    if (c.writes != nullptr) steps.push_back({WrittenNotice, " "});
   }
   steps.push_back({"End of article.", "n"});
   Session session = startSession(door(site), steps);
   ASSERT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
 
-  // Only the one plain name was written, inside the home directory, and
+  // Only the plain names were written, inside the home directory, and
   // nothing outside it changed.
-  EXPECT_NE(site.read("user/alice/kept").find("End of article."), std::string::npos);
+  const std::string article = crlfText(articleText());
+  EXPECT_EQ(site.read("user/alice/saved"), article);
+  EXPECT_EQ(site.read("user/alice/kept"), "old\r\n" + article);
   EXPECT_EQ(filesOutside(site, "user/alice"), before);
-  for (const auto& entry : fs::directory_iterator(site.path("user/alice"))) {
-    const std::string name = entry.path().filename();
-    EXPECT_TRUE(name == "kept" || name == "join" || name == "join.bak" || name == "join.lck")
-        << name;
-  }
+  std::set<std::string> home;
+  for (const auto& entry : fs::directory_iterator(site.path("user/alice")))
+    home.insert(entry.path().filename());
+  EXPECT_EQ(home, (std::set<std::string>{"saved", "kept", "join", "join.bak", "join.lck"}));
   EXPECT_EQ(site.joinText(), Group + " 1\r\n");
 }
 
@@ -184,7 +208,7 @@ TEST(Security, UserNameCannotLeaveTheUserRoot) {
     how.channel = Channel::SerialPipe;
     Finished run = runToEnd(how);
     const std::string shown = c.args.empty() ? c.env[0] : c.args.back();
-    EXPECT_EQ(run.code, 1) << shown;
+    EXPECT_EQ(run.code(), 1) << shown;
     EXPECT_NE(run.output.find(" cannot be used: a user name may not be . or .. nor hold \\ / : "
                               "blanks or control characters\r\n"),
               std::string::npos)
@@ -314,7 +338,10 @@ TEST(Security, EditKeyIsRefusedForACallerWhoIsNotTrusted) {
       {"console on a port", localBinary(), {"-p", "0"}, false},
       {"console", localBinary(), {}, true},
   };
-  for (const Case& c : cases) {
+  // "keys" at the first page's wait (its last line is body line 16), then
+  // "?": the help page shows the pager still has the article, whatever the
+  // keys did. What was written from the page's last line to the help page.
+  auto pageToHelp = [&](const Case& c, const std::string& keys) {
     site.write(GroupDir + "/1", article);
     site.setJoin({Group + " 0"});
     site.remove("editor.log");
@@ -322,15 +349,25 @@ TEST(Security, EditKeyIsRefusedForACallerWhoIsNotTrusted) {
     how.binary = c.binary;
     const bool console = c.binary == localBinary() && c.args.empty();
     how.channel = console ? Channel::Console : Channel::SerialPipe;
-    // "e" at the first page's wait; the help page shows the pager still
-    // has the article, whatever "e" did.
     Session session = startSession(how, {{"more on later screen(s)", "a "},
-                                         {"body line 16", "e?"},
+                                         {"body line 16", keys + "?"},
                                          {"press any key to return", "!n"}});
-    ASSERT_EQ(runSession(session, stepTimeoutMs()), "") << c.name;
+    EXPECT_EQ(runSession(session, stepTimeoutMs()), "") << c.name;
     EXPECT_EQ(sessionExitCode(session), 0) << c.name;
+    const std::string& out = session.program->output;
+    const std::size_t page = out.find("body line 16");
+    return page == std::string::npos
+               ? ""
+               : out.substr(page, out.find("press any key to return", page) - page);
+  };
+  for (const Case& c : cases) {
+    const std::string shown = pageToHelp(c, "e");
     EXPECT_EQ(site.exists("editor.log"), c.trusted) << c.name;
     EXPECT_EQ(site.read(GroupDir + "/1") == article, !c.trusted) << c.name;
+    // Refused, "e" writes nothing at all: the screen stays as it was.
+    if (!c.trusted) {
+      EXPECT_EQ(shown, pageToHelp(c, "")) << c.name;
+    }
   }
 }
 

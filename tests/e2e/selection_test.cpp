@@ -99,35 +99,76 @@ bool statusEnds(Screen& screen, int percent, int more) {
 
 std::string joinNumber(const Site& site) { return site.joinText(); }
 
+/// Waits until the program has acted on every key sent so far and waits on
+/// the page again: the help page asked for now comes only once those keys
+/// are done, and the key that leaves it is not acted on. A check that a key
+/// did nothing is made after this.
+::testing::AssertionResult idleAtPage(Screen& screen) {
+  Program& p = *screen.program;
+  std::size_t from = p.output.size();
+  send(p, "?");
+  if (!waitForOutput(p, "press any key to return", 10000, from))
+    return ::testing::AssertionFailure() << "no help page:\n" << screenText(p);
+  from = p.output.rfind("press any key to return");
+  send(p, "!");
+  if (!waitForOutput(p, " more on later screen(s)\r\n", 10000, from))
+    return ::testing::AssertionFailure() << "the page did not come back:\n" << screenText(p);
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
-// Door: 19 lines a page; pages start at 1, 20 and 39; "<" and ">" wrap.
-TEST(Selection, DoorPagesOfAGroup) {
-  Site site = groupSite(45);
-  Screen s = start(site, true);
-  Program& p = *s.program;
-  EXPECT_EQ(screenRow(p, 1), "comp.misc Articles: 45");
-  EXPECT_EQ(screenRow(p, 2), "");
-  EXPECT_EQ(screenRow(p, 3), lineOf('a', 1));
-  EXPECT_EQ(screenRow(p, 21), lineOf('s', 19));
-  EXPECT_EQ(screenRow(p, 22), "");
-  EXPECT_TRUE(statusEnds(s, 42, 26)) << screenRow(p, 23);
-
-  ASSERT_TRUE(pressUntilRow(s, ">", 3, lineOf('a', 20)));
-  EXPECT_TRUE(statusEnds(s, 84, 7)) << screenRow(p, 23);
-  ASSERT_TRUE(pressUntilRow(s, ">", 3, lineOf('a', 39)));
-  EXPECT_EQ(screenRow(p, 9), lineOf('g', 45));
-  EXPECT_EQ(screenRow(p, 10), "");
-  EXPECT_TRUE(statusEnds(s, 100, 0)) << screenRow(p, 23);
-  ASSERT_TRUE(pressUntilRow(s, ">", 3, lineOf('a', 1)));
-  ASSERT_TRUE(pressUntilRow(s, "<", 3, lineOf('a', 39)));
-  ASSERT_TRUE(pressUntilRow(s, "<", 3, lineOf('a', 20)));
-  // A letter past the short last page's "g" does nothing there.
-  ASSERT_TRUE(pressUntilRow(s, "<<h", 3, lineOf('a', 39)));
-  pump(p, 200);
-  EXPECT_FALSE(s.lit(1, 10));
-  send(p, "Q");
-  EXPECT_EQ(waitExit(p), 0);
+// Pages of a 45-article group: 19 lines a page on the door's 24 rows, 20 on
+// the console's 25; ">" and "<" wrap; a letter past the short last page does
+// nothing there.
+TEST(Selection, PagesOfAGroup) {
+  struct Page {
+    int first;    ///< the article number on line a
+    int last;     ///< on the page's last line
+    int percent;  ///< on the status row
+    int more;
+  };
+  struct Case {
+    bool door;
+    std::vector<Page> pages;
+    char pastLastPage;  ///< a letter beyond the last page's lines
+  };
+  const Case cases[] = {
+      {true, {{1, 19, 42, 26}, {20, 38, 84, 7}, {39, 45, 100, 0}}, 'h'},
+      {false, {{1, 20, 44, 25}, {21, 40, 88, 5}, {41, 45, 100, 0}}, 'f'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.door ? "door" : "console");
+    Site site = groupSite(45);
+    Screen s = start(site, c.door);
+    Program& p = *s.program;
+    auto shows = [&](const Page& page) {
+      const int lastRow = 3 + page.last - page.first;
+      return screenRow(p, 3) == lineOf('a', page.first) &&
+             screenRow(p, lastRow) ==
+                 lineOf(static_cast<char>('a' + page.last - page.first), page.last) &&
+             screenRow(p, lastRow + 1).empty() && statusEnds(s, page.percent, page.more);
+    };
+    EXPECT_EQ(screenRow(p, 1), "comp.misc Articles: 45");
+    EXPECT_EQ(screenRow(p, 2), "");
+    ASSERT_TRUE(shows(c.pages[0])) << screenText(p);
+    for (int page : {1, 2, 0}) {  // forward, wrapping to the first page
+      send(p, ">");
+      ASSERT_TRUE(waitUntil(p, [&] { return shows(c.pages[page]); })) << page << "\n"
+                                                                      << screenText(p);
+    }
+    for (int page : {2, 1, 0, 2}) {  // back, wrapping to the last page
+      send(p, "<");
+      ASSERT_TRUE(waitUntil(p, [&] { return shows(c.pages[page]); })) << page << "\n"
+                                                                      << screenText(p);
+    }
+    send(p, std::string(1, c.pastLastPage));
+    ASSERT_TRUE(idleAtPage(s));
+    EXPECT_FALSE(s.lit(1, 3 + c.pastLastPage - 'a'));
+    EXPECT_TRUE(shows(c.pages[2])) << screenText(p);
+    send(p, "Q");
+    EXPECT_EQ(waitExit(p), 0);
+  }
 }
 
 // Above 100 articles the percentage is worked out in tenths, so the last
@@ -142,20 +183,6 @@ TEST(Selection, PercentageAboveAHundredArticles) {
   EXPECT_TRUE(statusEnds(s, 105, 0)) << screenRow(p, 23);
   EXPECT_EQ(screenRow(p, 13), "");  // the last page holds rows 96..105: "a" to "j"
   EXPECT_EQ(screenRow(p, 12).substr(0, 2), "j ");
-  send(p, "Q");
-  EXPECT_EQ(waitExit(p), 0);
-}
-
-// Local: 20 lines a page on a 25-row console.
-TEST(Selection, LocalPagesOfAGroup) {
-  Site site = groupSite(45);
-  Screen s = start(site, false);
-  Program& p = *s.program;
-  EXPECT_EQ(screenRow(p, 22), lineOf('t', 20));
-  EXPECT_EQ(screenRow(p, 23), "");
-  EXPECT_TRUE(statusEnds(s, 44, 25)) << screenRow(p, 24);
-  ASSERT_TRUE(pressUntilRow(s, "<", 3, lineOf('a', 41)));
-  EXPECT_EQ(screenRow(p, 7), lineOf('e', 45));
   send(p, "Q");
   EXPECT_EQ(waitExit(p), 0);
 }
@@ -216,8 +243,8 @@ TEST(Selection, RangeAndSameSubject) {
   EXPECT_FALSE(s.lit(1, 6));
   // A key between the letter and "*" (here an arrow key) makes "*" do nothing.
   send(p, "d\x1b[A*");
-  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 6); }));
-  pump(p, 200);
+  ASSERT_TRUE(idleAtPage(s));
+  EXPECT_TRUE(s.lit(1, 6));
   EXPECT_FALSE(s.lit(1, 7));
   send(p, "Q");
   EXPECT_EQ(waitExit(p), 0);
@@ -319,8 +346,9 @@ TEST(Selection, GroupJumps) {
   EXPECT_TRUE(s.lit(1, 4));
   // P in the first group of the join file does nothing.
   send(p, "P");
-  pump(p, 200);
+  ASSERT_TRUE(idleAtPage(s));
   EXPECT_EQ(screenRow(p, 1), "comp.misc Articles: 5");
+  EXPECT_TRUE(s.lit(1, 4));
   // Leaving for alt.test reads the selected b first.
   ASSERT_TRUE(press(s, "Galt.test\r", "Subject: Topic 02"));
   ASSERT_TRUE(press(s, "n", "alt.test Articles: 2"));
@@ -347,7 +375,7 @@ TEST(Selection, HelpPage) {
   EXPECT_EQ(screenText(p).find("G  "), std::string::npos);
   // The key that leaves the help page is not acted on.
   ASSERT_TRUE(press(s, "d", "comp.misc Articles: 5"));
-  pump(p, 200);
+  ASSERT_TRUE(idleAtPage(s));
   EXPECT_TRUE(s.lit(1, 4));
   EXPECT_FALSE(s.lit(1, 6));
   send(p, "Q");

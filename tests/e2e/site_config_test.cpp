@@ -7,6 +7,7 @@
 
 #include "driver.h"
 #include "profile.h"
+#include "scripted.h"
 #include "site.h"
 
 using namespace e2e;
@@ -26,7 +27,7 @@ TEST(SiteConfig, CompleteStartUpWritesItsLinesInOrder) {
   site.setJoin({"comp.misc 0", "rec.food 0"});
   site.setKill({"Subject: spam"});
   Finished run = runDoor(site, {"-u", "alice"});
-  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.code(), 0) << run.output;
   std::vector<std::string> expected = {
       "forum set: usenet",
       "time zone: EST",
@@ -49,7 +50,7 @@ TEST(SiteConfig, CompleteStartUpWritesItsLinesInOrder) {
   EXPECT_EQ(site.read("user/alice/join.bak"), "comp.misc 0\r\nrec.food 0\r\n");
   EXPECT_EQ(site.read("user/alice/kill.bak"), "Subject: spam\r\n");
   // The program ends with the cursor on row 22 and a line end.
-  EXPECT_NE(run.output.rfind("\x1b[22;1f\r\n"), std::string::npos);
+  EXPECT_TRUE(run.output.ends_with("\x1b[22;1f\r\n")) << tail(run.output, 40);
 }
 
 TEST(SiteConfig, FailuresGiveTheirLinesAndExitOne) {
@@ -95,7 +96,7 @@ TEST(SiteConfig, FailuresGiveTheirLinesAndExitOne) {
     Site site = makeSite();
     c.prepare(site);
     Finished run = runDoor(site, {"-u", "alice"}, c.extraEnv);
-    EXPECT_EQ(run.code, 1) << c.name << "\n" << run.output;
+    EXPECT_EQ(run.code(), 1) << c.name << "\n" << run.output;
     for (const auto& line : c.lines)
       EXPECT_TRUE(hasLine(run, line)) << c.name << ": " << line << "\n" << run.output;
   }
@@ -104,7 +105,7 @@ TEST(SiteConfig, FailuresGiveTheirLinesAndExitOne) {
 TEST(SiteConfig, MissingWaffleVariable) {
   Site site = makeSite();
   Finished run = runDoor(site, {"-u", "alice"}, {"VANTREL_DRIVE_C=" + site.root}, false);
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code(), 1);
   EXPECT_TRUE(hasLine(run, "must set WAFFLE environment variable")) << run.output;
 }
 
@@ -114,7 +115,7 @@ TEST(SiteConfig, EmptyForumSetNameNamesTheSystemDirectory) {
   site.setStatic(
       "spool: c:\\spool\r\ntemporary: c:\\tmp\r\nuser: c:\\user\r\nwaffle: c:\\waffle\r\n", true);
   Finished run = runDoor(site, {"-u", "alice"});
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code(), 1);
   EXPECT_TRUE(hasLine(run, "forum set: ")) << run.output;
   EXPECT_TRUE(hasLine(run, "could not open forum set file c:\\waffle\\system\\")) << run.output;
 }
@@ -124,14 +125,14 @@ TEST(SiteConfig, InputOutputFailuresExitWithTheErrorNumber) {
     Site site = makeSite();
     site.remove("waffle/system/static");
     Finished run = runDoor(site, {"-u", "alice"});
-    EXPECT_EQ(run.code, 2) << run.output;  // ENOENT
+    EXPECT_EQ(run.code(), 2) << run.output;  // ENOENT
     EXPECT_NE(run.output.find("c:\\waffle\\system\\static"), std::string::npos) << run.output;
   }
   {
     Site site = makeSite();
     site.write("waffle/admin/password", std::string(300, 'x'));
     Finished run = runDoor(site, {"-u", "alice"});
-    EXPECT_EQ(run.code, 5) << run.output;  // EIO: a short record
+    EXPECT_EQ(run.code(), 5) << run.output;  // EIO: a short record
     EXPECT_NE(run.output.find("c:\\waffle\\admin\\password"), std::string::npos) << run.output;
   }
 }
@@ -149,7 +150,7 @@ TEST(SiteConfig, StaticAndForumFilesWithLinuxLineEnds) {
              "rec.music /dir=d:\n");
   site.write("user/alice/join", "comp.os.ms-windows.programmer 0\nalt.test 0\nrec.music 0\n");
   Finished run = runDoor(site, {"-u", "alice"});
-  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.code(), 0) << run.output;
   EXPECT_TRUE(hasLine(run, "forum set: usenet")) << run.output;
   EXPECT_TRUE(hasLine(run, "basedir=c:\\news\\comp\\os\\ms-windo\\programm, basedirsuf=\\"))
       << run.output;
@@ -184,7 +185,7 @@ TEST(SiteConfig, JoinFileEdgeCases) {
     std::vector<std::string> args = {"-u", "alice"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Finished run = runDoor(site, args);
-    EXPECT_EQ(run.code, c.code) << c.name << "\n" << run.output;
+    EXPECT_EQ(run.code(), c.code) << c.name << "\n" << run.output;
     std::vector<std::string> visited;
     for (const auto& line : run.lines)
       if (line.rfind("group found=", 0) == 0) visited.push_back(line.substr(12));
@@ -193,13 +194,14 @@ TEST(SiteConfig, JoinFileEdgeCases) {
   Site site = makeSite();
   site.setJoin({"  a 5", "b 7"});
   Finished run = runDoor(site, {"-u", "alice", "-n", "a"});
+  EXPECT_EQ(run.code(), 0) << run.output;
   EXPECT_TRUE(hasLine(run, "not joined to a - starting at top of join file")) << run.output;
 }
 
 TEST(SiteConfig, NoKillFileIsReported) {
   Site site = makeSite();
   Finished run = runDoor(site, {"-u", "alice"});
-  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.code(), 0);
   EXPECT_TRUE(hasLine(run, "(no kill file found)")) << run.output;
   EXPECT_FALSE(hasLine(run, "Backing up kill file..."));
 }

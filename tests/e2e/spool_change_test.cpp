@@ -195,7 +195,7 @@ TEST(SpoolChange, ArticleChangedAfterTheScanOrWhileShownIsPassedOverOrReadAsItIs
             (c.press ? std::string("then ") + c.press->name : std::string("after the scan")) +
             "\n" + tail(p.output);
         ASSERT_FALSE(run.hung) << where;
-        EXPECT_EQ(p.exitCode, 0) << where;
+        EXPECT_EQ(exitCodeOf(p), 0) << where;
         EXPECT_EQ(run.next, run.steps.size()) << where;
         const std::string after = p.output.substr(std::min(run.from, p.output.size()));
         EXPECT_EQ(after.find(SecondEnd) != std::string::npos, !c.change->groupGone) << where;
@@ -241,7 +241,7 @@ TEST(SpoolChange, UnreadableArticleIsPassedOverByTheScan) {
       },
       [&](FaultRun& run) {
         const Program& p = *run.program;
-        EXPECT_EQ(p.exitCode, 0) << tail(p.output);
+        EXPECT_EQ(exitCodeOf(p), 0) << tail(p.output);
         EXPECT_NE(p.output.find("Reading...\r\n2 \r\n"), std::string::npos) << tail(p.output);
         EXPECT_NE(p.output.find(Group + " Articles: 1 "), std::string::npos);
         EXPECT_NE(p.output.find(SecondEnd), std::string::npos);

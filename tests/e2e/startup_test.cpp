@@ -60,9 +60,9 @@ TEST(Startup, HelpWritesTheUsageTextAndEndsWithZero) {
 TEST(Startup, StrayWordWarnsAndBecomesTheUser) {
   Site site = makeSite();
   auto program = runDoor({"alice"}, site.env());
-  waitForOutput(*program, "user: ");
+  ASSERT_TRUE(waitForOutput(*program, "user: "));
   closeInput(*program);
-  waitExit(*program);
+  EXPECT_EQ(waitExit(*program), 0);  // the join file is empty: nothing to read
   auto lines = outputLines(*program);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "warning: obsolete usage of username");
@@ -113,7 +113,7 @@ TEST(Startup, TrustAndPortFollowTheLastOption) {
     auto program = launch(how);
     ASSERT_TRUE(waitForOutput(*program, "user: alice\r\n")) << program->output;
     closeInput(*program);
-    waitExit(*program);
+    EXPECT_EQ(waitExit(*program), 0);  // an empty join file
     bool warned = stderrText(*program).find("confine") != std::string::npos;
     EXPECT_EQ(warned, !c.trusted) << stderrText(*program);
   }
@@ -129,6 +129,7 @@ TEST(Startup, SerialDeviceFromTheEnvironment) {
   auto program = launch(how);
   ASSERT_TRUE(waitForOutput(*program, "user: alice\r\n")) << program->output;
   EXPECT_NE(program->output.find("forum set: usenet\r\n"), std::string::npos);
+  EXPECT_EQ(waitExit(*program), 0);
 }
 
 TEST(Startup, PortDeviceThatCannotBeOpenedEndsWithExitOne) {

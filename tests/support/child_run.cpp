@@ -1,6 +1,8 @@
 #include "support/child_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -88,6 +90,17 @@ std::vector<std::string> ChildRun::lines() const {
 
 RunningChild startChild(const std::function<std::string()>& body, const ChildSetup& setup) {
   RunningChild child;
+  // The account's ids, looked up before the fork.
+  const passwd* account = nullptr;
+  if (!setup.account.empty() && ::geteuid() == 0) {
+    account = ::getpwnam(setup.account.c_str());
+    if (account == nullptr) {
+      ADD_FAILURE() << "no account " << setup.account;
+      return child;
+    }
+  }
+  const uid_t uid = account != nullptr ? account->pw_uid : 0;
+  const gid_t gid = account != nullptr ? account->pw_gid : 0;
   child.outputFd = memoryFile("child-output");
   child.errorsFd = memoryFile("child-errors");
   child.resultFd = memoryFile("child-result");
@@ -102,6 +115,11 @@ RunningChild startChild(const std::function<std::string()>& body, const ChildSet
     ::dup2(child.errorsFd, 2);
     ::close(input);
     applyEnvironment(setup.environment);
+    if (account != nullptr &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+      std::perror("taking the account");
+      ::_exit(126);
+    }
     const std::string result = body();
     termFlush();
     writeAll(child.resultFd, result);

@@ -19,6 +19,9 @@ namespace test_support {
 struct ChildSetup {
   std::string keys;                      ///< standard input holds these, then ends
   std::vector<std::string> environment;  ///< "NAME=value" sets, "NAME" alone unsets
+  /// When the tests run as root: the account the child runs the body as
+  /// ("nobody"), so that permission bits hold for it. Ignored otherwise.
+  std::string account;
 };
 
 /// What a child left behind.

@@ -1,26 +1,45 @@
-// The tests' screen model over libvterm: 8-bit characters (no UTF-8), the
-// screen reset before the first byte.
+// The tests' screen model over libvterm: 8-bit characters unless UTF-8 is
+// asked for, the screen reset before the first byte.
 #include "support/screen.h"
 
 #include <vterm.h>
 
 namespace test_support {
 
-TerminalScreen::TerminalScreen(int rows, int columns) : rows_(rows), columns_(columns) {
+TerminalScreen::TerminalScreen(int rows, int columns, bool utf8) : rows_(rows), columns_(columns) {
   vt_ = vterm_new(rows, columns);
-  vterm_set_utf8(vt_, 0);
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
+  listenForAnswers();
 }
+
+// What libvterm would send back to the program: its answers to queries.
+void TerminalScreen::listenForAnswers() {
+  vterm_output_set_callback(
+      vt_,
+      [](const char*, size_t, void* user) {
+        auto* screen = static_cast<TerminalScreen*>(user);
+        if (screen->answered_) screen->answered_();
+      },
+      this);
+}
+
+void TerminalScreen::onAnswer(std::function<void()> answered) { answered_ = std::move(answered); }
 
 TerminalScreen::~TerminalScreen() {
   if (vt_ != nullptr) vterm_free(vt_);
 }
 
 TerminalScreen::TerminalScreen(TerminalScreen&& other) noexcept
-    : rows_(other.rows_), columns_(other.columns_), vt_(other.vt_), screen_(other.screen_) {
+    : rows_(other.rows_),
+      columns_(other.columns_),
+      vt_(other.vt_),
+      screen_(other.screen_),
+      answered_(std::move(other.answered_)) {
   other.vt_ = nullptr;
   other.screen_ = nullptr;
+  if (vt_ != nullptr) listenForAnswers();
 }
 
 TerminalScreen& TerminalScreen::operator=(TerminalScreen&& other) noexcept {
@@ -30,8 +49,10 @@ TerminalScreen& TerminalScreen::operator=(TerminalScreen&& other) noexcept {
     columns_ = other.columns_;
     vt_ = other.vt_;
     screen_ = other.screen_;
+    answered_ = std::move(other.answered_);
     other.vt_ = nullptr;
     other.screen_ = nullptr;
+    if (vt_ != nullptr) listenForAnswers();
   }
   return *this;
 }
@@ -80,6 +101,35 @@ bool TerminalScreen::bold(int column, int row) const {
 std::string TerminalScreen::rowText(int row) const {
   std::string text;
   for (int column = 1; column <= columns_; ++column) text += cellChar(column, row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string TerminalScreen::rowTextUtf8(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns_; ++column) {
+    VTermScreenCell cell = cellAt(screen_, column, row);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      uint32_t c = cell.chars[i];
+      if (c < 0x80) {
+        text += static_cast<char>(c);
+      } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    if (cell.chars[0] == 0) text += ' ';
+    if (cell.width == 2) ++column;
+  }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }

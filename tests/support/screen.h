@@ -4,6 +4,7 @@
 // bytes at once.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,8 @@ namespace test_support {
 
 class TerminalScreen {
  public:
-  TerminalScreen(int rows, int columns);
+  /// A screen that reads bytes as characters of one byte each, or as UTF-8.
+  TerminalScreen(int rows, int columns, bool utf8 = false);
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -37,14 +39,22 @@ class TerminalScreen {
   int cursorRow() const;
   /// Row text (1-based), trailing blanks removed.
   std::string rowText(int row) const;
+  /// Row text as UTF-8 (for a UTF-8 screen), a wide character once for its
+  /// two cells, trailing blanks removed.
+  std::string rowTextUtf8(int row) const;
   /// The whole screen, rows joined with "\n".
   std::string text() const;
+  /// Called whenever the emulator answers a query the bytes held (a cursor
+  /// report, device attributes, a window title).
+  void onAnswer(std::function<void()> answered);
 
  private:
   int rows_;
   int columns_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  std::function<void()> answered_;  ///< see onAnswer
+  void listenForAnswers();
 };
 
 }  // namespace test_support

@@ -55,6 +55,8 @@ inline void fillTable(int count, const std::function<std::string(int)>& subjectO
     articleTable.sizeKb[i] = static_cast<int16_t>(i);
     articleTable.threadDepth[i] = 0;
     articleTable.subject[i].assign(subjectOf(i));
+    articleTable.subjectShown[i] = subjectOf(i);
+    articleTable.authorShown[i] = "author" + std::to_string(i);
     articleTable.selected[i] = false;
   }
 }

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
 
@@ -29,5 +33,19 @@ inline test_support::ChildRun runInChild(const std::vector<std::string>& environ
   std::erase(run.output, '\r');
   return run;
 }
+
+/// A scratch Waffle installation mapped to drive C: ("c:\\waffle"), with the
+/// site configuration cleared and the profile's default options.
+class ScratchWaffleSite : public ::testing::Test {
+ protected:
+  ScratchDir site;
+
+  void SetUp() override {
+    site.mapDrive('c');
+    siteConfig = SiteConfig{};
+    siteConfig.waffleDir = "c:\\waffle";
+    setDefaultOptions();
+  }
+};
 
 }  // namespace startup_fixture

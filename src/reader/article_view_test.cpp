@@ -1,0 +1,43 @@
+// The pager's view of an article: decoded header lines, a plain body read a
+// line at a time in its charset, a MIME body decoded whole.
+#include "reader/article_view.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scratch_dir.h"
+
+namespace {
+
+std::vector<std::string> viewLines(const std::string& bytes, TermCharset charset) {
+  test_support::ScratchDir scratch{"view"};
+  scratch.write("article", bytes);
+  ArticleView view;
+  EXPECT_TRUE(openArticleView(view, scratch.path("article"), charset));
+  std::vector<std::string> lines;
+  while (!articleViewAtEnd(view)) lines.push_back(nextArticleViewLine(view));
+  closeArticleView(view);
+  return lines;
+}
+
+TEST(ArticleView, HeadersDecodedAndBodiesConverted) {
+  EXPECT_EQ(viewLines("From: =?UTF-8?Q?J=C3=B6rg?= <j@x>\r\nSubject: W\xe4tte\r\n\r\n"
+                      "plain \xe4\r\nJ\xc3\xb6rg\r\n",
+                      TermCharset::Utf8),
+            (std::vector<std::string>{"From: J\xc3\xb6rg <j@x>", "Subject: W\xc3\xa4tte", "",
+                                      "plain \xc3\xa4", "J\xc3\xb6rg"}));
+  EXPECT_EQ(
+      viewLines("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+                "SsO2cmcKbGluZSAy\n",
+                TermCharset::Cp437),
+      (std::vector<std::string>{"Content-Type: text/plain; charset=utf-8",
+                                "Content-Transfer-Encoding: base64", "", "J\x94rg", "line 2"}));
+  // 8bit: the bytes as they are, headers and body alike.
+  EXPECT_EQ(viewLines("Subject: W\xe4tte\n\nW\xe4tte\n", TermCharset::EightBit),
+            (std::vector<std::string>{"Subject: W\xe4tte", "", "W\xe4tte"}));
+  EXPECT_EQ(viewLines("", TermCharset::Utf8), std::vector<std::string>{});
+  ArticleView missing;
+  EXPECT_FALSE(openArticleView(missing, "/nonexistent/article", TermCharset::Utf8));
+  EXPECT_TRUE(articleViewAtEnd(missing));
+}
+
+}  // namespace

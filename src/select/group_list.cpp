@@ -1,0 +1,150 @@
+// The group list. Row 1 names the list, the groups of the page stand on rows
+// 3 on, each as its letter, a "*" when joined and its name; the status row
+// says how many groups follow on later pages. A letter of a group that is
+// not joined asks the join question on the prompt row: "a" adds it at number
+// 0, "n" at the highest article number its folder holds now, any other key
+// joins nothing. A letter of a joined group leaves it. Every change is
+// written at once through the join file's locked rewrite, and the marks are
+// read from the join file again after it, so that a change another session
+// made meanwhile shows too.
+#include "select/group_list.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/build_profile.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
+#include "platform/text_file.h"
+#include "scan/spool_groups.h"
+#include "state/join_file.h"
+#include "terminal/key_codes.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr int FirstRow = 3;
+constexpr int MarkColumn = 3;
+constexpr int NameColumn = 5;
+constexpr std::size_t NameWidth = 75;
+
+/// The group list's working record.
+struct GroupListState {
+  std::vector<std::string> groups;  ///< every listed group, sorted
+  std::set<std::string> joined;     ///< the groups the join file has a line for now
+  int top = 0;                      ///< index of the page's first group
+  int shown = 0;                    ///< groups on the page drawn
+  GroupListOutcome outcome;         ///< what the caller changed
+};
+
+std::set<std::string> joinedNow() {
+  std::set<std::string> joined;
+  TextReader reader;
+  if (!openText(reader, siteConfig.joinPath)) return joined;
+  while (!atEndOfText(reader)) joined.insert(joinLineGroup(readTextLine(reader)));
+  return joined;
+}
+
+void drawGroupLine(const GroupListState& state, int index) {
+  const int row = FirstRow + index - state.top;
+  const std::string& group = state.groups[static_cast<std::size_t>(index)];
+  const bool joined = state.joined.count(group) != 0;
+  termClearAt(1, row);
+  if (joined) termHighlight();
+  termWriteAt(1, row, std::string(1, static_cast<char>('a' + index - state.top)));
+  termWriteAt(MarkColumn, row, joined ? "*" : " ");
+  termGotoXY(NameColumn, row);
+  termWriteContent(group, NameWidth);
+  termNormal();
+  termGotoXY(1, ScreenRows);
+}
+
+void drawGroupPage(GroupListState& state) {
+  const int count = static_cast<int>(state.groups.size());
+  termClearScreen();
+  termGotoXY(1, 1);
+  termWrite("Groups to join or leave: ", count, " (* joined)");
+  state.shown = std::min(PageSize, count - state.top);
+  for (int i = state.top; i < state.top + state.shown; ++i) drawGroupLine(state, i);
+  termGotoXY(1, StatusRow);
+  termWrite("letter=join or leave  <>=page  Enter=back   ", count - state.top - state.shown,
+            " more groups on later pages");
+  termClearEol();
+  termGotoXY(1, ScreenRows);
+}
+
+void turnPage(GroupListState& state, int direction) {
+  const int count = static_cast<int>(state.groups.size());
+  if (count == 0) return;
+  if (direction > 0)
+    state.top = state.top + PageSize >= count ? 0 : state.top + PageSize;
+  else
+    state.top = state.top == 0 ? (count - 1) / PageSize * PageSize : state.top - PageSize;
+  drawGroupPage(state);
+}
+
+// The join question; the number the group starts at, or -1 for no answer.
+int32_t askJoinNumber(const std::string& group) {
+  termClearAt(1, PromptRow);
+  termWrite("join ");
+  termWriteContent(group, 20);
+  termWrite(": ", JoinQuestion);
+  const uint8_t key = termReadKeyPress();
+  termClearAt(1, PromptRow);
+  if (key == 'a') return 0;
+  if (key == 'n') return highestArticleNumber(groupDirectory(group).dir);
+  return -1;
+}
+
+void toggleGroup(GroupListState& state, int index, const std::string& currentGroup) {
+  const std::string& group = state.groups[static_cast<std::size_t>(index)];
+  if (joinedNow().count(group) != 0) {
+    const std::string following = leaveGroup(group);
+    if (group == currentGroup && !state.outcome.leftCurrent) {
+      state.outcome.leftCurrent = true;
+      state.outcome.following = following;
+    }
+  } else {
+    const int32_t number = askJoinNumber(group);
+    if (number >= 0) joinGroup(group, number);
+  }
+  state.joined = joinedNow();
+  drawGroupPage(state);
+}
+
+}  // namespace
+
+std::vector<std::string> listedGroups() {
+  std::vector<std::string> groups = forumSetGroups();
+  std::vector<std::string> ownFolders;
+  for (const std::string& group : groups) ownFolders.push_back(groupDirectory(group).dir);
+  // Without a main news directory, group folders lie under the current
+  // directory, which is not walked.
+  if (!newsRoot.newsRootDir.empty()) {
+    for (const std::string& group : spoolGroups(newsRoot.newsRootDir, ownFolders))
+      groups.push_back(group);
+  }
+  for (const std::string& group : joinedNow())
+    if (!group.empty()) groups.push_back(group);
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  return groups;
+}
+
+GroupListOutcome runGroupList(const std::string& currentGroup) {
+  GroupListState state;
+  state.groups = listedGroups();
+  state.joined = joinedNow();
+  drawGroupPage(state);
+  for (;;) {
+    const uint8_t key = termReadKey();
+    if (key >= 'a' && key < 'a' + state.shown)
+      toggleGroup(state, state.top + (key - 'a'), currentGroup);
+    else if (key == '>')
+      turnPage(state, 1);
+    else if (key == '<')
+      turnPage(state, -1);
+    else if (key == KeyEnter || key == ' ' || key == 'Q')
+      return state.outcome;
+  }
+}

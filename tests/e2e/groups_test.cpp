@@ -1,0 +1,233 @@
+// Callers and their groups: a new caller's join file from the site's
+// default, and the group list of the selection screen's J key, where a
+// caller joins and leaves groups, alone or in two sessions at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "profile.h"
+#include "scripted.h"
+#include "site.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::string ListTitle = "Groups to join or leave";
+// The join question as the screen shows it (a row loses its trailing blank).
+const std::string JoinQuestion = "<a>ll its articles new, or <n>ew ones from now?";
+
+// Rows of the group list: the title on row 1, lettered groups from row 3.
+std::string listRow(char letter, bool joined, const std::string& group) {
+  return std::string(1, letter) + (joined ? " * " : "   ") + group;
+}
+
+// A site whose spool holds: comp.misc (101-103, joined), alt.test (1-5),
+// rec.food (7, joined), a full-name folder comp/os/ms-windows/misc (40),
+// and local.chat, which the forum set puts in c:\chat (2).
+Site groupSite() {
+  Site site = makeSite();
+  for (int i = 101; i <= 103; ++i)
+    site.addSimpleArticle("comp.misc", i, "misc " + std::to_string(i));
+  for (int i = 1; i <= 5; ++i) site.addSimpleArticle("alt.test", i, "test " + std::to_string(i));
+  site.addSimpleArticle("rec.food", 7, "soup");
+  site.write("news/comp/os/ms-windows/misc/40", "Subject: windows\nFrom: w@x\n\nbody\n");
+  site.write("news/empty/.keep", "");  // a folder without article files is no group
+  site.write("chat/2", "Subject: chat\nFrom: c@x\n\nbody\n");
+  site.write("waffle/system/usenet", "DEFAULT /dir=c:\\news\r\nlocal.chat /dir=c:\\chat\r\n");
+  site.setJoin({"comp.misc 100", "rec.food 0"});
+  return site;
+}
+
+// Opens the group list from the first selection screen.
+std::unique_ptr<Program> openList(const Site& site, bool door) {
+  auto p = startAtSelection(site, door);
+  send(*p, "J");
+  EXPECT_TRUE(waitForScreen(*p, ListTitle)) << screenText(*p);
+  return p;
+}
+
+}  // namespace
+
+TEST(Groups, NewCallerStartsWithTheSiteDefault) {
+  const std::string defaultText = "comp.misc 0\r\nalt.test 3\r\n";
+  struct Case {
+    const char* staticLine;   // how the site names its default
+    const char* defaultPath;  // where it is, under the site
+  } cases[] = {
+      {"", "waffle/system/join.default"},
+      {"joinfile: c:\\waffle\\newcomer\r\n", "waffle/newcomer"},
+  };
+  for (const Case& c : cases) {
+    Site site = groupSite();
+    site.setStatic(c.staticLine);
+    site.write(c.defaultPath, defaultText);
+    site.remove("user/alice");
+    auto p = startAtSelection(site, true);
+    EXPECT_EQ(screenRow(*p, 1), "comp.misc Articles: 3") << c.defaultPath;
+    EXPECT_EQ(site.joinText(), defaultText);
+    send(*p, "Q");
+    EXPECT_EQ(waitExit(*p), 0);
+    // A home that exists without a join file gets the default too.
+    site.remove("user/alice/join");
+    site.remove("user/alice/join.bak");
+    auto again = startAtSelection(site, false);
+    send(*again, "Q");
+    EXPECT_EQ(waitExit(*again), 0);
+    EXPECT_EQ(site.joinText(), defaultText);
+  }
+}
+
+TEST(Groups, NoDefaultKeepsTheMissingJoinFileMessage) {
+  Site site = groupSite();
+  site.remove("user/alice");
+  Finished run = runToEnd(profileLaunch(site, true));
+  EXPECT_EQ(run.code(), 1);
+  EXPECT_TRUE(hasLine(run, "join file c:\\user\\alice\\join not found.")) << run.output;
+  EXPECT_FALSE(site.exists("user/alice"));
+}
+
+TEST(Groups, ListShowsEveryGroupOfTheSpoolAndForumSetWithJoinedOnesMarked) {
+  for (bool door : {true, false}) {
+    Site site = groupSite();
+    auto p = openList(site, door);
+    EXPECT_EQ(screenRow(*p, 3), listRow('a', false, "alt.test"));
+    EXPECT_EQ(screenRow(*p, 4), listRow('b', true, "comp.misc"));
+    EXPECT_EQ(screenRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
+    EXPECT_EQ(screenRow(*p, 6), listRow('d', false, "local.chat"));
+    EXPECT_EQ(screenRow(*p, 7), listRow('e', true, "rec.food"));
+    EXPECT_EQ(screenRow(*p, 8), "");
+    // Back on the selection screen, nothing changed.
+    send(*p, "\r");
+    ASSERT_TRUE(waitForScreen(*p, "comp.misc Articles: 3")) << screenText(*p);
+    send(*p, "Q");
+    EXPECT_EQ(waitExit(*p), 0);
+    EXPECT_EQ(site.joinText(), "comp.misc 100\r\nrec.food 0\r\n");
+  }
+}
+
+TEST(Groups, ListPagesInTheLetteredStyle) {
+  Site site = makeSite();
+  site.addSimpleArticle("comp.misc", 1, "one");
+  site.setJoin({"comp.misc 0"});
+  for (int i = 1; i <= 30; ++i)
+    site.addSimpleArticle("g" + std::string(i < 10 ? "0" : "") + std::to_string(i), 1, "x");
+  auto p = openList(site, true);
+  EXPECT_EQ(screenRow(*p, 3), listRow('a', true, "comp.misc"));
+  EXPECT_EQ(screenRow(*p, 21), listRow('s', false, "g18"));
+  send(*p, ">");
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 3) == listRow('a', false, "g19"); }))
+      << screenText(*p);
+  EXPECT_EQ(screenRow(*p, 14), listRow('l', false, "g30"));
+  EXPECT_EQ(screenRow(*p, 15), "");
+  send(*p, "<");
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 3) == listRow('a', true, "comp.misc"); }));
+  send(*p, "\rQ");
+  EXPECT_EQ(waitExit(*p), 0);
+}
+
+TEST(Groups, JoinReadAndLeaveThroughTheList) {
+  Site site = groupSite();
+  auto p = openList(site, true);
+  // Join alt.test with all its articles new and local.chat from now on;
+  // leave rec.food.
+  send(*p, "a");
+  ASSERT_TRUE(waitForScreen(*p, JoinQuestion)) << screenText(*p);
+  send(*p, "a");
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 3) == listRow('a', true, "alt.test"); }))
+      << screenText(*p);
+  send(*p, "d");
+  ASSERT_TRUE(waitForScreen(*p, JoinQuestion));
+  send(*p, "n");
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 6) == listRow('d', true, "local.chat"); }));
+  send(*p, "e");
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 7) == listRow('e', false, "rec.food"); }));
+  EXPECT_EQ(site.joinText(), "comp.misc 100\r\nalt.test 0\r\nlocal.chat 2\r\n");
+  // A question answered with another key joins nothing.
+  send(*p, "c");
+  ASSERT_TRUE(waitForScreen(*p, JoinQuestion));
+  send(*p, "x");
+  ASSERT_TRUE(
+      waitUntil(*p, [&] { return screenText(*p).find(JoinQuestion) == std::string::npos; }));
+  EXPECT_EQ(screenRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
+  // The full-name folder's group from now on: its folder's highest number.
+  send(*p, "c");
+  ASSERT_TRUE(waitForScreen(*p, JoinQuestion));
+  send(*p, "n");
+  ASSERT_TRUE(waitUntil(
+      *p, [&] { return screenRow(*p, 5) == listRow('c', true, "comp.os.ms-windows.misc"); }));
+
+  // Back to comp.misc, on to alt.test, and read its first article.
+  send(*p, "\r");
+  ASSERT_TRUE(waitForScreen(*p, "comp.misc Articles: 3"));
+  send(*p, "N");
+  ASSERT_TRUE(waitForScreen(*p, "alt.test Articles: 5")) << screenText(*p);
+  send(*p, "a ");
+  ASSERT_TRUE(waitForScreen(*p, "test 1")) << screenText(*p);
+  send(*p, "n");
+  // local.chat and comp.os.ms-windows.misc have nothing new: the loop ends.
+  EXPECT_EQ(waitExit(*p), 0) << screenText(*p);
+  EXPECT_EQ(site.joinText(),
+            "comp.misc 100\r\nalt.test 1\r\nlocal.chat 2\r\ncomp.os.ms-windows.misc 40\r\n");
+}
+
+// Leaving the group on screen: its selected articles are still read, and the
+// loop goes on with the group that followed it in the join file.
+TEST(Groups, LeavingTheGroupOnScreenGoesOnWithTheNextOne) {
+  Site site = groupSite();
+  site.setJoin({"comp.misc 100", "rec.food 0"});
+  auto p = startAtSelection(site, true);
+  send(*p, "aJ");
+  ASSERT_TRUE(waitForScreen(*p, ListTitle));
+  send(*p, "b");
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 4) == listRow('b', false, "comp.misc"); }));
+  send(*p, "\r");
+  ASSERT_TRUE(waitForScreen(*p, "comp.misc Articles: 3"));
+  send(*p, " ");
+  ASSERT_TRUE(waitForScreen(*p, "misc 101")) << screenText(*p);
+  send(*p, "n");
+  ASSERT_TRUE(waitForScreen(*p, "rec.food Articles: 1")) << screenText(*p);
+  send(*p, "Q");
+  EXPECT_EQ(waitExit(*p), 0);
+  EXPECT_EQ(site.joinText(), "rec.food 0\r\n");
+}
+
+TEST(Groups, TwoSessionsJoiningAtOnceKeepBothChanges) {
+  Site site = groupSite();
+  auto door = openList(site, true);
+  auto console = openList(site, false);
+  // Each list was drawn before the other session changed anything.
+  send(*door, "a");
+  send(*console, "d");
+  ASSERT_TRUE(waitForScreen(*door, JoinQuestion));
+  ASSERT_TRUE(waitForScreen(*console, JoinQuestion));
+  send(*door, "a");
+  send(*console, "n");
+  ASSERT_TRUE(
+      waitUntil(*door, [&] { return screenRow(*door, 3) == listRow('a', true, "alt.test"); }));
+  ASSERT_TRUE(waitUntil(
+      *console, [&] { return screenRow(*console, 6) == listRow('d', true, "local.chat"); }));
+  send(*door, "\rQ");
+  send(*console, "\rQ");
+  EXPECT_EQ(waitExit(*door), 0);
+  EXPECT_EQ(waitExit(*console), 0);
+  const std::string join = site.joinText();
+  EXPECT_EQ(joinFileProblem(join), "") << join;
+  EXPECT_NE(join.find("\r\nalt.test 0\r\n"), std::string::npos) << join;
+  EXPECT_NE(join.find("\r\nlocal.chat 2\r\n"), std::string::npos) << join;
+  EXPECT_EQ(join.rfind("comp.misc 100\r\nrec.food 0\r\n", 0), 0u) << join;
+}
+
+TEST(Groups, HelpListsTheJoinKey) {
+  Site site = groupSite();
+  auto p = startAtSelection(site, true);
+  send(*p, "?");
+  ASSERT_TRUE(waitForScreen(*p, "press any key to return"));
+  EXPECT_NE(screenText(*p).find("J   - join or leave groups"), std::string::npos) << screenText(*p);
+  send(*p, " ");
+  ASSERT_TRUE(waitForScreen(*p, "comp.misc Articles: 3"));
+  send(*p, "Q");
+  EXPECT_EQ(waitExit(*p), 0);
+}

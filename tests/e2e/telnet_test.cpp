@@ -1,0 +1,179 @@
+// The door on a TCP socket of its own, met by Debian's telnet client in a
+// pseudo-terminal: telnet mode puts the client into character mode, and no
+// telnet command of a client (nor one hidden in an article) acts as a key.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "profile.h"
+#include "scripted.h"
+#include "site.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::string Group = "comp.misc";
+const std::string GroupDir = Site::groupPath(Group);
+
+int stepTimeoutMs() { return sanitizerBuild() ? 30000 : 15000; }
+
+/// The telnet client, or empty when it is not installed.
+std::string telnetClient() {
+  for (const char* path : {"/usr/bin/inetutils-telnet", "/usr/bin/telnet"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+/// A listening TCP socket on 127.0.0.1 at a free port the system picks.
+int listenOnLoopback(int& port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 1) != 0) {
+    return -1;
+  }
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+/// The door behind the listener: a child that takes one connection and runs
+/// the door with it as standard input and output, as a sysop's inetd or
+/// socat would. Its standard error goes to the file named.
+pid_t startDoorBehind(int listener, const Site& site, const std::string& stderrPath) {
+  std::vector<std::string> env = site.env({"VANTREL_TELNET=1"});
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  pollfd ready{listener, POLLIN, 0};
+  if (poll(&ready, 1, 60000) <= 0) _exit(90);
+  int connection = accept(listener, nullptr, nullptr);
+  if (connection < 0) _exit(91);
+  dup2(connection, 0);
+  dup2(connection, 1);
+  int errors = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(errors, 2);
+  if (chdir(site.root.c_str()) != 0) _exit(92);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = doorBinary();
+  std::vector<char*> argv = {binary.data(), const_cast<char*>("-u"), const_cast<char*>("alice"),
+                             nullptr};
+  execve(binary.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+int waitForChild(pid_t pid, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(20000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+}  // namespace
+
+TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
+  std::string client = telnetClient();
+  if (client.empty()) GTEST_SKIP() << "no telnet client installed";
+  Site site = makeSite();
+  site.setJoin({Group + " 0"});
+  // The first article holds IAC WILL 0x20: sent as it is, the client would
+  // answer IAC DONT 0x20.
+  site.addArticle(Group, 1,
+                  {"From: Bob <bob@example.org>", "Newsgroups: " + Group, "Subject: first",
+                   "Date: Mon, 5 Jun 1995 12:00:00 GMT"},
+                  "one \xff\xfb\x20 two\nend of first\n");
+  site.addArticle(Group, 2,
+                  {"From: Bob <bob@example.org>", "Newsgroups: " + Group, "Subject: second",
+                   "Date: Tue, 6 Jun 1995 12:00:00 GMT"},
+                  "end of second\n");
+  int port = 0;
+  int listener = listenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  std::string doorErrors = site.path("door-stderr");
+  pid_t door = startDoorBehind(listener, site, doorErrors);
+  close(listener);
+
+  Launch how;
+  how.binary = client;
+  how.args = {"127.0.0.1", std::to_string(port)};
+  how.channel = Channel::Console;
+  how.rows = 24;
+  auto program = launch(how);
+  Program& p = *program;
+  ASSERT_TRUE(waitForScreen(p, "more on later screen(s)", stepTimeoutMs())) << screenText(p);
+  // Single keys act at once, without Enter: the client is in character mode.
+  send(p, "@ ");
+  ASSERT_TRUE(waitForScreen(p, "end of first", stepTimeoutMs())) << screenText(p);
+  pump(p, 500);
+  // No Space came back from the client: the first article is still shown.
+  EXPECT_TRUE(waitForScreen(p, "end of first", 100)) << screenText(p);
+  EXPECT_FALSE(waitForScreen(p, "end of second", 100)) << screenText(p);
+  send(p, "n");
+  ASSERT_TRUE(waitForScreen(p, "end of second", stepTimeoutMs())) << screenText(p);
+  send(p, "nQ");
+  EXPECT_EQ(waitForChild(door, stepTimeoutMs()), 0) << site.read("door-stderr");
+  waitExit(p, stepTimeoutMs());
+  EXPECT_EQ(site.joinText(), Group + " 2\r\n");
+  // The client kept no echo of its own: no typed key appears on its screen.
+  EXPECT_EQ(p.output.find("@ "), std::string::npos);
+}
+
+TEST(Telnet, ClientOptionBytesNeverActAsKeys) {
+  // Offers, requests and a subnegotiation whose option bytes are the keys
+  // Space, Q, N and X, before and between the caller's own keys; on a plain
+  // serial channel and in telnet mode.
+  for (bool telnetMode : {false, true}) {
+    SCOPED_TRACE(telnetMode ? "telnet mode" : "serial channel");
+    Site site = makeSite();
+    site.setJoin({Group + " 0"});
+    site.addSimpleArticle(Group, 1, "only \xff one");
+    Launch how = pipeLaunch(doorBinary(), {"-u", "alice"}, site.env());
+    if (telnetMode) how.env.push_back("VANTREL_TELNET=1");
+    how.cwd = site.root;
+    auto program = launch(how);
+    Program& p = *program;
+    send(p, "\xff\xfb\x20\xff\xfd\x51\xff\xfc\x4e\xff\xfe\x58");
+    ASSERT_TRUE(waitForScreen(p, "more on later screen(s)")) << p.output;
+    send(p, "\xff\xfa\x18\x20\x51\x4e\xff\xf0\xff\xf1\xff\xfb\x20");
+    pump(p, 300);
+    // Still the selection page: nothing was selected, read or quit.
+    EXPECT_FALSE(p.exited);
+    EXPECT_FALSE(cellReverse(p, 3, 3)) << screenText(p);
+    EXPECT_EQ(site.joinText(), Group + " 0\r\n");
+    send(p, "Q");
+    EXPECT_EQ(waitExit(p), 0);
+    if (telnetMode) {
+      // The opening, and a refusal of the options the client offered or
+      // asked for.
+      EXPECT_EQ(p.output.rfind("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03", 0), 0u);
+      EXPECT_NE(p.output.find("\xff\xfe\x20"), std::string::npos);
+      EXPECT_NE(p.output.find("\xff\xfc\x51"), std::string::npos);
+      // A 255 of an article reaches the client as data, doubled.
+      EXPECT_NE(p.output.find("only \xff\xff one"), std::string::npos);
+    } else {
+      EXPECT_NE(p.output.find("only \xff one"), std::string::npos);
+      EXPECT_EQ(p.output.find("\xff\xff"), std::string::npos);
+    }
+  }
+}
