@@ -17,14 +17,22 @@
 // one pager screen on each channel (the program run under strace, the writes
 // counted between the reads of the keys that draw those screens).
 //
-//   bench_startup [--runs N] [--keep]
+//   bench_startup [--runs N] [--keep] [--news-only]
+//
+// The news-server case: a private INN (tests/support/inn_server.sh, as root)
+// fed 600 articles of one 1993 group with rnews; each program's first screen
+// of that group read over NNTP on loopback is timed against the same group
+// read from INN's own tradspool folder, run for run alternately.
 //
 // Nothing here asserts a time: the figures are printed as a table.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/ptrace.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -454,6 +462,32 @@ Memory memoryUse(const Command& command, const std::string& stderrPath, int runs
   return Memory{static_cast<long>(median(peaks)), static_cast<long>(median(anon))};
 }
 
+/// A program's run on the site up to its first selection screen, then Q.
+Command firstScreenCommand(const Profile& profile, const Site& site) {
+  Command command;
+  command.argv = {profile.binary, "-u", "alice", "-f", "Alice_Smith"};
+  command.env = siteEnv(site);
+  command.pty = profile.pty;
+  command.rows = profile.rows;
+  command.marker = std::string(StatusMarker);
+  command.quitKeys = "Q";
+  return command;
+}
+
+/// The median times of two commands run alternately, runs times each after
+/// one warm-up run of each (which also fills the page cache).
+std::pair<double, double> alternatingMedians(const Command& a, const Command& b, int runs,
+                                             const std::string& stderrPath) {
+  timedRun(a, stderrPath);
+  timedRun(b, stderrPath);
+  std::vector<double> first, second;
+  for (int i = 0; i < runs; ++i) {
+    first.push_back(timedRun(a, stderrPath).ms);
+    second.push_back(timedRun(b, stderrPath).ms);
+  }
+  return {median(first), median(second)};
+}
+
 struct CaseResult {
   std::string name;
   std::string program;
@@ -467,13 +501,7 @@ struct CaseResult {
 /// warm-up run of each (which also fills the page cache).
 CaseResult runCase(const std::string& name, const Profile& profile, const Site& site, long lastRead,
                    int runs, const std::string& floorBinary, const std::string& scratch) {
-  Command vantrel;
-  vantrel.argv = {profile.binary, "-u", "alice", "-f", "Alice_Smith"};
-  vantrel.env = siteEnv(site);
-  vantrel.pty = profile.pty;
-  vantrel.rows = profile.rows;
-  vantrel.marker = std::string(StatusMarker);
-  vantrel.quitKeys = "Q";
+  Command vantrel = firstScreenCommand(profile, site);
   Command floor;
   floor.argv = {floorBinary, site.groupDir(), std::to_string(lastRead),
                 std::to_string(profile.tableSize)};
@@ -482,23 +510,97 @@ CaseResult runCase(const std::string& name, const Profile& profile, const Site& 
   floor.rows = profile.rows;
   floor.marker = std::string(FloorMarker);
   std::string errPath = scratch + "/stderr.txt";
-  timedRun(vantrel, errPath);
-  timedRun(floor, errPath);
-  std::vector<double> v, f;
-  for (int i = 0; i < runs; ++i) {
-    v.push_back(timedRun(vantrel, errPath).ms);
-    f.push_back(timedRun(floor, errPath).ms);
-  }
+  const std::pair<double, double> medians = alternatingMedians(vantrel, floor, runs, errPath);
   CaseResult result;
   result.name = name;
   result.program = profile.label;
-  result.vantrelMs = median(v);
-  result.floorMs = median(f);
+  result.vantrelMs = medians.first;
+  result.floorMs = medians.second;
   result.vantrelMemory = memoryUse(vantrel, errPath);
   result.floorMemory = memoryUse(floor, errPath);
   std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", name.c_str(),
                profile.label, result.vantrelMs, result.floorMs);
   return result;
+}
+
+// ---- the news server ----
+
+/// The group of the news-server case and the articles it is fed.
+constexpr const char* NewsGroupName = "talk.politics.misc";
+constexpr std::size_t NewsArticles = 600;
+
+/// A free loopback port now.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    fail("no free loopback port");
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+/// Runs the tests' INN script with the words; true when it succeeded.
+bool innScript(const std::string& words, const std::string& logPath) {
+  const std::string command =
+      std::string(VANTREL_SOURCE_DIR) + "/tests/support/inn_server.sh " + words + " >>" + logPath + " 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+struct NewsCase {
+  std::string program;
+  double nntpMs = 0;   ///< the first screen read over NNTP
+  double spoolMs = 0;  ///< the same read from INN's tradspool folder
+};
+
+/// Times each profile's first screen of the news group over NNTP and from
+/// the spool; empty (with the reason on standard error) where INN cannot run.
+std::vector<NewsCase> runNewsCases(const std::vector<const Profile*>& profiles, int runs,
+                                   const std::string& scratch, const std::string& corpusRoot) {
+  std::vector<NewsCase> cases;
+  const std::string log = scratch + "/inn.log";
+  if (!innScript("check", log)) {
+    std::fprintf(stderr, "news server case left out: %s\n", readFile(log).c_str());
+    return cases;
+  }
+  std::vector<std::pair<long, std::string>> numbered;
+  for (const auto& entry : fs::directory_iterator(corpusRoot + "/" + NewsGroupName))
+    numbered.emplace_back(std::stol(entry.path().filename().string()), entry.path().string());
+  std::sort(numbered.begin(), numbered.end());
+  if (numbered.size() > NewsArticles) numbered.resize(NewsArticles);
+  const std::string innDir = scratch + "/inn";
+  fs::create_directories(innDir);
+  fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const int feedPort = freePort();
+  const int readerPort = freePort();
+  std::fprintf(stderr, "starting INN and feeding it %zu articles\n", numbered.size());
+  if (!innScript("start " + innDir + "/server " + std::to_string(feedPort) + " " +
+                     std::to_string(readerPort) + " " + NewsGroupName,
+                 log))
+    fail("INN did not start: " + readFile(log));
+  std::string files;
+  for (const auto& article : numbered) files += " " + article.second;
+  if (!innScript("feed " + innDir + "/server" + files, log)) fail("rnews failed: " + readFile(log));
+
+  Site site = makeSite(scratch, "news", 0);
+  writeFile(site.root + "/waffle/system/usenet", "DEFAULT /dir=" + innDir + "/server/spool/articles\r\n");
+  writeFile(site.root + "/user/alice/join", std::string(NewsGroupName) + " 0\r\n");
+  const std::string errPath = scratch + "/stderr.txt";
+  for (const Profile* profile : profiles) {
+    const Command spool = firstScreenCommand(*profile, site);
+    Command nntp = spool;
+    nntp.env.push_back("NNTPSERVER=127.0.0.1:" + std::to_string(readerPort));
+    const std::pair<double, double> medians = alternatingMedians(nntp, spool, runs, errPath);
+    cases.push_back(NewsCase{profile->label, medians.first, medians.second});
+    std::fprintf(stderr, "  %zu new over NNTP  %-14s nntp %8.2f ms   spool %8.2f ms\n", numbered.size(),
+                 profile->label, cases.back().nntpMs, cases.back().spoolMs);
+  }
+  innScript("stop " + innDir + "/server", log);
+  return cases;
 }
 
 // ---- write calls per screen ----
@@ -607,17 +709,30 @@ std::string withThousands(long value) {
 
 }  // namespace
 
+/// One line per news-server case: both times and their ratio.
+void printNewsCases(const std::vector<NewsCase>& cases) {
+  for (const NewsCase& n : cases)
+    std::printf(
+        "- %s, %zu new articles of %s: first screen over NNTP from INN on loopback %s ms, from "
+        "INN's tradspool folder %s ms: %sx.\n",
+        n.program.c_str(), NewsArticles, NewsGroupName, fixed(n.nntpMs, 2).c_str(),
+        fixed(n.spoolMs, 2).c_str(), fixed(n.nntpMs / n.spoolMs, 2).c_str());
+}
+
 int main(int argc, char** argv) {
   int runs = 15;
   bool keep = false;
+  bool newsOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--keep")
       keep = true;
+    else if (arg == "--news-only")
+      newsOnly = true;
     else
-      fail("usage: bench_startup [--runs N] [--keep]");
+      fail("usage: bench_startup [--runs N] [--keep] [--news-only]");
   }
   ::signal(SIGPIPE, SIG_IGN);
   const std::string sharedDir = VANTREL_SHARED_DIR "/usenet-1993";
@@ -631,6 +746,11 @@ int main(int argc, char** argv) {
   char scratchTemplate[] = "/tmp/vantrel-bench-XXXXXX";
   if (::mkdtemp(scratchTemplate) == nullptr) fail("mkdtemp failed");
   const std::string scratch = scratchTemplate;
+  if (newsOnly) {
+    printNewsCases(runNewsCases({&door, &local}, runs, scratch, sharedDir));
+    fs::remove_all(scratch);
+    return 0;
+  }
   std::fprintf(stderr, "building scratch sites in %s\n", scratch.c_str());
   std::vector<std::string> corpus = corpusArticles(sharedDir);
 
@@ -690,6 +810,9 @@ int main(int argc, char** argv) {
       results.push_back(small);
     }
   }
+
+  std::fprintf(stderr, "the news server (%d runs of each per program)\n", runs);
+  const std::vector<NewsCase> newsCases = runNewsCases({&door, &local}, runs, scratch, sharedDir);
 
   std::fprintf(stderr, "memory of an empty program\n");
   Command empty;
@@ -756,6 +879,8 @@ int main(int argc, char** argv) {
           .c_str(),
       ratio(static_cast<double>(rows600.anonKb), static_cast<double>(emptyRuntimeMemory.anonKb))
           .c_str());
+
+  printNewsCases(newsCases);
 
   if (!keep)
     fs::remove_all(scratch);

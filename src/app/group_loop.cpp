@@ -17,6 +17,7 @@
 #include "scan/article_order.h"
 #include "scan/article_table.h"
 #include "scan/group_scan.h"
+#include "scan/news_source.h"
 #include "select/selection_screen.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
@@ -53,7 +54,7 @@ void readGroup(LoopTurn& turn) {
   termWriteNotice("group found=", turn.group);
   // The caller sees "no new articles"; the sysop learns why, once a run.
   const GroupFolder folder = setUpGroup(turn.group);
-  if (!folder.exists && turn.withoutFolder.insert(turn.group).second)
+  if (!folder.exists && !newsFromServer() && turn.withoutFolder.insert(turn.group).second)
     termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
   findLastRead(turn.group);
   termWriteLn("Reading...");
@@ -122,6 +123,7 @@ void runVantrel(int argc, char** argv) {
   backupJoinFile();
   backupKillFile();
   runGroupLoop(turn);
+  closeNewsSource();
   termGotoXY(1, EndRow);
   termNewLine();
   normalExit(ExitOk);

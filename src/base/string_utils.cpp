@@ -139,6 +139,22 @@ std::string stripOneRe(std::string_view subject) {
   return std::string(subject);
 }
 
+namespace {
+constexpr std::string_view LineBreakers("\0\n\r\x1a", 4);
+}  // namespace
+
+bool holdsLineBreaker(std::string_view text) {
+  return text.find_first_of(LineBreakers) != std::string_view::npos;
+}
+
+std::string lineSafe(std::string_view text) {
+  std::string safe(text);
+  for (std::size_t at = safe.find_first_of(LineBreakers); at != std::string::npos;
+       at = safe.find_first_of(LineBreakers, at + 1))
+    safe[at] = ' ';
+  return safe;
+}
+
 std::vector<std::string> blankSeparatedWords(std::string_view text) {
   std::vector<std::string> words;
   std::string word;

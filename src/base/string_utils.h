@@ -55,3 +55,11 @@ inline constexpr std::string_view ReplyPrefix = "Re: ";
 inline bool hasReplyPrefix(std::string_view subject) { return subject.starts_with(ReplyPrefix); }
 /// The subject without one leading ReplyPrefix, else unchanged.
 std::string stripOneRe(std::string_view subject);
+
+/// True when the text holds a byte that would end or split a line or end
+/// the text of one of the program's own files: NUL, LF, CR or Ctrl-Z.
+bool holdsLineBreaker(std::string_view text);
+/// The text with each of those bytes turned into a blank: the form in which
+/// a value from an article or a password file goes into a line of the
+/// program's own files (kill entries, the reply file).
+std::string lineSafe(std::string_view text);

@@ -168,6 +168,17 @@ TEST(StringUtils, DropFirstAndStripOneRe) {
     EXPECT_EQ(stripOneRe(c.input), c.expected) << "[" << c.input << "]";
 }
 
+TEST(StringUtils, LineSafeBlanksTheBytesThatEndALineOrAFile) {
+  const std::string raw(
+      "a\0b\nc\rd\x1a"
+      "e\tf\x1b",
+      12);
+  EXPECT_TRUE(holdsLineBreaker(raw));
+  EXPECT_EQ(lineSafe(raw), "a b c d e\tf\x1b");  // other control bytes are the header writer's
+  EXPECT_FALSE(holdsLineBreaker("plain \t text"));
+  EXPECT_EQ(lineSafe(""), "");
+}
+
 TEST(StringUtils, BlankSeparatedWords) {
   EXPECT_EQ(blankSeparatedWords(" -g\tC  -I /etc/x "),
             (std::vector<std::string>{"-g", "C", "-I", "/etc/x"}));

@@ -156,6 +156,41 @@ std::string findFullName() {
 
 namespace {
 
+/// The default wait for the news server, in seconds.
+constexpr int DefaultNewsTimeout = 30;
+
+/// The news server settings: NNTPSERVER wins over the static file's
+/// nntpserver; a value that is no server address, or a timeout that is not a
+/// number of seconds from 1 to 3600, stops the start-up.
+void readNewsServerConfig(NewsServerConfig& news) {
+  std::string server = getEnv("NNTPSERVER");
+  const char* source = "NNTPSERVER";
+  if (server.empty()) {
+    server = staticValue("nntpserver");
+    source = "nntpserver";
+  }
+  news.named = !server.empty();
+  if (!news.named) return;
+  std::string problem;
+  if (!parseNewsAddress(server, news.address, problem))
+    failWith(std::string(source) + " " + server + ": " + problem);
+  news.user = staticValue("nntpuser");
+  const std::string passwordFile = staticValue("nntppassfile");
+  if (!passwordFile.empty()) news.passwordFile = hostPath(slashesToBackslashes(passwordFile));
+  if (!news.user.empty() && news.passwordFile.empty())
+    failWith("nntpuser is set but nntppassfile is not");
+  const std::string caFile = staticValue("nntpcafile");
+  if (!caFile.empty()) news.caFile = hostPath(slashesToBackslashes(caFile));
+  const std::string timeout = staticValue("nntptimeout");
+  news.timeoutSeconds = DefaultNewsTimeout;
+  if (!timeout.empty()) {
+    const bool number = timeout.size() <= 4 && timeout.find_first_not_of("0123456789") == std::string::npos;
+    news.timeoutSeconds = number ? std::stoi(timeout) : 0;
+    if (news.timeoutSeconds < 1 || news.timeoutSeconds > 3600)
+      failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
+  }
+}
+
 /// True when the file can be opened for reading now.
 bool fileOpens(const std::string& dosPath) {
   TextReader reader;
@@ -190,6 +225,23 @@ bool copyDefaultJoinFile(const SiteConfig& c) {
 
 }  // namespace
 
+int64_t replyLimitOf(const std::string& value) {
+  const std::string text = lowerCase(trimRight(trimLeft(value)));
+  int64_t unit = 1;
+  std::size_t digits = text.size();
+  if (!text.empty() && (text.back() == 'k' || text.back() == 'm')) {
+    unit = text.back() == 'k' ? 1024 : 1024 * 1024;
+    --digits;
+  }
+  if (digits == 0 || digits > 12) return DefaultReplyLimit;
+  int64_t number = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return DefaultReplyLimit;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number > 0 ? number * unit : DefaultReplyLimit;
+}
+
 void readSiteConfig() {
   SiteConfig& c = siteConfig;
   const SessionOptions& o = sessionOptions;
@@ -222,6 +274,7 @@ void readSiteConfig() {
   c.nodeName = staticValue("node");
   c.smartHost = staticValue("smarthost");
   c.organization = staticValue("organ");
+  c.replyLimit = replyLimitOf(staticValue("replylimit"));
   c.mailer = chooseMailer(staticValue("mailer"));
   c.mailerOptions = staticValue("mailer-options");
   c.sendmailPath = staticValue("sendmail");
@@ -244,6 +297,8 @@ void readSiteConfig() {
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
   if (!fileOpens(c.killPath)) termWriteLn("(no kill file found)");
+
+  readNewsServerConfig(c.news);
 
   termWriteNotice("user: ", o.userName);
 }

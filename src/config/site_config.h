@@ -1,10 +1,27 @@
 // The Waffle site configuration: the static file's keys, the password file's
 // full name, the forum-set name, editor, time zone and version, the mailer,
+// the news server,
 // the user's home directory, and the paths of the join and kill files checked
 // at start-up (a new caller's join file copied from the site's default).
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "news/news_address.h"
+
+/// The news server every group is read from, when one is named.
+struct NewsServerConfig {
+  bool named = false;         ///< NNTPSERVER or "nntpserver" names one; false: the spool
+  NewsAddress address;        ///< NNTPSERVER, else "nntpserver"
+  std::string user;           ///< "nntpuser"; empty: no login
+  std::string passwordFile;   ///< "nntppassfile", as a host path
+  std::string caFile;         ///< "nntpcafile", as a host path; empty: the system's CAs
+  int timeoutSeconds = 30;    ///< "nntptimeout", 1 to 3600
+};
+
+/// The largest reply file sent when the static file names no "replylimit".
+inline constexpr int64_t DefaultReplyLimit = 1024 * 1024;
 
 /// How replies leave the site: the static file's "mailer" key.
 enum class MailerForm {
@@ -28,10 +45,12 @@ struct SiteConfig {
   std::string userHomeDir;   ///< userRootDir + "\" + userName
   std::string joinPath;      ///< userHomeDir + "\join"
   std::string killPath;      ///< userHomeDir + "\kill"
+  NewsServerConfig news;     ///< the news server, when one is named
 
   MailerForm mailer = MailerForm::UucpSpool;  ///< "mailer"
   std::string mailerOptions;                  ///< "mailer-options": words before the mailer's own
   std::string sendmailPath;                   ///< "sendmail", else /usr/sbin/sendmail
+  int64_t replyLimit = DefaultReplyLimit;     ///< "replylimit": largest reply sent, in bytes
 };
 
 /// Set once during start-up; read-only afterwards.
@@ -41,6 +60,10 @@ extern SiteConfig siteConfig;
 std::string staticValue(const std::string& key);
 /// Field n of a 256-byte password record (fields split by bare line feeds).
 std::string passwordField(const std::string& record, int n);
+/// A "replylimit" value: decimal bytes, or with a "k" or "m" after them
+/// (kilobytes, megabytes); DefaultReplyLimit for an empty text or one that is
+/// not such a number of at least one byte.
+int64_t replyLimitOf(const std::string& value);
 /// The full name of the user from the password file, or empty.
 std::string findFullName();
 /// The start-up configuration sequence, with its messages and exits.

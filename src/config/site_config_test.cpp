@@ -463,3 +463,15 @@ TEST_F(SiteConfigTest, EditorWithOptionsAndAnEditorThatIsNotThere) {
     EXPECT_EQ(run.output.find("editor"), std::string::npos) << run.output;
   }
 }
+
+TEST(SiteConfig, ReplyLimitIsBytesOrKilobytesOrMegabytes) {
+  struct Case {
+    const char* value;
+    int64_t limit;
+  } cases[] = {
+      {"", DefaultReplyLimit},     {"2000", 2000},           {" 64k ", 64 * 1024},
+      {"16M", 16 * 1024 * 1024},   {"0", DefaultReplyLimit}, {"-5", DefaultReplyLimit},
+      {"1.5m", DefaultReplyLimit}, {"k", DefaultReplyLimit}, {"9999999999999", DefaultReplyLimit},
+  };
+  for (const Case& c : cases) EXPECT_EQ(replyLimitOf(c.value), c.limit) << c.value;
+}

@@ -1,8 +1,10 @@
 // Running child programs with fork and execve (no shell): the external editor,
-// found on PATH or by its path, waited for with SIGINT and SIGQUIT ignored;
-// and a fed program, whose standard input is written and whose standard error
-// is read through pipes in one poll loop, so that neither side can block the
-// other however much either writes.
+// found on PATH or by its path, waited for with SIGINT and SIGQUIT ignored (on
+// a channel that is no terminal, a socket or pipes, it is started on a
+// pseudo-terminal that pty_relay connects to the channel); and a fed program,
+// whose standard input is written and whose standard error is read through
+// pipes in one poll loop, so that neither side can block the other however
+// much either writes.
 #include "platform/child_process.h"
 
 #include <fcntl.h>
@@ -24,6 +26,9 @@
 extern char** environ;
 
 namespace {
+
+/// Columns of the pseudo-terminal a child gets: the screen's width.
+constexpr int PtyColumns = 80;
 
 bool isRegular(const std::string& host) {
   struct stat info;
@@ -63,12 +68,19 @@ std::string findAsWritten(const std::string& programDosPath) {
   return isRegular(host) ? host : std::string();
 }
 
+/// The terminal type a child on a pseudo-terminal is given when the
+/// environment names none: the caller's terminal speaks ANSI, as vantrel does.
+constexpr const char* DefaultTerminalType = "TERM=ansi";
+
 /// The environment the child gets; a confined child has no way to a shell
 /// or to another editor through it.
-std::vector<std::string> childEnvironment(bool confined) {
+std::vector<std::string> childEnvironment(bool confined, bool onPty) {
   std::vector<std::string> entries;
+  bool typeNamed = false;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string text = *entry;
+    if (onPty && text == "TERM=") continue;
+    if (text.rfind("TERM=", 0) == 0) typeNamed = true;
     if (confined && (text.rfind("SHELL=", 0) == 0 || text.rfind("EDITOR=", 0) == 0 ||
                      text.rfind("VISUAL=", 0) == 0)) {
       continue;
@@ -76,6 +88,7 @@ std::vector<std::string> childEnvironment(bool confined) {
     entries.push_back(text);
   }
   if (confined) entries.push_back("SHELL=/bin/false");
+  if (onPty && !typeNamed) entries.push_back(DefaultTerminalType);
   return entries;
 }
 
@@ -124,12 +137,6 @@ int startError(int reportFd) {
     n = ::read(reportFd, &error, sizeof error);
   } while (n < 0 && errno == EINTR);
   return n == static_cast<ssize_t>(sizeof error) ? error : 0;
-}
-
-void waitForChild(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
 }
 
 struct IgnoredInterrupts {
@@ -312,25 +319,44 @@ bool isNanoEditor(const std::string& hostProgram) {
   return base == "nano" || base == "rnano";
 }
 
-int runChild(const ChildRequest& request) {
+ChildResult runChild(const ChildRequest& request) {
+  ChildResult result;
   std::string program = findProgram(request.programDosPath);
-  if (program.empty()) return ENOENT;
+  if (program.empty()) {
+    result.startError = ENOENT;
+    return result;
+  }
   std::vector<std::string> args{program};
   args.insert(args.end(), request.arguments.begin(), request.arguments.end());
-  std::vector<std::string> environment = childEnvironment(request.confined);
+  std::vector<std::string> environment = childEnvironment(request.confined, request.onPty);
   const std::vector<char*> argv = pointersTo(args);
   const std::vector<char*> envp = pointersTo(environment);
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    result.startError = errno;
+    return result;
+  }
   const IgnoredInterrupts saved = ignoreInterrupts();
-  const pid_t pid = ::fork();
-  if (pid == 0) execChild(program.c_str(), argv.data(), envp.data(), request.channelFd, report[1]);
-  const int forkError = errno;
+  int masterFd = -1;
+  const pid_t pid = request.onPty ? forkOnPty(request.ptyRows, PtyColumns, masterFd) : ::fork();
+  if (pid == 0) {
+    // On the pseudo-terminal, standard input, output and error are already its.
+    execChild(program.c_str(), argv.data(), envp.data(), request.onPty ? -1 : request.channelFd,
+              report[1]);
+  }
+  result.startError = errno;
   ::close(report[1]);
-  int result = forkError;
   if (pid > 0) {
-    result = startError(report[0]);
-    waitForChild(pid);
+    result.startError = startError(report[0]);
+    if (!request.onPty) {
+      result.end = waitForChildEnd(pid);
+    } else if (result.startError != 0) {
+      waitForChildEnd(pid);
+      ::close(masterFd);
+    } else {
+      result.end =
+          relayPty(pid, masterFd, request.relayInFd, request.relayOutFd, request.firstInput);
+    }
   }
   ::close(report[0]);
   restoreInterrupts(saved);
@@ -341,7 +367,7 @@ FedChildResult runFedChild(const FedChildRequest& request) {
   FedChildResult result;
   std::vector<std::string> args{request.program};
   args.insert(args.end(), request.arguments.begin(), request.arguments.end());
-  std::vector<std::string> environment = childEnvironment(false);
+  std::vector<std::string> environment = childEnvironment(false, false);
   const std::vector<char*> argv = pointersTo(args);
   const std::vector<char*> envp = pointersTo(environment);
   FedPipes pipes;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -78,7 +79,7 @@ TEST_F(ChildProcessTest, ArgumentsPassWithoutAShell) {
   ChildRequest request;
   request.programDosPath = "record";
   request.arguments = {"-x", "two words", "$HOME;*"};
-  EXPECT_EQ(runChild(request), 0);
+  EXPECT_EQ(runChild(request).startError, 0);
   EXPECT_EQ(output(), "arg:-x\narg:two words\narg:$HOME;*\nSHELL=" +
                           std::string(std::getenv("SHELL") ? std::getenv("SHELL") : "unset") +
                           " EDITOR=ed VISUAL=unset\n");
@@ -91,7 +92,7 @@ TEST_F(ChildProcessTest, ConfinedChildHasNoShellOrEditor) {
   ChildRequest request;
   request.programDosPath = "record";
   request.confined = true;
-  EXPECT_EQ(runChild(request), 0);
+  EXPECT_EQ(runChild(request).startError, 0);
   EXPECT_EQ(output(), "SHELL=/bin/false EDITOR=unset VISUAL=unset\n");
   ::unsetenv("EDITOR");
   ::unsetenv("VISUAL");
@@ -109,7 +110,7 @@ TEST_F(ChildProcessTest, StartErrorIsTheErrno) {
   for (const Case& c : cases) {
     ChildRequest request;
     request.programDosPath = c.program;
-    EXPECT_EQ(runChild(request), c.error) << c.program;
+    EXPECT_EQ(runChild(request).startError, c.error) << c.program;
   }
 }
 
@@ -122,10 +123,40 @@ TEST_F(ChildProcessTest, ChannelBecomesTheChildsStandardFiles) {
   ChildRequest request;
   request.programDosPath = "echoer";
   request.channelFd = fd;
-  EXPECT_EQ(runChild(request), 0);
+  EXPECT_EQ(runChild(request).startError, 0);
   ::close(fd);
   // Reading the line moved the shared offset past it; the output follows.
   EXPECT_EQ(scratch.read("channel"), "hello\ngot hello\nerr\n");
+}
+
+TEST_F(ChildProcessTest, ChannelThatIsNoTerminalGetsAPseudoTerminalRelayedToIt) {
+  scratch.writeScript("bin/ttycheck",
+                      "[ -t 0 ] && [ -t 1 ] && echo \"terminal, TERM=$TERM, $(stty size)\"\n");
+  test_support::ScopedVariable term{"TERM", std::nullopt};
+  for (const char* program : {"ttycheck", "s:\\bin\\garbage"}) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    ChildRequest request;
+    request.programDosPath = program;
+    request.onPty = true;
+    request.relayInFd = request.relayOutFd = ends[1];
+    request.ptyRows = 25;
+    const ChildResult result = runChild(request);
+    ::close(ends[1]);
+    std::string seen;
+    char bytes[256];
+    for (ssize_t n; (n = ::read(ends[0], bytes, sizeof bytes)) > 0;)
+      seen.append(bytes, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    if (program == std::string("ttycheck")) {
+      EXPECT_EQ(result.startError, 0);
+      EXPECT_EQ(result.end, ChildEnd::Exited);
+      EXPECT_EQ(seen, "terminal, TERM=ansi, 25 80\r\n");
+    } else {
+      EXPECT_EQ(result.startError, ENOEXEC);
+      EXPECT_EQ(seen, "");
+    }
+  }
 }
 
 TEST_F(ChildProcessTest, InterruptsAreIgnoredOnlyWhileWaiting) {
@@ -137,7 +168,7 @@ TEST_F(ChildProcessTest, InterruptsAreIgnoredOnlyWhileWaiting) {
     ::signal(SIGINT, SIG_DFL);
     ChildRequest request;
     request.programDosPath = "interrupt";
-    if (runChild(request) != 0) ::_exit(10);
+    if (runChild(request).startError != 0) ::_exit(10);
     struct sigaction now;
     ::sigaction(SIGINT, nullptr, &now);
     ::_exit(now.sa_handler == SIG_DFL ? 0 : 11);

@@ -47,6 +47,7 @@ LocalTime localNow() {
   now.hour = parts.tm_hour;
   now.minute = parts.tm_min;
   now.second = parts.tm_sec;
+  now.utcOffsetMinutes = static_cast<int>(parts.tm_gmtoff / 60);
   return now;
 }
 

@@ -15,6 +15,7 @@ struct LocalTime {
   int day = 0;      ///< 1 to 31
   int weekday = 0;  ///< 0 = Sunday
   int hour = 0, minute = 0, second = 0;
+  int utcOffsetMinutes = 0;  ///< the zone's offset east of UTC at that time
 };
 /// The local date and time (honours TZ).
 LocalTime localNow();

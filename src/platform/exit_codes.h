@@ -10,3 +10,6 @@ inline constexpr int ExitHangUp = 129;
 /// A short record or a value that is not a number where input/output
 /// failure is the rule.
 inline constexpr int ErrnoShortRecord = 5;  // EIO
+/// The news server could not be reached, refused the login or dropped the
+/// connection: the input/output error code.
+inline constexpr int ExitNewsServerFailed = 5;  // EIO

@@ -1,11 +1,13 @@
 // Text files as the program reads and writes them.
 //
 // Format: a sequence of lines. On reading, a line ends at CR LF, at CR alone
-// or at LF alone (DOS files end lines with CR LF, Linux files with LF); a
-// Ctrl-Z byte (26) ends the text wherever it stands; at most 255 characters
-// of a line are kept and the rest of that line is skipped. On writing, each
-// line gets the line end of its file: CR LF, or LF alone (UUCP execute and
-// data files).
+// or at LF alone (DOS files end lines with CR LF, Linux files with LF). In
+// the program's own files a Ctrl-Z byte (26) ends the text wherever it
+// stands, and in those whose format has 255-character lines (join, kill,
+// static, forum set) the rest of a longer line is skipped. News is read
+// whole: a Ctrl-Z in an article is a byte of its text. On writing, each line
+// gets the line end of its file: CR LF, or LF alone (UUCP execute and data
+// files).
 //
 // Files that must not be lost are replaced whole: the new text goes to a
 // uniquely named temporary file beside the old one (a dot-name, so directory
@@ -24,6 +26,7 @@
 #include <cstdio>
 
 #include "platform/fatal.h"
+#include "platform/fresh_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -98,7 +101,7 @@ bool fillBuffer(TextReader& reader) {
 int peekByte(TextReader& reader) {
   if (reader.ctrlZ || !fillBuffer(reader)) return -1;
   const char c = reader.buffer[reader.position];
-  if (c == CtrlZ) {
+  if (c == CtrlZ && reader.form != TextForm::Article) {
     reader.ctrlZ = true;
     return -1;
   }
@@ -232,10 +235,11 @@ int linkNoReplace(const std::string& from, const std::string& to) {
 
 TextReader::~TextReader() { closeText(*this); }
 
-bool openText(TextReader& reader, const std::string& dosPath) {
+bool openText(TextReader& reader, const std::string& dosPath, TextForm form) {
   closeText(reader);
   resetReader(reader);
   reader.dosPath = dosPath;
+  reader.form = form;
   struct stat info;
   reader.fd = openDosRegular(dosPath, O_RDONLY, info, false);
   return reader.fd >= 0;
@@ -261,19 +265,52 @@ bool atEndOfText(TextReader& reader) {
   return peekByte(reader) < 0;
 }
 
-std::string readTextLine(TextReader& reader, std::size_t keep) {
-  skipLfAfterCr(reader);
+std::string readTextLine(TextReader& reader, std::size_t kept) {
+  if (reader.form == TextForm::OwnFile) kept = std::min(kept, MaxTextLine);
   std::string line;
-  for (int c; (c = peekByte(reader)) >= 0;) {
-    ++reader.position;
-    if (c == '\n') break;
-    if (c == '\r') {
-      reader.pendingCr = true;
-      break;
-    }
-    if (line.size() < keep) line += static_cast<char>(c);
+  std::string piece;
+  bool ended = false;
+  while (!ended) {
+    ended = readTextPiece(reader, piece, sizeof reader.buffer);
+    if (line.size() < kept) line.append(piece, 0, kept - line.size());
   }
   return line;
+}
+
+bool readTextPiece(TextReader& reader, std::string& piece, std::size_t maxBytes) {
+  skipLfAfterCr(reader);
+  piece.clear();
+  while (piece.size() < maxBytes) {
+    if (reader.ctrlZ || !fillBuffer(reader)) return true;
+    // The bytes up to the next line end, Ctrl-Z or end of the buffer go at once.
+    const char* start = reader.buffer + reader.position;
+    const std::size_t available =
+        std::min(reader.length - reader.position, maxBytes - piece.size());
+    std::size_t n = 0;
+    while (n < available && start[n] != '\n' && start[n] != '\r' &&
+           !(start[n] == CtrlZ && reader.form != TextForm::Article))
+      ++n;
+    piece.append(start, n);
+    reader.position += n;
+    if (n < available) {
+      const char c = start[n];
+      if (c == CtrlZ) {
+        reader.ctrlZ = true;
+        return true;
+      }
+      ++reader.position;
+      reader.pendingCr = c == '\r';
+      return true;
+    }
+  }
+  // Full: the line goes on unless its end comes right here.
+  const int next = peekByte(reader);
+  if (next == '\n' || next == '\r') {
+    ++reader.position;
+    reader.pendingCr = next == '\r';
+    return true;
+  }
+  return next < 0;
 }
 
 std::vector<std::string> readAllTextLines(TextReader& reader) {
@@ -287,15 +324,31 @@ void closeText(TextReader& reader) {
   reader.fd = -1;
 }
 
-// A writer left open still gets its text out, or the failure is reported.
-TextWriter::~TextWriter() { closeTextWriter(*this); }
+// A writer left open still gets its text out, or the failure is reported; a
+// pending file never published is removed.
+TextWriter::~TextWriter() {
+  if (!tempPath.empty())
+    discardPendingFile(*this);
+  else
+    closeTextWriter(*this);
+}
 
 bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
-                    CreateMode mode) {
+                    CreateMode mode, const std::string& modeOfDosPath) {
   if (writer.fd >= 0) ::close(writer.fd);
   writer.dosPath = dosPath;
   writer.lineEnd = lineEnd;
   writer.pending.clear();
+  writer.tempPath.clear();
+  if (mode == CreateMode::Fresh) {
+    struct stat model;
+    const bool modelled =
+        !modeOfDosPath.empty() && ::stat(hostPath(modeOfDosPath).c_str(), &model) == 0;
+    writer.fd =
+        createFreshFile(hostPath(dosPath), modelled ? (model.st_mode & 07777) : defaultFileMode(),
+                        modelled ? &model : nullptr);
+    return writer.fd >= 0;
+  }
   int flags = O_WRONLY;
   if (mode == CreateMode::Truncate) flags |= O_CREAT | O_TRUNC;
   if (mode == CreateMode::Append) flags |= O_APPEND;
@@ -339,6 +392,25 @@ void lockFile(FileLock& lock, const std::string& dosPathOfFile) {
   }
 }
 
+bool tryLockFile(FileLock& lock, const std::string& dosPathOfFile) {
+  unlockFile(lock);
+  const std::string dosPath = dosPathOfFile + ".lck";
+  lock.fd = ::open(hostPath(dosPath).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (lock.fd < 0) ioFailure(errno, "opening", dosPath);
+  struct flock region {};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  while (::fcntl(lock.fd, F_SETLK, &region) != 0) {
+    if (errno == EAGAIN || errno == EACCES) {
+      unlockFile(lock);
+      return false;
+    }
+    if (errno != EINTR) ioFailure(errno, "locking", dosPath);
+    checkPendingSignal();
+  }
+  return true;
+}
+
 void unlockFile(FileLock& lock) {
   if (lock.fd >= 0) ::close(lock.fd);  // closing drops the lock
   lock.fd = -1;
@@ -371,6 +443,60 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
   ::unlink(temp.path.c_str());  // gone already when renameat2 moved it
   syncDirectory(hostDirectoryOf(target), dosPath);
   return true;
+}
+
+void openPendingFile(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd) {
+  discardPendingFile(writer);
+  closeTextWriter(writer);
+  writer.dosPath = dosPath;
+  writer.lineEnd = lineEnd;
+  writer.pending.clear();
+  const std::string target = hostPath(dosPath);
+  std::string pattern = hostDirectoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+  writer.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (writer.fd < 0) ioFailure(errno, "creating", dosPath);
+  if (::fchmod(writer.fd, defaultFileMode()) != 0) ioFailure(errno, "writing", dosPath);
+  writer.tempPath = pattern;
+  // The fatal path takes the temporary file away by its DOS-form name: the
+  // directory as the caller wrote it and the name as it was made.
+  const std::size_t cut = dosPath.rfind('\\');
+  removeOnFailure((cut == std::string::npos ? std::string() : dosPath.substr(0, cut + 1)) +
+                  baseNameOf(pattern));
+}
+
+bool publishPendingFile(TextWriter& writer, const std::string& dosPath) {
+  TempFile temp{writer.tempPath, -1};
+  if (writer.fd >= 0) {
+    flushWriter(writer);
+    if (::fsync(writer.fd) != 0) {
+      temp.fd = writer.fd;
+      writer.fd = -1;
+      failTemp(temp, errno, "writing", writer.dosPath);
+    }
+    const int fd = writer.fd;
+    writer.fd = -1;
+    if (::close(fd) != 0) failTemp(temp, errno, "writing", writer.dosPath);
+  }
+  const std::string target = hostPath(dosPath);
+  if (linkNoReplace(temp.path, target) != 0) {
+    if (errno != EEXIST) failTemp(temp, errno, "creating", dosPath);
+    // renameat2 may have been tried: the temporary file is still there then.
+    errno = EEXIST;
+    return false;
+  }
+  ::unlink(temp.path.c_str());  // gone already when renameat2 moved it
+  writer.tempPath.clear();
+  syncDirectory(hostDirectoryOf(target), dosPath);
+  return true;
+}
+
+void discardPendingFile(TextWriter& writer) {
+  if (writer.tempPath.empty()) return;
+  if (writer.fd >= 0) ::close(writer.fd);
+  writer.fd = -1;
+  writer.pending.clear();
+  ::unlink(writer.tempPath.c_str());
+  writer.tempPath.clear();
 }
 
 bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes,

@@ -1,13 +1,23 @@
 // Text files as the program reads and writes them: lines ended by CR LF, CR
-// or LF, Ctrl-Z ending the text, at most 255 characters kept per line;
-// writing with the line ends each file needs; atomic rewrites under a lock.
+// or LF; in the program's own files a Ctrl-Z ends the text and at most 255
+// characters are kept per line where the file's format says so, while news
+// is read whole; writing with the line ends each file needs; atomic rewrites
+// under a lock; files created fresh where a link may stand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 enum class LineEnd { CrLf, Lf };
+
+/// How a file's text is read.
+enum class TextForm : uint8_t {
+  OwnFile,        ///< join, kill, static, forum set: Ctrl-Z ends the text, lines cut at 255
+  OwnWholeLines,  ///< reply, signature, forward: Ctrl-Z ends the text, lines kept whole
+  Article,        ///< news: no byte ends the text early (a Ctrl-Z is text), lines kept whole
+};
 
 /// A text file open for reading. Closed by closeText or its destructor.
 struct TextReader {
@@ -16,32 +26,39 @@ struct TextReader {
   char buffer[8192];
   std::size_t position = 0;
   std::size_t length = 0;
-  bool endOfData = false;  ///< no more bytes in the file
-  bool ctrlZ = false;      ///< a Ctrl-Z ended the text
-  bool pendingCr = false;  ///< last line ended in CR: a following LF is skipped
+  bool endOfData = false;             ///< no more bytes in the file
+  bool ctrlZ = false;                 ///< a Ctrl-Z ended the text
+  bool pendingCr = false;             ///< last line ended in CR: a following LF is skipped
+  TextForm form = TextForm::OwnFile;  ///< how the text is read
   TextReader() = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();
 };
 
-/// Opens a regular file for reading. False (errno set) when it cannot be
-/// opened: missing, unreadable, or not a regular file (never blocks on a FIFO).
-bool openText(TextReader& reader, const std::string& dosPath);
+/// Opens a regular file for reading in the given form. False (errno set) when
+/// it cannot be opened: missing, unreadable, or not a regular file (never
+/// blocks on a FIFO).
+bool openText(TextReader& reader, const std::string& dosPath, TextForm form = TextForm::OwnFile);
 /// Starts an open file again from its first line, opening it again by its
 /// path so that a file replaced since is read as it is now (the old
 /// descriptor is kept when the path cannot be opened any more).
 void rewindText(TextReader& reader);
-/// True when no line is left (end of file, or a Ctrl-Z met).
+/// True when no line is left (end of file, or a Ctrl-Z that ends the form's text).
 bool atEndOfText(TextReader& reader);
-/// Characters of a line that readTextLine keeps.
+/// Characters of a line that readTextLine keeps in the OwnFile form.
 inline constexpr std::size_t MaxTextLine = 255;
-/// The next line without its line end, cut to `keep` characters (the rest of
-/// the line is passed over); the empty text at the end of the file. A read
-/// error takes the input/output error report.
-std::string readTextLine(TextReader& reader, std::size_t keep = MaxTextLine);
+/// The next line without its line end, cut to MaxTextLine characters in the
+/// OwnFile form and whole in the others, or cut to `kept` characters when
+/// given (the rest of the line is passed over); the empty text at the end of
+/// the file. A read error takes the input/output error report.
+std::string readTextLine(TextReader& reader, std::size_t kept = SIZE_MAX);
 /// Every line left in an open file, as readTextLine gives them.
 std::vector<std::string> readAllTextLines(TextReader& reader);
+/// The next piece of a line, up to maxBytes: true when the piece ends its
+/// line (the line end is taken), false when more of the line follows. Copies
+/// lines of any length with bounded memory.
+bool readTextPiece(TextReader& reader, std::string& piece, std::size_t maxBytes);
 /// Closes the file; safe to repeat.
 void closeText(TextReader& reader);
 
@@ -50,7 +67,8 @@ struct TextWriter {
   int fd = -1;
   std::string dosPath;
   LineEnd lineEnd = LineEnd::CrLf;
-  std::string pending;  ///< bytes not yet written
+  std::string pending;   ///< bytes not yet written
+  std::string tempPath;  ///< host path of a file not yet published (openPendingFile), else empty
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -61,10 +79,13 @@ enum class CreateMode {
   Truncate,   ///< create or empty
   Append,     ///< open for appending; false when the file does not exist
   Exclusive,  ///< create; false (errno EEXIST) when the file exists
+  Fresh,      ///< whatever is at the name (a link too) removed, the file created new
 };
-/// Opens a file for writing. False (errno set) when it cannot be.
+/// Opens a file for writing. False (errno set) when it cannot be. A Fresh
+/// file gets the permission bits (and, as root, the owner) of the file
+/// modeOfDosPath names when that exists, else those of every new file.
 bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
-                    CreateMode mode = CreateMode::Truncate);
+                    CreateMode mode = CreateMode::Truncate, const std::string& modeOfDosPath = "");
 /// Text without a line end.
 void writeText(TextWriter& writer, const std::string& text);
 /// Text followed by the writer's line end.
@@ -83,6 +104,10 @@ struct FileLock {
 };
 /// Waits for the lock; an error creating the lock file takes the report.
 void lockFile(FileLock& lock, const std::string& dosPathOfFile);
+/// Takes the lock if no one holds it: false when another process does. The
+/// lock file is never opened through a symbolic link (a link there is an
+/// error report), since it may stand in a folder others can write to.
+bool tryLockFile(FileLock& lock, const std::string& dosPathOfFile);
 /// Releases the lock (closing the lock file); safe to repeat.
 void unlockFile(FileLock& lock);
 
@@ -100,6 +125,19 @@ void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& l
 /// take the error report (the temporary file is removed).
 bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& lines,
                     LineEnd lineEnd);
+
+/// Starts a file that must appear whole under a name not taken yet, as
+/// publishNewFile does, for text written line by line: the text goes to a
+/// temporary file beside dosPath, which the fatal path removes, until
+/// publishPendingFile. A failure to create it takes the error report.
+void openPendingFile(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd);
+/// Syncs the pending file and links it into place under dosPath (the name it
+/// was opened for or another in the same directory) without overwriting:
+/// false (errno EEXIST) when the name is taken, the text kept for another
+/// try. Other failures take the error report and remove the temporary file.
+bool publishPendingFile(TextWriter& writer, const std::string& dosPath);
+/// Closes a pending file and removes it; safe to repeat.
+void discardPendingFile(TextWriter& writer);
 
 /// Reads a whole file of raw bytes (the password file, article heads): up to
 /// maxBytes, and the file's whole size into fileSize when asked. False (errno

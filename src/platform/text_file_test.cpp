@@ -27,9 +27,9 @@ class TextFileTest : public ::testing::Test {
   std::string get(const std::string& name) const { return scratch.read(name); }
   std::set<std::string> entries() const { return scratch.nameSet(); }
   /// Every line of t:\name, read until atEndOfText says the text is done.
-  std::vector<std::string> readAll(const std::string& name) {
+  std::vector<std::string> readAll(const std::string& name, TextForm form = TextForm::OwnFile) {
     TextReader reader;
-    EXPECT_TRUE(openText(reader, "t:\\" + name));
+    EXPECT_TRUE(openText(reader, "t:\\" + name, form));
     std::vector<std::string> lines;
     while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
     EXPECT_EQ(readTextLine(reader), "");  // a line read at the end is empty
@@ -86,6 +86,87 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
     EXPECT_EQ(readAll("f"), c.lines)
         << "input of " << c.bytes.size() << " bytes: " << c.bytes.substr(0, 20);
   }
+}
+
+TEST_F(TextFileTest, FormsDecideWhereTheTextEndsAndHowLongALineIs) {
+  const std::string x300(300, 'x'), x255(255, 'x'), x9000(9000, 'y');
+  struct Case {
+    std::string bytes;
+    TextForm form;
+    Lines lines;
+  } cases[] = {
+      {"a\r\nSubject: \x1a!\r\nbody\r\n", TextForm::Article, {"a", "Subject: \x1a!", "body"}},
+      {"a\r\nSubject: \x1a!\r\nbody\r\n", TextForm::OwnWholeLines, {"a", "Subject: "}},
+      {x300 + "\nb", TextForm::OwnWholeLines, {x300, "b"}},
+      {x300 + "\r\nb\x1a", TextForm::Article, {x300, "b\x1a"}},
+      {x9000 + "\r\n" + x9000 + "\r", TextForm::Article, {x9000, x9000}},  // across refills
+  };
+  for (const Case& c : cases) {
+    put("f", c.bytes);
+    EXPECT_EQ(readAll("f", c.form), c.lines) << c.bytes.substr(0, 20);
+  }
+}
+
+TEST_F(TextFileTest, PiecesCarryALineOfAnyLengthAndEndWithIt) {
+  const std::string line(20000, 'p');
+  put("f", line + "\r\n" + "ab\r\n" + line);
+  TextReader reader;
+  ASSERT_TRUE(openText(reader, "t:\\f", TextForm::Article));
+  Lines lines;
+  std::string piece;
+  while (!atEndOfText(reader)) {
+    std::string whole;
+    bool ended = false;
+    while (!ended) {
+      ended = readTextPiece(reader, piece, 4096);
+      EXPECT_LE(piece.size(), 4096u);
+      whole += piece;
+    }
+    lines.push_back(whole);
+  }
+  EXPECT_EQ(lines, (Lines{line, "ab", line}));
+  EXPECT_EQ(readTextLine(reader, 5), "");
+  rewindText(reader);
+  EXPECT_EQ(readTextLine(reader, 5), "ppppp");  // the rest of a line kept short is passed over
+  EXPECT_EQ(readTextLine(reader, 5), "ab");
+}
+
+TEST_F(TextFileTest, PendingFileAppearsWholeUnderAFreeNameOrNotAtAll) {
+  put("far.1", "taken\r\n");
+  {
+    TextWriter copy;
+    openPendingFile(copy, "t:\\far.1", LineEnd::CrLf);
+    writeTextLine(copy, "line");
+    EXPECT_EQ(entries().size(), 2u);  // the temporary file beside it
+    errno = 0;
+    EXPECT_FALSE(publishPendingFile(copy, "t:\\far.1"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(publishPendingFile(copy, "t:\\far.2"));
+  }
+  EXPECT_EQ(get("far.1"), "taken\r\n");
+  EXPECT_EQ(get("far.2"), "line\r\n");
+  {
+    TextWriter dropped;
+    openPendingFile(dropped, "t:\\far.3", LineEnd::CrLf);
+    writeTextLine(dropped, "never");
+  }
+  EXPECT_EQ(entries(), (std::set<std::string>{"far.1", "far.2"}));
+}
+
+TEST_F(TextFileTest, FreshWriterReplacesALinkAndTakesTheModelsMode) {
+  put("join", "g 1\r\n");
+  ASSERT_EQ(::chmod(host("join").c_str(), 0604), 0);
+  put("elsewhere", "keep\n");
+  ASSERT_EQ(::symlink(host("elsewhere").c_str(), host("join.bak").c_str()), 0);
+  TextWriter backup;
+  ASSERT_TRUE(openTextWriter(backup, "t:\\join.bak", LineEnd::CrLf, CreateMode::Fresh, "t:\\join"));
+  writeTextLine(backup, "g 1");
+  closeTextWriter(backup);
+  EXPECT_EQ(get("elsewhere"), "keep\n");
+  EXPECT_EQ(get("join.bak"), "g 1\r\n");
+  struct stat info;
+  ASSERT_EQ(::lstat(host("join.bak").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode, S_IFREG | 0604);
 }
 
 TEST_F(TextFileTest, EveryCutOfAFileReadsAsAPrefixOfIt) {

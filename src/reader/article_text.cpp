@@ -32,46 +32,61 @@ bool endsAsWireFormat(const TextReader& file) {
                : last[0] == '\n' && std::memcmp(last + 1, EndLine, 3) == 0;
 }
 
-/// The next raw line; a line that may lose one "." keeps one character more.
-std::string nextRawLine(ArticleText& article) {
-  if (article.lineAhead) {
-    article.lineAhead = false;
-    return std::move(article.aheadLine);
-  }
-  return readTextLine(article.file, article.wireFormat ? MaxTextLine + 1 : MaxTextLine);
-}
-
 }  // namespace
 
 bool openArticleText(ArticleText& article, const std::string& dosPath) {
   article.lineAhead = false;
-  article.aheadLine.clear();
-  if (!openText(article.file, dosPath)) return false;
+  article.aheadPiece.clear();
+  article.midLine = false;
+  if (!openText(article.file, dosPath, TextForm::Article)) return false;
   article.wireFormat = endsAsWireFormat(article.file);
   return true;
 }
 
 bool atEndOfArticle(ArticleText& article) {
+  if (article.midLine) return false;
   if (!article.wireFormat) return atEndOfText(article.file);
   if (!article.lineAhead) {
     if (atEndOfText(article.file)) return true;
-    article.aheadLine = nextRawLine(article);
+    article.aheadEnded = readTextPiece(article.file, article.aheadPiece, ArticlePiece);
     article.lineAhead = true;
   }
   // The end line is the file's last: a "." line with nothing after it.
-  return article.aheadLine == "." && atEndOfText(article.file);
+  return article.aheadPiece == "." && article.aheadEnded && atEndOfText(article.file);
 }
 
-std::string readArticleLine(ArticleText& article) {
-  if (atEndOfArticle(article)) return std::string();
-  std::string line = nextRawLine(article);
-  if (article.wireFormat && line.compare(0, 2, "..") == 0) line.erase(0, 1);
-  if (line.size() > MaxTextLine) line.resize(MaxTextLine);
+bool readArticlePiece(ArticleText& article, std::string& piece) {
+  piece.clear();
+  const bool lineStart = !article.midLine;
+  if (lineStart && atEndOfArticle(article)) return true;
+  bool ended = false;
+  if (lineStart && article.lineAhead) {
+    piece = std::move(article.aheadPiece);
+    article.aheadPiece.clear();
+    ended = article.aheadEnded;
+    article.lineAhead = false;
+  } else {
+    ended = readTextPiece(article.file, piece, ArticlePiece);
+  }
+  if (lineStart && article.wireFormat && piece.compare(0, 2, "..") == 0) piece.erase(0, 1);
+  article.midLine = !ended;
+  return ended;
+}
+
+std::string readArticleLine(ArticleText& article, std::size_t kept) {
+  std::string line;
+  if (!article.midLine && atEndOfArticle(article)) return line;
+  std::string piece;
+  for (bool ended = false; !ended;) {
+    ended = readArticlePiece(article, piece);
+    if (line.size() < kept) line.append(piece, 0, kept - line.size());
+  }
   return line;
 }
 
 void closeArticleText(ArticleText& article) {
   closeText(article.file);
   article.lineAhead = false;
-  article.aheadLine.clear();
+  article.aheadPiece.clear();
+  article.midLine = false;
 }

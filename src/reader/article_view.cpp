@@ -49,10 +49,10 @@ bool articleViewAtEnd(ArticleView& view) {
   return atEndOfArticle(view.file);
 }
 
-std::string nextArticleViewLine(ArticleView& view) {
+std::string nextArticleViewLine(ArticleView& view, std::size_t kept) {
   if (articleViewAtEnd(view)) return "";
   if (view.nextReady < view.ready.size()) return std::move(view.ready[view.nextReady++]);
-  std::string line = readArticleLine(view.file);
+  std::string line = readArticleLine(view.file, kept);
   return convertForTerminal(line, textCharsetOf(view.bodyCharset, line), view.charset);
 }
 

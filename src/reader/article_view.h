@@ -33,6 +33,7 @@ struct ArticleView {
 bool openArticleView(ArticleView& view, const std::string& dosPath, TermCharset charset);
 /// True when no line is left (or the file is not open).
 bool articleViewAtEnd(ArticleView& view);
-/// The next line as it is shown (still to be cut to the screen's width).
-std::string nextArticleViewLine(ArticleView& view);
+/// The next line as it is shown (still to be cut to the screen's width); a
+/// line of the plain body cut to `kept` characters (the reply quotes it whole).
+std::string nextArticleViewLine(ArticleView& view, std::size_t kept = MaxTextLine);
 void closeArticleView(ArticleView& view);

@@ -1,6 +1,7 @@
 // The From: guard. The envelope and trace lines and the From: header of a
 // reply say who sent it: for a user who is not trusted they are always the
-// program's, however the reply file was edited.
+// program's, however the reply file was edited. The lines go by one at a
+// time, so a reply of any length is checked with bounded memory.
 #include "reader/from_guard.h"
 
 #include <string_view>
@@ -67,37 +68,53 @@ std::string restoredFromLine(const std::string& line, bool& headerEnded, bool no
   return own;
 }
 
-std::vector<std::string> linesToSend(const ReplyDraft& draft,
-                                     const std::vector<std::string>& replyLines, bool notify) {
-  std::vector<std::string> sent;
-  bool headerEnded = false;
+void filterReplyLine(SendFilter& filter, const ReplyDraft& draft, const std::string& line,
+                     bool notify, std::vector<std::string>& out) {
+  out.clear();
   if (sessionOptions.trusted) {
-    for (const std::string& line : replyLines)
-      sent.push_back(restoredFromLine(line, headerEnded, notify));
-    return sent;
+    out.push_back(restoredFromLine(line, filter.headerEnded, notify));
+    return;
   }
   // The envelope and trace lines say who sent the mail: always the program's.
   // They take the place of the block the reply file starts with, however the
   // user edited it, so that no header line after it is lost.
-  for (const std::string& line : draft.envelopeLines) sent.push_back(line);
-  std::size_t first = 0;
-  while (first < replyLines.size() && isEnvelopeOrTrace(replyLines[first])) ++first;
-  bool fromSeen = false;
-  bool inFromHeader = false;
-  for (std::size_t i = first; i < replyLines.size(); ++i) {
-    const std::string& line = replyLines[i];
-    if (!headerEnded) {
-      // A folded From: value would add to the restored one: leave it out.
-      if (inFromHeader && isContinuation(line)) continue;
-      inFromHeader = isFromHeader(line);
-      fromSeen = fromSeen || inFromHeader;
-      if (line.empty() && !fromSeen) {
-        sent.push_back(ownFromLine(draft));
-        fromSeen = true;
-      }
-    }
-    sent.push_back(restoredFromLine(line, headerEnded, notify));
+  if (!filter.started) {
+    filter.started = true;
+    out.assign(draft.envelopeLines, draft.envelopeLines + 4);
   }
-  if (!fromSeen) sent.push_back(ownFromLine(draft));
+  if (filter.inLeadingBlock && isEnvelopeOrTrace(line)) return;
+  filter.inLeadingBlock = false;
+  if (!filter.headerEnded) {
+    // A folded From: value would add to the restored one: leave it out.
+    if (filter.inFromHeader && isContinuation(line)) return;
+    filter.inFromHeader = isFromHeader(line);
+    filter.fromSeen = filter.fromSeen || filter.inFromHeader;
+    if (line.empty() && !filter.fromSeen) {
+      out.push_back(ownFromLine(draft));
+      filter.fromSeen = true;
+    }
+  }
+  out.push_back(restoredFromLine(line, filter.headerEnded, notify));
+}
+
+void finishReplyLines(SendFilter& filter, const ReplyDraft& draft, std::vector<std::string>& out) {
+  out.clear();
+  if (sessionOptions.trusted) return;
+  if (!filter.started) out.assign(draft.envelopeLines, draft.envelopeLines + 4);
+  filter.started = true;
+  if (!filter.fromSeen) out.push_back(ownFromLine(draft));
+  filter.fromSeen = true;
+}
+
+std::vector<std::string> linesToSend(const ReplyDraft& draft,
+                                     const std::vector<std::string>& replyLines, bool notify) {
+  std::vector<std::string> sent, out;
+  SendFilter filter;
+  for (const std::string& line : replyLines) {
+    filterReplyLine(filter, draft, line, notify, out);
+    sent.insert(sent.end(), out.begin(), out.end());
+  }
+  finishReplyLines(filter, draft, out);
+  sent.insert(sent.end(), out.begin(), out.end());
   return sent;
 }

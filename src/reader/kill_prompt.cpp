@@ -21,20 +21,30 @@ bool isKillAnswer(uint8_t key) {
 }  // namespace
 
 bool applyKillAnswer(int row, uint8_t key) {
+  bool added = false;
   if (key == 's' || key == 'S') {
-    addKillEntry("Subject", articleTable.subject[row].str(), key == 'S', articleTable.group);
+    added =
+        addKillEntry("Subject", articleTable.subject[row].str(), key == 'S', articleTable.group);
     for (int i = 1; i <= articleTable.count; ++i) {
       if (isKilledSubject(articleTable.subject[i].view())) setSelected(i, false);
     }
   } else if (key == 'f' || key == 'F') {
-    addKillEntry("From", addressOf(articleAuthor(row).str()), key == 'F', articleTable.group);
+    added =
+        addKillEntry("From", addressOf(articleAuthor(row).str()), key == 'F', articleTable.group);
     for (int i = 1; i <= articleTable.count; ++i) {
       if (isKilledAuthor(articleAuthor(i).view())) setSelected(i, false);
     }
   } else {
     return false;  // "o": the article stays open
   }
-  return true;
+  if (!added) {
+    // Nothing was hidden: the article stays open.
+    termClearAt(1, PromptRow);
+    termWrite("nothing to kill - press any key ");
+    termReadKeyPress();
+    termClearAt(1, PromptRow);
+  }
+  return added;
 }
 
 bool runKillPrompt(int row) {

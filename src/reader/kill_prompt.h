@@ -11,5 +11,6 @@ bool runKillPrompt(int row);
 /// Carries out one answer of the kill prompt for the article of table row
 /// `row`: s / S kill its subject, f / F its author's address (capitals: every
 /// group), then the matching rows lose their selection and the result is true
-/// (leave the article); o does nothing and gives false.
+/// (leave the article); o does nothing and gives false. A value that would be
+/// empty is not killed: "nothing to kill - press any key", and false.
 bool applyKillAnswer(int row, uint8_t key);

@@ -142,16 +142,30 @@ TEST_F(KillPrompt, AnswersClearTheMatchingSelections) {
   }
 }
 
-TEST_F(KillPrompt, AuthorStartingWithABlankGivesAnEmptyPattern) {
-  for (const char* author : {" Bob Smith", ""}) {
+TEST_F(KillPrompt, EmptyAuthorIsNotKilledAndAnEmptyPatternHidesNothing) {
+  for (const char* author : {" Bob Smith", "", "<>"}) {
     std::filesystem::remove(home("kill"));
     startIn("g");
     fillTable({{"a", author}, {"b", "carol@x"}});
-    captureOutput([] { applyKillAnswer(1, 'f'); });
-    EXPECT_EQ(readHome("kill"), "Newsgroups: g\r\nFrom: \r\n") << author;
-    EXPECT_EQ(selections(), (std::vector<bool>{false, false})) << author;
-    EXPECT_TRUE(isKilledAuthor("anyone")) << author;
+    bool articleDone = true;
+    const std::string shown = captureOutput([&] { articleDone = applyKillAnswer(1, 'f'); }, "x");
+    EXPECT_NE(shown.find("nothing to kill - press any key"), std::string::npos) << author;
+    EXPECT_FALSE(existsHome("kill")) << author;
+    EXPECT_EQ(selections(), (std::vector<bool>{true, true})) << author;
+    EXPECT_FALSE(articleDone) << author;
   }
+}
+
+TEST_F(KillPrompt, LineBreakingBytesInAValueBecomeBlanksAndStillMatch) {
+  startIn("g");
+  const std::string subject = std::string("cut\x1ahere\0now", 12);
+  fillTable({{subject, "bob@x"}, {"other", "carol@x"}});
+  writeHome("kill", "Subject: older one\r\nSubject: older two\r\n");
+  captureOutput([] { applyKillAnswer(1, 'S'); });
+  EXPECT_EQ(readHome("kill"),
+            "Subject: cut here now\r\nSubject: older one\r\nSubject: older two\r\n");
+  EXPECT_EQ(selections(), (std::vector<bool>{false, true}));
+  EXPECT_TRUE(isKilledSubject("Re: " + subject));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "reader/mail_headers.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "base/string_utils.h"
@@ -12,6 +14,10 @@ constexpr const char* kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesda
 constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
+
+constexpr const char* DayAbbreviations[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* MonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The year's last two digits as a number (0 to 99).
 int shortYear(const LocalTime& now) { return now.year % 100; }
@@ -97,4 +103,37 @@ std::string destinationHost(const std::string& address) {
   }
   if (size_t dot = host.find('.'); dot != std::string::npos) host.resize(dot);
   return host;
+}
+
+std::string rfc5322Date(const LocalTime& time) {
+  const int utcOffsetMinutes = time.utcOffsetMinutes;
+  // A record out of range (which the clock never gives) still yields a date
+  // in the right form rather than reading past a table.
+  const char* day = DayAbbreviations[time.weekday >= 0 && time.weekday <= 6 ? time.weekday : 0];
+  const char* month = MonthAbbreviations[time.month >= 1 && time.month <= 12 ? time.month - 1 : 0];
+  const int offset = std::abs(utcOffsetMinutes);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02d%02d", day, time.day, month,
+                time.year, time.hour, time.minute, time.second, utcOffsetMinutes < 0 ? '-' : '+',
+                offset / 60 % 100, offset % 60);
+  return text;
+}
+
+std::string quotedComment(std::string_view text) {
+  std::string comment = "(";
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') comment += '\\';
+    comment += c;
+  }
+  comment += ')';
+  return comment;
+}
+
+std::string headerSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = ' ';
+  }
+  return safe;
 }

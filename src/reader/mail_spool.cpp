@@ -11,10 +11,13 @@
 //   is not complete and is never sent;
 // - outbox\<host>.<n>: a copy of the mail with CR LF line ends, its envelope
 //   line without " remote from <uucpname>" and without the trace lines.
-// Every file is created whole under a name that must be free.
+// Every file is created whole under a name that must be free. The reply
+// file is read, checked and copied a line at a time into the data file and
+// the outbox copy, so a long reply never sits in memory.
 //
 // With the static file's mailer key set to uux or sendmail, the site's own
-// mail program takes the mail instead of the job files (see mailer.h); the
+// mail program takes the mail instead of the job files (see mailer.h), as
+// one text (no larger than the site's reply limit lets a reply be); the
 // outbox copy is written the same way once it has taken it.
 #include "reader/mail_spool.h"
 
@@ -95,23 +98,14 @@ int32_t extensionNumber(const std::string& extension) {
   return value;
 }
 
-// Turns the lines sent into the outbox copy in place (a long mail is not
-// held twice): the envelope without " remote from <uucpname>", no trace lines.
-void makeOutboxLines(std::vector<std::string>& lines) {
-  if (lines.empty()) return;
-  std::string& envelope = lines[0];
+// The outbox copy's form of the envelope line: without " remote from <uucpname>".
+std::string outboxEnvelope(const std::string& envelope) {
   const std::size_t remoteFrom = 13 + siteConfig.uucpName.size();
-  envelope.resize(envelope.size() > remoteFrom ? envelope.size() - remoteFrom : 0);
-  lines.erase(lines.begin() + 1, lines.begin() + std::min<std::size_t>(4, lines.size()));
+  return envelope.substr(0, envelope.size() > remoteFrom ? envelope.size() - remoteFrom : 0);
 }
 
-// Reads the whole reply file.
-std::vector<std::string> readReplyFile() {
-  const std::string path = replyFilePath();
-  TextReader reader;
-  if (!openText(reader, path)) ioFailure(errno, "opening", path);
-  return readAllTextLines(reader);
-}
+// True for the lines the outbox copy leaves out: the trace lines 2 to 4.
+bool outboxLeavesOut(std::size_t index) { return index >= 1 && index <= 3; }
 
 // Creates one job file. It is removed again if the program fails before the
 // job's command file is in place, so a job is complete or not there at all.
@@ -121,28 +115,96 @@ void createJobFile(const std::string& path, const std::vector<std::string>& line
   removeOnFailure(path);
 }
 
-// The outbox copy under the first free name for its site.
-void writeOutboxCopy(const std::string& recipient, const std::vector<std::string>& lines) {
-  const std::string base =
-      siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(recipient), 8);
-  const std::string first = nextFreeName(base);
+// Calls take(line) for each line to send for the reply file, from its first
+// line; notify shows the From: notice.
+template <typename Take>
+void forEachSentLine(TextReader& reader, const ReplyDraft& draft, bool notify, Take take) {
+  rewindText(reader);
+  SendFilter filter;
+  std::vector<std::string> out;
+  while (!atEndOfText(reader)) {
+    filterReplyLine(filter, draft, readTextLine(reader), notify, out);
+    for (const std::string& line : out) take(line);
+  }
+  finishReplyLines(filter, draft, out);
+  for (const std::string& line : out) take(line);
+}
+
+// The MIME header lines the reply needs, from a pass over its lines.
+std::vector<std::string> mimeLinesFor(TextReader& reader, const ReplyDraft& draft) {
+  MimeScan scan;
+  forEachSentLine(reader, draft, false, [&](const std::string& line) { scanMimeLine(scan, line); });
+  return mimeHeaderLines(scan, termCharset());
+}
+
+// Writes the lines to send for the reply file, the MIME lines at the end of
+// its header, in the data file's form or (outboxForm) the outbox copy's. The
+// From: notice is shown for the data file only.
+void writeSentLines(TextWriter& writer, TextReader& reader, const ReplyDraft& draft,
+                    const std::vector<std::string>& mime, bool outboxForm) {
+  std::size_t index = 0;
+  bool mimeWritten = mime.empty();
+  auto writeMime = [&] {
+    for (const std::string& line : mime) writeTextLine(writer, line);
+    mimeWritten = true;
+  };
+  forEachSentLine(reader, draft, !outboxForm, [&](const std::string& line) {
+    if (outboxForm && index == 0) {
+      writeTextLine(writer, outboxEnvelope(line));
+    } else if (!(outboxForm && outboxLeavesOut(index))) {
+      if (!mimeWritten && line.empty()) writeMime();
+      writeTextLine(writer, line);
+    }
+    ++index;
+  });
+  if (!mimeWritten) writeMime();
+}
+
+// The outbox copy under the first free name for its site, from `first` on.
+void publishOutboxCopy(TextWriter& copy, const std::string& base, const std::string& first) {
   int32_t extension = extensionNumber(first.substr(first.rfind('.') + 1));
   for (int32_t attempt = 0; attempt < OutboxAttempts; ++attempt, ++extension) {
     // A name taken meanwhile (another run's copy) is passed by.
     const std::string path = base + "." + intToText(extension);
-    if (!nameTaken(path) && publishNewFile(path, lines, LineEnd::CrLf)) return;
+    if (!nameTaken(path) && publishPendingFile(copy, path)) return;
   }
+  discardPendingFile(copy);
   ioFailure(EEXIST, "creating", base + "." + intToText(extension));
 }
 
-// The job files for the lines sent, the command file last.
-void queueJob(const ReplyDraft& draft, const std::vector<std::string>& sent) {
+// The job files for the reply, the command file last; the data file is
+// written as the reply file is read.
+void queueJob(const ReplyDraft& draft, TextReader& reader, const std::vector<std::string>& mime) {
   const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
   const std::string stem = jobDirectory() + jobText;
   createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
-  createJobFile(stem + ".DAT", sent, LineEnd::Lf);
+  TextWriter data;
+  openPendingFile(data, stem + ".DAT", LineEnd::Lf);
+  writeSentLines(data, reader, draft, mime, false);
+  if (!publishPendingFile(data, stem + ".DAT")) ioFailure(EEXIST, "creating", stem + ".DAT");
+  removeOnFailure(stem + ".DAT");
   createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
   forgetRemoveOnFailure();
+}
+
+// Every line to send for the reply file, for a mail program that takes the
+// mail as one text.
+std::vector<std::string> sentLines(const ReplyDraft& draft, TextReader& reader) {
+  rewindText(reader);
+  return withMimeHeaders(linesToSend(draft, readAllTextLines(reader), true), termCharset());
+}
+
+// The outbox copy, read from the reply file once more, under the first free
+// name for its site.
+void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader,
+                     const std::vector<std::string>& mime) {
+  const std::string base =
+      siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(draft.recipient), 8);
+  const std::string first = nextFreeName(base);
+  TextWriter copy;
+  openPendingFile(copy, first, LineEnd::CrLf);
+  writeSentLines(copy, reader, draft, mime, true);
+  publishOutboxCopy(copy, base, first);
 }
 
 // The site's mail program takes the lines sent: uux the data file's text for
@@ -232,14 +294,15 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
 }
 
 bool spoolReply(const ReplyDraft& draft) {
-  std::vector<std::string> sent =
-      withMimeHeaders(linesToSend(draft, readReplyFile(), true), termCharset());
+  const std::string path = replyFilePath();
+  TextReader reader;
+  if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
+  const std::vector<std::string> mime = mimeLinesFor(reader, draft);
   if (siteConfig.mailer == MailerForm::UucpSpool) {
-    queueJob(draft, sent);
-  } else if (!handToMailer(draft, sent)) {
+    queueJob(draft, reader, mime);
+  } else if (!handToMailer(draft, sentLines(draft, reader))) {
     return false;
   }
-  makeOutboxLines(sent);
-  writeOutboxCopy(draft.recipient, sent);
+  writeOutboxCopy(draft, reader, mime);
   return true;
 }

@@ -315,9 +315,9 @@ TEST_F(MailSpool, DataFileIsMailAfterItsEnvelope) {
     if (lines[i].rfind("Date: ", 0) != 0) continue;
     dateSeen = true;
     struct tm parsed {};
-    const char* rest = strptime(lines[i].c_str() + 6, "%a, %d %b %y %H:%M:%S", &parsed);
+    const char* rest = strptime(lines[i].c_str() + 6, "%a, %d %b %Y %H:%M:%S", &parsed);
     ASSERT_NE(rest, nullptr) << lines[i];
-    EXPECT_STREQ(rest, " MST");
+    EXPECT_TRUE(std::regex_match(rest, std::regex(" [+-][0-9]{4}"))) << lines[i];
   }
   EXPECT_TRUE(dateSeen);
   ASSERT_LT(i, lines.size());  // the header ends with an empty line

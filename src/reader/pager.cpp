@@ -7,6 +7,8 @@
 //
 // The w command writes a copy of the article's lines, each ended by CR LF,
 // at the end of the file named (which is created when it does not exist).
+// Articles are news, not the program's own files: a Ctrl-Z in one is a byte
+// of its text, and w copies lines of any length whole.
 #include "reader/pager.h"
 
 #include <cerrno>
@@ -23,6 +25,7 @@
 #include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
+#include "scan/news_source.h"
 #include "terminal/content_filter.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
@@ -53,6 +56,16 @@ void closeArticle(PagerState& state) { closeArticleView(state.article); }
 
 /// Reads the next line into currentLine.
 void readArticleLine(PagerState& state) { state.currentLine = nextArticleViewLine(state.article); }
+
+/// Copies the stored article's next line, whole, to the writer.
+void copyArticleLine(ArticleText& stored, TextWriter& writer) {
+  std::string piece;
+  for (bool ended = false; !ended;) {
+    ended = readArticlePiece(stored, piece);
+    writeText(writer, piece);
+  }
+  writeTextLine(writer, "");
+}
 
 /// Writes currentLine as the screen shows it.
 void showCurrentLine(PagerState& state) {
@@ -89,8 +102,7 @@ int showArticle(int index) {
   state.pageLines = 0;
   state.lineCounter = 0;
   state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath =
-      cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
+  state.articlePath = articlePath(index);
 
   // An article that vanished since the scan listed it is simply not shown.
   if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
@@ -281,7 +293,7 @@ void writeArticleToFile(PagerState& state) {
       closeArticleText(stored);
       openArticleText(stored, state.articlePath);
       for (int32_t line = 0; line < lineCount && !atEndOfArticle(stored); ++line) {
-        writeTextLine(writer, readArticleLine(stored));
+        copyArticleLine(stored, writer);
       }
       closeTextWriter(writer);
       // The article comes back right after: say first that the file has it.

@@ -13,7 +13,7 @@
 struct PagerState {
   int16_t articleIndex = 0;  ///< the table row shown
   std::string currentLine;   ///< the line last read
-  std::string articlePath;   ///< groupDir + groupDirSuffix + fileName
+  std::string articlePath;   ///< the article's file (news_source.h: spool file or server copy)
   ArticleView article;       ///< the article as shown, open while it is shown
   int16_t lineCounter = 0;   ///< number of the last line shown, for u
   int16_t pageLines = 0;     ///< lines shown since the screen was cleared

@@ -189,7 +189,7 @@ TEST_F(PagerEditor, MissingEditorIsHandedOverAsConfigured) {
   ChildRequest request = editorRequest("c:\\art\\12");
   EXPECT_EQ(request.programDosPath, "c:\\no\\such\\editor.exe");
   EXPECT_EQ(request.arguments, std::vector<std::string>{root + "/art/12"});
-  EXPECT_EQ(runChild(request), ENOENT);
+  EXPECT_EQ(runChild(request).startError, ENOENT);
 }
 
 }  // namespace

@@ -4,10 +4,23 @@
 // Message-ID:, Date:, In-Reply-To:, Organization:, X-Newsreader:), an empty
 // line, an attribution line, an empty line, the article's body quoted with
 // "> " and the user's signature file. The user edits it; what is sent is
-// taken from it again by the spooler through the From: guard below.
+// taken from it again by the spooler through the From: guard.
+//
+// The reply file is one of the program's own text files, so no value from an
+// article or the password file may end or split one of its lines: the head's
+// values lose every control byte, the quoted lines their NUL and Ctrl-Z bytes
+// (which would end the file), each turned into a blank. Quoted lines keep
+// their whole length. The file is created new each time, never through a
+// link at its name, with the permissions of the user's join file. One
+// session of a user writes it at a time: the lock beside it
+// ("<user>.mai.lck") is held from the Reply-To: prompt to the send.
 #include "reader/reply_composer.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
@@ -15,6 +28,7 @@
 #include "config/command_line.h"
 #include "config/site_config.h"
 #include "platform/fatal.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "reader/article_view.h"
 #include "reader/editor.h"
@@ -26,6 +40,9 @@
 #include "terminal/terminal.h"
 
 namespace {
+
+// A line of the reply's head: no control byte, at most a text's length.
+std::string headLine(const std::string& text) { return cutText(headerSafe(text)); }
 
 // Appends "> " + line for every article line after its first empty line.
 // An article that has vanished meanwhile, or that can no longer be read (made
@@ -44,15 +61,17 @@ void quoteBody(TextWriter& reply, const std::string& articlePath) {
   bool bodyStarted = false;
   while (!bodyStarted && !articleViewAtEnd(article))
     bodyStarted = nextArticleViewLine(article).empty();
+  // Whole lines; a NUL or Ctrl-Z, which would end the reply file there,
+  // becomes a blank.
   while (bodyStarted && !articleViewAtEnd(article))
-    writeTextLine(reply, cutText("> " + nextArticleViewLine(article)));
+    writeTextLine(reply, "> " + lineSafe(nextArticleViewLine(article, SIZE_MAX)));
   closeArticleView(article);
 }
 
 // Appends the signature file, behind "-- " unless it starts with that line.
 void appendSignature(TextWriter& reply) {
   TextReader signature;
-  if (!openText(signature, siteConfig.userHomeDir + "\\mailsig")) return;
+  if (!openText(signature, siteConfig.userHomeDir + "\\mailsig", TextForm::OwnWholeLines)) return;
   if (readTextLine(signature) != "-- ") writeText(reply, "-- ");
   rewindText(signature);
   while (!atEndOfText(signature)) writeTextLine(reply, readTextLine(signature));
@@ -77,15 +96,31 @@ void showNotice(const std::string& text) {
   termReadKeyPress();
 }
 
-// "s": spools the reply, unless its address cannot be handed on.
-void sendReply(const ReplyDraft& draft) {
+// The size of the reply file; -1 when it cannot be looked at (the spooler's
+// open then reports why).
+int64_t replyFileSize() {
+  struct stat info;
+  if (::stat(hostPath(replyFilePath()).c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+// "s": spools the reply, unless its address cannot be handed on. False when
+// the reply is larger than the site allows: nothing is sent, and the user
+// may edit it again.
+bool sendReply(const ReplyDraft& draft) {
   if (!usableRecipient(draft.recipient)) {
     showNotice("that address cannot be used - nothing sent");
-    return;
+    return true;
+  }
+  if (replyFileSize() > siteConfig.replyLimit) {
+    showNotice("reply longer than " + std::to_string(siteConfig.replyLimit) +
+               " bytes - nothing sent");
+    return false;
   }
   termWriteLn("send");
   // The article comes back right after: the caller learns first how it went.
   showNotice(spoolReply(draft) ? "reply sent" : "mail could not be sent - your reply is kept");
+  return true;
 }
 
 }  // namespace
@@ -131,34 +166,39 @@ bool usableRecipient(const std::string& recipient) {
   // The execute file's "C rmail " line holds 255 characters: a longer
   // address would be cut there and the mail go to another one.
   if (recipient.size() > 255 - std::string_view("C rmail ").size()) return false;
+  // The address is a word of a command line that a hub may hand to a shell:
+  // none of the shell's own characters, and nothing but ASCII, may be in it.
+  constexpr std::string_view ShellCharacters = ";|&`$<>()'\"\\";
   for (unsigned char c : recipient)
-    if (c <= ' ' || c == 127) return false;
+    if (c <= ' ' || c >= 127 ||
+        ShellCharacters.find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
   // The outbox copy is named after the destination site: it must be a name.
   std::string host = cutText(destinationHost(recipient), 8);
   return !host.empty() && host.find_first_of("\\/:") == std::string::npos;
 }
 
 std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now) {
+  // The envelope and trace lines keep the date form UUCP peers read there;
+  // Date: has the form mail readers parse, with the zone as an offset.
   const std::string date = mailDateText(now);
-  draft.envelopeLines[0] = cutText("From " + sessionOptions.userName + "  " + date + " " +
-                                   "remote from " + siteConfig.uucpName);
-  draft.envelopeLines[1] = cutText("Received: by " + siteConfig.nodeName + " (vantrel)");
-  draft.envelopeLines[2] = cutText("       via UUCP; " + date);
-  draft.envelopeLines[3] = cutText("       for " + draft.recipient);
-  std::string to = "To: " + draft.recipient;
-  if (!draft.recipientName.empty()) to += " (" + draft.recipientName + ")";
+  draft.envelopeLines[0] = headLine("From " + sessionOptions.userName + "  " + date + " " +
+                                    "remote from " + siteConfig.uucpName);
+  draft.envelopeLines[1] = headLine("Received: by " + siteConfig.nodeName + " (vantrel)");
+  draft.envelopeLines[2] = headLine("       via UUCP; " + date);
+  draft.envelopeLines[3] = headLine("       for " + draft.recipient);
   std::vector<std::string> lines(draft.envelopeLines, draft.envelopeLines + 4);
-  lines.push_back(cutText(to));
-  lines.push_back(cutText("Subject: " + draft.replySubject));
+  lines.push_back(withComment("To: " + draft.recipient, draft.recipientName));
+  lines.push_back(headLine("Subject: " + draft.replySubject));
   lines.push_back(cutText("From: " + draft.fromValue));
-  lines.push_back(cutText("Message-ID: " + messageIdText(now)));
-  lines.push_back(cutText("Date: " + date));
-  lines.push_back(cutText("In-Reply-To: " + draft.articleMessageId));
-  lines.push_back(cutText("Organization: " + siteConfig.organization));
+  lines.push_back(headLine("Message-ID: " + messageIdText(now)));
+  lines.push_back(headLine("Date: " + rfc5322Date(now)));
+  lines.push_back(headLine("In-Reply-To: " + draft.articleMessageId));
+  lines.push_back(headLine("Organization: " + siteConfig.organization));
   lines.push_back("X-Newsreader: vantrel v0.9");
   lines.push_back("");
   lines.push_back(
-      cutText("In " + articleTable.group + (draft.toAuthor ? " you write:" : " it is written:")));
+      headLine("In " + articleTable.group + (draft.toAuthor ? " you write:" : " it is written:")));
   lines.push_back("");
   return lines;
 }
@@ -166,7 +206,8 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
 void writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath) {
   const std::string path = replyFilePath();
   TextWriter reply;
-  if (!openTextWriter(reply, path, LineEnd::CrLf)) ioFailure(errno, "creating", path);
+  if (!openTextWriter(reply, path, LineEnd::CrLf, CreateMode::Fresh, siteConfig.joinPath))
+    ioFailure(errno, "creating", path);
   for (const std::string& line : replyHeadLines(draft, now)) writeTextLine(reply, line);
   quoteBody(reply, articlePath);
   appendSignature(reply);
@@ -174,6 +215,13 @@ void writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& 
 }
 
 void composeReply(const std::string& articlePath) {
+  // Another session of this user writing its reply at the same time would
+  // overwrite this one's file, or send this one's text to its recipient.
+  FileLock replyLock;
+  if (!tryLockFile(replyLock, replyFilePath())) {
+    showNotice("another reply is being written");
+    return;
+  }
   ReplyDraft draft;
   startDraft(draft, articlePath);
   const std::string address = replyAddress(articlePath);
@@ -182,19 +230,25 @@ void composeReply(const std::string& articlePath) {
   settleRecipient(draft, termReadLine(), address);
   termClearAt(1, PromptRow);
   writeReplyFile(draft, localNow(), articlePath);
-  for (;;) {
+  for (bool done = false; !done;) {
     if (runEditor(replyFilePath()) != 0) {
       // Nothing the caller could have written: nothing is sent, and the
       // reply file stays as it is.
       showNotice("the editor could not be started - nothing sent");
-      return;
+      break;
     }
-    char answer = askSendEditQuit();
-    if (answer == 'e') continue;
-    if (answer == 'q')
-      termWriteLn("quit");
-    else
-      sendReply(draft);
-    break;
+    for (bool asking = true; asking;) {
+      const char answer = askSendEditQuit();
+      asking = false;
+      if (answer == 'q') {
+        termWriteLn("quit");
+        done = true;
+      } else if (answer == 's') {
+        // A reply refused for its size is still there to edit, or to quit.
+        done = sendReply(draft);
+        asking = !done;
+      }
+    }
   }
+  unlockFile(replyLock);
 }

@@ -20,8 +20,8 @@ using reply_fixture::ArticlePath;
 using reply_fixture::countOf;
 using reply_fixture::splitLines;
 
-// Tuesday, 3 November 1992, 14:05:09.
-const LocalTime FixedTime{1992, 11, 3, 2, 14, 5, 9};
+// Tuesday, 3 November 1992, 14:05:09, seven hours west of UTC.
+const LocalTime FixedTime{1992, 11, 3, 2, 14, 5, 9, -420};
 const std::string OwnFrom = "From: alice@mysite.example.org (Alice Smith)";
 
 class ReplyComposer : public reply_fixture::ReplySite {
@@ -63,7 +63,7 @@ TEST_F(ReplyComposer, ReplyFileHoldsTheFifteenLinesThenTheQuotedBody) {
       "To: bob@far.example.com (Bob Jones)\r\n"
       "Subject: Re: Widgets\r\n" +
       OwnFrom + "\r\n" + lines[7] + "\r\n" +
-      "Date: Tue, 3 Nov 92 14:05:09 MST\r\n"
+      "Date: Tue, 3 Nov 1992 14:05:09 -0700\r\n"
       "In-Reply-To: <123@far>\r\n"
       "Organization: Example Org\r\n"
       "X-Newsreader: vantrel v0.9\r\n"
@@ -100,7 +100,13 @@ TEST_F(ReplyComposer, QuotesOnlyTheLinesAfterTheFirstEmptyLine) {
       {"Subject: a\r\n   \r\nX-More: b\r\n\r\nbody\r\n\r\n  end\r\n", {"> body", "> ", ">   end"}},
       {"Subject: a\nno empty line\n", {}},
       {"\nfirst line empty\n", {"> first line empty"}},
-      {"Subject: a\n\n" + std::string(255, 'x') + "\n", {"> " + std::string(253, 'x')}},
+      // Lines are quoted whole; a NUL or Ctrl-Z, which would end the reply
+      // file there, becomes a blank.
+      {"Subject: a\n\n" + std::string(9000, 'x') + "\n", {"> " + std::string(9000, 'x')}},
+      {"Subject: \x1a!\n\n" + std::string("a\x1a"
+                                          "b\0c\nlast\n",
+                                          10),
+       {"> a b c", "> last"}},
   };
   for (const Case& c : cases) {
     writeArticle(c.article);
@@ -251,8 +257,13 @@ TEST_F(ReplyComposer, OnlyPlainAddressesCanBeSent) {
       {"bob@a:b", false},
       {std::string(247, 'b'), true},
       {std::string(248, 'b'), false},  // its rmail line would be cut
+      {"caf\xc3\xa9@far", false},      // 8-bit bytes
+      {"bob\x80@far", false},
   };
   for (const Case& c : cases) EXPECT_EQ(usableRecipient(c.recipient), c.usable) << c.recipient;
+  // A hub that runs the command line through a shell would act on these.
+  for (char c : std::string(";|&`$<>()'\"\\"))
+    EXPECT_FALSE(usableRecipient(std::string("bob") + c + "x@far")) << c;
 }
 
 TEST_F(ReplyComposer, CheckFromLineLeavesATrustedUsersLinesAlone) {

@@ -5,10 +5,16 @@
 #include "base/short_string.h"
 #include "config/command_line.h"
 #include "config/site_config.h"
+#include "reader/mail_headers.h"
 
 std::string replyFilePath() { return siteConfig.tempDir + "\\" + sessionOptions.userName + ".mai"; }
 
+std::string withComment(const std::string& prefix, const std::string& comment) {
+  if (comment.empty()) return cutText(headerSafe(prefix));
+  const std::string line = headerSafe(prefix + " " + quotedComment(comment));
+  return line.size() <= MaxText ? line : cutText(headerSafe(prefix));
+}
+
 std::string ownFromValue() {
-  return cutText(sessionOptions.userName + "@" + siteConfig.nodeName + " (" +
-                 sessionOptions.fullName + ")");
+  return withComment(sessionOptions.userName + "@" + siteConfig.nodeName, sessionOptions.fullName);
 }

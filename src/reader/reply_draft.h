@@ -15,7 +15,13 @@ struct ReplyDraft {
   std::string envelopeLines[4];  ///< lines 1 to 4 as the program wrote them
 };
 
-/// The user's own From: value: userName@nodeName (fullName), cut to 255.
-std::string ownFromValue();
 /// tempDir + "\" + userName + ".mai".
 std::string replyFilePath();
+
+/// The user's own From: value, "userName@nodeName (fullName)": the name a
+/// quoted comment without control bytes, left out when the value would be
+/// longer than a text holds (a comment cut short would not be one).
+std::string ownFromValue();
+/// prefix + " " + the comment quoted, with no control byte, when that fits in
+/// a text; else prefix alone (cut to a text). An empty comment gives prefix.
+std::string withComment(const std::string& prefix, const std::string& comment);

@@ -63,13 +63,12 @@ std::string_view nextLineView(int16_t& position) {
 bool loadHeaderCache(const std::string& dosPath) {
   if (!headerCache.cachedPath.empty() && headerCache.cachedPath.view() == dosPath) return true;
   std::string bytes;
-  if (!readFileBytes(dosPath, bytes, HeaderBufferSize, &headerCache.fileSize)) {
+  int64_t fileSize = 0;
+  if (!readFileBytes(dosPath, bytes, HeaderBufferSize, &fileSize)) {
     clearHeaderCache();
     return false;
   }
-  headerCache.bufferLength = static_cast<int16_t>(bytes.size());
-  if (!bytes.empty()) std::memcpy(headerCache.buffer, bytes.data(), bytes.size());
-  headerCache.cachedPath.assign(dosPath);
+  cacheHeaderBytes(dosPath, bytes, fileSize);
   return true;
 }
 
@@ -93,6 +92,16 @@ void clearHeaderCache() {
   headerCache.cachedPath.assign("");
   headerCache.bufferLength = 0;
   headerCache.fileSize = 0;
+}
+
+void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t fileSize) {
+  const std::size_t length = bytes.size() < static_cast<std::size_t>(HeaderBufferSize)
+                                 ? bytes.size()
+                                 : static_cast<std::size_t>(HeaderBufferSize);
+  headerCache.bufferLength = static_cast<int16_t>(length);
+  if (length > 0) std::memcpy(headerCache.buffer, bytes.data(), length);
+  headerCache.fileSize = fileSize;
+  headerCache.cachedPath.assign(key);
 }
 
 std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }

@@ -28,6 +28,11 @@ extern HeaderCache headerCache;
 /// Forgets the cached file, so the next request reads its file afresh.
 void clearHeaderCache();
 
+/// Makes `bytes` (their first HeaderBufferSize) the cached first bytes of a
+/// file of fileSize bytes named `key`: an article's head that came from
+/// elsewhere than a file is then read exactly as a file's would be.
+void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t fileSize);
+
 /// The mail address part of a From:-style value.
 std::string addressOf(const std::string& value);
 

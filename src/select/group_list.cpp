@@ -2,7 +2,8 @@
 // 3 on, each as its letter, a "*" when joined and its name; the status row
 // says how many groups follow on later pages. A letter of a group that is
 // not joined asks the join question on the prompt row: "a" adds it at number
-// 0, "n" at the highest article number its folder holds now, any other key
+// 0, "n" at the highest article number it holds now (its folder's, or the
+// news server's), any other key
 // joins nothing. A letter of a joined group leaves it. Every change is
 // written at once through the join file's locked rewrite, and the marks are
 // read from the join file again after it, so that a change another session
@@ -16,6 +17,7 @@
 #include "config/forum_set.h"
 #include "config/site_config.h"
 #include "platform/text_file.h"
+#include "scan/news_source.h"
 #include "scan/spool_groups.h"
 #include "state/join_file.h"
 #include "terminal/key_codes.h"
@@ -92,7 +94,7 @@ int32_t askJoinNumber(const std::string& group) {
   const uint8_t key = termReadKeyPress();
   termClearAt(1, PromptRow);
   if (key == 'a') return 0;
-  if (key == 'n') return highestArticleNumber(groupDirectory(group).dir);
+  if (key == 'n') return groupHighestNumber(group);
   return -1;
 }
 

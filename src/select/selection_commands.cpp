@@ -17,6 +17,7 @@
 #include "platform/text_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
+#include "scan/news_source.h"
 #include "select/group_list.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
@@ -199,8 +200,7 @@ void selectionCommand(SelectionState& state, uint8_t key) {
 // An article file that expiry removed after the scan cannot be shown.
 bool articleFileExists(int index) {
   TextReader article;
-  return openText(
-      article, articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(index).str());
+  return openText(article, articlePath(index));
 }
 
 }  // namespace

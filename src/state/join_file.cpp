@@ -159,8 +159,11 @@ void backupJoinFile() {
   std::string backupPath = siteConfig.userHomeDir + "\\join.bak";
   TextReader reader;
   startJoinFile(reader);
+  // The backup is made new at its name, never through a link there, with the
+  // permissions of the file it copies.
   TextWriter backup;
-  if (!openTextWriter(backup, backupPath, LineEnd::CrLf)) ioFailure(errno, "creating", backupPath);
+  if (!openTextWriter(backup, backupPath, LineEnd::CrLf, CreateMode::Fresh, siteConfig.joinPath))
+    ioFailure(errno, "creating", backupPath);
   while (!atEndOfText(reader)) {
     std::string line = readTextLine(reader);
     writeTextLine(backup, line);

@@ -45,10 +45,13 @@ void startKillFile(TextReader& reader) {
 }
 
 /// Appends a pattern to a list unless the list is full.
+/// A pattern is held, and compared, with its line-breaking bytes as blanks:
+/// the form the program writes entries in (a file written by hand may hold a
+/// NUL).
 void appendPattern(ShortString<255>* list, int16_t& count, std::string_view value) {
   if (count >= MaxKillEntries) return;
   ++count;
-  killEntry(list, count).assign(value);
+  killEntry(list, count).assign(holdsLineBreaker(value) ? lineSafe(value) : std::string(value));
 }
 
 /// The per-group walk over one kill-file line; section is the group whose
@@ -136,8 +139,11 @@ void backupKillFile() {
   std::string backupPath = siteConfig.userHomeDir + "\\kill.bak";
   TextReader reader;
   startKillFile(reader);
+  // The backup is made new at its name, never through a link there, with the
+  // permissions of the file it copies.
   TextWriter backup;
-  if (!openTextWriter(backup, backupPath, LineEnd::CrLf)) ioFailure(errno, "creating", backupPath);
+  if (!openTextWriter(backup, backupPath, LineEnd::CrLf, CreateMode::Fresh, siteConfig.killPath))
+    ioFailure(errno, "creating", backupPath);
   while (!atEndOfText(reader)) {
     std::string line = readTextLine(reader);
     writeTextLine(backup, line);
@@ -168,8 +174,12 @@ void loadGroupKillPatterns(const std::string& group) {
   while (!atEndOfText(reader)) takeGroupPattern(readTextLine(reader), section, group);
 }
 
+// The file holds values with their line-breaking bytes made blanks (so that
+// they cannot end the file early): an article's value is compared in that
+// form too.
 bool isKilledSubject(std::string_view subject) {
   std::string bare = stripOneRe(subject);
+  if (holdsLineBreaker(bare)) bare = lineSafe(bare);
   for (int i = 1; i <= killState.subjectKillCount; ++i) {
     if (killEntry(killState.subjectKills, i).view() == bare) return true;
   }
@@ -177,15 +187,21 @@ bool isKilledSubject(std::string_view subject) {
 }
 
 bool isKilledAuthor(std::string_view author) {
+  const std::string safe = holdsLineBreaker(author) ? lineSafe(author) : std::string();
+  const std::string_view value = safe.empty() ? author : std::string_view(safe);
   for (int i = 1; i <= killState.fromKillCount; ++i) {
-    if (author.find(killEntry(killState.fromKills, i).view()) != std::string_view::npos)
-      return true;
+    if (value.find(killEntry(killState.fromKills, i).view()) != std::string_view::npos) return true;
   }
   return false;
 }
 
-void addKillEntry(const std::string& fieldName, const std::string& value, bool allGroups,
+bool addKillEntry(const std::string& fieldName, const std::string& rawValue, bool allGroups,
                   const std::string& group) {
+  // A line end, NUL or Ctrl-Z in the value would split the entry or end the
+  // file there, losing every entry after it; an empty value would match
+  // everything. The first becomes a blank; the second is not written.
+  const std::string value = lineSafe(rawValue);
+  if (value.empty()) return false;
   termWriteLn("Updating kill file...");
   killState.killInMemory = false;  // from now on every group reads the file
   if (fieldName == "Subject") {
@@ -204,4 +220,5 @@ void addKillEntry(const std::string& fieldName, const std::string& value, bool a
                 LineEnd::CrLf);
   unlockFile(lock);
   killState.killFilePresent = true;
+  return true;
 }

@@ -43,11 +43,15 @@ void backupKillFile();
 void loadGroupKillPatterns(const std::string& group);
 /// One "Re: " removed, then an exact match with a subject pattern.
 bool isKilledSubject(std::string_view subject);
-/// Some From pattern occurs in the text (an empty pattern always does).
+/// Some From pattern occurs in the text (an empty pattern always does). Both
+/// checks compare the text with its line-breaking bytes made blanks, as
+/// entries are written.
 bool isKilledAuthor(std::string_view author);
 /// Adds a "Subject" or "From" pattern to the group's lists (while they have
 /// room) and writes "fieldName: value" into the kill file: first line for all
 /// groups, else into the group's section or a new one at the end. Creates the
-/// kill file when there is none.
-void addKillEntry(const std::string& fieldName, const std::string& value, bool allGroups,
+/// kill file when there is none. The value's NUL, LF, CR and Ctrl-Z become
+/// blanks (they would split the entry or end the file there); false, and
+/// nothing written, when the value is empty.
+bool addKillEntry(const std::string& fieldName, const std::string& value, bool allGroups,
                   const std::string& group);

@@ -227,3 +227,13 @@ TEST_F(KillFile, NoKillFileMeansNoBackupAndNoPatterns) {
 }
 
 }  // namespace
+
+TEST_F(KillFile, APatternWithANulMatchesInTheFormEntriesAreWrittenIn) {
+  // A file written by hand may hold a NUL, which the program writes as a blank.
+  writeHome("kill", std::string("Subject: a\0b\r\nFrom: x\0y\r\n", 25));
+  startUp();
+  enterGroup("g");
+  EXPECT_TRUE(isKilledSubject(std::string("a\0b", 3)));
+  EXPECT_TRUE(isKilledSubject("a b"));
+  EXPECT_TRUE(isKilledAuthor(std::string("me x\0y", 6)));
+}

@@ -654,6 +654,24 @@ void termResume() { reenterRawModes(); }
 
 int termChildFd() { return term.deviceFd; }
 
+ChannelFds termChannelFds() {
+  ensureOpen();
+  ChannelFds fds;
+  fds.inFd = term.inFd;
+  fds.outFd = term.outFd;
+  fds.isTerminal = term.inFd >= 0 && term.outFd >= 0 && isatty(term.inFd) && isatty(term.outFd);
+  return fds;
+}
+
+std::string termTakeUnreadInput() {
+  std::string bytes(reinterpret_cast<const char*>(term.input) + term.inputPos,
+                    static_cast<std::size_t>(term.inputLength - term.inputPos));
+  term.inputPos = term.inputLength = 0;
+  return bytes;
+}
+
+void termLineDropped() { hangUp(); }
+
 void termSysopLog(const std::string& text) {
   if (!termStderrIsChannel()) writeWarning(std::string(DeliverableName) + ": " + text);
 }

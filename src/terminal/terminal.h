@@ -119,6 +119,19 @@ void termResume();
 /// The descriptor a child should use as its standard input, output and error;
 /// -1 when that is the program's own.
 int termChildFd();
+/// The channel's descriptors for a child that takes it over.
+struct ChannelFds {
+  int inFd = -1;            ///< where the caller's keys come from
+  int outFd = -1;           ///< where the caller's screen is written
+  bool isTerminal = false;  ///< both are a terminal a full-screen child can run on
+};
+ChannelFds termChannelFds();
+/// The bytes the channel delivered that no key read has taken yet; they are
+/// the next keys of a child that takes the channel over, and are gone here.
+std::string termTakeUnreadInput();
+/// The caller hung up while a child had the channel: the program ends with
+/// exit code 129, writing nothing more to the line.
+[[noreturn]] void termLineDropped();
 /// True when standard error is the same file as the channel's output.
 bool termStderrIsChannel();
 /// Writes "<program>: " + text and a line end to the sysop's log, standard

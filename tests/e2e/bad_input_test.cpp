@@ -667,7 +667,11 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
       [](Site& site, Launch&) { site.write("user/alice/mailsig", binaryBytes()); }, "", sent);
   replyRow(
       "signature", "an overlong line",
-      [](Site& site, Launch&) { site.write("user/alice/mailsig", Megabyte + "\r\n"); }, "", sent);
+      [](Site& site, Launch&) {
+        site.write("user/alice/mailsig", Megabyte + "\r\n");
+        site.setStatic("replylimit: 4m\r\n");  // the reply is larger than the 1 MB default
+      },
+      "", sent);
   replyRow(
       "signature", "a directory",
       [](Site& site, Launch&) { makeDirectory(site, "user/alice/mailsig"); }, "", sent);
@@ -737,10 +741,10 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
       "a looping link", [](Site& site, Launch&) { makeLoop(site, "waffle/system/seqf"); }, ELOOP,
       ioReport(ELOOP, "opening", SequencePath));
   rows.push_back(
+      // The reply file's lock beside it is the first file the reply needs.
       Row{"temporary directory", "missing", [](Site& site, Launch&) { site.remove("tmp"); }, ENOENT,
-          ioReport(ENOENT, "creating", "c:\\tmp\\alice.mai")}
-          .steps(
-              {{"more on later screen(s)", "a "}, {"End of article.", "r"}, {"Reply-To: ", "\r"}}));
+          ioReport(ENOENT, "opening", "c:\\tmp\\alice.mai.lck")}
+          .steps({{"more on later screen(s)", "a "}, {"End of article.", "r"}}));
   runRows(rows);
 }
 

@@ -86,11 +86,12 @@ TEST(Clock, StatusRowAndReplyCarryTheLocalTimeOfTheClock) {
   };
   const Zone zones[] = {
       // A zone the TZ text names itself: its label is that text.
-      {"UTC", "03:06:49", "Fri, 25 Dec 26 03:06:49 UTC", "Fri, 25 Dec 26 03:06:49 UTC",
+      // Date: has the RFC 5322 form with the offset; the trace lines keep theirs.
+      {"UTC", "03:06:49", "Fri, 25 Dec 26 03:06:49 UTC", "Fri, 25 Dec 2026 03:06:49 +0000",
        "<261225.030649."},
       // A Linux zone name: the C library gives the offset and the label.
-      {"America/New_York", "22:06:49", "Thu, 24 Dec 26 22:06:49 EST", "Thu, 24 Dec 26 22:06:49 EST",
-       "<261224.220649."},
+      {"America/New_York", "22:06:49", "Thu, 24 Dec 26 22:06:49 EST",
+       "Thu, 24 Dec 2026 22:06:49 -0500", "<261224.220649."},
   };
   for (const Zone& zone : zones) {
     SCOPED_TRACE(zone.tz);

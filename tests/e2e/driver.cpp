@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -200,6 +201,21 @@ std::unique_ptr<Program> launch(const Launch& how) {
     return program;
   }
 
+  if (how.channel == Channel::SerialSocket) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return program;
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(ends[1], 0);
+      dup2(ends[1], 1);
+      execChild(how, program->stderrPath, account);
+    }
+    close(ends[1]);
+    program->pid = pid;
+    program->inputFd = program->outputFd = ends[0];
+    return program;
+  }
+
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return program;
   setWindowSize(master, how.rows, how.cols);
@@ -248,8 +264,8 @@ void send(Program& program, std::string_view keys) {
 void closeInput(Program& program) {
   if (program.inputFd < 0) return;
   if (program.inputFd == program.outputFd) {
-    // A pty: closing the master is the hang-up; the slave we keep open for
-    // termios checks would keep the line alive otherwise.
+    // A pty or a socket: closing our end is the hang-up; the pty's slave we
+    // keep open for termios checks would keep the line alive otherwise.
     close(program.inputFd);
     program.inputFd = program.outputFd = -1;
     if (program.ptySlave >= 0) {

@@ -21,7 +21,8 @@ namespace e2e {
 /// How the program's user channel is connected.
 enum class Channel {
   Console,       ///< standard input and output are a pseudo-terminal
-  SerialPipe,    ///< standard input and output are pipes (a door's socket)
+  SerialPipe,    ///< standard input and output are pipes
+  SerialSocket,  ///< standard input and output are one socket (a door's caller connection)
   SerialPty,     ///< standard input and output are a pseudo-terminal
   SerialDevice,  ///< the pseudo-terminal is named by VANTREL_COM1; stdio is /dev/null
 };

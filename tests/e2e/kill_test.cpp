@@ -56,20 +56,60 @@ TEST(Kill, EntriesGoWhereTheirScopeSays) {
   }
 }
 
-TEST(Kill, AuthorStartingWithABlankGivesAnEmptyPattern) {
+TEST(Kill, AnAuthorWithAnEmptyAddressIsNotKilled) {
+  // "(  Bob)" gives the pattern " Bob"'s first word, "<>" an empty address:
+  // an empty pattern would hide every article of every group.
+  for (const char* from : {"bob@site (  Bob)", "<>"}) {
+    Site site = makeSite();
+    site.setJoin({"comp.misc 0", "rec.food 0"});
+    addArticles(site, {{"Hello", from}});
+    site.addSimpleArticle("rec.food", 1, "Food");
+    auto program = startReading(site, true);
+    ASSERT_TRUE(waitForScreen(*program, "Body of article 1.")) << screenText(*program);
+    send(*program, "k");
+    ASSERT_TRUE(waitForScreen(*program, Prompt)) << screenText(*program);
+    ASSERT_TRUE(sendAndWaitFor(*program, "F", "nothing to kill - press any key")) << from;
+    // The next group's article is not hidden.
+    send(*program, "xn");
+    ASSERT_TRUE(waitForScreen(*program, "Food")) << from << screenText(*program);
+    send(*program, "Q");
+    EXPECT_EQ(waitExit(*program), 0) << from << screenText(*program);
+    EXPECT_FALSE(site.exists("user/alice/kill")) << from;
+  }
+}
+
+TEST(Kill, ACtrlZInASubjectLosesNoEntryAcrossRuns) {
+  // Ctrl-Z ends the text of the kill file: written as it is, it would hide
+  // every entry after it from the next run, whose next update would drop them.
   Site site = makeSite();
-  site.setJoin({"comp.misc 0", "rec.food 0"});
-  // The author column is the personal name " Bob" (a blank first).
-  addArticles(site, {{"Hello", "bob@site (  Bob)"}});
-  site.addSimpleArticle("rec.food", 1, "Food");
-  std::string output = killWith(site, "F");
-  EXPECT_EQ(site.read("user/alice/kill"), "From: \r\n");
-  // An empty pattern leaves out every article of its scope: the next group
-  // reads the changed file and keeps nothing.
-  auto next = output.find("group found=rec.food");
-  ASSERT_NE(next, std::string::npos) << output;
-  EXPECT_NE(output.find("reading in kill file...", next), std::string::npos);
-  EXPECT_NE(output.find("1k ", next), std::string::npos) << output.substr(next);
+  site.setJoin({"comp.misc 0"});
+  const std::vector<std::string> older = {"Subject: one", "Subject: two",  "Newsgroups: comp.misc",
+                                          "From: three",  "Subject: four", "Subject: five"};
+  site.setKill(older);
+  addArticles(site, {{"cut\x1ahere", "Bob <bob@site>"}, {"second", "Carol <carol@site>"}});
+  killWith(site, "Sn");
+  const std::string afterFirst = site.read("user/alice/kill");
+  EXPECT_EQ(afterFirst, "Subject: cut here\r\n" + joinLines(older, "\r\n"));
+  // The next run backs it up whole and adds its own entry to all of it.
+  site.addArticle("comp.misc", 3,
+                  {"From: Dave <dave@site>", "Newsgroups: comp.misc", "Subject: third",
+                   "Date: Mon, 3 Jun 1995 10:00:00 GMT"},
+                  "Body of article 3.\n");
+  site.setJoin({"comp.misc 1"});
+  auto program = startReading(site, true);
+  ASSERT_TRUE(waitForScreen(*program, "Body of article")) << screenText(*program);
+  send(*program, "k");
+  ASSERT_TRUE(waitForScreen(*program, Prompt));
+  send(*program, "s");
+  ASSERT_TRUE(waitForScreen(*program, "Body of article 3.")) << screenText(*program);
+  send(*program, "n");
+  EXPECT_EQ(waitExit(*program), 0) << screenText(*program);
+  EXPECT_EQ(site.read("user/alice/kill.bak"), afterFirst);
+  const std::string afterSecond = site.read("user/alice/kill");
+  for (const std::string& line : older)
+    EXPECT_NE(afterSecond.find(line + "\r\n"), std::string::npos) << line;
+  EXPECT_NE(afterSecond.find("Subject: cut here\r\n"), std::string::npos) << afterSecond;
+  EXPECT_NE(afterSecond.find("Subject: second\r\n"), std::string::npos) << afterSecond;
 }
 
 TEST(Kill, OopsAndOtherKeys) {

@@ -397,6 +397,7 @@ TEST(BigInput, TenMegabyteArticleIsPagedAndRepliedTo) {
     article += line;
   }
   site.write(GroupDir + "/1", article);
+  site.setStatic("replylimit: 32m\r\n");  // a reply of more than 10 MB may go
   char lastLine[96];
   std::snprintf(lastLine, sizeof lastLine, "line %06d %s", lines, std::string(58, 'x').c_str());
 
@@ -426,7 +427,8 @@ TEST(BigInput, MegabyteHeaderLineIsCut) {
   site.setJoin({Group + " 0"});
   writeMarkingEditor(site);
   // The From: and Date: lines stand beyond the header block that is read,
-  // and the body is one line of 1 MB without a line end.
+  // and the body is one line of 1 MB without a line end, quoted whole.
+  site.setStatic("replylimit: 4m\r\n");
   site.write(GroupDir + "/1", "Subject: " + std::string(1 << 20, 'S') +
                                   "\nFrom: Bob <bob@far.example>\nDate: 5 Jun 1995\n\n" +
                                   std::string(1 << 20, 'b'));
@@ -448,7 +450,8 @@ TEST(BigInput, MegabyteHeaderLineIsCut) {
             std::string::npos);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_NE(data.find("\nSubject: Re: " + std::string(255 - 13, 'S') + "\n"), std::string::npos);
-  EXPECT_NE(data.find("\n> " + std::string(253, 'b') + "\nload mark wide\n"), std::string::npos);
+  EXPECT_NE(data.find("\n> " + std::string(1 << 20, 'b') + "\nload mark wide\n"),
+            std::string::npos);
 }
 
 TEST(BigInput, ArticlesOfNulBytes) {
@@ -457,7 +460,8 @@ TEST(BigInput, ArticlesOfNulBytes) {
   writeMarkingEditor(site);
   // Nothing but NUL bytes: no Subject:, so it is passed over as killed.
   site.write(GroupDir + "/1", std::string(65536, '\0'));
-  // NUL bytes after a header: shown as stand-ins, quoted as they are.
+  // NUL bytes after a header: shown as stand-ins; quoted into the reply file,
+  // one of the program's own, as blanks, and whole.
   site.write(GroupDir + "/2", "Subject: nul\nFrom: Bob <bob@far.example>\n\n" +
                                   std::string(65536, '\0') + "\nEnd of article 2.\n");
   Session session = startSession(doorLaunch(site, "alice", "Alice_Smith", {"LOAD_MARK=nul"}),
@@ -474,7 +478,7 @@ TEST(BigInput, ArticlesOfNulBytes) {
   EXPECT_NE(out.find(std::string(78, '?') + "<\r\n"), std::string::npos);
   EXPECT_EQ(out.find('\0'), std::string::npos);
   const std::string data = site.read("spool/hub/0041.DAT");
-  EXPECT_NE(data.find("\n> " + std::string(253, '\0') + "\n> End of article 2.\n"),
+  EXPECT_NE(data.find("\n> " + std::string(65536, ' ') + "\n> End of article 2.\n"),
             std::string::npos);
   EXPECT_EQ(site.joinText(), Group + " 2\r\n");
 }

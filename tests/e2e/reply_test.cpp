@@ -4,7 +4,10 @@
 // real Taylor uux or postfix sendmail takes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -66,8 +69,8 @@ void startReply(Program& p, const std::string& answer) {
 }
 
 // Answers the notice that the reply was sent.
-void confirmSent(Program& p) {
-  ASSERT_TRUE(waitForOutput(p, SentNotice)) << screenText(p);
+void confirmSent(Program& p, int timeoutMs = 10000) {
+  ASSERT_TRUE(waitForOutput(p, SentNotice, timeoutMs)) << screenText(p);
   EXPECT_EQ(screenRow(p, p.rows - 2), "reply sent - press any key");
   send(p, " ");
 }
@@ -222,6 +225,86 @@ TEST(Reply, AddressThatCannotBeUsedIsNotSent) {
     EXPECT_EQ(site.read("waffle/system/seqf"), "0041\r\n") << answer;
     EXPECT_FALSE(site.exists("spool/hub/0041.XQT")) << answer;
   }
+}
+
+TEST(Reply, ArticleWithACtrlZInItsSubjectIsShownAndRepliedToWhole) {
+  Site site = replySite();
+  std::vector<std::string> lines = ArticleLines;
+  lines[2] = "Subject: wid\x1agets";
+  site.write(Site::groupPath(Group) + "/1", joinLines(lines, "\n"));
+  // The pager shows the body, which it once cut at the Ctrl-Z (shown as a
+  // stand-in on the screen).
+  auto p = launch(profileLaunch(site, true, {"-e", site.path("bin/edit.sh")}));
+  ASSERT_TRUE(waitForScreen(*p, "wid?gets")) << p->output;
+  send(*p, "a ");
+  ASSERT_TRUE(waitForScreen(*p, "So are wheels.")) << screenText(*p);
+  startReply(*p, "");
+  ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  confirmSent(*p);
+  finish(*p);
+  const std::string data = site.read("spool/hub/0041.DAT");
+  EXPECT_NE(data.find("\nSubject: Re: wid gets\n"), std::string::npos) << data;
+  EXPECT_NE(data.find("\n> Widgets are round.\n> \n> So are wheels.\n"), std::string::npos) << data;
+}
+
+TEST(Reply, LinksAtTheReplyFileAndTheBackupsLeaveTheirTargetsAlone) {
+  Site site = replySite();
+  site.setKill({"Subject: spam"});
+  site.write("precious", "not to be overwritten\n");
+  for (const char* name : {"tmp/alice.mai", "user/alice/join.bak", "user/alice/kill.bak"})
+    ASSERT_EQ(::symlink(site.path("precious").c_str(), site.path(name).c_str()), 0) << name;
+  auto p = openArticle(site, true);
+  startReply(*p, "");
+  ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  confirmSent(*p);
+  finish(*p);
+  EXPECT_EQ(site.read("precious"), "not to be overwritten\n");
+  EXPECT_NE(site.read("tmp/alice.mai").find("\r\n> So are wheels.\r\n"), std::string::npos);
+  EXPECT_EQ(site.read("user/alice/join.bak"), "comp.misc 0\r\n");
+  EXPECT_EQ(site.read("user/alice/kill.bak"), "Subject: spam\r\n");
+  EXPECT_TRUE(site.exists("spool/hub/0041.cmd"));
+}
+
+TEST(Reply, ReplyLargerThanTheSiteLimitIsRefusedAndKept) {
+  // Two megabytes of the caller's own lines, against the 1 MB default.
+  Site site = replySite(
+      "awk 'BEGIN { for (i = 0; i < 65536; i++) printf \"%031d\\r\\n\", i }' >> \"$last\"");
+  auto p = openArticle(site, true);
+  startReply(*p, "");
+  ASSERT_TRUE(
+      sendAndWaitFor(*p, "s", "reply longer than 1048576 bytes - nothing sent - press any key"));
+  // Back at the question: the reply can be edited again, or left.
+  ASSERT_TRUE(sendAndWaitFor(*p, "x", SendQuestion));
+  ASSERT_TRUE(sendAndWaitFor(*p, "q", "quit"));
+  finish(*p);
+  EXPECT_EQ(site.read("waffle/system/seqf"), "0041\r\n");
+  EXPECT_FALSE(site.exists("spool/hub/0041.XQT"));
+  EXPECT_GT(site.read("tmp/alice.mai").size(), 2u * 1024 * 1024);
+}
+
+TEST(Reply, TenMegabyteReplyIsSentWithBoundedMemory) {
+  // Ten megabytes of empty lines, a limit that lets them go.
+  Site site =
+      replySite("awk 'BEGIN { for (i = 0; i < 5242880; i++) printf \"\\r\\n\" }' >> \"$last\"");
+  site.setStatic("replylimit: 16m\r\n");
+  auto p = openArticle(site, true);
+  send(*p, "r");
+  ASSERT_TRUE(waitForScreen(*p, "Reply-To:")) << screenText(*p);
+  // Writing ten megabytes may take a while in the sanitizer build.
+  ASSERT_TRUE(sendAndWaitFor(*p, "\r", SendQuestion)) << screenText(*p);
+  std::size_t from = p->output.size();
+  send(*p, "s");
+  ASSERT_TRUE(waitForOutput(*p, "send", 120000, from));
+  confirmSent(*p, 120000);
+  ASSERT_TRUE(waitUntil(
+      *p, [&] { return screenRow(*p, 1) == ArticleLines[0]; }, 120000));
+  finish(*p);
+  const std::string data = site.read("spool/hub/0041.DAT");
+  EXPECT_GT(data.size(), 5u * 1024 * 1024);
+  EXPECT_GT(site.read("spool/outbox/far.1").size(), 10u * 1024 * 1024);
+  const long limitKb = sanitizerBuild() ? memoryLimitKb() : 16 * 1024;
+  std::printf("10 MB reply: peak resident memory %ld kB (program and editor)\n", peakMemoryKb(*p));
+  EXPECT_LT(peakMemoryKb(*p), limitKb);
 }
 
 // With "mailer: uux" the real uux queues the reply as Taylor UUCP's own job,

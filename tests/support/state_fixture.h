@@ -47,10 +47,10 @@ class ScratchHome : public ::testing::Test {
   std::string readHome(const std::string& name) const { return scratch.read("home/alice/" + name); }
   bool existsHome(const std::string& name) const { return std::filesystem::exists(home(name)); }
 
-  /// Runs the call here, returning what it wrote to the terminal.
+  /// Runs the call here with the keys to read, returning what it wrote to the terminal.
   template <typename Call>
-  std::string captureOutput(Call call) const {
-    return test_support::captureOutput(call);
+  std::string captureOutput(Call call, std::string_view keys = {}) const {
+    return test_support::captureOutput(call, keys);
   }
 
   /// Runs the call in a child process (for calls that end the program); the

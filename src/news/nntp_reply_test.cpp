@@ -1,0 +1,111 @@
+// Status lines, GROUP replies and overview lines: what is taken and what is
+// refused as untrustworthy.
+#include "news/nntp_reply.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NntpReply, StatusLines) {
+  struct Case {
+    std::string line;
+    bool ok;
+    int code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"200 news.example.com ready", true, 200, "news.example.com ready"},
+      {"205", true, 205, ""},
+      {"423 ", true, 423, ""},
+      {"599 x", true, 599, "x"},
+      {"099 too low", false, 0, ""},
+      {"600 too high", false, 0, ""},
+      {"20 short", false, 0, ""},
+      {"2000 four digits", false, 0, ""},
+      {"2x0 letter", false, 0, ""},
+      {"", false, 0, ""},
+      {" 200 leading blank", false, 0, ""},
+      {"200\tready", false, 0, ""},
+      {"200 " + std::string(506, 'x'), true, 200, std::string(506, 'x')},  // 512 with CR LF
+      {"200 " + std::string(507, 'x'), false, 0, ""},                       // 513
+  };
+  for (const Case& c : cases) {
+    NntpStatus status;
+    EXPECT_EQ(parseStatusLine(c.line, status), c.ok) << c.line.substr(0, 40);
+    if (c.ok) {
+      EXPECT_EQ(status.code, c.code);
+      EXPECT_EQ(status.text, c.text);
+    }
+  }
+}
+
+TEST(NntpReply, Decimals) {
+  int64_t value = -1;
+  EXPECT_TRUE(parseDecimal("0", MaxArticleNumber, value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(parseDecimal("2147483647", MaxArticleNumber, value));
+  EXPECT_EQ(value, MaxArticleNumber);
+  for (const char* bad : {"", "2147483648", "-1", "+1", " 1", "1 ", "1e3", "0x10", "99999999999999999999"})
+    EXPECT_FALSE(parseDecimal(bad, MaxArticleNumber, value)) << bad;
+  EXPECT_TRUE(parseDecimal("9223372036854775807", INT64_MAX, value));
+  EXPECT_FALSE(parseDecimal("9223372036854775808", INT64_MAX, value));
+}
+
+TEST(NntpReply, GroupReplies) {
+  struct Case {
+    std::string text;
+    bool ok;
+    int64_t count, low, high;
+  };
+  const Case cases[] = {
+      {"1234 3000234 3002322 misc.test", true, 1234, 3000234, 3002322},
+      {"0 5 4 misc.test", true, 0, 5, 4},  // an empty group
+      {"3 1 3  misc.test  extra words", true, 3, 1, 3},
+      {"0 5 3 misc.test", false, 0, 0, 0},  // high far below low
+      {"3 1 3 misc.other", false, 0, 0, 0},
+      {"3 1 misc.test", false, 0, 0, 0},
+      {"x 1 3 misc.test", false, 0, 0, 0},
+      {"3 1 2147483648 misc.test", false, 0, 0, 0},
+      {"3 -1 3 misc.test", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    GroupRange range;
+    EXPECT_EQ(parseGroupReply(c.text, "misc.test", range), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(range.count, c.count);
+      EXPECT_EQ(range.low, c.low);
+      EXPECT_EQ(range.high, c.high);
+    }
+  }
+}
+
+TEST(NntpReply, OverviewLines) {
+  struct Case {
+    std::string line;
+    bool ok;
+    int32_t number;
+    int64_t bytes;
+  };
+  const Case cases[] = {
+      {"1\tRe: x\ta@b (A)\t5 Apr 93 23:08:08 GMT\t<m@b>\t<r@b>\t3089\t51\tXref: h rec.autos:1", true, 1, 3089},
+      {"7\t\t\t\t\t\t0\t0", true, 7, 0},  // every text field empty, no extra fields
+      {"7\ts\tf\td\tm\tr\t100", false, 0, 0},  // no :lines field
+      {"0\ts\tf\td\tm\tr\t100\t1", false, 0, 0},
+      {"x7\ts\tf\td\tm\tr\t100\t1", false, 0, 0},
+      {"7\ts\tf\td\tm\tr\t1e2\t1", false, 0, 0},
+      {"7\ts\tf\td\tm\tr\t-5\t1", false, 0, 0},
+      {"2147483648\ts\tf\td\tm\tr\t5\t1", false, 0, 0},
+      {"7\ts\tf\td\tm\tr\t5\tnot checked", true, 7, 5},
+      {"7\t" + std::string(MaxBlockLineOctets, 's') + "\tf\td\tm\tr\t5\t1", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    OverviewEntry entry;
+    EXPECT_EQ(parseOverviewLine(c.line, entry), c.ok) << c.line.substr(0, 60);
+    if (c.ok) {
+      EXPECT_EQ(entry.number, c.number);
+      EXPECT_EQ(entry.bytes, c.bytes);
+    }
+  }
+}
+
+}  // namespace

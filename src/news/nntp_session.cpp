@@ -1,0 +1,319 @@
+// The reader's side of NNTP. Each command is one line ended by CR LF and is
+// answered by a status line, some of them (OVER, HEAD, ARTICLE) followed by
+// a multi-line block. The codes acted on:
+//   200, 201  greeting (posting allowed or not); 400, 502: service refused
+//   281, 381  login accepted / password wanted; 481, 482, 502: login refused
+//   480       a login is wanted first
+//   211, 411  GROUP: the range / no such group
+//   224, 423  OVER: the block follows / no article in the range
+//   220, 221  ARTICLE, HEAD: the block follows; 423, 430: no such article
+//   500       command not known (OVER: XOVER is asked instead)
+#include "news/nntp_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// HEAD commands sent before their replies are read.
+constexpr std::size_t HeadBatch = 64;
+/// Most octets of a password kept.
+constexpr std::size_t MaxPasswordOctets = 255;
+
+/// A problem text fit for the log: the password (should a server echo it)
+/// masked, control characters shown as "?".
+std::string loggable(const NntpSession& session, std::string text) {
+  const std::string& password = session.settings.password;
+  if (!password.empty()) {
+    for (std::size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3))
+      text.replace(at, password.size(), "***");
+  }
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return text;
+}
+
+/// A failure after which the connection cannot be used: it is closed. The
+/// reply of a server that cannot be trusted leaves it out of step too.
+bool fail(NntpSession& session, const std::string& problem) {
+  session.problem = loggable(session, problem);
+  session.lost = false;
+  linkClose(session.link);
+  return false;
+}
+
+/// A failure of the link itself (closed, timed out): the connection is lost.
+bool lose(NntpSession& session) {
+  fail(session, session.link.problem);
+  session.lost = true;
+  return false;
+}
+
+/// A reply that refuses a request while the connection stays usable.
+bool refuse(NntpSession& session, const std::string& problem) {
+  session.problem = loggable(session, problem);
+  session.lost = false;
+  return false;
+}
+
+/// The reply's words for the log: its code and text, cut short.
+std::string quoted(const NntpStatus& status) {
+  return "\"" + std::to_string(status.code) + " " + status.text.substr(0, 100) + "\"";
+}
+
+/// Reads one status line; false when the link fails or the line is not one.
+bool readStatus(NntpSession& session, NntpStatus& status) {
+  std::string line;
+  const LinkLine read = linkReadLine(session.link, line, MaxStatusLineOctets);
+  if (read == LinkLine::Failed) return lose(session);
+  if (read == LinkLine::Cut) return fail(session, "the server's reply line is longer than NNTP allows");
+  if (!parseStatusLine(line, status)) return fail(session, "the server's reply is not an NNTP status line");
+  return true;
+}
+
+/// Sends one command line and reads its status line.
+bool command(NntpSession& session, const std::string& text, NntpStatus& status) {
+  if (!linkWrite(session.link, text + "\r\n")) return lose(session);
+  return readStatus(session, status);
+}
+
+/// Reads a multi-line block to its end, handing each line (cut to keepOctets)
+/// to `take` with whether it was cut. False when the link fails.
+template <typename Take>
+bool readBlock(NntpSession& session, std::size_t keepOctets, Take take) {
+  std::string line;
+  while (true) {
+    const LinkLine read = linkReadLine(session.link, line, keepOctets);
+    if (read == LinkLine::Failed) return lose(session);
+    if (read == LinkLine::Whole && isBlockEnd(line)) return true;
+    if (!take(line, read == LinkLine::Cut)) return false;
+  }
+}
+
+/// A reply that says the server wants a login (or refuses the one given).
+std::string loginProblem(const NntpSession& session, const NntpStatus& status) {
+  if (session.settings.user.empty())
+    return "the server wants a login (" + quoted(status) + "): set nntpuser and nntppassfile";
+  return "the server refused the login as " + session.settings.user + " (" + quoted(status) + ")";
+}
+
+bool logIn(NntpSession& session) {
+  NntpStatus status;
+  if (!command(session, "AUTHINFO USER " + session.settings.user, status)) return false;
+  if (status.code == 381) {
+    // The password goes out only here and is never part of a problem text.
+    if (!command(session, "AUTHINFO PASS " + session.settings.password, status)) return false;
+  }
+  if (status.code != 281) return fail(session, loginProblem(session, status));
+  return true;
+}
+
+/// A command that may be refused for want of a login: the login is made (when
+/// a user is set) and the command sent again.
+bool commandLoggedIn(NntpSession& session, const std::string& text, NntpStatus& status) {
+  if (!command(session, text, status)) return false;
+  if (status.code != 480) return true;
+  if (session.settings.user.empty()) return fail(session, loginProblem(session, status));
+  if (!logIn(session)) return false;
+  return command(session, text, status);
+}
+
+std::string rangeText(int64_t low, int64_t high) { return std::to_string(low) + "-" + std::to_string(high); }
+
+/// Opens the connection again and selects the group that was selected.
+bool reopen(NntpSession& session) {
+  const std::string group = session.group;
+  const NntpSettings settings = session.settings;
+  if (!nntpConnect(session, settings)) return false;
+  if (group.empty()) return true;
+  GroupRange range;
+  if (nntpGroup(session, group, range) != NntpResult::Ok)
+    return fail(session, "after reconnecting: " + session.problem);
+  return true;
+}
+
+/// One ARTICLE exchange on the open connection.
+NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireText) {
+  wireText.clear();
+  NntpStatus status;
+  if (!commandLoggedIn(session, "ARTICLE " + std::to_string(number), status)) return NntpResult::Failed;
+  if (status.code == 423 || status.code == 430) return NntpResult::Missing;
+  if (status.code != 220) {
+    refuse(session, "ARTICLE " + std::to_string(number) + " was answered " + quoted(status));
+    return NntpResult::Failed;
+  }
+  bool tooLarge = false;
+  const bool read = readBlock(session, MaxArticleOctets, [&](const std::string& line, bool) {
+    if (wireText.size() + line.size() + 2 > MaxArticleOctets) tooLarge = true;
+    if (!tooLarge) wireText.append(line).append("\r\n");
+    return true;
+  });
+  if (!read) return NntpResult::Failed;
+  if (tooLarge) {
+    fail(session, "article " + std::to_string(number) + " is larger than " +
+                      std::to_string(MaxArticleOctets) + " octets");
+    return NntpResult::Failed;
+  }
+  wireText.append(".\r\n");
+  return NntpResult::Ok;
+}
+
+}  // namespace
+
+bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
+  session.settings = settings;
+  session.group.clear();
+  session.useXover = false;
+  session.problem.clear();
+  if (!linkOpen(session.link, settings.address, settings.link)) return lose(session);
+  NntpStatus status;
+  if (!readStatus(session, status)) return false;
+  if (status.code != 200 && status.code != 201)
+    return fail(session, "the server refused the connection: " + quoted(status));
+  // A server that is a reader only may not know MODE READER (500); one that
+  // wants the login first says 480, and the login comes first then.
+  if (!command(session, "MODE READER", status)) return false;
+  if (status.code == 502) return fail(session, "the server refused reader mode: " + quoted(status));
+  if (!settings.user.empty()) {
+    if (!logIn(session)) return false;
+    if (status.code == 480 && !command(session, "MODE READER", status)) return false;
+  }
+  return true;
+}
+
+NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange& range) {
+  NntpStatus status;
+  if (!commandLoggedIn(session, "GROUP " + group, status)) return NntpResult::Failed;
+  if (status.code == 411) {
+    session.group.clear();
+    return NntpResult::Missing;
+  }
+  if (status.code != 211) {
+    refuse(session, "GROUP " + group + " was answered " + quoted(status));
+    return NntpResult::Failed;
+  }
+  if (!parseGroupReply(status.text, group, range)) {
+    fail(session, "the server's reply to GROUP " + group + " is not a range: " + quoted(status));
+    return NntpResult::Failed;
+  }
+  session.group = group;
+  return NntpResult::Ok;
+}
+
+bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<OverviewEntry>& entries) {
+  entries.clear();
+  if (high < low) return true;
+  NntpStatus status;
+  const std::string range = rangeText(low, high);
+  if (!session.useXover) {
+    if (!commandLoggedIn(session, "OVER " + range, status)) return false;
+    if (status.code == 500) session.useXover = true;
+  }
+  if (session.useXover && !commandLoggedIn(session, "XOVER " + range, status)) return false;
+  if (status.code == 423 || status.code == 420) return true;
+  if (status.code != 224) return refuse(session, "OVER " + range + " was answered " + quoted(status));
+  const bool read = readBlock(session, MaxBlockLineOctets, [&](const std::string& line, bool cut) {
+    OverviewEntry entry;
+    if (!cut && parseOverviewLine(line, entry) && entry.number >= low && entry.number <= high)
+      entries.push_back(entry);
+    return true;
+  });
+  if (!read) return false;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const OverviewEntry& a, const OverviewEntry& b) { return a.number < b.number; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const OverviewEntry& a, const OverviewEntry& b) { return a.number == b.number; }),
+                entries.end());
+  return true;
+}
+
+bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
+               std::vector<ArticleHead>& heads) {
+  heads.assign(numbers.size(), ArticleHead());
+  for (std::size_t first = 0; first < numbers.size(); first += HeadBatch) {
+    const std::size_t last = std::min(numbers.size(), first + HeadBatch);
+    std::string commands;
+    for (std::size_t i = first; i < last; ++i) commands += "HEAD " + std::to_string(numbers[i]) + "\r\n";
+    if (!linkWrite(session.link, commands)) return lose(session);
+    for (std::size_t i = first; i < last; ++i) {
+      NntpStatus status;
+      if (!readStatus(session, status)) return false;
+      if (status.code == 423 || status.code == 430) continue;
+      if (status.code == 480) return fail(session, loginProblem(session, status));
+      if (status.code != 221)
+        return fail(session, "HEAD " + std::to_string(numbers[i]) + " was answered " + quoted(status));
+      std::string& bytes = heads[i].bytes;
+      const bool read = readBlock(session, maxOctets, [&](const std::string& line, bool) {
+        if (bytes.size() < maxOctets) bytes.append(line).append("\r\n");
+        return true;
+      });
+      if (!read) return false;
+      bytes.append("\r\n");
+      if (bytes.size() > maxOctets) bytes.resize(maxOctets);
+      heads[i].found = true;
+    }
+  }
+  return true;
+}
+
+NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireText) {
+  NntpResult result = fetchArticle(session, number, wireText);
+  if (result != NntpResult::Failed || !session.lost) return result;
+  // The connection was lost (not a reply refused): open it again, once.
+  const std::string lost = session.problem;
+  if (!reopen(session)) {
+    session.problem = lost + "; reconnecting: " + session.problem;
+    return NntpResult::Failed;
+  }
+  return fetchArticle(session, number, wireText);
+}
+
+void nntpQuit(NntpSession& session) {
+  if (session.link.fd >= 0) {
+    // The reply is not needed; the wait for it is kept short.
+    session.link.timeoutMs = std::min(session.link.timeoutMs, 2000);
+    NntpStatus status;
+    command(session, "QUIT", status);
+  }
+  linkClose(session.link);
+  session.group.clear();
+}
+
+bool readNewsPassword(const std::string& hostPath, std::string& password, std::string& problem) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    problem = "the password file " + hostPath + " cannot be opened: " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  std::string bytes;
+  bool fine = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!fine) {
+    problem = "the password file " + hostPath + " is not a regular file";
+  } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    fine = false;
+    problem = "the password file " + hostPath + " may be read by others: make it mode 600";
+  } else {
+    char buffer[MaxPasswordOctets + 2];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      fine = false;
+      problem = "the password file " + hostPath + " cannot be read: " + std::strerror(errno);
+    } else {
+      bytes.assign(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  if (!fine) return false;
+  const std::size_t end = bytes.find_first_of("\r\n");
+  password = bytes.substr(0, end);
+  if (password.empty() || password.size() > MaxPasswordOctets) {
+    problem = "the password file " + hostPath + " holds no password on its first line";
+    return false;
+  }
+  return true;
+}

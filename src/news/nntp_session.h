@@ -1,0 +1,77 @@
+// A reader's session with an NNTP server (RFC 3977, AUTHINFO of RFC 4643):
+// connect and log in, select a group, the overview of a range, the heads of
+// many articles in one pipelined exchange, one whole article, and QUIT. A
+// read of one article that meets a dropped connection reconnects once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "news/news_address.h"
+#include "news/news_link.h"
+#include "news/nntp_reply.h"
+
+/// Most octets of an article taken: a longer one is refused.
+inline constexpr std::size_t MaxArticleOctets = 16 * 1024 * 1024;
+
+/// Everything needed to open (and reopen) the session.
+struct NntpSettings {
+  NewsAddress address;      ///< the server
+  NewsLinkOptions link;     ///< the timeout and the TLS trust
+  std::string user;         ///< AUTHINFO USER; empty: no login
+  std::string password;     ///< AUTHINFO PASS; held only here, never shown or logged
+};
+
+/// One session. Its problem text is for the sysop's log and never holds the password.
+struct NntpSession {
+  NntpSettings settings;    ///< how it was opened
+  NewsLink link;            ///< the connection
+  bool useXover = false;    ///< the server does not know OVER: XOVER is used
+  std::string group;        ///< the group selected on the server; empty: none
+  std::string problem;      ///< why the last call failed
+  bool lost = false;        ///< the last failure lost the connection (closed, timed out)
+};
+
+/// How a request went.
+enum class NntpResult {
+  Ok,       ///< done
+  Missing,  ///< the server has no such group or article
+  Failed,   ///< the connection failed, the server refused, or its reply cannot be trusted
+};
+
+/// Connects, reads the greeting, asks for reader mode and logs in when a user
+/// is set. False, with session.problem, when any step fails.
+bool nntpConnect(NntpSession& session, const NntpSettings& settings);
+
+/// Selects a group and gives its range.
+NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange& range);
+
+/// The overview lines of the selected group from low to high, in ascending
+/// number order, each number once; lines that cannot be parsed, or whose
+/// number lies outside the range, are passed over. False when it fails.
+bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<OverviewEntry>& entries);
+
+/// The head of one article as the server stores it.
+struct ArticleHead {
+  bool found = false;  ///< the server sent it
+  std::string bytes;   ///< the head's first octets, lines ended by CR LF, then the empty line
+};
+
+/// The heads of the selected group's articles (asked for together, answered
+/// in order), each cut to its first maxOctets. False when it fails.
+bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
+               std::vector<ArticleHead>& heads);
+
+/// The whole article `number` of the selected group as the server sends it:
+/// every line ended by CR LF, dot-stuffed, and the closing "." line. A failed
+/// connection is opened again once (the group selected anew) and the article
+/// asked for again.
+NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireText);
+
+/// Sends QUIT (its reply not waited for long) and closes the connection.
+void nntpQuit(NntpSession& session);
+
+/// The first line of a password file, which must be a regular file that
+/// neither its group nor others may read. False, with `problem`, otherwise.
+bool readNewsPassword(const std::string& hostPath, std::string& password, std::string& problem);

@@ -1,0 +1,257 @@
+// The client's side of NNTP against a scripted server: the commands it
+// sends, what it takes from the replies, and every way a session fails.
+#include "news/nntp_session.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_nntp_server.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using test_support::DropConnection;
+using test_support::FakeNntpServer;
+using test_support::FakeScript;
+using test_support::GoSilent;
+
+const std::string Greeting = "200 fake server ready\r\n";
+const std::string ReaderMode = "200 reader mode\r\n";
+const std::string GroupReply = "211 3 10 12 misc.test\r\n";
+
+NntpSettings settingsFor(const FakeNntpServer& server, const std::string& user = "",
+                         const std::string& password = "") {
+  NntpSettings settings;
+  settings.address.host = "127.0.0.1";
+  settings.address.port = std::to_string(server.port);
+  settings.link.timeoutMs = 5000;
+  settings.user = user;
+  settings.password = password;
+  return settings;
+}
+
+std::string overLine(int number, int bytes) {
+  return std::to_string(number) + "\tSubject " + std::to_string(number) + "\ta@b\tdate\t<" +
+         std::to_string(number) + "@b>\t\t" + std::to_string(bytes) + "\t3\tXref: h misc.test:" +
+         std::to_string(number) + "\r\n";
+}
+
+TEST(NntpSession, ReadsAGroupItsOverviewHeadsAndArticles) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(
+      server, {{Greeting, ReaderMode, "381 password please\r\n", "281 welcome\r\n", GroupReply,
+                "224 overview follows\r\n" + overLine(12, 300) + overLine(10, 100) + overLine(11, 200) +
+                    ".\r\n",
+                "221 10 <10@b> head\r\nSubject: ten\r\nFrom: a@b\r\n.\r\n",
+                "423 no such article\r\n",
+                "221 12 <12@b> head\r\nSubject: twelve\r\n.\r\n",
+                "220 10 <10@b> article\r\nSubject: ten\r\n\r\nbody\r\n..dot line\r\n.\r\n",
+                "205 bye\r\n"}});
+  NntpSession session;
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server, "alice", "s3cret"))) << session.problem;
+  GroupRange range;
+  ASSERT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok) << session.problem;
+  EXPECT_EQ(range.low, 10);
+  EXPECT_EQ(range.high, 12);
+  std::vector<OverviewEntry> entries;
+  ASSERT_TRUE(nntpOverview(session, 10, 12, entries)) << session.problem;
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].number, 10);  // in number order, whatever order the server used
+  EXPECT_EQ(entries[2].bytes, 300);
+  std::vector<ArticleHead> heads;
+  ASSERT_TRUE(nntpHeads(session, {10, 11, 12}, 2048, heads)) << session.problem;
+  ASSERT_EQ(heads.size(), 3u);
+  EXPECT_TRUE(heads[0].found);
+  EXPECT_EQ(heads[0].bytes, "Subject: ten\r\nFrom: a@b\r\n\r\n");
+  EXPECT_FALSE(heads[1].found);
+  EXPECT_EQ(heads[2].bytes, "Subject: twelve\r\n\r\n");
+  std::string article;
+  ASSERT_EQ(nntpArticle(session, 10, article), NntpResult::Ok) << session.problem;
+  // Kept as the wire has it, as a wire-format spool file holds it.
+  EXPECT_EQ(article, "Subject: ten\r\n\r\nbody\r\n..dot line\r\n.\r\n");
+  nntpQuit(session);
+  test_support::stopFakeNntpServer(server);
+  const std::vector<std::string> expected = {
+      "MODE READER",  "AUTHINFO USER alice", "AUTHINFO PASS s3cret", "GROUP misc.test",
+      "OVER 10-12",   "HEAD 10",             "HEAD 11",              "HEAD 12",
+      "ARTICLE 10",   "QUIT",                "--"};
+  EXPECT_EQ(test_support::fakeServerCommands(server), expected);
+}
+
+TEST(NntpSession, RefusalsSayWhyAndNeverShowThePassword) {
+  struct Case {
+    FakeScript script;
+    std::string user;
+    std::string problemPart;
+  };
+  const Case cases[] = {
+      {{"502 go away\r\n"}, "", "refused the connection"},
+      {{"400 too busy\r\n"}, "", "refused the connection"},
+      {{Greeting, ReaderMode, "381 more\r\n", "481 wrong password\r\n"}, "alice", "refused the login as alice"},
+      {{Greeting, ReaderMode, "481 no such user\r\n"}, "alice", "refused the login"},
+      {{Greeting, "502 no readers here\r\n"}, "", "refused reader mode"},
+      {{"hello there\r\n"}, "", "not an NNTP status line"},
+      {{"200 " + std::string(600, 'x') + "\r\n"}, "", "longer than NNTP allows"},
+      {{DropConnection}, "", "closed the connection"},
+  };
+  for (const Case& c : cases) {
+    FakeNntpServer server;
+    test_support::startFakeNntpServer(server, {c.script});
+    NntpSession session;
+    EXPECT_FALSE(nntpConnect(session, settingsFor(server, c.user, "s3cret")));
+    EXPECT_NE(session.problem.find(c.problemPart), std::string::npos) << session.problem;
+    EXPECT_EQ(session.problem.find("s3cret"), std::string::npos) << session.problem;
+    EXPECT_EQ(session.link.fd, -1);
+  }
+}
+
+TEST(NntpSession, ALoginIsWantedOrMade) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(
+      server, {{Greeting, ReaderMode, "480 login first\r\n"},
+               {Greeting, ReaderMode, "381 more\r\n", "281 ok\r\n", GroupReply}});
+  NntpSession anonymous;
+  ASSERT_TRUE(nntpConnect(anonymous, settingsFor(server)));
+  GroupRange range;
+  EXPECT_EQ(nntpGroup(anonymous, "misc.test", range), NntpResult::Failed);
+  EXPECT_NE(anonymous.problem.find("set nntpuser and nntppassfile"), std::string::npos) << anonymous.problem;
+  NntpSession named;
+  ASSERT_TRUE(nntpConnect(named, settingsFor(server, "alice", "pw")));
+  EXPECT_EQ(nntpGroup(named, "misc.test", range), NntpResult::Ok) << named.problem;
+}
+
+TEST(NntpSession, UntrustedOverviewLinesArePassedOver) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(
+      server, {{Greeting, ReaderMode, GroupReply, "500 what is OVER\r\n",
+                "224 follows\r\n" + overLine(11, 5) + "garbage\r\n" + overLine(99, 5) +  // outside the range
+                    "12\tx\tx\tx\tx\tx\tlots\t1\r\n" +                                    // bytes not a number
+                    "12\t" + std::string(MaxBlockLineOctets + 10, 'x') + "\r\n" +         // far too long
+                    overLine(11, 6) +                                                     // a number twice
+                    overLine(10, 7) + ".\r\n",
+                "205 bye\r\n"}});
+  NntpSession session;
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  GroupRange range;
+  ASSERT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok);
+  std::vector<OverviewEntry> entries;
+  ASSERT_TRUE(nntpOverview(session, 10, 12, entries)) << session.problem;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].number, 10);
+  EXPECT_EQ(entries[1].number, 11);
+  EXPECT_EQ(entries[1].bytes, 5);
+  EXPECT_TRUE(session.useXover);
+  nntpQuit(session);
+  test_support::stopFakeNntpServer(server);
+  EXPECT_EQ(test_support::fakeServerCommands(server)[3], "XOVER 10-12");
+}
+
+TEST(NntpSession, MissingGroupsAndArticlesAreNotFailures) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(
+      server, {{Greeting, ReaderMode, "411 no such group\r\n", GroupReply, "423 gone\r\n", "430 gone\r\n",
+                "423 none in range\r\n"}});
+  NntpSession session;
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  GroupRange range;
+  EXPECT_EQ(nntpGroup(session, "misc.gone", range), NntpResult::Missing);
+  EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok);
+  std::string article;
+  EXPECT_EQ(nntpArticle(session, 10, article), NntpResult::Missing);
+  EXPECT_EQ(nntpArticle(session, 11, article), NntpResult::Missing);
+  std::vector<OverviewEntry> entries;
+  EXPECT_TRUE(nntpOverview(session, 10, 12, entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST(NntpSession, ADroppedArticleReadReconnectsOnce) {
+  const std::string article = "220 10 <10@b>\r\nSubject: ten\r\n\r\nbody\r\n.\r\n";
+  {
+    FakeNntpServer server;
+    test_support::startFakeNntpServer(
+        server, {{Greeting, ReaderMode, GroupReply, DropConnection}, {Greeting, ReaderMode, GroupReply, article, "205 bye\r\n"}});
+    NntpSession session;
+    ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+    GroupRange range;
+    ASSERT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok);
+    std::string text;
+    EXPECT_EQ(nntpArticle(session, 10, text), NntpResult::Ok) << session.problem;
+    EXPECT_EQ(text, "Subject: ten\r\n\r\nbody\r\n.\r\n");
+    nntpQuit(session);
+    test_support::stopFakeNntpServer(server);
+    const std::vector<std::string> expected = {"MODE READER", "GROUP misc.test", "ARTICLE 10", "--",
+                                               "MODE READER", "GROUP misc.test", "ARTICLE 10", "QUIT", "--"};
+    EXPECT_EQ(test_support::fakeServerCommands(server), expected);
+  }
+  {
+    FakeNntpServer server;
+    test_support::startFakeNntpServer(server, {{Greeting, ReaderMode, GroupReply, DropConnection},
+                                               {Greeting, ReaderMode, GroupReply, DropConnection}});
+    NntpSession session;
+    ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+    GroupRange range;
+    ASSERT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok);
+    std::string text;
+    EXPECT_EQ(nntpArticle(session, 10, text), NntpResult::Failed);
+    EXPECT_NE(session.problem.find("closed the connection"), std::string::npos) << session.problem;
+  }
+}
+
+TEST(NntpSession, ASilentServerTimesOut) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(server, {{Greeting, ReaderMode, GoSilent}});
+  NntpSession session;
+  NntpSettings settings = settingsFor(server);
+  settings.link.timeoutMs = 300;
+  ASSERT_TRUE(nntpConnect(session, settings));
+  GroupRange range;
+  EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Failed);
+  EXPECT_NE(session.problem.find("no answer within"), std::string::npos) << session.problem;
+  EXPECT_TRUE(session.lost);
+}
+
+TEST(NntpSession, AnUnreachableServerFails) {
+  NntpSession session;
+  NntpSettings settings;
+  settings.address.host = "127.0.0.1";
+  settings.address.port = std::to_string(test_support::freeLoopbackPort());
+  EXPECT_FALSE(nntpConnect(session, settings));
+  EXPECT_NE(session.problem.find("Connection refused"), std::string::npos) << session.problem;
+  settings.address.host = "no-such-host.invalid";
+  EXPECT_FALSE(nntpConnect(session, settings));
+  EXPECT_NE(session.problem.find("looking up"), std::string::npos) << session.problem;
+}
+
+TEST(NntpSession, HeadsAreCutAndLongArticlesRefused) {
+  FakeNntpServer server;
+  const std::string longHead = "221 1 <1@b>\r\nSubject: " + std::string(3000, 's') + "\r\nFrom: a@b\r\n.\r\n";
+  test_support::startFakeNntpServer(server, {{Greeting, ReaderMode, GroupReply, longHead}});
+  NntpSession session;
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  GroupRange range;
+  ASSERT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok);
+  std::vector<ArticleHead> heads;
+  ASSERT_TRUE(nntpHeads(session, {1}, 2048, heads));
+  EXPECT_EQ(heads[0].bytes, "Subject: " + std::string(2048 - 9, 's'));
+}
+
+TEST(NntpSession, PasswordFiles) {
+  test_support::ScratchDir scratch("nntp-pass");
+  scratch.write("good", "s3cret\r\nsecond line\n");
+  scratch.write("open", "s3cret\n");
+  scratch.write("empty", "\n");
+  ::chmod(scratch.path("good").c_str(), 0600);
+  ::chmod(scratch.path("open").c_str(), 0644);
+  ::chmod(scratch.path("empty").c_str(), 0400);
+  std::string password;
+  std::string problem;
+  EXPECT_TRUE(readNewsPassword(scratch.path("good"), password, problem)) << problem;
+  EXPECT_EQ(password, "s3cret");
+  EXPECT_FALSE(readNewsPassword(scratch.path("open"), password, problem));
+  EXPECT_NE(problem.find("mode 600"), std::string::npos);
+  EXPECT_FALSE(readNewsPassword(scratch.path("empty"), password, problem));
+  EXPECT_FALSE(readNewsPassword(scratch.path("missing"), password, problem));
+  EXPECT_FALSE(readNewsPassword(scratch.root, password, problem));
+  EXPECT_EQ(problem.find("s3cret"), std::string::npos);
+}
+
+}  // namespace

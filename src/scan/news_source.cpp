@@ -1,0 +1,166 @@
+// The news source. The article fetched from a server is kept in a file with
+// no name (O_TMPFILE, or a temporary file unlinked at once), so nothing of it
+// stays behind however the program ends; the pager, w and reply quoting
+// reach it as /proc/<pid>/fd/<n>, which opens the file again as a spool
+// file is opened. The file holds the article as the server sent it (wire
+// format: CR LF, dots doubled, the closing "." line), which is what INN
+// keeps in its own spool files, and is read as such.
+#include "scan/news_source.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/build_profile.h"
+#include "config/forum_set.h"
+#include "config/site_config.h"
+#include "platform/exit_codes.h"
+#include "platform/fatal.h"
+#include "platform/paths.h"
+#include "scan/article_header.h"
+#include "scan/article_table.h"
+#include "scan/spool_groups.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+/// The connection and the article file of the run.
+struct NewsSource {
+  NntpSession session;     ///< the connection to the server
+  bool connected = false;  ///< session is open
+  int articleFd = -1;      ///< the private file holding the last article fetched; -1: none yet
+  std::string heldGroup;   ///< the group of the article in it; empty: none
+  int32_t heldNumber = 0;  ///< the number of the article in it
+};
+
+NewsSource source;
+
+/// The settings the session is opened with; the password is read from its
+/// file only now, and lives in the session alone.
+NntpSettings sessionSettings() {
+  const NewsServerConfig& config = siteConfig.news;
+  NntpSettings settings;
+  settings.address = config.address;
+  settings.link.timeoutMs = config.timeoutSeconds * 1000;
+  settings.link.caFile = config.caFile;
+  settings.user = config.user;
+  if (!config.passwordFile.empty()) {
+    std::string problem;
+    if (!readNewsPassword(config.passwordFile, settings.password, problem)) newsServerFailed(problem);
+  }
+  return settings;
+}
+
+void ensureConnected() {
+  if (source.connected) return;
+  if (!nntpConnect(source.session, sessionSettings())) newsServerFailed(source.session.problem);
+  source.connected = true;
+}
+
+/// A request failed: the signal that cut a wait short ends the run as a
+/// signal does; anything else is the server's failure.
+[[noreturn]] void requestFailed() {
+  checkPendingSignal();
+  newsServerFailed(source.session.problem);
+}
+
+/// A file with no name in the directory; -1 (errno set) when none can be made.
+int unnamedFile(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A file system without O_TMPFILE: a named file, unlinked at once.
+    std::string name = dir + "/vantrel-article-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  return fd;
+}
+
+/// The private file, made on first use in the site's temporary directory,
+/// else in /tmp.
+int articleFile() {
+  if (source.articleFd >= 0) return source.articleFd;
+  int fd = siteConfig.tempDir.empty() ? -1 : unnamedFile(hostPath(siteConfig.tempDir));
+  if (fd < 0) fd = unnamedFile("/tmp");
+  if (fd < 0) ioFailure(errno, "creating", "a temporary article file in /tmp");
+  source.articleFd = fd;
+  return fd;
+}
+
+void holdArticle(const std::string& wireText) {
+  const int fd = articleFile();
+  if (::ftruncate(fd, 0) != 0) ioFailure(errno, "writing", "the temporary article file");
+  std::size_t done = 0;
+  while (done < wireText.size()) {
+    const ssize_t n = ::pwrite(fd, wireText.data() + done, wireText.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ioFailure(n < 0 ? errno : EIO, "writing", "the temporary article file");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string heldArticlePath() {
+  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(source.articleFd);
+}
+
+}  // namespace
+
+bool newsFromServer() { return siteConfig.news.named; }
+
+bool serverGroupRange(const std::string& group, GroupRange& range) {
+  ensureConnected();
+  const NntpResult result = nntpGroup(source.session, group, range);
+  if (result == NntpResult::Failed) requestFailed();
+  return result == NntpResult::Ok;
+}
+
+int32_t groupHighestNumber(const std::string& group) {
+  if (!newsFromServer()) return highestArticleNumber(groupDirectory(group).dir);
+  GroupRange range;
+  return serverGroupRange(group, range) ? static_cast<int32_t>(range.high) : 0;
+}
+
+std::vector<OverviewEntry> serverOverview(int64_t low, int64_t high) {
+  std::vector<OverviewEntry> entries;
+  if (!nntpOverview(source.session, low, high, entries)) requestFailed();
+  return entries;
+}
+
+std::vector<ArticleHead> serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets) {
+  std::vector<ArticleHead> heads;
+  if (!nntpHeads(source.session, numbers, maxOctets, heads)) requestFailed();
+  return heads;
+}
+
+std::string articlePath(int row) {
+  if (!newsFromServer())
+    return cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(row).str());
+  const int32_t number = articleNumber(row);
+  if (source.heldGroup == articleTable.group && source.heldNumber == number) return heldArticlePath();
+  ensureConnected();
+  // Another group may have been selected since (the group list's join question).
+  GroupRange range;
+  if (source.session.group != articleTable.group && !serverGroupRange(articleTable.group, range))
+    return std::string();
+  std::string wireText;
+  const NntpResult result = nntpArticle(source.session, number, wireText);
+  if (result == NntpResult::Failed) requestFailed();
+  if (result == NntpResult::Missing) return std::string();
+  holdArticle(wireText);
+  // The file's path stays the same from article to article: the header
+  // reader must not take the last one's bytes for this one's.
+  clearHeaderCache();
+  source.heldGroup = articleTable.group;
+  source.heldNumber = number;
+  return heldArticlePath();
+}
+
+void closeNewsSource() {
+  if (source.connected) nntpQuit(source.session);
+  source.connected = false;
+}
+
+void newsServerFailed(const std::string& reason) {
+  termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " + reason);
+  fatalExit(ExitNewsServerFailed, {NewsServerDownLine});
+}
