@@ -354,8 +354,8 @@ ChildResult runChild(const ChildRequest& request) {
       waitForChildEnd(pid);
       ::close(masterFd);
     } else {
-      result.end =
-          relayPty(pid, masterFd, request.relayInFd, request.relayOutFd, request.firstInput);
+      result.end = relayPty(pid, masterFd, request.relayInFd, request.relayOutFd,
+                            request.firstInput, request.coding);
     }
   }
   ::close(report[0]);

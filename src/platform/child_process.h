@@ -19,6 +19,7 @@ struct ChildRequest {
   int relayOutFd = -1;     ///< onPty: the channel's screen
   int ptyRows = 24;        ///< onPty: the window's rows (80 columns)
   std::string firstInput;  ///< onPty: keys read before the child started
+  ChannelCoding coding;    ///< onPty: what the channel does to the bytes it carries
 };
 
 /// How a child run went.

@@ -111,7 +111,37 @@ struct Relay {
   std::string toChild;     ///< keys not yet taken by the pseudo-terminal
   std::string toCaller;    ///< output not yet taken by the caller's channel
   bool masterOpen = true;  ///< the pseudo-terminal still has a slave side
+  ChannelCoding coding;    ///< what the caller's line does to its bytes
 };
+
+/// Bytes from the caller, as the child's keys (and answers for the caller).
+void takeFromCaller(Relay& relay, std::string_view bytes) {
+  if (relay.coding.fromCaller == nullptr) {
+    relay.toChild.append(bytes);
+    return;
+  }
+  std::string answers;
+  relay.toChild += relay.coding.fromCaller(bytes, answers);
+  relay.toCaller += answers;
+}
+
+/// Bytes from the child, as the caller's line carries them.
+void takeFromChild(Relay& relay, std::string_view bytes) {
+  if (relay.coding.toCaller == nullptr)
+    relay.toCaller.append(bytes);
+  else
+    relay.toCaller += relay.coding.toCaller(bytes);
+}
+
+/// Reads what a descriptor has and hands it to take. False at its end or on
+/// a failure.
+template <typename Take>
+bool readFrom(int fd, Relay& relay, Take take) {
+  std::string bytes;
+  if (!readInto(fd, bytes)) return false;
+  if (!bytes.empty()) take(relay, bytes);
+  return true;
+}
 
 /// What the child wrote before it ended, all of it, to the caller. False
 /// when the channel fails or a signal says to stop.
@@ -122,7 +152,7 @@ bool flushToCaller(Relay& relay, const WaitSignals& waiting) {
   for (ssize_t n; relay.masterOpen;) {
     n = ::read(relay.masterFd, bytes, sizeof bytes);
     if (n > 0)
-      relay.toCaller.append(bytes, static_cast<std::size_t>(n));
+      takeFromChild(relay, std::string_view(bytes, static_cast<std::size_t>(n)));
     else if (n < 0 && errno == EINTR)
       continue;
     else
@@ -155,7 +185,7 @@ bool relayStep(Relay& relay, const WaitSignals& waiting) {
   if (ready < 0) return errno == EINTR;
 
   if ((fds[0].revents & POLLIN) != 0) {
-    if (!readInto(relay.inFd, relay.toChild)) return false;  // end of input is a hang-up
+    if (!readFrom(relay.inFd, relay, takeFromCaller)) return false;  // end of input: a hang-up
   } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     return false;
   }
@@ -163,7 +193,7 @@ bool relayStep(Relay& relay, const WaitSignals& waiting) {
   if ((fds[2].revents & POLLOUT) != 0 && !writeFrom(relay.outFd, relay.toCaller)) return false;
 
   if ((fds[1].revents & POLLIN) != 0) {
-    if (!readInto(relay.masterFd, relay.toCaller)) relay.masterOpen = false;
+    if (!readFrom(relay.masterFd, relay, takeFromChild)) relay.masterOpen = false;
   } else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     // The slave side is closed: the child is ending. Its exit ends the relay.
     relay.masterOpen = false;
@@ -191,8 +221,10 @@ pid_t forkOnPty(int rows, int cols, int& masterFd) {
   return pid;
 }
 
-ChildEnd relayPty(pid_t child, int masterFd, int inFd, int outFd, std::string_view firstInput) {
-  Relay relay{masterFd, inFd, outFd, std::string(firstInput), std::string()};
+ChildEnd relayPty(pid_t child, int masterFd, int inFd, int outFd, std::string_view firstInput,
+                  const ChannelCoding& coding) {
+  Relay relay{masterFd, inFd, outFd, std::string(), std::string(), true, coding};
+  takeFromCaller(relay, firstInput);
   const int flags = ::fcntl(masterFd, F_GETFL);
   if (flags >= 0) ::fcntl(masterFd, F_SETFL, flags | O_NONBLOCK);
   const WaitSignals waiting = beginWaiting();

@@ -25,13 +25,25 @@ enum class ChildEnd : uint8_t {
 /// had.
 pid_t forkOnPty(int rows, int cols, int& masterFd);
 
+/// What the caller's line does to the bytes it carries (a telnet
+/// connection's commands); a null function passes bytes as they are.
+struct ChannelCoding {
+  /// The caller's bytes as the child's keys; protocol answers for the
+  /// caller's line are appended to answers.
+  std::string (*fromCaller)(std::string_view bytes, std::string& answers) = nullptr;
+  /// The child's output as the caller's line carries it.
+  std::string (*toCaller)(std::string_view bytes) = nullptr;
+};
+
 /// Relays bytes from inFd to the master side (firstInput, keys read before the
 /// child started, goes first) and from the master side to outFd, until the
 /// child ends (what it still wrote is relayed), the caller's channel ends or
 /// fails (end of input, a hang-up error, POLLHUP), or a SIGTERM or SIGHUP is
 /// recorded. In the last two cases the child is ended as endChild does.
 /// The child is reaped and masterFd closed in every case.
-ChildEnd relayPty(pid_t child, int masterFd, int inFd, int outFd, std::string_view firstInput = {});
+/// Bytes from the caller (firstInput too) and to it pass through coding.
+ChildEnd relayPty(pid_t child, int masterFd, int inFd, int outFd, std::string_view firstInput = {},
+                  const ChannelCoding& coding = {});
 
 /// Waits for a child that runs on the caller's own terminal; a SIGTERM or
 /// SIGHUP recorded meanwhile ends it as endChild does. The child is reaped.

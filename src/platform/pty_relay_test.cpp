@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -68,13 +69,32 @@ std::string endName(ChildEnd end) {
 /// Starts, in a child of the test, `argv` on a pseudo-terminal relayed to one
 /// end of a socket pair; the other end is the caller's. The child hands back
 /// how the relay ended.
+/// A stand-in for a telnet line: "#" from the caller is a command, answered
+/// with "!"; "g" to the caller goes out as "G".
+std::string dropHashes(std::string_view bytes, std::string& answers) {
+  std::string data;
+  for (char c : bytes) {
+    if (c == '#')
+      answers += '!';
+    else
+      data += c;
+  }
+  return data;
+}
+std::string raiseGs(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out)
+    if (c == 'g') c = 'G';
+  return out;
+}
+
 RunningChild startRelay(const std::vector<std::string>& argv, Caller& caller,
-                        const std::string& firstInput = "") {
+                        const std::string& firstInput = "", bool coded = false) {
   int ends[2];
   EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
   const int channel = ends[1];
   RunningChild child = test_support::startChild(
-      [argv, channel, firstInput] {
+      [argv, channel, firstInput, coded] {
         installSignalHandlers();
         int master = -1;
         const pid_t pid = forkOnPty(24, 80, master);
@@ -87,7 +107,9 @@ RunningChild startRelay(const std::vector<std::string>& argv, Caller& caller,
           ::_exit(127);
         }
         if (pid < 0) return std::string("no pty");
-        return endName(relayPty(pid, master, channel, channel, firstInput));
+        ChannelCoding coding;
+        if (coded) coding = {dropHashes, raiseGs};
+        return endName(relayPty(pid, master, channel, channel, firstInput, coding));
       },
       {});
   ::close(channel);
@@ -127,6 +149,17 @@ TEST(PtyRelay, WindowSizeAndEarlyKeysReachTheChildAndItsLastOutputTheCaller) {
   const ChildRun run = finish(child, caller);
   EXPECT_EQ(run.result, "exited") << run.errors;
   EXPECT_NE(caller.seen.find("24 80"), std::string::npos) << caller.seen;
+}
+
+TEST(PtyRelay, TheChannelsCodingAppliesBothWays) {
+  Caller caller;
+  RunningChild child = startRelay({"sh", "-c", "read line; read more; echo \"got:$line,$more\""},
+                                  caller, "a#b\r", true);
+  type(caller, "c##d\r");
+  EXPECT_TRUE(waitFor(caller, "Got:ab,cd")) << caller.seen;
+  const ChildRun run = finish(child, caller);
+  EXPECT_EQ(run.result, "exited") << run.errors;
+  EXPECT_EQ(std::count(caller.seen.begin(), caller.seen.end(), '!'), 3) << caller.seen;
 }
 
 TEST(PtyRelay, HangUpOrSignalEndsTheChild) {

@@ -34,6 +34,7 @@ ChildRequest editorRequest(const std::string& dosPath) {
   request.relayInFd = channel.inFd;
   request.relayOutFd = channel.outFd;
   request.ptyRows = ScreenRows;
+  request.coding = termChannelCoding();
   return request;
 }
 

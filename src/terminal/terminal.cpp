@@ -670,6 +670,36 @@ std::string termTakeUnreadInput() {
   return bytes;
 }
 
+namespace {
+
+// The caller's bytes for a child: telnet commands out (the serial channel),
+// answered in telnet mode.
+std::string fromCallerForChild(std::string_view bytes, std::string& answers) {
+  if (term.kind != ChannelKind::Serial) return std::string(bytes);
+  std::string data;
+  for (char c : bytes) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (telnetFilterByte(term.telnet, byte, byte, answers)) data += static_cast<char>(byte);
+  }
+  return data;
+}
+
+// A child's output for the caller's line: every 255 doubled in telnet mode.
+std::string toCallerFromChild(std::string_view bytes) {
+  if (term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos)
+    return telnetEscapeOutput(bytes);
+  return std::string(bytes);
+}
+
+}  // namespace
+
+ChannelCoding termChannelCoding() {
+  ChannelCoding coding;
+  coding.fromCaller = fromCallerForChild;
+  coding.toCaller = toCallerFromChild;
+  return coding;
+}
+
 void termLineDropped() { hangUp(); }
 
 void termSysopLog(const std::string& text) {

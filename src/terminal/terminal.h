@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/pty_relay.h"
 #include "text/charset.h"
 
 /// Opens the channel named by the options: the console when localMode, else
@@ -129,6 +130,11 @@ ChannelFds termChannelFds();
 /// The bytes the channel delivered that no key read has taken yet; they are
 /// the next keys of a child that takes the channel over, and are gone here.
 std::string termTakeUnreadInput();
+/// What the channel does to the bytes a child's pseudo-terminal exchanges
+/// with it: the serial channel's telnet commands taken out of the caller's
+/// bytes (answered in telnet mode) and, in telnet mode, every 255 written
+/// doubled.
+ChannelCoding termChannelCoding();
 /// The caller hung up while a child had the channel: the program ends with
 /// exit code 129, writing nothing more to the line.
 [[noreturn]] void termLineDropped();

@@ -367,43 +367,48 @@ TEST(KillNine, RewritesAndSendsLeaveEveryFileWhole) {
     SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
     Reference reference = referenceRun(c);
     if (HasFailure()) return;
-    const long longest = std::max(2000L, reference.faultMicros * 3 / 2);
-    std::uniform_int_distribution<long> delays(0, longest);
-    std::vector<long> delay(RunsPerCase);
-    for (long& d : delay) d = delays(random);
+    // The reference run's length sets the delays; on a loaded machine it can
+    // be many times a later run's, so a pass that landed too few kills inside
+    // a rewrite is followed by one with delays half as long (at most four).
+    long longest = std::max(2000L, reference.faultMicros * 3 / 2);
     std::map<int, int> codes;
-    int temps = 0, orphaned = 0, complete = 0, inside = 0;
-    runAll(
-        RunsPerCase, 4, runGuardMs(),
-        [&](int i) {
-          Fault fault;
-          fault.killAfterMicros = delay[static_cast<std::size_t>(i)];
-          return caseRun(c, fault);
-        },
-        [&](FaultRun& run) {
-          const std::string where =
-              "killed after " + std::to_string(run.fault.killAfterMicros) + " us";
-          ASSERT_FALSE(run.hung) << where;
-          const int code = exitCodeOf(*run.program);
-          ++codes[code];
-          EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code << ", " << where;
-          int left = 0;
-          EXPECT_EQ(filesProblem(*run.site, reference.whole, {true, true}, &left), "") << where;
-          temps += left;
-          const auto files = hubFiles(*run.site);
-          const bool halfSent = !files.empty() && files.count("0041.cmd") == 0;
-          if (halfSent) ++orphaned;
-          if (files.count("0041.cmd") != 0) ++complete;
-          if (code == 128 + SIGKILL && (left > 0 || halfSent)) ++inside;
-          if (c.name == std::string("mail job")) sendAgain(run, c, reference);
-        });
-    std::printf(
-        "kill -9, %s: %d runs (delays 0 to %ld us): %d killed, %d ended first, "
-        "%d inside a rewrite or send; %d temporary files left, %d jobs complete, "
-        "%d without a command file\n",
-        name, RunsPerCase, longest, codes[128 + SIGKILL], codes[0], inside, temps, complete,
-        orphaned);
-    EXPECT_GE(inside * 20, RunsPerCase)
-        << inside << " of " << RunsPerCase << " runs were killed inside a rewrite or send";
+    int runs = 0, temps = 0, orphaned = 0, complete = 0, inside = 0;
+    for (int pass = 0; pass < 4 && (pass == 0 || inside * 20 < runs); ++pass, longest /= 2) {
+      std::uniform_int_distribution<long> delays(0, longest);
+      std::vector<long> delay(RunsPerCase);
+      for (long& d : delay) d = delays(random);
+      runs += RunsPerCase;
+      runAll(
+          RunsPerCase, 4, runGuardMs(),
+          [&](int i) {
+            Fault fault;
+            fault.killAfterMicros = delay[static_cast<std::size_t>(i)];
+            return caseRun(c, fault);
+          },
+          [&](FaultRun& run) {
+            const std::string where =
+                "killed after " + std::to_string(run.fault.killAfterMicros) + " us";
+            ASSERT_FALSE(run.hung) << where;
+            const int code = exitCodeOf(*run.program);
+            ++codes[code];
+            EXPECT_TRUE(code == 128 + SIGKILL || code == 0) << code << ", " << where;
+            int left = 0;
+            EXPECT_EQ(filesProblem(*run.site, reference.whole, {true, true}, &left), "") << where;
+            temps += left;
+            const auto files = hubFiles(*run.site);
+            const bool halfSent = !files.empty() && files.count("0041.cmd") == 0;
+            if (halfSent) ++orphaned;
+            if (files.count("0041.cmd") != 0) ++complete;
+            if (code == 128 + SIGKILL && (left > 0 || halfSent)) ++inside;
+            if (c.name == std::string("mail job")) sendAgain(run, c, reference);
+          });
+      std::printf(
+          "kill -9, %s: %d runs (delays 0 to %ld us): %d killed, %d ended first, "
+          "%d inside a rewrite or send; %d temporary files left, %d jobs complete, "
+          "%d without a command file\n",
+          name, runs, longest, codes[128 + SIGKILL], codes[0], inside, temps, complete, orphaned);
+    }
+    EXPECT_GE(inside * 20, runs) << inside << " of " << runs
+                                 << " runs were killed inside a rewrite or send";
   }
 }

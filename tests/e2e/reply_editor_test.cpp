@@ -116,17 +116,23 @@ TEST(ReplyEditor, TextTypedInRnanoIsSentOnEveryChannel) {
   struct Case {
     const char* name;
     Channel channel;
+    bool telnet;  ///< the door speaks telnet on the socket; the caller sends a command mid-line
   } cases[] = {
-      {"socket", Channel::SerialSocket},
-      {"pipes", Channel::SerialPipe},
-      {"pseudo-terminal", Channel::SerialPty},
+      {"socket", Channel::SerialSocket, false},
+      {"telnet socket", Channel::SerialSocket, true},
+      {"pipes", Channel::SerialPipe, false},
+      {"pseudo-terminal", Channel::SerialPty, false},
   };
   for (const Case& c : cases) {
     Site site = editorSite();
-    auto p = launch(doorOn(site, c.channel));
+    auto p = launch(doorOn(
+        site, c.channel,
+        c.telnet ? std::vector<std::string>{"VANTREL_TELNET=1"} : std::vector<std::string>{}));
     ASSERT_TRUE(openReplyInRnano(*p, "")) << c.name << "\n" << screenText(*p);
-    ASSERT_TRUE(typeAndLeave(*p, "Typed on the " + std::string(c.name) + ".")) << c.name << "\n"
-                                                                               << screenText(*p);
+    // A telnet NOP (IAC NOP) typed inside the text is no key for the editor.
+    const std::string typed = c.telnet ? "Typed on the telnet\xff\xf1 socket."
+                                       : "Typed on the " + std::string(c.name) + ".";
+    ASSERT_TRUE(typeAndLeave(*p, typed)) << c.name << "\n" << screenText(*p);
     EXPECT_EQ(sendAndQuit(*p), 0) << c.name << "\n" << screenText(*p);
     const std::string data = site.read("spool/hub/0041.DAT");
     EXPECT_NE(data.find("\n> So are wheels.\nTyped on the " + std::string(c.name) + ".\n"),

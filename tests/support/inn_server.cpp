@@ -97,6 +97,7 @@ std::unique_ptr<InnServer> startInn(const InnSetup& setup) {
 }
 
 void feedInn(const InnServer& server, const std::vector<std::string>& files) {
+  if (files.empty()) return;  // nothing to feed (the shared articles are absent)
   std::vector<std::string> words = {"feed", server.dir + "/inn"};
   words.insert(words.end(), files.begin(), files.end());
   std::string output;

@@ -35,7 +35,8 @@ struct InnServer {
 
 /// Starts a server; a failure to start where INN can run fails the test.
 std::unique_ptr<InnServer> startInn(const InnSetup& setup);
-/// Feeds the article files (whole, as they are) with rnews; fails the test when rnews fails.
+/// Feeds the article files (whole, as they are) with rnews; fails the test
+/// when rnews fails. No files: nothing is done.
 void feedInn(const InnServer& server, const std::vector<std::string>& files);
 /// "127.0.0.1:port" of the reader port.
 std::string innReaderAddress(const InnServer& server);
