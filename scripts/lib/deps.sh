@@ -1,12 +1,16 @@
 # Shared by the scripts: makes sure the tools and libraries a script needs are
 # installed, installing the missing ones with apt-get when run as root.
 #
-#   vantrel_ensure_packages build   the programs and the tests (scripts/demo)
+#   vantrel_ensure_packages programs  the two programs alone (scripts/demo)
+#   vantrel_ensure_packages build   the programs and the tests
 #   vantrel_ensure_packages test    build + libfaketime, tzdata, the mail programs, the INN news
 #                                   server and clang for the fuzz targets (scripts/test, scripts/fuzz)
 #   vantrel_ensure_packages bench   build + Google Benchmark, strace, GMime and INN (scripts/bench)
 
-vantrel_build_packages="cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libgnutls28-dev nano groff-base inetutils-telnet"
+# The programs need only these; pkg-config and the GnuTLS headers give them
+# news over TLS.
+vantrel_program_packages="cmake ninja-build g++ pkg-config libgnutls28-dev"
+vantrel_build_packages="$vantrel_program_packages libgtest-dev libvterm-dev nano groff-base inetutils-telnet"
 # The tests also hold the program's clock (libfaketime) in named zones (tzdata),
 # and hand replies to the real mail programs: Taylor UUCP, postfix, and python3
 # for the strict parse of a queued message.
@@ -19,6 +23,7 @@ vantrel_news_server_packages="inn2 openssl"
 
 vantrel_packages_for() {
   case "$1" in
+    programs) echo "$vantrel_program_packages" ;;
     build) echo "$vantrel_build_packages" ;;
     test) echo "$vantrel_build_packages $vantrel_test_packages $vantrel_fuzz_packages $vantrel_news_server_packages" ;;
     bench) echo "$vantrel_build_packages $vantrel_bench_packages $vantrel_news_server_packages" ;;

@@ -41,7 +41,7 @@ void checkStartGroup(LoopTurn& turn) {
   const std::string& startGroup = sessionOptions.startGroup;
   if (startGroup.empty()) return;
   if (!isJoined(startGroup)) {
-    termWriteNotice("not joined to ", startGroup, " - starting at top of join file");
+    termWarnNotice("not joined to ", startGroup, " - starting at top of join file");
     return;
   }
   turn.group = startGroup;

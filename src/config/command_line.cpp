@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
@@ -29,6 +30,7 @@ enum class Option {
   EditorOptions,
   ForumSet,
   Trusted,
+  Help,
   None
 };
 
@@ -43,6 +45,7 @@ constexpr OptionName OptionNames[] = {
     {"-p", "--port", Option::Port},         {"-f", "--fullname", Option::FullName},
     {"-e", "--editor", Option::Editor},     {"-o", "--options", Option::EditorOptions},
     {"-s", "--forumset", Option::ForumSet}, {"-t", "--trusted", Option::Trusted},
+    {"-h", "--help", Option::Help},
 };
 
 Option findOption(const char* word) {
@@ -81,22 +84,23 @@ void applyOption(Option option, const std::string& argument) {
     case Option::Trusted:
       o.trusted = true;
       break;
+    case Option::Help:
     case Option::None:
       break;
   }
 }
 
-[[noreturn]] void failWithUsage() {
-  termWriteLn("usage: ", DeliverableName, " [options]");
-  termWriteLn("  -u --user username");
-  termWriteLn("  -n --newsgroup newsgroup (jumps directly to that newsgroup)");
-  termWriteLn("  -p --port port (uses that fossil port)");
-  termWriteLn("  -f --fullname Full_Name (underscores will become spaces)");
-  termWriteLn("  -e --editor d:/path/editor.exe (uses this editor)");
-  termWriteLn("  -o --options !_w:\\user\\%A (editor non-filename options)");
-  termWriteLn("  -s --forumset usenet (uses this forum set)");
-  termWriteLn("  -t --trusted (allows dialin users to edit articles)");
-  fatalExit(ExitFailure);
+std::vector<std::string> usageLines() {
+  return {"usage: " + std::string(DeliverableName) + " [options]",
+          "  -u --user username",
+          "  -n --newsgroup newsgroup (jumps directly to that newsgroup)",
+          "  -p --port port (uses that fossil port)",
+          "  -f --fullname Full_Name (underscores will become spaces)",
+          "  -e --editor d:/path/editor.exe (uses this editor)",
+          "  -o --options !_w:\\user\\%A (editor non-filename options)",
+          "  -s --forumset usenet (uses this forum set)",
+          "  -t --trusted (allows dialin users to edit articles)",
+          "  -h --help (shows this text)"};
 }
 
 // The user name becomes a directory under the user root and the name of the
@@ -131,9 +135,12 @@ void setDefaultOptions() {
 }
 
 void readCommandLine(int argc, char** argv) {
+  bool helpAsked = false;
   for (int i = 1; i < argc; ++i) {
     const Option option = findOption(argv[i]);
-    if (option == Option::Trusted) {
+    if (option == Option::Help) {
+      helpAsked = true;
+    } else if (option == Option::Trusted) {
       applyOption(option, std::string());
     } else if (option != Option::None) {
       // The argument is the next word, never itself an option; none left
@@ -143,27 +150,30 @@ void readCommandLine(int argc, char** argv) {
       applyOption(option, argument);
     } else {
       sessionOptions.userName = cutText(argv[i]);
-      termWriteLn("warning: obsolete usage of username");
-      termWriteLn("use -u or --user instead");
+      termWarn({"warning: obsolete usage of username", "use -u or --user instead"});
     }
   }
   if (sessionOptions.userName.empty()) sessionOptions.userName = lowerCase(getEnv("NET_NAME"));
 
+  // Help goes where a stray word's warning goes, before anything about the
+  // channel the options name (its terminal size, its device) is looked at.
+  if (helpAsked) {
+    for (const std::string& line : usageLines()) termWriteLn(line);
+    normalExit(ExitOk);
+  }
+
   // From here on the messages go to the channel the options chose.
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
-
-  if (sessionOptions.userName.empty()) failWithUsage();
+  if (sessionOptions.userName.empty()) termFail(ExitFailure, usageLines());
   if (!sessionOptions.localMode && sessionOptions.fossilPort != 0 &&
       sessionOptions.fossilPort != 1) {
-    termWriteLn("error: -p or --port specified without valid port number");
-    termWriteLn("  valid numbers are 0 (COM1) and 1 (COM2)");
-    fatalExit(ExitFailure);
+    termFail(ExitFailure, {"error: -p or --port specified without valid port number",
+                            "  valid numbers are 0 (COM1) and 1 (COM2)"});
   }
   if (!isUsableUserName(sessionOptions.userName)) {
-    termWriteLn("user name ", printableName(sessionOptions.userName),
-                " cannot be used: a user name may not be . or .. nor hold \\ / : blanks or control "
-                "characters");
-    fatalExit(ExitFailure);
+    termFail(ExitFailure, {"user name " + printableName(sessionOptions.userName) +
+                            " cannot be used: a user name may not be . or .. nor hold \\ / : "
+                            "blanks or control characters"});
   }
 }
 

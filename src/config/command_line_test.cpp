@@ -17,7 +17,7 @@ using test_support::ChildRun;
 namespace {
 
 const std::vector<std::string> UsageLines = {
-    std::string("usage: ") + DeliverableName + " [options]",
+    "usage: " + std::string(DeliverableName) + " [options]",
     "  -u --user username",
     "  -n --newsgroup newsgroup (jumps directly to that newsgroup)",
     "  -p --port port (uses that fossil port)",
@@ -26,7 +26,15 @@ const std::vector<std::string> UsageLines = {
     "  -o --options !_w:\\user\\%A (editor non-filename options)",
     "  -s --forumset usenet (uses this forum set)",
     "  -t --trusted (allows dialin users to edit articles)",
+    "  -h --help (shows this text)",
 };
+
+/// The lines as the sysop's log has them: each with the program's name in front.
+std::string logged(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += std::string(DeliverableName) + ": " + line + "\n";
+  return text;
+}
 
 const std::vector<std::string> StrayWarning = {"warning: obsolete usage of username",
                                                "use -u or --user instead"};
@@ -144,6 +152,7 @@ TEST(CommandLine, StrayWordsBecomeTheUserWithTwoWarningLinesEach) {
     ChildRun run = readWords(c.words, {"NET_NAME=ignored"});
     EXPECT_EQ(run.exitCode, 0) << c.user;
     EXPECT_EQ(run.lines(), repeated(StrayWarning, c.warnings)) << c.user;
+    EXPECT_EQ(run.errors, logged(repeated(StrayWarning, c.warnings))) << c.user;
     EXPECT_EQ(run.result.substr(0, run.result.find('\n')), "user=" + c.user);
   }
 }
@@ -164,8 +173,26 @@ TEST(CommandLine, NoUserNameWritesTheUsageText) {
     ChildRun run = readWords(words, {"NET_NAME="});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.lines(), UsageLines);
+    EXPECT_EQ(run.errors, logged(UsageLines));  // the sysop's copy, once
     EXPECT_EQ(run.result, "");
   }
+}
+
+TEST(CommandLine, HelpWritesTheUsageTextAndEndsWell) {
+  // Wherever it stands, and even with a user name; but as an option's
+  // argument it is that argument.
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+        std::vector<std::string>{"-u", "alice", "-h", "-p", "7"}}) {
+    ChildRun run = readWords(words, {"NET_NAME="});
+    EXPECT_EQ(run.exitCode, 0) << words.front();
+    EXPECT_EQ(run.lines(), UsageLines);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.result, "");
+  }
+  ChildRun run = readWords({"-u", "--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.result.substr(0, run.result.find('\n')), "user=--help");
 }
 
 TEST(CommandLine, PortOutsideZeroAndOneIsRefused) {
@@ -186,9 +213,11 @@ TEST(CommandLine, PortOutsideZeroAndOneIsRefused) {
     ChildRun run = readWords(c.words);
     if (c.refused) {
       EXPECT_EQ(run.exitCode, 1);
-      EXPECT_EQ(run.lines(),
-                (std::vector<std::string>{"error: -p or --port specified without valid port number",
-                                          "  valid numbers are 0 (COM1) and 1 (COM2)"}));
+      const std::vector<std::string> error = {
+          "error: -p or --port specified without valid port number",
+          "  valid numbers are 0 (COM1) and 1 (COM2)"};
+      EXPECT_EQ(run.lines(), error);
+      EXPECT_EQ(run.errors, logged(error));
     } else if (c.words.front() == "-p") {
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_EQ(run.lines(), UsageLines);

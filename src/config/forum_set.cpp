@@ -107,22 +107,19 @@ void openForumSet() {
   const std::string path = forumSetPath(sessionOptions.forumSetName);
   std::vector<std::string> ownLines;
   const bool usenet = path == forumSetPath("usenet");
-  if (!(usenet ? usenetSetLines() : readSetLines(path, ownLines))) {
-    termWriteNotice("could not open forum set file ", path);
-    fatalExit(ExitFailure);
-  }
+  if (!(usenet ? usenetSetLines() : readSetLines(path, ownLines)))
+    termFailNotice(ExitFailure, "could not open forum set file ", path);
   std::string value;
   if (findDirLine(usenet ? newsRoot.usenetLines : ownLines, "DEFAULT", value))
     newsRoot.newsRootDir = stripQuotes(slashesToBackslashes(value));
 
   if (newsRoot.newsRootDir.empty()) {
     // Group directories built from names are then relative to the current directory.
-    termWriteLn("could not find main news directory");
+    termWarn({"could not find main news directory"});
   } else if (newsRoot.newsRootDir.back() == ':') {
-    termWriteLn("invalid main news dir - cannot end in \":\"");
     newsRoot.newsRootDir = cutText(newsRoot.newsRootDir + "\\");
-    termWriteNotice("rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
-    fatalExit(ExitFailure);
+    termWarn({"invalid main news dir - cannot end in \":\""});
+    termFailNotice(ExitFailure, "rewritten as ", newsRoot.newsRootDir, " for Waffle compatability");
   } else if (newsRoot.newsRootDir.back() != '\\') {
     newsRoot.newsRootSep = "\\";
   }

@@ -28,6 +28,7 @@
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/command_line.h"
+#include "config/editor_command.h"
 #include "config/terminal_setting.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
@@ -73,21 +74,19 @@ std::string chooseTimeZone() {
   return zone.substr(0, zone.find(' '));
 }
 
-// A caller who is not trusted gets the named editor unconfined unless it is
-// nano or rnano, and the built-in default vi unless rnano or nano is installed
-// to take its place; the sysop learns so from the log, the caller never does.
-void warnAboutUnconfinedEditor() {
-  if (sessionOptions.trusted) return;
-  const std::string program = confinedEditorProgram(sessionOptions.editorPath);
-  if (!program.empty() && isNanoEditor(program)) return;
-  termSysopLog("warning: editor " + sessionOptions.editorPath +
-               " cannot be confined for a caller who is not trusted");
+// An editor that is not there fails every reply, and one that cannot be
+// confined gives a caller who is not trusted a full editor: the sysop learns
+// either from the log at start-up; the caller never sees these lines.
+void warnAboutTheEditor() {
+  const EditorCommand command = editorCommand();
+  if (command.program.empty())
+    termSysopLog("warning: editor " + command.named + " not found");
+  else if (command.confined && !command.restricted)
+    termSysopLog("warning: editor " + command.named +
+                 " cannot be confined for a caller who is not trusted");
 }
 
-[[noreturn]] void failWith(const std::string& line) {
-  termWriteLn(line);
-  fatalExit(ExitFailure);
-}
+[[noreturn]] void failWith(const std::string& line) { termFail(ExitFailure, {line}); }
 
 MailerForm chooseMailer(const std::string& value) {
   if (value.empty() || value == "uucp-spool") return MailerForm::UucpSpool;
@@ -267,15 +266,14 @@ void readSiteConfig() {
   if (o.fullName.empty()) setFullName(findFullName());
   if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
   if (o.fullName.empty()) {
-    termWriteNotice("user ", o.userName, " has no name in the password file");
-    termWriteLn("  and environment variable FULLNAME not set");
-    termWriteLn("  and options -f and --fullname not used");
-    fatalExit(ExitFailure);
+    termWarnNotice("user ", o.userName, " has no name in the password file");
+    termFail(ExitFailure, {"  and environment variable FULLNAME not set",
+                           "  and options -f and --fullname not used"});
   }
 
   if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
   if (o.editorPath.empty()) setEditorPath(DefaultEditorPath);
-  warnAboutUnconfinedEditor();
+  warnAboutTheEditor();
 
   c.uucpName = staticValue("uucpname");
   c.nodeName = staticValue("node");
@@ -293,9 +291,8 @@ void readSiteConfig() {
   c.wafVersion = getEnv("WAFVERSION");
   if (c.wafVersion.empty()) c.wafVersion = "1.64";
   if (c.wafVersion.size() != 4) {
-    termWriteLn("WAFVERSION environment variable in wrong format");
-    termWriteLn("should be similar to `1.64' (without the quotes)");
-    fatalExit(ExitFailure);
+    termFail(ExitFailure, {"WAFVERSION environment variable in wrong format",
+                            "should be similar to `1.64' (without the quotes)"});
   }
 
   c.userHomeDir = cutText(c.userRootDir + "\\" + o.userName);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/build_profile.h"
 #include "config/command_line.h"
 #include "platform/environment.h"
 #include "support/startup_fixture.h"
@@ -424,9 +425,43 @@ TEST_F(SiteConfigTest, EditorAndTheUnconfinedEditorWarning) {
   }
   // With neither rnano nor nano on PATH the default vi would run unconfined:
   // the sysop is warned of that too.
+  site.write("usr/bin/vi", "#!/bin/sh\n");
+  ::chmod(site.path("usr/bin/vi").c_str(), 0755);
   ChildRun bare = runConfig({"WAFFLE=c:/waffle/system/static", "PATH=" + site.path("empty")},
                             [] { sessionOptions.trusted = false; });
-  EXPECT_NE(bare.errors.find("cannot be confined"), std::string::npos) << bare.errors;
+  EXPECT_EQ(bare.errors, std::string(DeliverableName) +
+                             ": warning: editor c:\\usr\\bin\\vi.exe cannot be confined for a "
+                             "caller who is not trusted\n");
+}
+
+TEST_F(SiteConfigTest, EditorWithOptionsAndAnEditorThatIsNotThere) {
+  // EDITOR and -e may carry options after the program ("nano -w"): the
+  // program is the first word. One that is not found is logged as such, for
+  // a trusted user too; the caller never sees the line.
+  writeStandardSite();
+  site.write("bin/nano", "#!/bin/sh\n");
+  ::chmod(site.path("bin/nano").c_str(), 0755);
+  struct Case {
+    std::string envEditor;
+    bool trusted;
+    std::string logged;  // the sysop's line after the program's name; empty: none
+  };
+  const Case cases[] = {
+      {"nano -w", false, ""},
+      {"c:/bin/nano  -w -e", false, ""},
+      {"/bin/cat -u", false, "warning: editor /bin/cat cannot be confined for a caller who is not trusted"},
+      {"nanox -w", false, "warning: editor nanox not found"},
+      {"c:/no/such/editor -x", true, "warning: editor c:/no/such/editor not found"},
+  };
+  for (const Case& c : cases) {
+    ChildRun run = runConfig({"WAFFLE=c:/waffle/system/static", "EDITOR=" + c.envEditor},
+                             [&c] { sessionOptions.trusted = c.trusted; });
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(field(run, "editor"), c.envEditor);
+    EXPECT_EQ(run.errors, c.logged.empty() ? "" : std::string(DeliverableName) + ": " + c.logged + "\n")
+        << c.envEditor;
+    EXPECT_EQ(run.output.find("editor"), std::string::npos) << run.output;
+  }
 }
 
 TEST(SiteConfig, ReplyLimitIsBytesOrKilobytesOrMegabytes) {

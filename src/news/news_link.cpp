@@ -13,8 +13,10 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#if VANTREL_HAVE_GNUTLS
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
+#endif
 #include <netdb.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,6 +33,7 @@ namespace {
 /// Bytes asked for in one read.
 constexpr std::size_t ReadChunk = 16384;
 
+#if VANTREL_HAVE_GNUTLS
 /// The shared object of the GnuTLS 3 ABI the header describes.
 constexpr const char* GnutlsLibrary = "libgnutls.so.30";
 
@@ -108,6 +111,14 @@ bool loadGnutls(std::string& problem) {
   return true;
 }
 
+#else
+/// A build without the GnuTLS headers makes no TLS link.
+bool loadGnutls(std::string& problem) {
+  problem = "TLS: this vantrel was built without GnuTLS (libgnutls28-dev); build it with it for TLS";
+  return false;
+}
+#endif
+
 bool fail(NewsLink& link, const std::string& problem) {
   link.problem = problem;
   return false;
@@ -180,6 +191,7 @@ bool connectAddress(NewsLink& link, const NewsAddress& address) {
   return true;
 }
 
+#if VANTREL_HAVE_GNUTLS
 bool isIpAddress(const std::string& host) {
   in6_addr any{};
   return ::inet_pton(AF_INET, host.c_str(), &any) == 1 || ::inet_pton(AF_INET6, host.c_str(), &any) == 1;
@@ -234,6 +246,14 @@ bool startTls(NewsLink& link, const NewsAddress& address, const NewsLinkOptions&
   }
 }
 
+#else
+bool startTls(NewsLink& link, const NewsAddress&, const NewsLinkOptions&) {
+  std::string problem;
+  loadGnutls(problem);
+  return fail(link, problem);
+}
+#endif
+
 /// Appends what the server sends next to the input; false when it closed the
 /// link, a wait ran out or the read failed.
 bool receive(NewsLink& link) {
@@ -244,9 +264,13 @@ bool receive(NewsLink& link) {
   }
   char chunk[ReadChunk];
   while (true) {
+#if VANTREL_HAVE_GNUTLS
     if (link.tls == nullptr || gnutls.pending(link.tls) == 0) {
       if (!waitFor(link, POLLIN)) return false;
     }
+#else
+    if (!waitFor(link, POLLIN)) return false;
+#endif
     // Replies to pipelined commands come as many small writes, which the
     // server's Nagle holds back until the last one is acknowledged: a delayed
     // acknowledgement here would stall each batch by some 40 ms. Linux turns
@@ -255,11 +279,14 @@ bool receive(NewsLink& link) {
     const int quick = 1;
     ::setsockopt(link.fd, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
     ssize_t got = 0;
+#if VANTREL_HAVE_GNUTLS
     if (link.tls != nullptr) {
       got = gnutls.receive(link.tls, chunk, sizeof chunk);
       if (got == GNUTLS_E_AGAIN || got == GNUTLS_E_INTERRUPTED) continue;
       if (got < 0) return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(got)));
-    } else {
+    } else
+#endif
+    {
       got = ::recv(link.fd, chunk, sizeof chunk, 0);
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
       if (got < 0) return fail(link, std::string("reading: ") + std::strerror(errno));
@@ -318,6 +345,7 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
   while (done < bytes.size()) {
     if (link.fd < 0) return fail(link, "not connected");
     ssize_t sent = 0;
+#if VANTREL_HAVE_GNUTLS
     if (link.tls != nullptr) {
       sent = gnutls.send(link.tls, bytes.data() + done, bytes.size() - done);
       if (sent == GNUTLS_E_AGAIN || sent == GNUTLS_E_INTERRUPTED) {
@@ -325,7 +353,9 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
         continue;
       }
       if (sent < 0) return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(sent)));
-    } else {
+    } else
+#endif
+    {
       sent = ::send(link.fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
       if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         if (!waitFor(link, POLLOUT)) return false;
@@ -339,6 +369,7 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
 }
 
 void linkClose(NewsLink& link) {
+#if VANTREL_HAVE_GNUTLS
   if (link.tls != nullptr) {
     if (link.fd >= 0) gnutls.bye(link.tls, GNUTLS_SHUT_WR);  // non-blocking: sent if it can be
     gnutls.deinit(link.tls);
@@ -348,6 +379,7 @@ void linkClose(NewsLink& link) {
     gnutls.freeCredentials(link.trust);
     link.trust = nullptr;
   }
+#endif
   if (link.fd >= 0) ::close(link.fd);
   link.fd = -1;
   link.input.clear();

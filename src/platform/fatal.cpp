@@ -1,6 +1,7 @@
 // The fatal path, the normal end and the recording of signals.
 #include "platform/fatal.h"
 
+#include "base/build_profile.h"
 #include "platform/paths.h"
 
 #include <unistd.h>
@@ -42,6 +43,10 @@ void flushAndRestore() {
   }
 }
 
+/// A line of the fatal path as the sysop's log gets it: the program named in
+/// front, as every other line of that log.
+std::string logged(const std::string& line) { return std::string(DeliverableName) + ": " + line; }
+
 void writeLines(const std::vector<std::string>& lines) {
   const bool toChannel = fatalState.hooks.writeLine != nullptr &&
                          !(fatalState.hooks.lineIsDead != nullptr && fatalState.hooks.lineIsDead());
@@ -49,7 +54,7 @@ void writeLines(const std::vector<std::string>& lines) {
       !(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel());
   for (const std::string& line : lines) {
     if (toChannel) fatalState.hooks.writeLine(line);
-    if (toStderr) writeWarning(line);
+    if (toStderr) writeWarning(logged(line));
   }
 }
 
@@ -99,7 +104,7 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
       fatalState.hooks.restore();
     }
     if (!(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel())) {
-      for (const std::string& line : lines) writeWarning(line);
+      for (const std::string& line : lines) writeWarning(logged(line));
     }
     ::_exit(code);
   }

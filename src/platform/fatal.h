@@ -19,7 +19,8 @@ struct FatalHooks {
 void setFatalHooks(const FatalHooks& hooks);
 
 /// Ends the program: flush, restore the terminal, write each line through the
-/// terminal (and to standard error when that is another file), exit(code).
+/// terminal (and to standard error, the program's name in front, when that is
+/// another file), exit(code).
 [[noreturn]] void fatalExit(int code, const std::vector<std::string>& lines = {});
 
 /// The input/output error report: names the errno, the operation ("opening",

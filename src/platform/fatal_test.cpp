@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/build_profile.h"
 #include "support/child_run.h"
 
 namespace {
@@ -37,18 +38,21 @@ FatalHooks allHooks() {
   return hooks;
 }
 
+/// A line as the sysop's log has it: the program's name in front.
+std::string logged(const std::string& line) { return std::string(DeliverableName) + ": " + line + "\n"; }
+
 TEST(Fatal, ExitWritesLinesThroughHooksAndStderr) {
   struct Case {
     const char* name;
     bool (*stderrIsChannel)();
     bool (*lineIsDead)();
     const char* hookLog;
-    const char* errorText;
+    std::string errorText;
   } cases[] = {
-      {"separate stderr", no, no, "F;R;W:one;W:two;F;R;", "one\ntwo\n"},
+      {"separate stderr", no, no, "F;R;W:one;W:two;F;R;", logged("one") + logged("two")},
       {"stderr is the channel", yes, no, "F;R;W:one;W:two;F;R;", ""},
-      {"dead line", no, yes, "F;R;F;R;", "one\ntwo\n"},
-      {"no answers", nullptr, nullptr, "F;R;W:one;W:two;F;R;", "one\ntwo\n"},
+      {"dead line", no, yes, "F;R;F;R;", logged("one") + logged("two")},
+      {"no answers", nullptr, nullptr, "F;R;W:one;W:two;F;R;", logged("one") + logged("two")},
   };
   for (const Case& c : cases) {
     const ChildRun result = runInChild([&] {
@@ -73,7 +77,7 @@ TEST(Fatal, WithoutHooksOnlyStderr) {
   });
   EXPECT_EQ(result.exitCode, 7);
   EXPECT_EQ(result.output, "");
-  EXPECT_EQ(result.errors, "message\n");
+  EXPECT_EQ(result.errors, logged("message"));
 }
 
 TEST(Fatal, IoFailureNamesErrnoOperationAndFile) {
@@ -82,16 +86,15 @@ TEST(Fatal, IoFailureNamesErrnoOperationAndFile) {
     int exitCode;
     const char* line;
   } cases[] = {
-      {ENOENT, 2,
-       "input/output error 2 (No such file or directory) while opening c:\\waffle\\static\n"},
-      {0, 5, "input/output error 5 (Input/output error) while opening c:\\waffle\\static\n"},
-      {EFBIG, 27, "input/output error 27 (File too large) while opening c:\\waffle\\static\n"},
+      {ENOENT, 2, "input/output error 2 (No such file or directory) while opening c:\\waffle\\static"},
+      {0, 5, "input/output error 5 (Input/output error) while opening c:\\waffle\\static"},
+      {EFBIG, 27, "input/output error 27 (File too large) while opening c:\\waffle\\static"},
   };
   for (const Case& c : cases) {
     const ChildRun result =
         runInChild([&] { ioFailure(c.errnoValue, "opening", "c:\\waffle\\static"); });
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.errors, c.line);
+    EXPECT_EQ(result.errors, logged(c.line));
   }
 }
 
@@ -119,7 +122,7 @@ TEST(Fatal, AFailingHookDoesNotLoop) {
   });
   EXPECT_EQ(result.exitCode, 129);
   EXPECT_EQ(result.output, "F;R;");  // the terminal is still restored
-  EXPECT_EQ(result.errors, "line died\n");
+  EXPECT_EQ(result.errors, logged("line died"));
 }
 
 TEST(Fatal, SignalsAreRecordedAndInterruptWaits) {

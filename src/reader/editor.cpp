@@ -1,6 +1,7 @@
 // The external editor: the e key of the pager and the reply composer run it
-// on a file. A caller who is not trusted gets it confined: restricted nano,
-// or rnano in place of the built-in default, and no shell. On a channel that
+// on a file, as editorCommand gives it: the program and its options, confined
+// for a caller who is not trusted (restricted nano, or rnano in place of the
+// built-in default, and no shell). On a channel that
 // is no terminal (a socket, pipes) the editor runs on a pseudo-terminal that
 // is relayed to the channel; a hang-up, SIGTERM or SIGHUP meanwhile ends the
 // editor and then the program.
@@ -10,27 +11,20 @@
 #include <vector>
 
 #include "base/build_profile.h"
-#include "base/string_utils.h"
-#include "config/command_line.h"
+#include "config/editor_command.h"
 #include "platform/child_process.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "terminal/terminal.h"
 
 ChildRequest editorRequest(const std::string& dosPath) {
+  const EditorCommand command = editorCommand();
   ChildRequest request;
-  request.confined = !sessionOptions.trusted;
-  const std::string program = request.confined ? confinedEditorProgram(sessionOptions.editorPath)
-                                               : findProgram(sessionOptions.editorPath);
+  request.confined = command.confined;
   // A program that is not found is still handed over, so that the failed
   // start reports its own error number.
-  request.programDosPath = program.empty() ? sessionOptions.editorPath : program;
-  if (request.confined && !program.empty() && isNanoEditor(program)) {
-    request.arguments.push_back("--restricted");
-  }
-  for (const std::string& word : blankSeparatedWords(sessionOptions.editorOptions)) {
-    request.arguments.push_back(word);
-  }
+  request.programDosPath = command.program.empty() ? command.named : command.program;
+  request.arguments = command.arguments;
   request.arguments.push_back(hostPath(dosPath));
   request.channelFd = termChildFd();
   // An editor needs a terminal: on a socket or pipes it gets a pseudo-terminal
@@ -44,7 +38,7 @@ ChildRequest editorRequest(const std::string& dosPath) {
   return request;
 }
 
-void runEditor(const std::string& dosPath) {
+int runEditor(const std::string& dosPath) {
   ChildRequest request = editorRequest(dosPath);
   termSuspend();
   if (request.onPty) request.firstInput = termTakeUnreadInput();
@@ -53,8 +47,5 @@ void runEditor(const std::string& dosPath) {
   // A hang-up, or a SIGTERM or SIGHUP, ended the editor; the program follows.
   if (result.end == ChildEnd::HungUp) termLineDropped();
   checkPendingSignal();
-  if (result.startError != 0) {
-    termWrite("edit failed - error number ", result.startError, " - press any key ");
-    termReadKeyPress();
-  }
+  return result.startError;
 }

@@ -9,5 +9,6 @@
 /// The editor's child request for a DOS-form file path, confined for a user
 /// who is not trusted (restricted nano, or rnano in place of the default).
 ChildRequest editorRequest(const std::string& dosPath);
-/// Runs the external editor on a DOS-form file path; shows the failure message.
-void runEditor(const std::string& dosPath);
+/// Runs the external editor on a DOS-form file path; 0 when it ran, else the
+/// errno of the failed start (2 when the program is not found).
+int runEditor(const std::string& dosPath);

@@ -2,7 +2,7 @@
 // - the sequence file (waffleDir\system\seqf for Waffle 1.64, else
 //   waffleDir\uucp\sequence): one decimal number, the next job's, written as
 //   at least four digits and CR LF; read and rewritten under the lock file
-//   beside it ("seqf.lck", "sequence.lck");
+//   beside it ("seqf.lck", "sequence.lck"), and created when missing;
 // - in smartHost\, for job S (the number, four digits at least): S.XQT, the
 //   execute file ("U user uucpname", "Z", "F D.<uucpname>S",
 //   "I D.<uucpname>S", "C rmail <recipient>"), S.DAT, the mail itself (both
@@ -238,10 +238,16 @@ int16_t nextSequenceNumber() {
   const std::string path = sequenceFilePath();
   FileLock lock;
   lockFile(lock, path);
+  // A site without the file starts at job 0, as an empty file does; the
+  // rewrite below creates it.
+  std::string item;
   TextReader reader;
-  if (!openText(reader, path)) ioFailure(errno, "opening", path);
-  const std::string item = firstItem(reader);
-  closeText(reader);
+  if (openText(reader, path)) {
+    item = firstItem(reader);
+    closeText(reader);
+  } else if (errno != ENOENT) {
+    ioFailure(errno, "opening", path);
+  }
   int32_t read = item.empty() ? 0 : jobNumberOf(item);
   if (read < 0) ioFailure(ErrnoShortRecord, "reading", path);
   // A number whose files are still there (a sequence file put back, say)

@@ -127,14 +127,24 @@ TEST_F(MailSpool, OtherWaffleVersionsUseTheUucpSequenceFile) {
   EXPECT_TRUE(exists("waffle/uucp/sequence.lck"));
 }
 
+TEST_F(MailSpool, MissingSequenceFileIsCreatedAsAnEmptyOneIsRead) {
+  // A new site has none: the first job takes 0000 and the file is made
+  // under the lock, holding the next number.
+  std::filesystem::remove(path("waffle/system/seqf"));
+  EXPECT_EQ(nextSequenceNumber(), 0);
+  EXPECT_EQ(read("waffle/system/seqf"), "0001\r\n");
+  EXPECT_TRUE(exists("waffle/system/seqf.lck"));
+  EXPECT_EQ(nextSequenceNumber(), 1);
+  EXPECT_EQ(read("waffle/system/seqf"), "0002\r\n");
+}
+
 TEST_F(MailSpool, BadSequenceFileEndsTheProgramBeforeAnyJobFile) {
   struct Case {
-    std::optional<std::string> content;  // nullopt: no sequence file
+    std::optional<std::string> content;
     int exitCode;
   };
   const Case cases[] = {
-      {std::nullopt, ENOENT}, {"abc\r\n", EIO},   {"12abc\r\n", EIO},
-      {"-3\r\n", EIO},        {"40000\r\n", EIO}, {"$29\r\n", EIO},
+      {"abc\r\n", EIO}, {"12abc\r\n", EIO}, {"-3\r\n", EIO}, {"40000\r\n", EIO}, {"$29\r\n", EIO},
   };
   writeReply();
   for (const Case& c : cases) {

@@ -231,7 +231,7 @@ void showPagerHelp(PagerState& state) {
       {12, "w - write article to a file"},
       {20, "? - help"},
   };
-  showHelpPage(rows);
+  showHelpPage(rows, siteConfig.organization);
   termClearScreen();
   redisplayTo(state, 0);
 }
@@ -296,6 +296,10 @@ void writeArticleToFile(PagerState& state) {
         copyArticleLine(stored, writer);
       }
       closeTextWriter(writer);
+      // The article comes back right after: say first that the file has it.
+      termClearAt(1, PromptRow);
+      termWrite("article written - press any key ");
+      termReadKeyPress();
     }
   }
   redisplayTo(state, 0);
@@ -304,6 +308,10 @@ void writeArticleToFile(PagerState& state) {
 void editArticle(PagerState& state) {
   if (!sessionOptions.trusted) return;
   closeArticle(state);
-  runEditor(state.articlePath);
+  const int errorNumber = runEditor(state.articlePath);
+  if (errorNumber != 0) {
+    termWrite("edit failed - error number ", errorNumber, " - press any key ");
+    termReadKeyPress();
+  }
   redisplayTo(state, 0);
 }

@@ -153,6 +153,15 @@ TEST_F(PagerEditor, RequestConfinesACallerWhoIsNotTrusted) {
        {"-a", "-b"}},
       {"trusted keeps the default", true, defaultEditor, {"rnano"}, "/usr/bin/vi", {"-a", "-b"}},
       {"trusted nano is not restricted", true, "nano", {"nano"}, "/bin/nano", {"-a", "-b"}},
+      // EDITOR="nano -w": the program is the first word, its options come
+      // before those of -o; the confinement goes by the program.
+      {"named nano with options",
+       false,
+       "nano -w  -e",
+       {"nano"},
+       "/bin/nano",
+       {"--restricted", "-w", "-e", "-a", "-b"}},
+      {"another editor with options", false, "ed -s", {"ed"}, "/bin/ed", {"-s", "-a", "-b"}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(binDir);

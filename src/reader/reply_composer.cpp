@@ -118,7 +118,8 @@ bool sendReply(const ReplyDraft& draft) {
     return false;
   }
   termWriteLn("send");
-  if (!spoolReply(draft)) showNotice("mail could not be sent - your reply is kept");
+  // The article comes back right after: the caller learns first how it went.
+  showNotice(spoolReply(draft) ? "reply sent" : "mail could not be sent - your reply is kept");
   return true;
 }
 
@@ -230,7 +231,12 @@ void composeReply(const std::string& articlePath) {
   termClearAt(1, PromptRow);
   writeReplyFile(draft, localNow(), articlePath);
   for (bool done = false; !done;) {
-    runEditor(replyFilePath());
+    if (runEditor(replyFilePath()) != 0) {
+      // Nothing the caller could have written: nothing is sent, and the
+      // reply file stays as it is.
+      showNotice("the editor could not be started - nothing sent");
+      break;
+    }
     for (bool asking = true; asking;) {
       const char answer = askSendEditQuit();
       asking = false;

@@ -252,6 +252,6 @@ void readSelectedArticles(int first, int last, bool countAsRead) {
 }
 
 void showSelectionHelp(SelectionState& state) {
-  showHelpPage(HelpRows);
+  showHelpPage(HelpRows, siteConfig.organization);
   drawSelectionPage(state);
 }

@@ -108,10 +108,7 @@ void findLastRead(const std::string& group) {
     std::string line = readTextLine(reader);
     if (joinLineGroup(line) == group) joinState.lastRead = joinLineNumber(line);
   }
-  if (joinState.lastRead < 0) {
-    termWriteNotice("not joined to ", group);
-    fatalExit(ExitFailure);
-  }
+  if (joinState.lastRead < 0) termFailNotice(ExitFailure, "not joined to ", group);
 }
 
 void updateJoinFile(const std::string& group, int32_t highestRead) {

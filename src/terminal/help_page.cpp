@@ -5,17 +5,21 @@
 
 namespace {
 
-constexpr HelpRow TitleRows[] = {
-    {1, "vantrel v0.9 - newsreader-under-development"},
-    {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
-};
+constexpr HelpRow TitleRow = {1, "vantrel v0.9 - newsreader-under-development"};
+constexpr HelpRow ContactRow = {2, "vantrel - for help, ask the sysop of "};
 constexpr HelpRow ClosingRow = {22, "press any key to return"};
+/// Cells of a row: the 80th column is never reached.
+constexpr int RowCells = 79;
 
 }  // namespace
 
-void showHelpPage(std::span<const HelpRow> rows) {
+void showHelpPage(std::span<const HelpRow> rows, std::string_view site) {
   termClearScreen();
-  for (const HelpRow& help : TitleRows) termWriteAt(1, help.row, help.text);
+  termWriteAt(1, TitleRow.row, TitleRow.text);
+  termWriteAt(1, ContactRow.row, ContactRow.text);
+  // The site's name comes from the static file: shown as content text.
+  const int left = RowCells - static_cast<int>(std::string_view(ContactRow.text).size());
+  termWriteContent(site.empty() ? std::string_view("this site") : site, left);
   for (const HelpRow& help : rows) termWriteAt(1, help.row, help.text);
   termWriteAt(1, ClosingRow.row, ClosingRow.text);
   termReadKeyPress();

@@ -1,9 +1,10 @@
 // The help pages of the selection screen and the pager: the screen cleared,
-// the program's title and where to find help, the page's own rows, the
-// "press any key" row, then one key press.
+// the program's title and whom to ask for help (the sysop of the site), the
+// page's own rows, the "press any key" row, then one key press.
 #pragma once
 
 #include <span>
+#include <string_view>
 
 /// One row of a help page's text.
 struct HelpRow {
@@ -13,4 +14,5 @@ struct HelpRow {
 
 /// Shows the help page with the given rows (between the title rows and the
 /// closing row) and waits for one key press; the caller draws its screen again.
-void showHelpPage(std::span<const HelpRow> rows);
+/// The contact row names the site (the static file's "organ"; empty: "this site").
+void showHelpPage(std::span<const HelpRow> rows, std::string_view site);

@@ -259,8 +259,12 @@ void checkConsoleSize() {
   if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
   if (size.ws_col == 0 && size.ws_row == 0) return;  // the terminal does not say
   if (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows) return;
+  // The screens that follow would hide the notice at once: it waits for a key.
   termWriteLn(DeliverableName, " needs a terminal of 80x", ScreenRows, "; this one is ",
               size.ws_col, "x", size.ws_row);
+  termWrite("press any key ");
+  termReadKeyPress();
+  termNewLine();
 }
 
 // ---- failures of the line ----
@@ -500,6 +504,28 @@ void termOpenChannel(bool localMode, int16_t fossilPort) {
   }
   registerHooks();
   if (term.kind == ChannelKind::Console && !term.sizeChecked) checkConsoleSize();
+}
+
+void termWarn(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) termWriteLn(line);
+  for (const std::string& line : lines) termSysopLog(line);
+}
+
+void termFail(int code, const std::vector<std::string>& lines) {
+  // Written while the channel is still in its own mode, as every other line.
+  termWarn(lines);
+  fatalExit(code);
+}
+
+void termWarnNotice(std::string_view before, std::string_view value, std::string_view after) {
+  termWriteNotice(before, value, after);
+  termSysopLog(std::string(before) + std::string(value) + std::string(after));
+}
+
+void termFailNotice(int code, std::string_view before, std::string_view value,
+                    std::string_view after) {
+  termWarnNotice(before, value, after);
+  fatalExit(code);
 }
 
 void termRestore() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/pty_relay.h"
 #include "text/charset.h"
@@ -74,6 +75,19 @@ void termWriteLn(const Pieces&... pieces) {
   termWrite(pieces...);
   termNewLine();
 }
+
+/// A warning the user is shown: each line through the channel, and each
+/// also for the sysop's log (standard error, when that is another file).
+void termWarn(const std::vector<std::string>& lines);
+/// A failure the user is shown: the lines as termWarn writes them (on the
+/// channel and in the sysop's log), then the fatal path.
+[[noreturn]] void termFail(int code, const std::vector<std::string>& lines);
+/// A warning line quoting a value (a path, a name from a file): written as
+/// termWriteNotice writes it, and the same text for the sysop's log.
+void termWarnNotice(std::string_view before, std::string_view value, std::string_view after = "");
+/// A failure whose line quotes a value: termWarnNotice, then the fatal path.
+[[noreturn]] void termFailNotice(int code, std::string_view before, std::string_view value,
+                                 std::string_view after = "");
 
 inline void termWriteAt(int column, int row, std::string_view text) {
   termGotoXY(column, row);

@@ -546,13 +546,21 @@ TEST(Terminal, ConsoleOnATerminalIsRawAndRestoredByTheFatalPath) {
       termReadKey();
       fatalExit(ExitFailure, {"bye"});
     });
-    std::string text = readUntil(pty.master, "end");
-    EXPECT_EQ(text, c.warning + "raw plain unprocessed|end");
+    // The notice waits for a key, so that the screens after it do not hide it.
+    std::string text;
+    if (!c.warning.empty()) {
+      text = readUntil(pty.master, "press any key ");
+      writeAll(pty.master, "k");
+    }
+    text += readUntil(pty.master, "end");
+    EXPECT_EQ(text, c.warning + (c.warning.empty() ? "" : "press any key \r\n") +
+                        "raw plain unprocessed|end");
     writeAll(pty.master, "x");
     EXPECT_NE(readUntil(pty.master, "bye").find("bye"), std::string::npos);
     Outcome outcome = finish(child);
     EXPECT_EQ(outcome.exitCode, ExitFailure);
-    EXPECT_EQ(outcome.errors, "bye\n");  // the sysop's copy: standard error is elsewhere
+    // The sysop's copy: standard error is elsewhere.
+    EXPECT_EQ(outcome.errors, std::string(DeliverableName) + ": bye\n");
     expectSameModes(pty.modes(), before);
   }
 }

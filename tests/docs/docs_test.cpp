@@ -211,7 +211,7 @@ TEST(Docs, NameEveryVariableOptionAndExitCodeOfTheCode) {
     options.insert((*it)[1].str());
     options.insert((*it)[2].str());
   }
-  ASSERT_EQ(options.size(), 16u) << "the option table of command_line.cpp was not found";
+  ASSERT_EQ(options.size(), 18u) << "the option table of command_line.cpp was not found";
   expectInBoth(docs, options, "Running it as a door", "OPTIONS");
 
   const std::string exitCodes = readWhole(SourceDir / "src" / "platform" / "exit_codes.h");

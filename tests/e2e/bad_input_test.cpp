@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "other_account.h"
 #include "scripted.h"
 #include "site.h"
 
@@ -197,14 +198,22 @@ Outcome drive(const Row& row, const Launch& how) {
 }
 
 void runRows(const std::vector<Row>& rows) {
+  // A file made unreadable stops only a program that runs under another
+  // account than root; without a usable one those rows are left out.
+  const std::string accountProblem = otherAccountProblem();
+  int leftOut = 0;
   for (const Row& row : rows) {
     const std::string name = row.input + ", " + row.form;
+    if (row.asNobody && !accountProblem.empty()) {
+      ++leftOut;
+      continue;
+    }
     Site site = rowSite();
     Launch how = rowLaunch(site);
     row.prepare(site, how);
     if (row.asNobody) {
       giveSiteToRunner(site);
-      how.account = "nobody";
+      how.account = OtherAccount;
     }
     std::map<std::string, std::string> before;
     for (const char* file : KeptFiles) before[file] = stateOf(site, file);
@@ -218,6 +227,14 @@ void runRows(const std::vector<Row>& rows) {
     EXPECT_NE(shown.find(row.piece ? row.message : row.message + lineEnd), std::string::npos)
         << name << ": no \"" << row.message << "\" in\n"
         << tail(shown);
+    // Standard error is a file of its own here, as a sysop's log is: every
+    // failure the caller is shown is there too, once, the program named.
+    if (row.code != 0 && !row.onStderr) {
+      const std::string logged = "vantrel: " + row.message + (row.piece ? "" : "\n");
+      EXPECT_EQ(occurrences(outcome.stderrText, logged), 1)
+          << name << ": \"" << logged << "\" not once in\n"
+          << tail(outcome.stderrText);
+    }
     for (const char* file : KeptFiles)
       EXPECT_EQ(stateOf(site, file), before[file]) << name << ": " << file;
     if (row.joinAfter) {
@@ -226,6 +243,8 @@ void runRows(const std::vector<Row>& rows) {
       EXPECT_EQ(stateOf(site, "user/alice/join"), joinBefore) << name;
     }
   }
+  if (leftOut > 0)
+    GTEST_SKIP() << leftOut << " rows with an unreadable file were left out: " << accountProblem;
 }
 
 /// Edits the launch: the word after `option` becomes `value` (added when absent).
@@ -253,15 +272,14 @@ const std::string JoinMessage = "join file c:\\user\\alice\\join not found.";
 const std::string SequencePath = "c:\\waffle\\system\\seqf";
 const std::string Read = "comp.misc 1\r\n";
 
-const std::string EditFailed = "edit failed - error number 2 - press any key ";
+const std::string EditorFailed = "the editor could not be started - nothing sent - press any key ";
 
 /// Reply steps for an editor that cannot be started.
 std::vector<Step> replyWithFailingEditor() {
   return {{"more on later screen(s)", "a "},
           {"End of article.", "r"},
           {"Reply-To: ", "\r"},
-          {EditFailed, "!"},
-          {SendQuestion, "q"}};
+          {EditorFailed, "!"}};
 }
 
 /// Article 1 made long enough for the pager to wait at a full page, whose
@@ -327,12 +345,12 @@ TEST(BadInput, CommandLine) {
                   0, "forum set: averyverylongforumset"});
   rows.push_back(Row{"-e", "missing",
                      [](Site&, Launch& how) { setOption(how, "-e", "c:\\no\\such\\editor"); }, 0,
-                     EditFailed}
+                     EditorFailed}
                      .steps(replyWithFailingEditor())
                      .partOfLine()
                      .join(Read));
   rows.push_back(Row{"-e", "a directory",
-                     [](Site&, Launch& how) { setOption(how, "-e", "c:\\waffle"); }, 0, EditFailed}
+                     [](Site&, Launch& how) { setOption(how, "-e", "c:\\waffle"); }, 0, EditorFailed}
                      .steps(replyWithFailingEditor())
                      .partOfLine()
                      .join(Read));
@@ -377,7 +395,7 @@ TEST(BadInput, Environment) {
                        how.args = {"-u", "alice"};
                        setEnv(how, "EDITOR=/no/such/editor");
                      },
-                     0, EditFailed}
+                     0, EditorFailed}
                      .steps(replyWithFailingEditor())
                      .partOfLine()
                      .join(Read));
@@ -697,9 +715,10 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
                         int code, const std::string& message) {
     rows.push_back(Row{"sequence file", form, std::move(prepare), code, message}.reply(""));
   };
-  failedSend(
-      "missing", [](Site& site, Launch&) { site.remove("waffle/system/seqf"); }, ENOENT,
-      ioReport(ENOENT, "opening", SequencePath));
+  // A new site has none yet: it is made at the first reply.
+  replyRow(
+      "sequence file", "missing", [](Site& site, Launch&) { site.remove("waffle/system/seqf"); }, "",
+      sent);
   replyRow(
       "sequence file", "empty", [](Site& site, Launch&) { site.write("waffle/system/seqf", ""); },
       "", sent);

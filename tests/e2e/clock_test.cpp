@@ -114,7 +114,8 @@ TEST(Clock, StatusRowAndReplyCarryTheLocalTimeOfTheClock) {
     send(p, "r");
     ASSERT_TRUE(waitForScreen(p, "Reply-To:")) << screenText(p);
     ASSERT_TRUE(sendAndWaitFor(p, "\r", SendQuestion)) << screenText(p);
-    ASSERT_TRUE(sendAndWaitFor(p, "s", "send")) << screenText(p);
+    ASSERT_TRUE(sendAndWaitFor(p, "s", SentNotice)) << screenText(p);
+    send(p, " ");
     ASSERT_TRUE(waitForScreen(p, "Subject: widgets")) << screenText(p);
     send(p, "n");
     EXPECT_EQ(waitExit(p), 0) << screenText(p);

@@ -412,10 +412,11 @@ TEST(Content, WhatIsStoredOrSentKeepsTheArticleAsItIs) {
   Session session = startSession(how, {{"more on later screen(s)", "a "},
                                        {"End of article", "w"},
                                        {"file name: ", "saved\r"},
+                                       {WrittenNotice, " "},
                                        {"End of article", "r"},
                                        {"Reply-To: ", "\r"},
                                        {SendQuestion, "s"},
-                                       {"send\r\n", ""},
+                                       {SentNotice, " "},
                                        {"End of article", "k"},
                                        {"this group: <s>ubject", "s"},
                                        {"Updating kill file...", "Q"}});

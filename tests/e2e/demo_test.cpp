@@ -49,7 +49,9 @@ TEST(Demo, ScriptedSessionLeavesAJobAndAnOutboxCopy) {
   send(*program, "\r");
   ASSERT_TRUE(waitForScreen(*program, "<s>end <e>dit <q>uit")) << screenText(*program);
   send(*program, "s");
-  ASSERT_TRUE(waitForOutput(*program, "send")) << screenText(*program);
+  ASSERT_TRUE(waitForScreen(*program, "reply sent - press any key")) << screenText(*program);
+  send(*program, " ");
+  ASSERT_TRUE(waitForScreen(*program, "Welcome to the vantrel demo site")) << screenText(*program);
   send(*program, "n");
   ASSERT_TRUE(waitForScreen(*program, "comp.misc Articles:")) << screenText(*program);
   send(*program, "Q");

@@ -2,6 +2,8 @@
 // answers questions about the rendered screen.
 #include "driver.h"
 
+#include "other_account.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -172,6 +174,10 @@ std::unique_ptr<Program> launch(const Launch& how) {
   if (tmp >= 0) close(tmp);
   program->stderrPath = stderrTemplate;
   const Account account = accountFor(how);
+  // Another account may not be able to enter the build folder: it starts a
+  // copy of the program that lies where it can.
+  Launch started = how;
+  if (account.uid != static_cast<uid_t>(-1)) started.binary = programForOtherAccount(how.binary);
 
   if (how.channel == Channel::SerialPipe) {
     int toChild[2], fromChild[2];
@@ -184,7 +190,7 @@ std::unique_ptr<Program> launch(const Launch& how) {
       close(toChild[1]);
       close(fromChild[0]);
       close(fromChild[1]);
-      execChild(how, program->stderrPath, account);
+      execChild(started, program->stderrPath, account);
     }
     close(toChild[0]);
     close(fromChild[1]);
@@ -215,7 +221,7 @@ std::unique_ptr<Program> launch(const Launch& how) {
   setWindowSize(master, how.rows, how.cols);
   tcgetattr(slave, &program->initialSettings);
   std::string slaveName = ptsname(master) ? ptsname(master) : "";
-  Launch adjusted = how;
+  Launch adjusted = started;
   if (how.channel == Channel::SerialDevice)
     adjusted.env.push_back(how.deviceVariable + "=" + slaveName);
   pid_t pid = fork();

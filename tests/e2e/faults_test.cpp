@@ -65,6 +65,7 @@ const std::vector<FaultStep> ReplyAndSend = {{SelectionShown, "a "},
                                              {ArticleEnd, "r"},
                                              {"Reply-To: ", "\r"},
                                              {SendQuestion, "s", true},
+                                             {SentNotice, " "},
                                              {ArticleEnd, "n"}};
 const std::vector<Written> JobWrites = {SequenceFile, ExecuteFile, DataFile,
                                         CommandFile,  OutboxCopy,  JoinFile};
@@ -100,6 +101,7 @@ const std::vector<WriteCase> WriteCases = {
      {{SelectionShown, "a "},
       {ArticleEnd, "w"},
       {"file name: ", "saved\r", true},
+      {WrittenNotice, " "},
       {ArticleEnd, "n"}},
      {SavedFile, JoinFile},
      false,
@@ -110,6 +112,7 @@ const std::vector<WriteCase> WriteCases = {
      {{SelectionShown, "a "},
       {ArticleEnd, "w"},
       {"file name: ", "saved\r", true},
+      {WrittenNotice, " "},
       {ArticleEnd, "n"}},
      {SavedFile, JoinFile},
      false,

@@ -95,12 +95,13 @@ std::vector<Step> callerTurn() {
       {"End of article", "r"},
       {"Reply-To: ", "\r"},
       {SendQuestion, "s"},
-      {"send\r\n", ""},
+      {SentNotice, " "},
       {"End of article", "k"},
       {"this group: <s>ubject", "s"},
       {"Updating kill file...", ""},
       {"End of article", "w"},
       {"file name: ", "saved\r"},
+      {WrittenNotice, " "},
       {"End of article", "n"},
       {"Updating join file...", ""},
   };
@@ -408,7 +409,7 @@ TEST(BigInput, TenMegabyteArticleIsPagedAndRepliedTo) {
                                   {"line 000017 ", "r"},
                                   {"Reply-To: ", "\r"},
                                   {SendQuestion, "s"},
-                                  {"send\r\n", ""},
+                                  {SentNotice, " "},
                                   {"line 000017 ", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
@@ -438,7 +439,7 @@ TEST(BigInput, MegabyteHeaderLineIsCut) {
                                   {std::string(78, 'b') + "<\r\n", "r"},
                                   {"Reply-To: ", "\r"},
                                   {SendQuestion, "s"},
-                                  {"send\r\n", ""},
+                                  {SentNotice, " "},
                                   {std::string(78, 'b') + "<\r\n", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
@@ -468,7 +469,7 @@ TEST(BigInput, ArticlesOfNulBytes) {
                                   {"End of article 2.", "r"},
                                   {"Reply-To: ", "\r"},
                                   {SendQuestion, "s"},
-                                  {"send\r\n", ""},
+                                  {SentNotice, " "},
                                   {"End of article 2.", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
@@ -533,15 +534,16 @@ TEST(BigInput, TenKilobytePasteAtEveryLinePrompt) {
     std::vector<Step> steps = {{"more on later screen(s)", "G" + std::string(10240, 'x') + "\r"},
                                {"New Group: " + std::string(kept, 'x'), "a "},
                                {"End of article 1.", "w" + std::string(10240, 'a') + "\r"},
-                               {"file name: " + std::string(kept, 'a'), ""},
-                               {"End of article 1.", "r"},
+                               {"file name: " + std::string(kept, 'a'), ""}};
+    if (!door) steps.push_back({WrittenNotice, " "});
+    steps.insert(steps.end(), {{"End of article 1.", "r"},
                                {"Reply-To: ", std::string(10240, 'b') + "\r"},
                                {std::string(kept, 'b') + "\r\n", ""},
-                               {SendQuestion, "s"}};
+                               {SendQuestion, "s"}});
     if (door)
       steps.push_back({RefusedNotice, "!"});
     else
-      steps.push_back({"send\r\n", ""});
+      steps.push_back({SentNotice, " "});
     steps.push_back({"End of article 1.", "n"});
     Session session = startSession(how, steps);
     EXPECT_EQ(runSession(session, stepTimeoutMs()), "") << door;

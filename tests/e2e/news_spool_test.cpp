@@ -209,13 +209,15 @@ TEST(NewsSpool, WireFormatArticleInThePagerThroughWAndInAReply) {
 
   send(p, "w");
   ASSERT_TRUE(waitForScreen(p, "file name:")) << screenText(p);
-  send(p, "c:/saved.txt\r");
+  ASSERT_TRUE(sendAndWaitFor(p, "c:/saved.txt\r", WrittenNotice)) << screenText(p);
+  send(p, " ");
   ASSERT_TRUE(pagerShows(p, WireArticleLines));
 
   send(p, "r");
   ASSERT_TRUE(waitForScreen(p, "Reply-To:")) << screenText(p);
   ASSERT_TRUE(sendAndWaitFor(p, "\r", SendQuestion)) << screenText(p);
-  send(p, "s");
+  ASSERT_TRUE(sendAndWaitFor(p, "s", SentNotice)) << screenText(p);
+  send(p, " ");
   ASSERT_TRUE(pagerShows(p, WireArticleLines));
   send(p, "n");
   EXPECT_EQ(waitExit(p), 0) << screenText(p);

@@ -191,7 +191,13 @@ TEST(Pager, TrustedWriteAppendsWithCrLfAndTurnsSlashes) {
     send(p, "w");
     ASSERT_TRUE(waitForScreen(p, "file name:")) << name << screenText(p);
     EXPECT_EQ(screenRow(p, 23), "file name:") << name;
-    ASSERT_TRUE(sendAndWaitFor(p, name + "\r", lines[8] + "\r\n")) << name;
+    if (!name.empty()) {
+      ASSERT_TRUE(sendAndWaitFor(p, name + "\r", WrittenNotice)) << name;
+      EXPECT_EQ(screenRow(p, 23), "article written - press any key") << name;
+      ASSERT_TRUE(sendAndWaitFor(p, " ", lines[8] + "\r\n")) << name;
+    } else {
+      ASSERT_TRUE(sendAndWaitFor(p, "\r", lines[8] + "\r\n"));
+    }
     ASSERT_TRUE(pageShows(p, lines, 0, 8)) << name;
   }
   send(p, "n");
@@ -212,7 +218,8 @@ TEST(Pager, WriteToTheArticleItselfCopiesItOnce) {
   ASSERT_TRUE(waitForScreen(p, "body line 22"));
   send(p, "w");
   ASSERT_TRUE(waitForScreen(p, "file name:")) << screenText(p);
-  ASSERT_TRUE(sendAndWaitFor(p, "c:/news/comp/misc/1\r", "Subject: copy of myself"));
+  ASSERT_TRUE(sendAndWaitFor(p, "c:/news/comp/misc/1\r", WrittenNotice));
+  ASSERT_TRUE(sendAndWaitFor(p, " ", "Subject: copy of myself"));
   send(p, "n");
   EXPECT_EQ(waitExit(p), 0);
   EXPECT_EQ(site.read(GroupDir + "/1"), joinLines(lines, "\n") + joinLines(lines, "\r\n"));
@@ -264,7 +271,7 @@ TEST(Pager, EditorThatCannotStartIsReported) {
 TEST(Pager, HelpPageInBothProfiles) {
   const std::vector<std::pair<int, std::string>> rows = {
       {1, "vantrel v0.9 - newsreader-under-development"},
-      {2, "vantrel - see README.md in the vantrel source tree for help and contact"},
+      {2, "vantrel - for help, ask the sysop of Scratch Test Site"},
       {3, ""},
       {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
       {5, "u - back 1 page"},

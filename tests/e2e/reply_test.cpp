@@ -68,6 +68,13 @@ void startReply(Program& p, const std::string& answer) {
   ASSERT_TRUE(sendAndWaitFor(p, answer + "\r", SendQuestion)) << screenText(p);
 }
 
+// Answers the notice that the reply was sent.
+void confirmSent(Program& p, int timeoutMs = 10000) {
+  ASSERT_TRUE(waitForOutput(p, SentNotice, timeoutMs)) << screenText(p);
+  EXPECT_EQ(screenRow(p, p.rows - 2), "reply sent - press any key");
+  send(p, " ");
+}
+
 // Leaves the article shown again and waits for the program to end.
 void finish(Program& p) {
   ASSERT_TRUE(waitUntil(p, [&] { return screenRow(p, 1) == ArticleLines[0]; })) << screenText(p);
@@ -83,6 +90,7 @@ TEST(Reply, EmptyAnswerMailsTheAuthorThroughTheSmartHost) {
     auto p = openArticle(site, door);
     startReply(*p, "");
     ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+    confirmSent(*p);
     finish(*p);
 
     EXPECT_EQ(site.read("edit.log"), site.path("tmp/alice.mai") + "\n");
@@ -120,6 +128,7 @@ TEST(Reply, FromLineChangedByAnUntrustedCallerIsSentRestored) {
     std::size_t from = p->output.size();
     send(*p, "s");
     ASSERT_TRUE(waitForOutput(*p, "send", 10000, from));
+    confirmSent(*p);
     finish(*p);
     const std::string shown = p->output.substr(from);
     std::string data = site.read("spool/hub/0041.DAT");
@@ -146,6 +155,7 @@ TEST(Reply, UntrustedCallerWhoDeletesTheTraceLinesKeepsTheHeader) {
   auto p = openArticle(site, true);
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  confirmSent(*p);
   finish(*p);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_NE(data.find("\nReceived: by scratch.example.org (vantrel)\n       via UUCP; "),
@@ -191,6 +201,7 @@ TEST(Reply, ForwardFileRedirectsALocalUser) {
   auto p = openArticle(site, true);
   startReply(*p, "bob");
   send(*p, "s");
+  confirmSent(*p);
   finish(*p);
   EXPECT_NE(site.read("tmp/alice.mai")
                 .find("\r\n       for bob@elsewhere.example\r\nTo: bob@elsewhere.example\r\n"),
@@ -229,6 +240,7 @@ TEST(Reply, ArticleWithACtrlZInItsSubjectIsShownAndRepliedToWhole) {
   ASSERT_TRUE(waitForScreen(*p, "So are wheels.")) << screenText(*p);
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  confirmSent(*p);
   finish(*p);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_NE(data.find("\nSubject: Re: wid gets\n"), std::string::npos) << data;
@@ -244,6 +256,7 @@ TEST(Reply, LinksAtTheReplyFileAndTheBackupsLeaveTheirTargetsAlone) {
   auto p = openArticle(site, true);
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  confirmSent(*p);
   finish(*p);
   EXPECT_EQ(site.read("precious"), "not to be overwritten\n");
   EXPECT_NE(site.read("tmp/alice.mai").find("\r\n> So are wheels.\r\n"), std::string::npos);
@@ -282,6 +295,7 @@ TEST(Reply, TenMegabyteReplyIsSentWithBoundedMemory) {
   std::size_t from = p->output.size();
   send(*p, "s");
   ASSERT_TRUE(waitForOutput(*p, "send", 120000, from));
+  confirmSent(*p, 120000);
   ASSERT_TRUE(waitUntil(
       *p, [&] { return screenRow(*p, 1) == ArticleLines[0]; }, 120000));
   finish(*p);
@@ -311,6 +325,7 @@ TEST(Reply, UuxHandsTheReplyToTaylorUucp) {
     auto p = openArticle(site, true);
     startReply(*p, "");
     ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+    confirmSent(*p);
     finish(*p);
     EXPECT_EQ(stderrText(*p).find("not sent"), std::string::npos) << stderrText(*p);
     EXPECT_FALSE(site.exists("spool/hub/0041.cmd"));
@@ -345,6 +360,7 @@ TEST(Reply, SendmailHandsTheReplyToPostfix) {
   auto p = openArticle(site, true, {queue.environmentEntry()});
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+  confirmSent(*p);
   finish(*p);
   EXPECT_EQ(stderrText(*p).find("not sent"), std::string::npos) << stderrText(*p);
   EXPECT_FALSE(site.exists("spool/hub/0041.cmd"));

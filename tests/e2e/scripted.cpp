@@ -2,6 +2,8 @@
 // tests.
 #include "scripted.h"
 
+#include "other_account.h"
+
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -181,7 +183,7 @@ bool runningAsRoot() { return geteuid() == 0; }
 
 void giveSiteToRunner(const Site& site) {
   if (!runningAsRoot()) return;
-  const passwd* account = getpwnam("nobody");
+  const passwd* account = getpwnam(OtherAccount);
   if (account == nullptr) return;
   namespace fs = std::filesystem;
   auto own = [&](const fs::path& path) {

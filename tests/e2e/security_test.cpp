@@ -146,6 +146,7 @@ TEST(Security, UntrustedWriteStaysInTheHomeDirectory) {
   for (const Case& c : cases) {
     steps.push_back({"End of article.", "w"});
     steps.push_back({"file name: ", c.typed + "\r"});
+    if (c.writes != nullptr) steps.push_back({WrittenNotice, " "});
   }
   steps.push_back({"End of article.", "n"});
   Session session = startSession(door(site), steps);
@@ -391,7 +392,7 @@ TEST(Security, SenderOfAReplyCannotBeChanged) {
   for (const Case& c : cases) {
     Site site = replySite(c.edit);
     std::vector<Step> steps = replySteps("", "s");
-    steps.push_back({"send\r\n", ""});
+    steps.push_back({SentNotice, " "});
     steps.push_back({"End of article.", "n"});
     Session session = startSession(door(site), steps);
     ASSERT_EQ(runSession(session, stepTimeoutMs()), "") << c.name;

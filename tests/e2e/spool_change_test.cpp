@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "other_account.h"
 #include "scripted.h"
 
 using namespace e2e;
@@ -138,7 +139,9 @@ std::string quotedBody(const std::string& text) {
   return quoted;
 }
 
-bool canMakeUnreadable() { return !runningAsRoot() || getpwnam("nobody") != nullptr; }
+/// Why no article can be made unreadable to the program here; empty when it
+/// can (as root the program must run under another account for that).
+std::string unreadableProblem() { return otherAccountProblem(); }
 
 }  // namespace
 
@@ -150,8 +153,13 @@ TEST(SpoolChange, ArticleChangedAfterTheScanOrWhileShownIsPassedOverOrReadAsItIs
     const Press* press;  ///< null: the change comes at the selection screen
   };
   std::vector<Case> cases;
+  const std::string problem = unreadableProblem();
+  int leftOut = 0;
   for (const Change& change : Changes) {
-    if (std::string(change.name) == "made unreadable" && !canMakeUnreadable()) continue;
+    if (std::string(change.name) == "made unreadable" && !problem.empty()) {
+      leftOut += 1 + static_cast<int>(std::size(Presses));
+      continue;
+    }
     cases.push_back({&change, nullptr});
     for (const Press& press : Presses) cases.push_back({&change, &press});
   }
@@ -162,12 +170,17 @@ TEST(SpoolChange, ArticleChangedAfterTheScanOrWhileShownIsPassedOverOrReadAsItIs
         FaultRun run;
         run.site = std::make_unique<Site>(twoArticleSite());
         run.how = faultLaunch(*run.site, true);
-        run.how.account = "nobody";
+        if (problem.empty()) run.how.account = OtherAccount;
         if (c.press == nullptr) {
           run.steps = {{SelectionShown, "ab nn", true}};
         } else {
           run.steps = {{SelectionShown, "ab "}};
           run.steps.insert(run.steps.end(), c.press->steps.begin(), c.press->steps.end());
+          // An article still there is written, and that is confirmed first.
+          if (std::string(c.press->name) == "w" && c.change->opens) {
+            run.steps.back().keys = "saved\r";
+            run.steps.push_back({WrittenNotice, " nn"});
+          }
         }
         const Site* site = run.site.get();
         run.fault.change = [site, &c] { c.change->apply(*site); };
@@ -206,12 +219,15 @@ TEST(SpoolChange, ArticleChangedAfterTheScanOrWhileShownIsPassedOverOrReadAsItIs
         }
         EXPECT_EQ(stderrText(p).find("error"), std::string::npos) << stderrText(p) << where;
       });
+  if (leftOut > 0)
+    GTEST_SKIP() << leftOut << " cases of an article made unreadable were left out: " << problem;
 }
 
 // An article that cannot be read when the group is scanned is left out: no
 // progress mark, no line on the selection screen.
 TEST(SpoolChange, UnreadableArticleIsPassedOverByTheScan) {
-  if (!canMakeUnreadable()) GTEST_SKIP() << "no account without the right to read every file";
+  const std::string problem = unreadableProblem();
+  if (!problem.empty()) GTEST_SKIP() << "no article can be made unreadable: " << problem;
   runAll(
       1, 1, runGuardMs(),
       [&](int) {
@@ -219,7 +235,7 @@ TEST(SpoolChange, UnreadableArticleIsPassedOverByTheScan) {
         run.site = std::make_unique<Site>(twoArticleSite());
         chmod(run.site->path(FirstPath).c_str(), 0);
         run.how = faultLaunch(*run.site, true);
-        run.how.account = "nobody";
+        run.how.account = OtherAccount;
         run.steps = {{SelectionShown, "a nn"}};
         return run;
       },

@@ -24,6 +24,7 @@ const std::vector<std::string> UsageLines = {
     "  -o --options !_w:\\user\\%A (editor non-filename options)",
     "  -s --forumset usenet (uses this forum set)",
     "  -t --trusted (allows dialin users to edit articles)",
+    "  -h --help (shows this text)",
 };
 
 std::unique_ptr<Program> runDoor(const std::vector<std::string>& args,
@@ -41,6 +42,21 @@ TEST(Startup, DoorWithoutUserWritesTheUsageTextWithCrLf) {
   EXPECT_EQ(program->output, expected);
 }
 
+TEST(Startup, HelpWritesTheUsageTextAndEndsWithZero) {
+  // Asked for, the usage text is no failure: nothing for the sysop's log.
+  for (const std::string& binary : {doorBinary(), localBinary()}) {
+    for (const char* word : {"--help", "-h"}) {
+      auto program = launch(pipeLaunch(binary, {word}, {}));
+      ASSERT_EQ(waitExit(*program), 0) << binary << " " << word;
+      std::string expected;
+      for (const auto& line : UsageLines) expected += line + "\r\n";
+      if (binary == localBinary()) expected.replace(7, 7, "vantrel-local");
+      EXPECT_EQ(program->output, expected) << binary << " " << word;
+      EXPECT_EQ(stderrText(*program), "") << binary << " " << word;
+    }
+  }
+}
+
 TEST(Startup, StrayWordWarnsAndBecomesTheUser) {
   Site site = makeSite();
   auto program = runDoor({"alice"}, site.env());
@@ -52,6 +68,9 @@ TEST(Startup, StrayWordWarnsAndBecomesTheUser) {
   EXPECT_EQ(lines[0], "warning: obsolete usage of username");
   EXPECT_EQ(lines[1], "use -u or --user instead");
   EXPECT_NE(program->output.find("user: alice\r\n"), std::string::npos);
+  // The sysop's log (standard error is a file here) has the warning once.
+  EXPECT_EQ(stderrText(*program),
+            "vantrel: warning: obsolete usage of username\nvantrel: use -u or --user instead\n");
 }
 
 TEST(Startup, OptionArgumentIsNeverAnOption) {

@@ -1,0 +1,202 @@
+// The README's "A new site, step by step", followed as a sysop follows it:
+// its block of commands is run as it stands (with SITE and NEWS pointing into
+// an empty scratch folder), a news article is put into the spool, and then
+// each command line of the README's next block starts the built program as a
+// caller would, reads the article and sends a reply that lands in the spool.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+using namespace e2e;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string StepsMarker = "<!-- tests/e2e/new_site_test.cpp runs the next block";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  chmod(path.c_str(), mode);
+}
+
+/// The README's fenced code blocks after the marker: the steps, then the
+/// commands that start the programs. Empty when the README has no marker.
+std::vector<std::string> blocksAfterMarker(const std::string& readme, std::size_t count) {
+  std::vector<std::string> blocks;
+  std::size_t at = readme.find(StepsMarker);
+  while (at != std::string::npos && blocks.size() < count) {
+    const std::size_t open = readme.find("```", at);
+    if (open == std::string::npos) break;
+    const std::size_t body = readme.find('\n', open) + 1;
+    const std::size_t close = readme.find("\n```", body);
+    if (close == std::string::npos) break;
+    blocks.push_back(readme.substr(body, close + 1 - body));
+    at = close + 4;
+  }
+  return blocks;
+}
+
+/// The value of the block's line "NAME=value"; empty when it has none.
+std::string assignedIn(const std::string& block, const std::string& name) {
+  std::stringstream in(block);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+  return "";
+}
+
+/// The block with its SITE= and NEWS= lines pointing at the scratch folders.
+std::string withFolders(const std::string& block, const std::string& site, const std::string& news) {
+  std::stringstream in(block);
+  std::string line, text;
+  while (std::getline(in, line)) {
+    if (line.rfind("SITE=", 0) == 0) line = "SITE='" + site + "'";
+    if (line.rfind("NEWS=", 0) == 0) line = "NEWS='" + news + "'";
+    text += line + "\n";
+  }
+  return text;
+}
+
+/// Runs a shell script in the source folder (scripts/add-user lies there);
+/// its exit status and what it wrote.
+int runShell(const std::string& script, const std::string& scratch, std::string& output) {
+  const std::string file = scratch + "/steps.sh";
+  const std::string log = scratch + "/steps.log";
+  writeFile(file, "set -e\n" + script, 0755);
+  const std::string command = "cd '" + std::string(VANTREL_SOURCE_DIR) + "' && env -i PATH=\"$PATH\" bash '" +
+                              file + "' >'" + log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  output = readFile(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// One README command line such as `WAFFLE=/srv/waffle/system/static
+/// vantrel-local -u alice    # at the console`: the environment words before
+/// the program, the program, its words.
+struct CommandLine {
+  std::vector<std::string> env;
+  std::string program;
+  std::vector<std::string> args;
+};
+
+std::vector<CommandLine> commandLines(const std::string& block, const std::string& readmeSite,
+                                      const std::string& site) {
+  std::vector<CommandLine> lines;
+  std::stringstream in(block);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    std::stringstream words(line);
+    std::string word;
+    CommandLine command;
+    while (words >> word) {
+      const std::size_t at = word.find(readmeSite);
+      if (at != std::string::npos) word.replace(at, readmeSite.size(), site);
+      if (command.program.empty() && word.find('=') != std::string::npos)
+        command.env.push_back(word);
+      else if (command.program.empty())
+        command.program = word;
+      else
+        command.args.push_back(word);
+    }
+    if (!command.program.empty()) lines.push_back(command);
+  }
+  return lines;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
+  const std::string readme = readFile(std::string(VANTREL_SOURCE_DIR) + "/README.md");
+  const std::vector<std::string> blocks = blocksAfterMarker(readme, 2);
+  ASSERT_EQ(blocks.size(), 2u) << "the README has no block after \"" << StepsMarker << "\"";
+  const std::string readmeSite = assignedIn(blocks[0], "SITE");
+  ASSERT_FALSE(readmeSite.empty()) << blocks[0];
+
+  char folder[] = "/tmp/vantrel-new-site-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string scratch = folder;
+  const std::string site = scratch + "/site";
+  const std::string news = scratch + "/news";
+  std::string output;
+  ASSERT_EQ(runShell(withFolders(blocks[0], site, news), scratch, output), 0) << output;
+
+  // The news software's part: one article in the first joined group.
+  writeFile(news + "/comp/misc/1",
+            "From: Bob Jones <bob@far.example.com>\nNewsgroups: comp.misc\nSubject: first light\n"
+            "Date: Mon, 5 Jun 1995 12:34:56 GMT\nMessage-ID: <1@far.example.com>\n\n"
+            "Is anybody out there?\n");
+  writeFile(scratch + "/edit.sh",
+            "#!/bin/sh\nfor last; do :; done\nprintf 'Hello from the new site.\\r\\n' >> \"$last\"\n", 0755);
+
+  const std::vector<CommandLine> commands = commandLines(blocks[1], readmeSite, site);
+  ASSERT_FALSE(commands.empty()) << blocks[1];
+  int job = 0;
+  for (const CommandLine& command : commands) {
+    const std::string what = command.program + " " + (command.args.empty() ? "" : command.args[0]);
+    Launch how;
+    ASSERT_TRUE(command.program == "vantrel" || command.program == "vantrel-local") << command.program;
+    const bool door = command.program == "vantrel";
+    how.binary = door ? doorBinary() : localBinary();
+    how.args = command.args;
+    how.env = command.env;
+    how.env.push_back("EDITOR=" + scratch + "/edit.sh");
+    how.env.push_back("TERM=xterm");
+    // The door is handed the caller's connection as a socket would be.
+    how.channel = door ? Channel::SerialPipe : Channel::Console;
+    how.rows = door ? 24 : 25;
+    auto program = launch(how);
+    // What the caller sees, and the key they then press: the selection
+    // screen, the article, the reply's questions, the article again.
+    const std::pair<const char*, const char*> steps[] = {
+        {"comp.misc Articles: 1", "a "}, {"Is anybody out there?", "r"},
+        {"Reply-To:", "\r"},             {"<s>end <e>dit <q>uit", "s"},
+        {"reply sent", " "},             {"From: Bob Jones", "n"}};
+    for (const auto& [shown, keys] : steps) {
+      ASSERT_TRUE(waitForScreen(*program, shown)) << what << "\n" << screenText(*program);
+      send(*program, keys);
+    }
+    EXPECT_EQ(waitExit(*program), 0) << what << "\n" << screenText(*program) << stderrText(*program);
+
+    // The reply waits in the spool as job 0001 (then 0002), its text as written.
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "%04d", ++job);
+    const std::string jobs = site + "/spool/hub/";
+    EXPECT_TRUE(fs::exists(jobs + stem + ".cmd")) << what << ": " << ::testing::PrintToString(namesIn(jobs));
+    const std::string mail = readFile(jobs + stem + ".DAT");
+    EXPECT_NE(mail.find("Hello from the new site."), std::string::npos) << what << "\n" << mail;
+    EXPECT_NE(mail.find("From: alice@mysite.example.org (Alice Smith)"), std::string::npos) << mail;
+    EXPECT_NE(readFile(jobs + stem + ".XQT").find("C rmail bob@far.example.com"), std::string::npos);
+    EXPECT_EQ(readFile(site + "/user/alice/join").substr(0, 12), "comp.misc 1\r") << what;
+    // The next caller finds the group new again.
+    writeFile(site + "/user/alice/join", "comp.misc 0\n");
+  }
+  fs::remove_all(scratch);
+}
