@@ -2,6 +2,8 @@
 // folders, and the strict message parse.
 #include "mail_peers.h"
 
+#include "support/scratch_dir.h"
+
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,18 +29,8 @@ constexpr const char* Sendmail = "/usr/sbin/sendmail";
 constexpr const char* Postdrop = "/usr/sbin/postdrop";
 constexpr const char* Postcat = "/usr/sbin/postcat";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  ::chmod(path.c_str(), mode);
-}
+using test_support::readHostFile;
+using test_support::writeHostFile;
 
 std::string newScratchFolder(const std::string& label) {
   std::string pattern = "/tmp/vantrel-" + label + "-XXXXXX";
@@ -170,14 +162,14 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
   uucp.smartHost = smartHost;
   uucp.route = route;
   const std::string& root = uucp.root;
-  writeFile(root + "/bin/rmail",
-            "#!/bin/sh\n"
-            "echo \"$*\" >> " +
-                root +
-                "/out/runs\n"
-                "/bin/cat >> " +
-                root + "/out/input\n",
-            0755);
+  writeHostFile(root + "/bin/rmail",
+                "#!/bin/sh\n"
+                "echo \"$*\" >> " +
+                    root +
+                    "/out/runs\n"
+                    "/bin/cat >> " +
+                    root + "/out/input\n",
+                0755);
   fs::create_directories(root + "/out");
   if (route == UucpRoute::Local) {
     // One system: the smart host is this node, so uux queues the job for
@@ -185,9 +177,9 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
     makeUucpSide(root + "/site");
     uucp.config = root + "/site/config";
     uucp.hubConfig = uucp.config;
-    writeFile(uucp.config, uucpConfig(root + "/site", smartHost));
-    writeFile(root + "/site/sys", rmailEntry(smartHost, root + "/bin"));
-    writeFile(root + "/site/port", "");
+    writeHostFile(uucp.config, uucpConfig(root + "/site", smartHost));
+    writeHostFile(root + "/site/sys", rmailEntry(smartHost, root + "/bin"));
+    writeHostFile(root + "/site/port", "");
   } else {
     // Two systems: "scratch" calls the smart host through a pipe port whose
     // command is the smart host's uucico in slave mode.
@@ -195,21 +187,21 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
     makeUucpSide(root + "/hub");
     uucp.config = root + "/site/config";
     uucp.hubConfig = root + "/hub/config";
-    writeFile(uucp.config, uucpConfig(root + "/site", "scratch"));
-    writeFile(root + "/site/sys", "system " + smartHost +
-                                      "\n"
-                                      "time any\n"
-                                      "port hubpipe\n"
-                                      "chat \"\"\n"
-                                      "protocol g\n");
-    writeFile(root + "/site/port",
-              "port hubpipe\n"
-              "type pipe\n"
-              "command " +
-                  std::string(Uucico) + " -q -I " + uucp.hubConfig + "\n");
-    writeFile(uucp.hubConfig, uucpConfig(root + "/hub", smartHost));
-    writeFile(root + "/hub/sys", rmailEntry("scratch", root + "/bin"));
-    writeFile(root + "/hub/port", "");
+    writeHostFile(uucp.config, uucpConfig(root + "/site", "scratch"));
+    writeHostFile(root + "/site/sys", "system " + smartHost +
+                                          "\n"
+                                          "time any\n"
+                                          "port hubpipe\n"
+                                          "chat \"\"\n"
+                                          "protocol g\n");
+    writeHostFile(root + "/site/port",
+                  "port hubpipe\n"
+                  "type pipe\n"
+                  "command " +
+                      std::string(Uucico) + " -q -I " + uucp.hubConfig + "\n");
+    writeHostFile(uucp.hubConfig, uucpConfig(root + "/hub", smartHost));
+    writeHostFile(root + "/hub/sys", rmailEntry("scratch", root + "/bin"));
+    writeHostFile(root + "/hub/port", "");
   }
   handToUucpAccount(root);
 }
@@ -228,10 +220,10 @@ std::string TaylorUucp::deliver() const {
 }
 
 std::vector<std::string> TaylorUucp::rmailRuns() const {
-  return lines(readFile(root + "/out/runs"));
+  return lines(readHostFile(root + "/out/runs"));
 }
 
-std::string TaylorUucp::rmailInput() const { return readFile(root + "/out/input"); }
+std::string TaylorUucp::rmailInput() const { return readHostFile(root + "/out/input"); }
 
 std::vector<std::string> TaylorUucp::queuedJobs() const {
   std::vector<std::string> jobs;
@@ -247,7 +239,8 @@ std::vector<std::string> TaylorUucp::queuedJobs() const {
 }
 
 std::string TaylorUucp::logs() const {
-  return "site log:\n" + readFile(root + "/site/Log") + "hub log:\n" + readFile(root + "/hub/Log");
+  return "site log:\n" + readHostFile(root + "/site/Log") + "hub log:\n" +
+         readHostFile(root + "/hub/Log");
 }
 
 TaylorUucp::~TaylorUucp() { removeFolder(root); }
@@ -267,18 +260,18 @@ void makePostfixQueue(PostfixQueue& queue) {
   // A copy keeps no set-group-id bit, so it trusts MAIL_CONFIG like any program.
   fs::copy_file(Postdrop, queue.root + "/bin/postdrop");
   ::chmod((queue.root + "/bin/postdrop").c_str(), 0755);
-  writeFile(queue.configDir + "/main.cf",
-            "compatibility_level = 3.6\n"
-            "queue_directory = " +
-                queue.root +
-                "/queue\n"
-                "data_directory = " +
-                queue.root +
-                "/data\n"
-                "command_directory = " +
-                queue.root +
-                "/bin\n"
-                "myhostname = scratch.example.org\n");
+  writeHostFile(queue.configDir + "/main.cf",
+                "compatibility_level = 3.6\n"
+                "queue_directory = " +
+                    queue.root +
+                    "/queue\n"
+                    "data_directory = " +
+                    queue.root +
+                    "/data\n"
+                    "command_directory = " +
+                    queue.root +
+                    "/bin\n"
+                    "myhostname = scratch.example.org\n");
 }
 
 std::string PostfixQueue::environmentEntry() const { return "MAIL_CONFIG=" + configDir; }

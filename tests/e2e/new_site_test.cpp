@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "support/scratch_dir.h"
 
 using namespace e2e;
 
@@ -25,18 +26,8 @@ namespace fs = std::filesystem;
 
 const std::string StepsMarker = "<!-- tests/e2e/new_site_test.cpp runs the next block";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-  chmod(path.c_str(), mode);
-}
+using test_support::readHostFile;
+using test_support::writeHostFile;
 
 /// The README's fenced code blocks after the marker: the steps, then the
 /// commands that start the programs. Empty when the README has no marker.
@@ -65,7 +56,8 @@ std::string assignedIn(const std::string& block, const std::string& name) {
 }
 
 /// The block with its SITE= and NEWS= lines pointing at the scratch folders.
-std::string withFolders(const std::string& block, const std::string& site, const std::string& news) {
+std::string withFolders(const std::string& block, const std::string& site,
+                        const std::string& news) {
   std::stringstream in(block);
   std::string line, text;
   while (std::getline(in, line)) {
@@ -81,11 +73,11 @@ std::string withFolders(const std::string& block, const std::string& site, const
 int runShell(const std::string& script, const std::string& scratch, std::string& output) {
   const std::string file = scratch + "/steps.sh";
   const std::string log = scratch + "/steps.log";
-  writeFile(file, "set -e\n" + script, 0755);
-  const std::string command = "cd '" + std::string(VANTREL_SOURCE_DIR) + "' && env -i PATH=\"$PATH\" bash '" +
-                              file + "' >'" + log + "' 2>&1";
+  writeHostFile(file, "set -e\n" + script, 0755);
+  const std::string command = "cd '" + std::string(VANTREL_SOURCE_DIR) +
+                              "' && env -i PATH=\"$PATH\" bash '" + file + "' >'" + log + "' 2>&1";
   const int status = std::system(command.c_str());
-  output = readFile(log);
+  output = readHostFile(log);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -126,7 +118,8 @@ std::vector<CommandLine> commandLines(const std::string& block, const std::strin
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder, ignored))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -134,7 +127,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }  // namespace
 
 TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
-  const std::string readme = readFile(std::string(VANTREL_SOURCE_DIR) + "/README.md");
+  const std::string readme = readHostFile(std::string(VANTREL_SOURCE_DIR) + "/README.md");
   const std::vector<std::string> blocks = blocksAfterMarker(readme, 2);
   ASSERT_EQ(blocks.size(), 2u) << "the README has no block after \"" << StepsMarker << "\"";
   const std::string readmeSite = assignedIn(blocks[0], "SITE");
@@ -149,12 +142,15 @@ TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
   ASSERT_EQ(runShell(withFolders(blocks[0], site, news), scratch, output), 0) << output;
 
   // The news software's part: one article in the first joined group.
-  writeFile(news + "/comp/misc/1",
-            "From: Bob Jones <bob@far.example.com>\nNewsgroups: comp.misc\nSubject: first light\n"
-            "Date: Mon, 5 Jun 1995 12:34:56 GMT\nMessage-ID: <1@far.example.com>\n\n"
-            "Is anybody out there?\n");
-  writeFile(scratch + "/edit.sh",
-            "#!/bin/sh\nfor last; do :; done\nprintf 'Hello from the new site.\\r\\n' >> \"$last\"\n", 0755);
+  writeHostFile(
+      news + "/comp/misc/1",
+      "From: Bob Jones <bob@far.example.com>\nNewsgroups: comp.misc\nSubject: first light\n"
+      "Date: Mon, 5 Jun 1995 12:34:56 GMT\nMessage-ID: <1@far.example.com>\n\n"
+      "Is anybody out there?\n");
+  writeHostFile(
+      scratch + "/edit.sh",
+      "#!/bin/sh\nfor last; do :; done\nprintf 'Hello from the new site.\\r\\n' >> \"$last\"\n",
+      0755);
 
   const std::vector<CommandLine> commands = commandLines(blocks[1], readmeSite, site);
   ASSERT_FALSE(commands.empty()) << blocks[1];
@@ -162,7 +158,8 @@ TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
   for (const CommandLine& command : commands) {
     const std::string what = command.program + " " + (command.args.empty() ? "" : command.args[0]);
     Launch how;
-    ASSERT_TRUE(command.program == "vantrel" || command.program == "vantrel-local") << command.program;
+    ASSERT_TRUE(command.program == "vantrel" || command.program == "vantrel-local")
+        << command.program;
     const bool door = command.program == "vantrel";
     how.binary = door ? doorBinary() : localBinary();
     how.args = command.args;
@@ -175,28 +172,33 @@ TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
     auto program = launch(how);
     // What the caller sees, and the key they then press: the selection
     // screen, the article, the reply's questions, the article again.
-    const std::pair<const char*, const char*> steps[] = {
-        {"comp.misc Articles: 1", "a "}, {"Is anybody out there?", "r"},
-        {"Reply-To:", "\r"},             {"<s>end <e>dit <q>uit", "s"},
-        {"reply sent", " "},             {"From: Bob Jones", "n"}};
+    const std::pair<const char*, const char*> steps[] = {{"comp.misc Articles: 1", "a "},
+                                                         {"Is anybody out there?", "r"},
+                                                         {"Reply-To:", "\r"},
+                                                         {"<s>end <e>dit <q>uit", "s"},
+                                                         {"reply sent", " "},
+                                                         {"From: Bob Jones", "n"}};
     for (const auto& [shown, keys] : steps) {
       ASSERT_TRUE(waitForScreen(*program, shown)) << what << "\n" << screenText(*program);
       send(*program, keys);
     }
-    EXPECT_EQ(waitExit(*program), 0) << what << "\n" << screenText(*program) << stderrText(*program);
+    EXPECT_EQ(waitExit(*program), 0) << what << "\n"
+                                     << screenText(*program) << stderrText(*program);
 
     // The reply waits in the spool as job 0001 (then 0002), its text as written.
     char stem[16];
     std::snprintf(stem, sizeof stem, "%04d", ++job);
     const std::string jobs = site + "/spool/hub/";
-    EXPECT_TRUE(fs::exists(jobs + stem + ".cmd")) << what << ": " << ::testing::PrintToString(namesIn(jobs));
-    const std::string mail = readFile(jobs + stem + ".DAT");
+    EXPECT_TRUE(fs::exists(jobs + stem + ".cmd"))
+        << what << ": " << ::testing::PrintToString(namesIn(jobs));
+    const std::string mail = readHostFile(jobs + stem + ".DAT");
     EXPECT_NE(mail.find("Hello from the new site."), std::string::npos) << what << "\n" << mail;
     EXPECT_NE(mail.find("From: alice@mysite.example.org (Alice Smith)"), std::string::npos) << mail;
-    EXPECT_NE(readFile(jobs + stem + ".XQT").find("C rmail bob@far.example.com"), std::string::npos);
-    EXPECT_EQ(readFile(site + "/user/alice/join").substr(0, 12), "comp.misc 1\r") << what;
+    EXPECT_NE(readHostFile(jobs + stem + ".XQT").find("C rmail bob@far.example.com"),
+              std::string::npos);
+    EXPECT_EQ(readHostFile(site + "/user/alice/join").substr(0, 12), "comp.misc 1\r") << what;
     // The next caller finds the group new again.
-    writeFile(site + "/user/alice/join", "comp.misc 0\n");
+    writeHostFile(site + "/user/alice/join", "comp.misc 0\n");
   }
   fs::remove_all(scratch);
 }

@@ -102,4 +102,10 @@ std::string readHostFile(const std::string& hostPath) {
   return text.str();
 }
 
+void writeHostFile(const std::string& hostPath, const std::string& text, mode_t mode) {
+  fs::create_directories(fs::path(hostPath).parent_path());
+  std::ofstream(hostPath, std::ios::binary | std::ios::trunc) << text;
+  ::chmod(hostPath.c_str(), mode);
+}
+
 }  // namespace test_support

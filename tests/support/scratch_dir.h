@@ -64,5 +64,7 @@ class ScratchDir {
 
 /// The bytes of a host file; empty when it is missing.
 std::string readHostFile(const std::string& hostPath);
+/// Writes a host file whole with the given mode, making its folders first.
+void writeHostFile(const std::string& hostPath, const std::string& text, mode_t mode = 0644);
 
 }  // namespace test_support
