@@ -99,6 +99,18 @@ std::string hostPath(const std::string& dosPath) {
   if (dosPath.empty()) return {};
   const std::string path = slashedWithDrive(dosPath);
   if (path.empty() || exists(path)) return path;
+  // A missing file in a folder that exists as written (a kill file not made
+  // yet, a backup about to be made) needs only that folder's listing, not a
+  // look at every folder above it: each of those exists as written.
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash + 1 < path.size()) {
+    const std::string name = path.substr(slash + 1);
+    const std::string dir = path.substr(0, slash + 1);
+    if (name != "." && name != ".." && exists(dir)) {
+      const std::string variant = caseVariant(dir, name);
+      return dir + (variant.empty() ? name : variant);
+    }
+  }
   return resolveComponents(path);
 }
 

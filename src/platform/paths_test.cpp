@@ -52,6 +52,9 @@ TEST_F(PathsTest, DriveAndCaseResolution) {
       {"c:\\\\news\\\\comp", root + "/News/comp"},                  // doubled separators
       {"c:\\news\\.\\comp\\..\\comp\\Misc", root + "/News/./comp/../comp/Misc"},
       {"c:/news/comp", root + "/News/comp"},  // forward slashes too
+      // The folder exists as written: only the last name is looked up.
+      {"c:\\News\\COMP", root + "/News/comp"},
+      {"c:\\News\\comp\\Misc\\kill", root + "/News/comp/Misc/kill"},  // in no spelling
   };
   for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos), c.expected) << c.dos;
 }

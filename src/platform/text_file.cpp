@@ -103,8 +103,18 @@ bool readOpenFile(int fd, const struct stat& info, std::string& bytes, std::size
 /// that may be created takes hostPath's spelling from the start.
 int openDosRegular(const std::string& dosPath, int flags, struct stat& info, bool mayCreate) {
   if (!mayCreate) {
-    const int fd = openRegular(hostPathAsWritten(dosPath), flags, info);
+    const std::string asWritten = hostPathAsWritten(dosPath);
+    const int fd = openRegular(asWritten, flags, info);
     if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+    // When no other spelling exists the lookup names the same path: it is
+    // not opened a second time (a kill file not made yet, at every look).
+    const int missing = errno;
+    const std::string host = hostPath(dosPath);
+    if (host == asWritten) {
+      errno = missing;
+      return -1;
+    }
+    return openRegular(host, flags, info);
   }
   return openRegular(hostPath(dosPath), flags, info);
 }
