@@ -144,7 +144,13 @@ constexpr std::string_view LineBreakers("\0\n\r\x1a", 4);
 }  // namespace
 
 bool holdsLineBreaker(std::string_view text) {
-  return text.find_first_of(LineBreakers) != std::string_view::npos;
+  // One test per byte: find_first_of looks for each byte in LineBreakers
+  // with a call of its own, and the scan asks this of every subject and
+  // author.
+  for (const char c : text) {
+    if (c == '\n' || c == '\r' || c == '\0' || c == '\x1a') return true;
+  }
+  return false;
 }
 
 std::string lineSafe(std::string_view text) {

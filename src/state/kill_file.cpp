@@ -187,6 +187,7 @@ void loadGroupKillPatterns(const std::string& group) {
 // they cannot end the file early): an article's value is compared in that
 // form too.
 bool isKilledSubject(std::string_view subject) {
+  if (killState.subjectKillCount == 0) return false;
   std::string bare = stripOneRe(subject);
   if (holdsLineBreaker(bare)) bare = lineSafe(bare);
   for (int i = 1; i <= killState.subjectKillCount; ++i) {
@@ -196,6 +197,7 @@ bool isKilledSubject(std::string_view subject) {
 }
 
 bool isKilledAuthor(std::string_view author) {
+  if (killState.fromKillCount == 0) return false;
   const std::string safe = holdsLineBreaker(author) ? lineSafe(author) : std::string();
   const std::string_view value = safe.empty() ? author : std::string_view(safe);
   for (int i = 1; i <= killState.fromKillCount; ++i) {
