@@ -16,6 +16,7 @@
 #include "scripted.h"
 #include "site.h"
 #include "support/inn_server.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 using test_support::InnServer;
@@ -40,10 +41,10 @@ std::unique_ptr<InnServer> innWith(const std::vector<std::string>& groups, std::
   return inn;
 }
 
-#define SKIP_WITHOUT_INN(inn)                                               \
-  do {                                                                      \
-    if (sharedDir().empty()) GTEST_SKIP() << "no shared 1993 articles";     \
-    if (!(inn)->notHere.empty()) GTEST_SKIP() << (inn)->notHere;            \
+#define SKIP_WITHOUT_INN(inn)                                                      \
+  do {                                                                             \
+    if (sharedDir().empty()) VANTREL_MISSING_TEST_INPUT("no shared 1993 articles"); \
+    VANTREL_NEEDS_INN(*(inn));                                                     \
   } while (0)
 
 /// A site whose news root is INN's article folder, read as a spool.
