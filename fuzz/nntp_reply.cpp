@@ -1,7 +1,7 @@
 // Fuzzes the news client's reading of server replies: the bytes are what a
 // server sends on a connection, read by a session that selects a group,
 // asks for an overview, pipelined heads and two articles, logging in when
-// the server asks. Whatever comes, the results must stay within what was
+// the server asks, and by a second session that asks for the group list. Whatever comes, the results must stay within what was
 // asked for, and no problem text may hold the password.
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       require(range.low >= 0 && range.high <= MaxArticleNumber && range.high + 1 >= range.low, "group range sane");
     OverviewEntry entry;
     if (parseOverviewLine(line, entry)) require(entry.number >= 1 && entry.bytes >= 0, "overview fields sane");
+    ActiveEntry active;
+    if (parseActiveLine(line, active))
+      require(!active.group.empty() && active.group.size() <= MaxGroupNameOctets &&
+                  active.group.find_first_of(" \t\r\n*?!,[]\\") == std::string::npos && active.low >= 0 &&
+                  active.high <= MaxArticleNumber && active.high + 1 >= active.low,
+              "active line sane");
     NewsAddress address;
     std::string problem;
     if (parseNewsAddress(line, address, problem)) require(!address.host.empty(), "an address names a host");
@@ -109,6 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   nntpQuit(session);
+  ::close(peer);
+
+  // The same bytes as the reply to LIST ACTIVE.
+  NntpSession listing;
+  if (startSession(listing, bytes, peer)) {
+    std::vector<ActiveEntry> entries;
+    if (nntpListActive(listing, entries))
+      for (const ActiveEntry& entry : entries) require(!entry.group.empty(), "every listed group has a name");
+    checkProblem(listing);
+  }
+  nntpQuit(listing);
   ::close(peer);
   return 0;
 }

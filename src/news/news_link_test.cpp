@@ -6,12 +6,13 @@
 
 #include "news/nntp_session.h"
 #include "support/inn_server.h"
+#include "support/test_inputs.h"
 
 namespace {
 
 TEST(NewsLink, TlsChecksTheCertificateAndTheHostName) {
   auto inn = test_support::startInn({{"misc.test"}, "", "", true});
-  if (!inn->notHere.empty()) GTEST_SKIP() << inn->notHere;
+  VANTREL_NEEDS_INN(*inn);
   struct Case {
     std::string host;
     bool useCaFile;

@@ -7,8 +7,12 @@
 // ends with a line holding "." alone. An overview line is tab-separated:
 //   number TAB Subject TAB From TAB Date TAB Message-ID TAB References TAB
 //   :bytes TAB :lines [TAB more fields]
+// A LIST ACTIVE line is the group, its highest and lowest numbers and its
+// status, separated by one blank each:
+//   misc.test 3002322 3000234 y
 #include "news/nntp_reply.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +45,18 @@ std::vector<std::string_view> words(std::string_view text) {
     if (i > start) found.push_back(text.substr(start, i - start));
   }
   return found;
+}
+
+/// True when the text may be a group's name: printable ASCII without
+/// blanks and without the wildmat characters RFC 3977 keeps out of names.
+bool isGroupName(std::string_view name) {
+  if (name.empty() || name.size() > MaxGroupNameOctets) return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7f) return false;
+    if (std::string_view("!*,?[\\]").find(c) != std::string_view::npos) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -92,5 +108,27 @@ bool parseOverviewLine(std::string_view line, OverviewEntry& entry) {
   if (!parseDecimal(fields[6], INT64_MAX, bytes)) return false;
   entry.number = static_cast<int32_t>(number);
   entry.bytes = bytes;
+  return true;
+}
+
+bool parseActiveLine(std::string_view line, ActiveEntry& entry) {
+  if (line.size() + 2 > MaxBlockLineOctets) return false;
+  const std::vector<std::string_view> fields = splitFields(line, ' ', 5);
+  if (fields.size() != 4 || !isGroupName(fields[0])) return false;
+  ActiveEntry parsed;
+  if (!parseDecimal(fields[1], MaxArticleNumber, parsed.high) ||
+      !parseDecimal(fields[2], MaxArticleNumber, parsed.low))
+    return false;
+  if (parsed.high + 1 < parsed.low) return false;
+  const std::string_view status = fields[3];
+  if (status.empty()) return false;
+  if (status[0] == '=') {
+    if (!isGroupName(status.substr(1))) return false;
+  } else if (status.size() != 1 || std::string_view("ynmxj").find(status[0]) == std::string_view::npos) {
+    return false;
+  }
+  parsed.group = std::string(fields[0]);
+  parsed.status = status[0];
+  entry = std::move(parsed);
   return true;
 }

@@ -54,6 +54,26 @@ struct OverviewEntry {
 /// decimal in range.
 bool parseOverviewLine(std::string_view line, OverviewEntry& entry);
 
+/// One line of a LIST ACTIVE reply vantrel uses.
+struct ActiveEntry {
+  std::string group;  ///< the group's name as the server names it
+  int64_t high = 0;   ///< the highest article number reported
+  int64_t low = 0;    ///< the lowest article number reported
+  char status = 'y';  ///< the status field's first character (y, n, m, x, j, =)
+};
+
+/// Most octets of a group name taken from a LIST ACTIVE line.
+inline constexpr std::size_t MaxGroupNameOctets = 255;
+
+/// Parses one LIST ACTIVE line (RFC 3977 section 7.6.3): "group high low
+/// status". False when the line is too long, has not exactly four fields,
+/// the name is longer than MaxGroupNameOctets or holds a character a group
+/// name may not (a control character, a blank, one of "!*,?[\]" or a byte
+/// over 0x7e), high or low is not a plain article number, high is below low
+/// by more than one, or the status is empty or not one of y, n, m, x, j or
+/// "=" followed by a name.
+bool parseActiveLine(std::string_view line, ActiveEntry& entry);
+
 /// True when a line of a multi-line block (as received, without its CR LF)
 /// is the "." that ends the block.
 inline bool isBlockEnd(std::string_view line) { return line == "."; }

@@ -1,4 +1,4 @@
-// Status lines, GROUP replies and overview lines: what is taken and what is
+// Status lines, GROUP replies, overview and LIST ACTIVE lines: what is taken and what is
 // refused as untrustworthy.
 #include "news/nntp_reply.h"
 
@@ -104,6 +104,49 @@ TEST(NntpReply, OverviewLines) {
     if (c.ok) {
       EXPECT_EQ(entry.number, c.number);
       EXPECT_EQ(entry.bytes, c.bytes);
+    }
+  }
+}
+
+TEST(NntpReply, ActiveLines) {
+  struct Case {
+    std::string line;
+    bool ok;
+    std::string group;
+    int64_t high, low;
+    char status;
+  };
+  const Case cases[] = {
+      {"misc.test 3002322 3000234 y", true, "misc.test", 3002322, 3000234, 'y'},
+      {"alt.empty 0000000000 0000000001 m", true, "alt.empty", 0, 1, 'm'},  // empty, numbers zero-padded
+      {"comp.os.linux 12 1 =comp.os.linux.misc", true, "comp.os.linux", 12, 1, '='},
+      {"junk 5 1 x", true, "junk", 5, 1, 'x'},
+      {"alt.odd+name_1-2 5 1 n", true, "alt.odd+name_1-2", 5, 1, 'n'},
+      {"misc.test 3 1", false, "", 0, 0, 0},             // no status
+      {"misc.test 3 1 y extra", false, "", 0, 0, 0},     // a fifth field
+      {"misc.test  3 1 y", false, "", 0, 0, 0},          // two blanks
+      {"misc.test\t3\t1\ty", false, "", 0, 0, 0},        // tabs
+      {"misc.test 1 5 y", false, "", 0, 0, 0},           // high far below low
+      {"misc.test -3 1 y", false, "", 0, 0, 0},
+      {"misc.test 2147483648 1 y", false, "", 0, 0, 0},
+      {"misc.test 3 1 q", false, "", 0, 0, 0},           // no such status
+      {"misc.test 3 1 yy", false, "", 0, 0, 0},
+      {"misc.test 3 1 =", false, "", 0, 0, 0},           // an alias of nothing
+      {"misc.* 3 1 y", false, "", 0, 0, 0},              // a wildmat character in the name
+      {"misc.te\x1bst 3 1 y", false, "", 0, 0, 0},        // a control character
+      {"misc.t\xc3\xa9st 3 1 y", false, "", 0, 0, 0},      // not ASCII
+      {" 3 1 y", false, "", 0, 0, 0},
+      {std::string(MaxGroupNameOctets + 1, 'g') + " 3 1 y", false, "", 0, 0, 0},
+      {"", false, "", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ActiveEntry entry;
+    EXPECT_EQ(parseActiveLine(c.line, entry), c.ok) << c.line.substr(0, 60);
+    if (c.ok) {
+      EXPECT_EQ(entry.group, c.group);
+      EXPECT_EQ(entry.high, c.high);
+      EXPECT_EQ(entry.low, c.low);
+      EXPECT_EQ(entry.status, c.status);
     }
   }
 }

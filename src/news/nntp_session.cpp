@@ -4,6 +4,7 @@
 //   200, 201  greeting (posting allowed or not); 400, 502: service refused
 //   281, 381  login accepted / password wanted; 481, 482, 502: login refused
 //   480       a login is wanted first
+//   215       LIST ACTIVE: the block follows
 //   211, 411  GROUP: the range / no such group
 //   224, 423  OVER: the block follows / no article in the range
 //   220, 221  ARTICLE, HEAD: the block follows; 423, 430: no such article
@@ -202,6 +203,18 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
   }
   session.group = group;
   return NntpResult::Ok;
+}
+
+bool nntpListActive(NntpSession& session, std::vector<ActiveEntry>& entries) {
+  entries.clear();
+  NntpStatus status;
+  if (!commandLoggedIn(session, "LIST ACTIVE", status)) return false;
+  if (status.code != 215) return refuse(session, "LIST ACTIVE was answered " + quoted(status));
+  return readBlock(session, MaxBlockLineOctets, [&](const std::string& line, bool cut) {
+    ActiveEntry entry;
+    if (!cut && parseActiveLine(line, entry)) entries.push_back(std::move(entry));
+    return true;
+  });
 }
 
 bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<OverviewEntry>& entries) {

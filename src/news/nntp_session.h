@@ -1,5 +1,5 @@
 // A reader's session with an NNTP server (RFC 3977, AUTHINFO of RFC 4643):
-// connect and log in, select a group, the overview of a range, the heads of
+// connect and log in, the list of groups, select a group, the overview of a range, the heads of
 // many articles in one pipelined exchange, one whole article, and QUIT. A
 // read of one article that meets a dropped connection reconnects once.
 #pragma once
@@ -51,6 +51,10 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
 /// number order, each number once; lines that cannot be parsed, or whose
 /// number lies outside the range, are passed over. False when it fails.
 bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<OverviewEntry>& entries);
+
+/// The groups the server lists (LIST ACTIVE) in the order it sends them;
+/// lines that cannot be parsed are passed over. False when it fails.
+bool nntpListActive(NntpSession& session, std::vector<ActiveEntry>& entries);
 
 /// The head of one article as the server stores it.
 struct ArticleHead {

@@ -145,6 +145,30 @@ TEST(NntpSession, UntrustedOverviewLinesArePassedOver) {
   EXPECT_EQ(test_support::fakeServerCommands(server)[3], "XOVER 10-12");
 }
 
+TEST(NntpSession, TheGroupListPassesUntrustedLinesOver) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(
+      server, {{Greeting, ReaderMode,
+                "215 list follows\r\nmisc.test 12 10 y\r\ngarbage\r\nalt.bad -1 1 y\r\n" +
+                    std::string(MaxBlockLineOctets + 10, 'g') + " 5 1 y\r\n" + "alt.ok 5 1 m\r\n.\r\n",
+                "503 no list today\r\n", "205 bye\r\n"}});
+  NntpSession session;
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  std::vector<ActiveEntry> entries;
+  ASSERT_TRUE(nntpListActive(session, entries)) << session.problem;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].group, "misc.test");
+  EXPECT_EQ(entries[0].high, 12);
+  EXPECT_EQ(entries[1].group, "alt.ok");
+  // A refusal is a failure that leaves the connection usable.
+  EXPECT_FALSE(nntpListActive(session, entries));
+  EXPECT_NE(session.problem.find("503"), std::string::npos) << session.problem;
+  EXPECT_FALSE(session.lost);
+  nntpQuit(session);
+  test_support::stopFakeNntpServer(server);
+  EXPECT_EQ(test_support::fakeServerCommands(server)[1], "LIST ACTIVE");
+}
+
 TEST(NntpSession, MissingGroupsAndArticlesAreNotFailures) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(

@@ -7,6 +7,7 @@
 // keeps in its own spool files, and is read as such.
 #include "scan/news_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,6 +113,23 @@ bool serverGroupRange(const std::string& group, GroupRange& range) {
   const NntpResult result = nntpGroup(source.session, group, range);
   if (result == NntpResult::Failed) requestFailed();
   return result == NntpResult::Ok;
+}
+
+std::vector<std::string> serverGroups() {
+  ensureConnected();
+  std::vector<ActiveEntry> entries;
+  std::vector<std::string> groups;
+  if (!nntpListActive(source.session, entries)) {
+    // A lost connection ends the run; a refused list leaves the session usable.
+    if (source.session.link.fd < 0) requestFailed();
+    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " + source.session.problem);
+    return groups;
+  }
+  for (ActiveEntry& entry : entries)
+    if (entry.status != '=') groups.push_back(std::move(entry.group));
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  return groups;
 }
 
 int32_t groupHighestNumber(const std::string& group) {

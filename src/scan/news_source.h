@@ -27,6 +27,11 @@ std::vector<OverviewEntry> serverOverview(int64_t low, int64_t high);
 /// The heads of the selected group's articles, each cut to maxOctets.
 std::vector<ArticleHead> serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets);
 
+/// The groups the server lists (LIST ACTIVE), sorted, each once; an alias
+/// ("=" status, its articles filed in another group) is left out. A server
+/// that refuses the list gives none, the reason in the sysop's log.
+std::vector<std::string> serverGroups();
+
 /// The highest article number a group holds now: its spool folder's, or the
 /// server's (0 when the server has no such group).
 int32_t groupHighestNumber(const std::string& group);

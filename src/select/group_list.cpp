@@ -1,4 +1,6 @@
-// The group list. Row 1 names the list, the groups of the page stand on rows
+// The group list. Its groups are the spool's and the forum set's, or, when
+// news comes from a server, the server's (one LIST ACTIVE on the run's
+// connection); the join file's groups are listed either way. Row 1 names the list, the groups of the page stand on rows
 // 3 on, each as its letter, a "*" when joined and its name; the status row
 // says how many groups follow on later pages. A letter of a group that is
 // not joined asks the join question on the prompt row: "a" adds it at number
@@ -114,18 +116,30 @@ void toggleGroup(GroupListState& state, int index, const std::string& currentGro
   drawGroupPage(state);
 }
 
+/// Adds the spool's groups to the forum set's: the folders under the news
+/// root that hold articles, other than the forum set's own folders.
+void appendSpoolGroups(std::vector<std::string>& groups) {
+  // Without a main news directory, group folders lie under the current
+  // directory, which is not walked.
+  if (newsRoot.newsRootDir.empty()) return;
+  std::vector<std::string> ownFolders;
+  for (const std::string& group : groups) ownFolders.push_back(groupDirectory(group).dir);
+  for (const std::string& group : spoolGroups(newsRoot.newsRootDir, ownFolders)) groups.push_back(group);
+}
+
 }  // namespace
 
 std::vector<std::string> listedGroups() {
-  std::vector<std::string> groups = forumSetGroups();
-  std::vector<std::string> ownFolders;
-  for (const std::string& group : groups) ownFolders.push_back(groupDirectory(group).dir);
-  // Without a main news directory, group folders lie under the current
-  // directory, which is not walked.
-  if (!newsRoot.newsRootDir.empty()) {
-    for (const std::string& group : spoolGroups(newsRoot.newsRootDir, ownFolders))
-      groups.push_back(group);
+  std::vector<std::string> groups;
+  if (newsFromServer()) {
+    // The server's groups are the ones that can be read; the spool and the
+    // forum set's folders are not.
+    groups = serverGroups();
+  } else {
+    groups = forumSetGroups();
+    appendSpoolGroups(groups);
   }
+  // A joined group stays on the list to be left, whether or not it is still there.
   for (const std::string& group : joinedNow())
     if (!group.empty()) groups.push_back(group);
   std::sort(groups.begin(), groups.end());

@@ -16,6 +16,7 @@
 #include "scripted.h"
 #include "site.h"
 #include "support/inn_server.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 using test_support::InnServer;
@@ -40,10 +41,10 @@ std::unique_ptr<InnServer> innWith(const std::vector<std::string>& groups, std::
   return inn;
 }
 
-#define SKIP_WITHOUT_INN(inn)                                               \
-  do {                                                                      \
-    if (sharedDir().empty()) GTEST_SKIP() << "no shared 1993 articles";     \
-    if (!(inn)->notHere.empty()) GTEST_SKIP() << (inn)->notHere;            \
+#define SKIP_WITHOUT_INN(inn)                                                      \
+  do {                                                                             \
+    if (sharedDir().empty()) VANTREL_MISSING_TEST_INPUT("no shared 1993 articles"); \
+    VANTREL_NEEDS_INN(*(inn));                                                     \
   } while (0)
 
 /// A site whose news root is INN's article folder, read as a spool.
@@ -346,26 +347,39 @@ TEST(Nntp, TlsNeedsACertificateTheSiteTrusts) {
   EXPECT_EQ(waitExit(*trusted, 30000), 0) << tail(trusted->output);
 }
 
-TEST(Nntp, JoiningFromTheGroupListTakesTheServersHighestNumber) {
-  auto inn = innWith({"alt.atheism", "talk.religion.misc"}, 10);
+TEST(Nntp, TheGroupListIsTheServersAndJoinsAtItsHighestNumber) {
+  auto inn = innWith({"alt.atheism", "talk.religion.misc", "sci.space"}, 10);
   SKIP_WITHOUT_INN(inn);
   const std::vector<long> numbers = test_support::innArticleNumbers(*inn, "talk.religion.misc");
   ASSERT_FALSE(numbers.empty());
   Site site = makeSite();
-  // The forum set names the group, so that the list offers it; its folder does not exist.
-  site.write("waffle/system/usenet", "DEFAULT /dir=c:\\news\r\ntalk.religion.misc /dir=c:\\nowhere\r\n");
+  // A spool group and a forum-set group, neither of which the server has:
+  // the list leaves them out.
+  site.addSimpleArticle("rec.food", 7, "soup");
+  site.write("chat/2", "Subject: chat\nFrom: c@x\n\nbody\n");
+  site.write("waffle/system/usenet", "DEFAULT /dir=c:\\news\r\nlocal.chat /dir=c:\\chat\r\n");
   site.setJoin({"alt.atheism 0"});
   auto program = doorAtFirstPage(site, test_support::innReaderAddress(*inn));
   ASSERT_TRUE(sendAndWaitFor(*program, "J", "talk.religion.misc")) << screenText(*program);
-  ASSERT_TRUE(sendAndWaitFor(*program, "b", "<n>ew ones from now?")) << screenText(*program);
+  // INN's own groups (control, control.cancel, junk) are the server's too.
+  const std::vector<std::string> listed = {"a * alt.atheism", "b   control",   "c   control.cancel",
+                                           "d   junk",        "e   sci.space", "f   talk.religion.misc"};
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    EXPECT_EQ(screenRow(*program, 3 + static_cast<int>(i)), listed[i]) << screenText(*program);
+  EXPECT_EQ(screenRow(*program, 3 + static_cast<int>(listed.size())), "");
+  EXPECT_EQ(screenRow(*program, 1), "Groups to join or leave: 6 (* joined)");
+  ASSERT_TRUE(sendAndWaitFor(*program, "f", "<n>ew ones from now?")) << screenText(*program);
   send(*program, "n");
   EXPECT_TRUE(waitUntil(*program, [&] {
     return site.joinText() == "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n";
   })) << site.joinText();
+  EXPECT_TRUE(waitUntil(*program, [&] { return screenRow(*program, 8) == "f * talk.religion.misc"; }))
+      << screenText(*program);
   // The group being read is read on: its article comes from its own group.
   ASSERT_TRUE(sendAndWaitFor(*program, "Q", SelectionFooter)) << screenText(*program);
   send(*program, "aZ");
   EXPECT_TRUE(waitForScreen(*program, "Newsgroups: alt.atheism")) << screenText(*program);
   send(*program, "nQ");
   EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
+  EXPECT_EQ(site.joinText(), "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n");
 }

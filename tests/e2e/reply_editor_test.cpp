@@ -20,6 +20,7 @@
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 
@@ -27,16 +28,16 @@ namespace {
 
 const std::string Group = "comp.misc";
 
-/// True when rnano is on the PATH the programs get.
-bool haveRnano() {
+/// Why rnano cannot be used: empty when it is on the PATH the programs get.
+std::string rnanoMissing() {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
   for (std::size_t start = 0; start <= dirs.size();) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (::access((dirs.substr(start, end - start) + "/rnano").c_str(), X_OK) == 0) return true;
+    if (::access((dirs.substr(start, end - start) + "/rnano").c_str(), X_OK) == 0) return "";
     start = end + 1;
   }
-  return false;
+  return "rnano is not installed (Debian package nano)";
 }
 
 /// A site with one article, read by alice's door with the built-in default
@@ -112,7 +113,7 @@ int processesUnder(const Site& site) {
 }  // namespace
 
 TEST(ReplyEditor, TextTypedInRnanoIsSentOnEveryChannel) {
-  if (!haveRnano()) GTEST_SKIP() << "rnano is not installed";
+  VANTREL_NEEDS_TOOL(rnanoMissing());
   struct Case {
     const char* name;
     Channel channel;
@@ -145,7 +146,7 @@ TEST(ReplyEditor, TextTypedInRnanoIsSentOnEveryChannel) {
 }
 
 TEST(ReplyEditor, TwoSessionsOfOneUserKeepTheirOwnReplies) {
-  if (!haveRnano()) GTEST_SKIP() << "rnano is not installed";
+  VANTREL_NEEDS_TOOL(rnanoMissing());
   Site site = editorSite();
   auto first = launch(doorOn(site, Channel::SerialSocket));
   auto second = launch(doorOn(site, Channel::SerialSocket));
@@ -186,7 +187,7 @@ TEST(ReplyEditor, TwoSessionsOfOneUserKeepTheirOwnReplies) {
 }
 
 TEST(ReplyEditor, HangUpAndSignalsWhileTheEditorRunsEndItAndTheProgram) {
-  if (!haveRnano()) GTEST_SKIP() << "rnano is not installed";
+  VANTREL_NEEDS_TOOL(rnanoMissing());
   struct Case {
     const char* name;
     Channel channel;
@@ -213,8 +214,8 @@ TEST(ReplyEditor, HangUpAndSignalsWhileTheEditorRunsEndItAndTheProgram) {
 }
 
 TEST(ReplyEditor, SentMailParsesStrictly) {
-  if (!haveRnano()) GTEST_SKIP() << "rnano is not installed";
-  if (const std::string missing = pythonMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  VANTREL_NEEDS_TOOL(pythonMissing());
   // A name with an unbalanced parenthesis, a full name with a backslash, and
   // a zone five hours west of UTC.
   Site site = editorSite("tricia@far.example.com (\"Tricia Porth (202\")");

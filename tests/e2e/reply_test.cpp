@@ -17,6 +17,7 @@
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 
@@ -313,8 +314,10 @@ TEST(Reply, TenMegabyteReplyIsSentWithBoundedMemory) {
 // run uucico, after uucico carried the job to the smart host.
 TEST(Reply, UuxHandsTheReplyToTaylorUucp) {
   for (UucpRoute route : {UucpRoute::Local, UucpRoute::Uucico}) {
+    // Without Taylor UUCP nothing can be tried; an account that may not run
+    // uucico leaves its route out.
+    if (route == UucpRoute::Local) VANTREL_NEEDS_TOOL(taylorUucpMissing(route));
     if (const std::string missing = taylorUucpMissing(route); !missing.empty()) {
-      if (route == UucpRoute::Local) GTEST_SKIP() << missing;
       std::cout << "uucico's route not tried: " << missing << "\n";
       continue;
     }
@@ -351,8 +354,8 @@ TEST(Reply, UuxHandsTheReplyToTaylorUucp) {
 // queue, from alice at the node for the recipient, and the message it holds
 // starts with the trace header and has no defect under a strict parse.
 TEST(Reply, SendmailHandsTheReplyToPostfix) {
-  for (const std::string& missing : {postfixMissing(), pythonMissing()})
-    if (!missing.empty()) GTEST_SKIP() << missing;
+  VANTREL_NEEDS_TOOL(postfixMissing());
+  VANTREL_NEEDS_TOOL(pythonMissing());
   PostfixQueue queue;
   makePostfixQueue(queue);
   Site site = replySite();

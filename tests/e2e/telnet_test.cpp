@@ -18,6 +18,7 @@
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 
@@ -94,7 +95,7 @@ int waitForChild(pid_t pid, int timeoutMs) {
 
 TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
   std::string client = telnetClient();
-  if (client.empty()) GTEST_SKIP() << "no telnet client installed";
+  VANTREL_NEEDS_TOOL(client.empty() ? "no telnet client installed (Debian package inetutils-telnet)" : "");
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   // The first article holds IAC WILL 0x20: sent as it is, the client would

@@ -61,7 +61,9 @@ std::string readFirstLine(const std::string& path) {
 std::unique_ptr<InnServer> startInn(const InnSetup& setup) {
   auto server = std::make_unique<InnServer>();
   std::string output;
-  if (runScript({"check"}, output) != 0) {
+  if (const int code = runScript({"check"}, output); code != 0) {
+    // The script's exit code 2 says a package is missing.
+    server->notInstalled = code == 2;
     server->notHere = output.empty() ? "INN cannot run here" : output;
     return server;
   }

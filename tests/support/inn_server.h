@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_inputs.h"
+
 namespace test_support {
 
 struct InnSetup {
@@ -27,6 +29,7 @@ struct InnServer {
   int tlsPort = 0;         ///< nnrpd's TLS port, when asked for
   std::string caFile;      ///< the CA that signed the TLS certificate
   std::string notHere;     ///< why INN cannot run here; empty when it runs
+  bool notInstalled = false;  ///< notHere is a missing package (inn2, openssl), not an account INN refuses
   InnServer() = default;
   InnServer(const InnServer&) = delete;
   InnServer& operator=(const InnServer&) = delete;
@@ -34,6 +37,7 @@ struct InnServer {
 };
 
 /// Starts a server; a failure to start where INN can run fails the test.
+/// Where INN cannot run, notHere says why.
 std::unique_ptr<InnServer> startInn(const InnSetup& setup);
 /// Feeds the article files (whole, as they are) with rnews; fails the test
 /// when rnews fails. No files: nothing is done.
@@ -54,3 +58,12 @@ void stopInn(InnServer& server);
 std::vector<std::string> usenet1993Articles(const std::string& group, std::size_t count);
 
 }  // namespace test_support
+
+/// Ends the test when the server did not start for want of INN: a missing
+/// package as a missing test input (a failure where inputs are required), an
+/// account INN refuses to run under as a skip with the reason.
+#define VANTREL_NEEDS_INN(server)                                        \
+  do {                                                                   \
+    if ((server).notInstalled) VANTREL_MISSING_TEST_INPUT((server).notHere); \
+    if (!(server).notHere.empty()) GTEST_SKIP() << (server).notHere;     \
+  } while (0)

@@ -16,7 +16,9 @@
 #   inn_server.sh wait DIR COUNT       waits until innd has filed COUNT articles
 #   inn_server.sh stop DIR             stops nnrpd and innd
 #
-#   inn_server.sh check                says why INN cannot run here (exit 1), or nothing
+#   inn_server.sh check                says why INN cannot run here, or nothing:
+#                                      exit 2 when a package is missing (inn2,
+#                                      openssl), exit 1 when this account may not run it
 #
 # Run as root, innd and nnrpd give up root for the news account, so DIR is
 # handed to it. innd compares its user and group with the news account it
@@ -28,14 +30,18 @@ inn_bin=/usr/lib/news/bin
 
 fail() { echo "inn_server.sh: $*" >&2; exit 1; }
 
+not_installed() { echo "inn_server.sh: $*" >&2; exit 2; }
+
 check() {
-  [ -x "$inn_bin/innd" ] && [ -x "$inn_bin/nnrpd" ] && [ -x "$inn_bin/rnews" ] \
-    || fail "INN is not installed (Debian package inn2)"
-  command -v openssl >/dev/null || fail "openssl is not installed"
+  # The account first: INN's programs are not even visible to every account.
   if [ "$(id -u)" != 0 ] && [ "$(id -un)" != news ]; then
     fail "innd runs only as root or as news (it checks its account before reading inn.conf)"
   fi
-  if [ "$(id -u)" = 0 ] && ! id news >/dev/null 2>&1; then fail "there is no news account"; fi
+  [ -x "$inn_bin/innd" ] && [ -x "$inn_bin/nnrpd" ] && [ -x "$inn_bin/rnews" ] \
+    || not_installed "INN is not installed (Debian package inn2)"
+  command -v openssl >/dev/null || not_installed "openssl is not installed"
+  # inn2's installation makes the news account.
+  if [ "$(id -u)" = 0 ] && ! id news >/dev/null 2>&1; then not_installed "there is no news account (Debian package inn2)"; fi
 }
 
 write_inn_conf() {

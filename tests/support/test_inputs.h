@@ -1,8 +1,10 @@
 // What tests take from outside the repository: the 1993 article corpus
-// beside the checkout and libfaketime. A test without one skips with the
-// reason on a developer's clone, and fails where VANTREL_REQUIRE_TEST_INPUTS
-// is 1 (scripts/test sets it when CI=true), so that CI never passes with a
-// test left out.
+// beside the checkout, and the packages the test scripts install
+// (libfaketime, rnano, telnet, Taylor UUCP, postfix, python3, INN). A test
+// without one skips with the reason on a developer's clone, and fails where
+// VANTREL_REQUIRE_TEST_INPUTS is 1 (scripts/test sets it when CI=true), so
+// that CI never passes with a test left out. A test that cannot run for
+// another reason (an account that may not run a tool) skips either way.
 #pragma once
 
 #include <sys/stat.h>
@@ -48,4 +50,12 @@ inline std::string corpusAbsence(const std::string& dir) {
     if (const std::string vantrelAbsence = ::test_support::corpusAbsence(dir); \
         !vantrelAbsence.empty())                                               \
       VANTREL_MISSING_TEST_INPUT(vantrelAbsence);                              \
+  } while (0)
+
+/// Ends the test when `absence` (why a package the test scripts install
+/// cannot be used) is not empty.
+#define VANTREL_NEEDS_TOOL(absence)                                         \
+  do {                                                                      \
+    if (const std::string vantrelAbsence = (absence); !vantrelAbsence.empty()) \
+      VANTREL_MISSING_TEST_INPUT(vantrelAbsence);                           \
   } while (0)
