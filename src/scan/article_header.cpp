@@ -150,7 +150,7 @@ bool loadHeadAt(int dirFd, const std::string& name, const std::string& dosPath) 
 ScanHeaders scanHeadersOfCachedHead() {
   ScanHeaders found;
   struct Wanted {
-    const std::string name;
+    const std::string& name;
     std::string* value;
   };
   static const std::string names[] = {"subject:", "from:", "newsgroups:", "references:", "date:"};
@@ -167,8 +167,9 @@ ScanHeaders scanHeadersOfCachedHead() {
     std::string_view line = nextLineView(position);
     if (isBlankLine(line)) break;
     if (line[0] == ' ' || line[0] == '\t') continue;
+    const char first = asciiLower(line[0]);
     for (Wanted& w : wanted) {
-      if (w.value == nullptr || !startsWithName(line, w.name)) continue;
+      if (w.value == nullptr || first != w.name[0] || !startsWithName(line, w.name)) continue;
       int16_t after = position;
       *w.value = headerValue(line, w.name, after);
       w.value = nullptr;
