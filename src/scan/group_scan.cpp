@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/string_utils.h"
@@ -88,13 +90,13 @@ void checkScanKey(ScanState& state, bool always = false) {
 }
 
 /// Subject with every leading "Re: " removed, counting them into depth.
-std::string withoutRePrefixes(std::string subject, int16_t& depth) {
+std::string withoutRePrefixes(std::string_view subject, int16_t& depth) {
   depth = 0;
   while (hasReplyPrefix(subject)) {
     ++depth;
-    subject = stripOneRe(subject);
+    subject.remove_prefix(ReplyPrefix.size());
   }
-  return subject;
+  return std::string(subject);
 }
 
 /// The entries the listing keeps: a large record, so it lives in static storage.
@@ -119,10 +121,10 @@ void appendRow(const NewEntry& entry, int64_t size, const ScannedArticle& articl
 /// one; its headers are found in one pass over it.
 void scanCachedEntry(ScanState& state, const NewEntry& entry) {
   const int64_t size = headerCache.fileSize;
-  const ScanHeaders headers = scanHeadersOfCachedHead();
+  ScanHeaders headers = scanHeadersOfCachedHead();
   ScannedArticle article;
-  article.subject = headers.subject;
-  article.from = headers.from;
+  article.subject = std::move(headers.subject);
+  article.from = std::move(headers.from);
   const std::string& newsgroups = headers.newsgroups;
 
   bool keep = !article.subject.empty() && !isKilledSubject(article.subject) &&
