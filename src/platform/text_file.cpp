@@ -234,10 +234,16 @@ struct TempFile {
 
 /// Creates a unique temporary file beside target and writes, chmods and
 /// syncs the text in it; the file is closed on return.
+/// The mkostemp pattern of a temporary file beside target: hidden, named
+/// after it.
+std::string tempPatternFor(const std::string& target) {
+  return hostDirectoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+}
+
 TempFile writeTemp(const std::string& target, const std::string& text, mode_t mode,
                    const struct stat* owner, const std::string& dosPath) {
   TempFile temp;
-  std::string pattern = hostDirectoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+  std::string pattern = tempPatternFor(target);
   temp.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (temp.fd < 0) ioFailure(errno, "creating", dosPath);
   temp.path = pattern;
@@ -502,7 +508,7 @@ void openPendingFile(TextWriter& writer, const std::string& dosPath, LineEnd lin
   writer.lineEnd = lineEnd;
   writer.pending.clear();
   const std::string target = hostPath(dosPath);
-  std::string pattern = hostDirectoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+  std::string pattern = tempPatternFor(target);
   writer.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (writer.fd < 0) ioFailure(errno, "creating", dosPath);
   if (::fchmod(writer.fd, defaultFileMode()) != 0) ioFailure(errno, "writing", dosPath);
