@@ -348,15 +348,17 @@ void putRaw(std::string_view bytes) {
   if (term.output.size() >= OutputChunk) flushOutput();
 }
 
+// True when text bound for the caller's line needs its 255s doubled.
+bool needsTelnetEscape(std::string_view bytes) {
+  return term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos;
+}
+
+// Long runs of output with no wait in between still reach the user.
 void put(std::string_view bytes) {
-  if (!ensureOpen()) return;
-  if (term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos) {
-    term.output.append(telnetEscapeOutput(bytes));
-  } else {
-    term.output.append(bytes);
-  }
-  // Long runs of output with no wait in between still reach the user.
-  if (term.output.size() >= OutputChunk) flushOutput();
+  if (needsTelnetEscape(bytes))
+    putRaw(telnetEscapeOutput(bytes));
+  else
+    putRaw(bytes);
 }
 
 bool onConsole() {
@@ -686,8 +688,7 @@ std::string fromCallerForChild(std::string_view bytes, std::string& answers) {
 
 // A child's output for the caller's line: every 255 doubled in telnet mode.
 std::string toCallerFromChild(std::string_view bytes) {
-  if (term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos)
-    return telnetEscapeOutput(bytes);
+  if (needsTelnetEscape(bytes)) return telnetEscapeOutput(bytes);
   return std::string(bytes);
 }
 
