@@ -15,10 +15,6 @@ constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "A
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
 
-constexpr const char* DayAbbreviations[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* MonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // The year's last two digits as a number (0 to 99).
 int shortYear(const LocalTime& now) { return now.year % 100; }
 
@@ -109,13 +105,14 @@ std::string rfc5322Date(const LocalTime& time) {
   const int utcOffsetMinutes = time.utcOffsetMinutes;
   // A record out of range (which the clock never gives) still yields a date
   // in the right form rather than reading past a table.
-  const char* day = DayAbbreviations[time.weekday >= 0 && time.weekday <= 6 ? time.weekday : 0];
-  const char* month = MonthAbbreviations[time.month >= 1 && time.month <= 12 ? time.month - 1 : 0];
+  // The abbreviations are the names' first three letters.
+  const char* day = kDayNames[time.weekday >= 0 && time.weekday <= 6 ? time.weekday : 0];
+  const char* month = kMonthNames[time.month >= 1 && time.month <= 12 ? time.month - 1 : 0];
   const int offset = std::abs(utcOffsetMinutes);
   char text[64];
-  std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02d%02d", day, time.day, month,
-                time.year, time.hour, time.minute, time.second, utcOffsetMinutes < 0 ? '-' : '+',
-                offset / 60 % 100, offset % 60);
+  std::snprintf(text, sizeof text, "%.3s, %d %.3s %04d %02d:%02d:%02d %c%02d%02d", day, time.day,
+                month, time.year, time.hour, time.minute, time.second,
+                utcOffsetMinutes < 0 ? '-' : '+', offset / 60 % 100, offset % 60);
   return text;
 }
 

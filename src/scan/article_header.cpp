@@ -204,18 +204,25 @@ std::string personalNameOf(const std::string& value) {
   return "";
 }
 
-ShortString<20> authorText(const std::string& fromValue) {
+namespace {
+
+/// The author of a From:-style value: the personal name, else the address.
+std::string authorName(const std::string& fromValue) {
   std::string name = personalNameOf(fromValue);
   if (name.empty()) name = addressOf(fromValue);
+  return name;
+}
+
+}  // namespace
+
+ShortString<20> authorText(const std::string& fromValue) {
   ShortString<20> text;
-  text.assign(name);
+  text.assign(authorName(fromValue));
   return text;
 }
 
 std::string authorShownText(const std::string& fromValue, TermCharset charset) {
-  std::string name = personalNameOf(fromValue);
-  if (name.empty()) name = addressOf(fromValue);
-  return decodeHeaderValue(name, charset);
+  return decodeHeaderValue(authorName(fromValue), charset);
 }
 
 void referencesDepth(const std::string& dosPath, int16_t& depth) {

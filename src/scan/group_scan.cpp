@@ -99,6 +99,18 @@ std::string withoutRePrefixes(std::string_view subject, int16_t& depth) {
   return std::string(subject);
 }
 
+/// True when list holds ",group," : the group as one comma-separated name.
+/// Each kept article is looked up against every joined group, so the name
+/// is matched in place rather than built into a needle.
+bool holdsBetweenCommas(std::string_view list, std::string_view group) {
+  for (std::size_t at = list.find(group); at != std::string_view::npos;
+       at = list.find(group, at + 1)) {
+    const std::size_t end = at + group.size();
+    if (at > 0 && list[at - 1] == ',' && end < list.size() && list[end] == ',') return true;
+  }
+  return false;
+}
+
 /// The entries the listing keeps: a large record, so it lives in static storage.
 NewEntryList newEntries;
 
@@ -260,12 +272,11 @@ void scanSpoolGroup(ScanState& state) {
 bool crossPostedElsewhere(const std::string& newsgroups) {
   const std::string& currentGroup = articleTable.group;
   if (currentGroup == "control") return false;
-  std::string list = cutText("," + newsgroups + ",");
+  const std::string list = cutText("," + newsgroups + ",");
   for (int i = 1; i < joinState.joinedGroupCount; ++i) {
     std::string_view group = joinState.joinedGroups[i].view();
     if (group == "news.answers") continue;
-    std::string needle = "," + std::string(group) + ",";
-    if (list.find(needle) != std::string::npos) return group != currentGroup;
+    if (holdsBetweenCommas(list, group)) return group != currentGroup;
   }
   return false;
 }
