@@ -27,6 +27,13 @@ struct ShortString {
     length = static_cast<uint8_t>(text.size() < N ? text.size() : N);
     if (length > 0) std::memcpy(chars, text.data(), length);
   }
+  /// Adds text at the end, keeping the first N characters in all.
+  void append(std::string_view text) {
+    const std::size_t room = N - length;
+    const std::size_t n = text.size() < room ? text.size() : room;
+    if (n > 0) std::memcpy(chars + length, text.data(), n);
+    length = static_cast<uint8_t>(length + n);
+  }
   std::string_view view() const { return std::string_view(chars, length); }
   std::string str() const { return std::string(chars, length); }
   bool empty() const { return length == 0; }

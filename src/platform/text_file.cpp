@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/fatal.h"
 #include "platform/fresh_file.h"
@@ -62,20 +63,18 @@ int openRegular(const std::string& host, int flags, struct stat& info) {
   return openRegularAt(AT_FDCWD, host.c_str(), flags, info);
 }
 
-/// Reads up to maxBytes of an open regular file into bytes and closes it;
-/// false, errno set, when a read fails.
-bool readOpenFile(int fd, const struct stat& info, std::string& bytes, std::size_t maxBytes,
-                  int64_t* fileSize) {
+/// Reads up to capacity bytes of an open regular file into out and closes
+/// it, the count read in length; false, errno set, when a read fails.
+bool readOpenFile(int fd, const struct stat& info, char* out, std::size_t capacity,
+                  std::size_t& length, int64_t* fileSize) {
   if (fileSize != nullptr) *fileSize = static_cast<int64_t>(info.st_size);
-  // The size at the open bounds the reading: a file shorter than maxBytes
+  // The size at the open bounds the reading: a file shorter than capacity
   // needs no second read to find its end.
   const std::size_t size = static_cast<std::size_t>(info.st_size);
-  if (size < maxBytes) maxBytes = size;
-  bytes.reserve(maxBytes);
-  char buffer[8192];
-  while (bytes.size() < maxBytes) {
-    const std::size_t want = std::min(sizeof buffer, maxBytes - bytes.size());
-    const ssize_t n = ::read(fd, buffer, want);
+  if (size < capacity) capacity = size;
+  length = 0;
+  while (length < capacity) {
+    const ssize_t n = ::read(fd, out + length, capacity - length);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) {
@@ -86,11 +85,11 @@ bool readOpenFile(int fd, const struct stat& info, std::string& bytes, std::size
       // cannot be opened: an article being expired is passed over.
       const int error = errno;
       ::close(fd);
-      bytes.clear();
+      length = 0;
       errno = error;
       return false;
     }
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    length += static_cast<std::size_t>(n);
   }
   ::close(fd);
   return true;
@@ -413,6 +412,52 @@ bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd line
   return writer.fd >= 0;
 }
 
+namespace {
+
+/// True when the open file holds exactly text: the same size, the same bytes.
+bool holdsExactly(int fd, const struct stat& info, const std::string& text) {
+  if (static_cast<uint64_t>(info.st_size) != text.size()) return false;
+  char buffer[4096];
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, text.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || std::memcmp(buffer, text.data() + at, static_cast<std::size_t>(n)) != 0)
+      return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeBackupCopy(const std::string& dosPath, const std::string& text,
+                     const std::string& modelDosPath) {
+  struct stat model;
+  const bool modelled = ::stat(hostPath(modelDosPath).c_str(), &model) == 0;
+  const mode_t mode = modelled ? (model.st_mode & 07777) : defaultFileMode();
+  const std::string host = hostPath(dosPath);
+  // A backup that already is what a fresh one would be is left as it is.
+  const int old = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (old >= 0) {
+    struct stat info;
+    const bool root = ::geteuid() == 0;
+    const bool same =
+        ::fstat(old, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        (info.st_mode & 07777) == mode &&
+        (root && modelled ? info.st_uid == model.st_uid && info.st_gid == model.st_gid
+                          : info.st_uid == ::geteuid()) &&
+        holdsExactly(old, info, text);
+    ::close(old);
+    if (same) return true;
+  }
+  const int fd = createFreshFile(host, mode, modelled ? &model : nullptr);
+  if (fd < 0) return false;
+  writeAll(fd, text.data(), text.size(), dosPath);
+  if (::close(fd) != 0 && errno != EINTR) ioFailure(errno, "writing", dosPath);
+  return true;
+}
+
 void writeText(TextWriter& writer, const std::string& text) {
   writer.pending += text;
   if (writer.pending.size() >= 8192) flushWriter(writer);
@@ -560,15 +605,20 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
   bytes.clear();
   struct stat info;
   const int fd = openDosRegular(dosPath, O_RDONLY, info, false);
-  return fd >= 0 && readOpenFile(fd, info, bytes, maxBytes, fileSize);
+  if (fd < 0) return false;
+  bytes.resize(std::min(maxBytes, static_cast<std::size_t>(info.st_size)));
+  std::size_t length = 0;
+  const bool read = readOpenFile(fd, info, bytes.data(), bytes.size(), length, fileSize);
+  bytes.resize(length);
+  return read;
 }
 
-bool readFileBytesAt(int dirFd, const std::string& name, std::string& bytes, std::size_t maxBytes,
-                     int64_t* fileSize) {
-  bytes.clear();
+bool readFileBytesAt(int dirFd, const char* name, char* out, std::size_t capacity,
+                     std::size_t& length, int64_t* fileSize) {
+  length = 0;
   struct stat info;
-  const int fd = openRegularAt(dirFd, name.c_str(), O_RDONLY, info);
-  return fd >= 0 && readOpenFile(fd, info, bytes, maxBytes, fileSize);
+  const int fd = openRegularAt(dirFd, name, O_RDONLY, info);
+  return fd >= 0 && readOpenFile(fd, info, out, capacity, length, fileSize);
 }
 
 void removeFile(const std::string& dosPath) {

@@ -86,6 +86,15 @@ enum class CreateMode {
 /// modeOfDosPath names when that exists, else those of every new file.
 bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
                     CreateMode mode = CreateMode::Truncate, const std::string& modeOfDosPath = "");
+/// Makes the file at dosPath hold exactly text, as a Fresh file (removed and
+/// created new, never written through a link) with the permission bits (and,
+/// as root, the owner) of the file modelDosPath names. A file there that is
+/// already all of that (a regular file with no other name, those bits and
+/// owner, and those very bytes) is left as it is: a backup made at every
+/// start costs a file creation only when what it copies has changed. False,
+/// errno set, when the file cannot be created.
+bool writeBackupCopy(const std::string& dosPath, const std::string& text,
+                     const std::string& modelDosPath);
 /// Text without a line end.
 void writeText(TextWriter& writer, const std::string& text);
 /// Text followed by the writer's line end.
@@ -146,9 +155,11 @@ bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t m
                    int64_t* fileSize = nullptr);
 
 /// readFileBytes for a file named as a directory listing gives it, relative
-/// to that open directory (no path is looked up again).
-bool readFileBytesAt(int dirFd, const std::string& name, std::string& bytes, std::size_t maxBytes,
-                     int64_t* fileSize = nullptr);
+/// to that open directory (no path is looked up again), into the caller's
+/// buffer of capacity bytes, the count read in length: the scan reads every
+/// new article's head this way with no text built for it.
+bool readFileBytesAt(int dirFd, const char* name, char* out, std::size_t capacity,
+                     std::size_t& length, int64_t* fileSize = nullptr);
 
 /// Deletes a file; a missing file is not an error.
 void removeFile(const std::string& dosPath);

@@ -169,6 +169,49 @@ TEST_F(TextFileTest, FreshWriterReplacesALinkAndTakesTheModelsMode) {
   EXPECT_EQ(info.st_mode, S_IFREG | 0604);
 }
 
+TEST_F(TextFileTest, BackupCopyIsLeftAloneOnlyWhenItIsWhatAFreshOneWouldBe) {
+  enum class At { Same, OtherBytes, Longer, OtherMode, HardLink, SymLink, Nothing };
+  const struct {
+    At at;
+    bool leftAlone;  ///< the file there before is there afterwards, not made again
+  } cases[] = {{At::Same, true},     {At::OtherBytes, false}, {At::Longer, false},
+               {At::OtherMode, false}, {At::HardLink, false}, {At::SymLink, false},
+               {At::Nothing, false}};
+  put("join", "g 1\n");
+  ASSERT_EQ(::chmod(host("join").c_str(), 0604), 0);
+  for (const auto& c : cases) {
+    const std::string tag = std::to_string(static_cast<int>(c.at));
+    const std::string bak = "b" + tag + ".bak", other = "other" + tag;
+    // The other file has the backup's bytes and mode: only its second name
+    // or the link differs from a fresh backup.
+    put(other, "g 1\r\n");
+    ASSERT_EQ(::chmod(host(other).c_str(), 0604), 0);
+    if (c.at == At::Same || c.at == At::OtherMode) put(bak, "g 1\r\n");
+    if (c.at == At::OtherBytes) put(bak, "g 0\r\n");
+    if (c.at == At::Longer) put(bak, "g 1\r\nh 2\r\n");
+    if (c.at == At::HardLink) {
+      ASSERT_EQ(::link(host(other).c_str(), host(bak).c_str()), 0);
+    } else if (c.at == At::SymLink) {
+      ASSERT_EQ(::symlink(host(other).c_str(), host(bak).c_str()), 0);
+    } else if (scratch.exists(bak)) {
+      ASSERT_EQ(::chmod(host(bak).c_str(), c.at == At::OtherMode ? 0600 : 0604), 0);
+    }
+    // An old time on what is there tells it apart from a file made new
+    // (which may well get the freed inode number).
+    const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+    const bool there = ::utimensat(AT_FDCWD, host(bak).c_str(), old, AT_SYMLINK_NOFOLLOW) == 0;
+
+    ASSERT_TRUE(writeBackupCopy("t:\\" + bak, "g 1\r\n", "t:\\join")) << tag;
+    struct stat after;
+    ASSERT_EQ(::lstat(host(bak).c_str(), &after), 0) << tag;
+    EXPECT_EQ(get(bak), "g 1\r\n") << tag;
+    EXPECT_EQ(after.st_mode, S_IFREG | 0604) << tag;
+    EXPECT_EQ(after.st_nlink, 1u) << tag;
+    EXPECT_EQ(there && after.st_mtim.tv_sec == old[1].tv_sec, c.leftAlone) << tag;
+    EXPECT_EQ(get(other), "g 1\r\n") << tag;  // what a second name or link led to is untouched
+  }
+}
+
 TEST_F(TextFileTest, EveryCutOfAFileReadsAsAPrefixOfIt) {
   const std::string whole = "Path: a!b\r\nSubject: cut\rFrom: x@y\n\n" + std::string(400, 'z') +
                             "\r\nlast\r\n\x1atrailing";

@@ -30,7 +30,7 @@ bool applyKillAnswer(int row, uint8_t key) {
     }
   } else if (key == 'f' || key == 'F') {
     added =
-        addKillEntry("From", addressOf(articleAuthor(row).str()), key == 'F', articleTable.group);
+        addKillEntry("From", std::string(addressOf(articleAuthor(row).view())), key == 'F', articleTable.group);
     for (int i = 1; i <= articleTable.count; ++i) {
       if (isKilledAuthor(articleAuthor(i).view())) setSelected(i, false);
     }

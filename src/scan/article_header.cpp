@@ -59,24 +59,18 @@ std::string_view nextLineView(int16_t& position) {
   return std::string_view(bytes + start, size < MaxText ? size : MaxText);
 }
 
-/// Keeps the bytes read of dosPath's file as the cached head; false, with
-/// the cache emptied, when the read failed.
-bool cacheRead(bool read, const std::string& bytes, int64_t fileSize, const std::string& dosPath) {
-  if (!read) {
+/// Makes path's first bytes the cached ones; false, with the cache emptied,
+/// when it cannot be read.
+bool loadHeaderCache(const std::string& dosPath) {
+  if (!headerCache.cachedPath.empty() && headerCache.cachedPath.view() == dosPath) return true;
+  std::string bytes;
+  int64_t fileSize = 0;
+  if (!readFileBytes(dosPath, bytes, HeaderBufferSize, &fileSize)) {
     clearHeaderCache();
     return false;
   }
   cacheHeaderBytes(dosPath, bytes, fileSize);
   return true;
-}
-
-/// Makes path's first bytes the cached ones; false when it cannot be read.
-bool loadHeaderCache(const std::string& dosPath) {
-  if (!headerCache.cachedPath.empty() && headerCache.cachedPath.view() == dosPath) return true;
-  std::string bytes;
-  int64_t fileSize = 0;
-  const bool read = readFileBytes(dosPath, bytes, HeaderBufferSize, &fileSize);
-  return cacheRead(read, bytes, fileSize, dosPath);
 }
 
 /// The text without its leading blanks (spaces and tabs), seen in place.
@@ -89,17 +83,17 @@ std::string_view afterBlanks(std::string_view text) {
 /// The value of the matched header line, with its continuation lines joined:
 /// the text after the name, blanks removed at both ends; each continuation
 /// line without its leading blanks after one space; cut to MaxText. The
-/// lines are looked at in place; only the value is built.
-std::string headerValue(std::string_view line, const std::string& name, int16_t& position) {
+/// lines are looked at in place and the value is built in place.
+HeaderText headerValue(std::string_view line, const std::string& name, int16_t& position) {
   std::size_t end = line.size();
   while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-  std::string value(end > name.size() ? afterBlanks(line.substr(name.size(), end - name.size()))
-                                      : std::string_view());
+  HeaderText value;
+  if (end > name.size()) value.assign(afterBlanks(line.substr(name.size(), end - name.size())));
   if (position >= headerCache.bufferLength) return value;
   std::string_view next = nextLineView(position);
   while (!next.empty() && next[0] == ' ') {
-    value.append(" ").append(afterBlanks(next));
-    if (value.size() > MaxText) value.resize(MaxText);
+    value.append(" ");
+    value.append(afterBlanks(next));
     next = nextLineView(position);
   }
   return value;
@@ -132,7 +126,7 @@ std::string findHeader(const std::string& dosPath, const std::string& name) {
   while (position < headerCache.bufferLength) {
     std::string_view line = nextLineView(position);
     bool startsBlank = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-    if (!startsBlank && startsWithName(line, name)) return headerValue(line, name, position);
+    if (!startsBlank && startsWithName(line, name)) return headerValue(line, name, position).str();
     if (isBlankLine(line)) return "";
   }
   return "";
@@ -140,18 +134,24 @@ std::string findHeader(const std::string& dosPath, const std::string& name) {
 
 bool lastHeaderReadFailed() { return headerCache.lastReadFailed; }
 
-bool loadHeadAt(int dirFd, const std::string& name, const std::string& dosPath) {
-  std::string bytes;
+bool loadHeadAt(int dirFd, const char* name, std::string_view dosPath) {
+  std::size_t length = 0;
   int64_t fileSize = 0;
-  const bool read = readFileBytesAt(dirFd, name, bytes, HeaderBufferSize, &fileSize);
-  return cacheRead(read, bytes, fileSize, dosPath);
+  if (!readFileBytesAt(dirFd, name, headerCache.buffer, HeaderBufferSize, length, &fileSize)) {
+    clearHeaderCache();
+    return false;
+  }
+  headerCache.bufferLength = static_cast<int16_t>(length);
+  headerCache.fileSize = fileSize;
+  headerCache.cachedPath.assign(dosPath);
+  return true;
 }
 
 ScanHeaders scanHeadersOfCachedHead() {
   ScanHeaders found;
   struct Wanted {
     const std::string& name;
-    std::string* value;
+    HeaderText* value;
   };
   static const std::string names[] = {"subject:", "from:", "newsgroups:", "references:", "date:"};
   Wanted wanted[] = {{names[0], &found.subject},
@@ -180,56 +180,50 @@ ScanHeaders scanHeadersOfCachedHead() {
   return found;
 }
 
-std::string addressOf(const std::string& value) {
+std::string_view addressOf(std::string_view value) {
   std::size_t open = value.find('<');
-  if (open != std::string::npos) {
+  if (open != std::string_view::npos) {
     // From after the "<" to just before the value's last character (its ">").
-    if (open + 2 > value.size()) return "";
+    if (open + 2 > value.size()) return std::string_view();
     return value.substr(open + 1, value.size() - open - 2);
   }
   std::size_t blank = value.find(' ');
-  if (blank != std::string::npos) return value.substr(0, blank);
+  if (blank != std::string_view::npos) return value.substr(0, blank);
   return value;
 }
 
-std::string personalNameOf(const std::string& value) {
+std::string_view personalNameOf(std::string_view value) {
   std::size_t paren = value.find('(');
-  if (paren != std::string::npos) {
-    if (paren + 2 > value.size()) return "";
+  if (paren != std::string_view::npos) {
+    if (paren + 2 > value.size()) return std::string_view();
     return value.substr(paren + 1, value.size() - paren - 2);
   }
   std::size_t open = value.find('<');
   // The name stands before the "<", less the blank just ahead of it.
-  if (open != std::string::npos && open >= 1) return value.substr(0, open - 1);
-  return "";
+  if (open != std::string_view::npos && open >= 1) return value.substr(0, open - 1);
+  return std::string_view();
 }
 
-namespace {
-
-/// The author of a From:-style value: the personal name, else the address.
-std::string authorName(const std::string& fromValue) {
-  std::string name = personalNameOf(fromValue);
-  if (name.empty()) name = addressOf(fromValue);
-  return name;
+std::string_view authorNameOf(std::string_view fromValue) {
+  std::string_view name = personalNameOf(fromValue);
+  return name.empty() ? addressOf(fromValue) : name;
 }
 
-}  // namespace
-
-ShortString<20> authorText(const std::string& fromValue) {
+ShortString<20> authorText(std::string_view fromValue) {
   ShortString<20> text;
-  text.assign(authorName(fromValue));
+  text.assign(authorNameOf(fromValue));
   return text;
 }
 
-std::string authorShownText(const std::string& fromValue, TermCharset charset) {
-  return decodeHeaderValue(authorName(fromValue), charset);
+std::string authorShownText(std::string_view fromValue, TermCharset charset) {
+  return decodeHeaderValue(authorNameOf(fromValue), charset);
 }
 
 void referencesDepth(const std::string& dosPath, int16_t& depth) {
   depthFromReferences(findHeader(dosPath, "references:"), depth);
 }
 
-void depthFromReferences(const std::string& references, int16_t& depth) {
+void depthFromReferences(std::string_view references, int16_t& depth) {
   int16_t opens = 0;
   for (char c : references)
     if (c == '<') ++opens;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/short_string.h"
 #include "text/charset.h"
@@ -33,17 +34,22 @@ void clearHeaderCache();
 /// elsewhere than a file is then read exactly as a file's would be.
 void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t fileSize);
 
-/// The mail address part of a From:-style value.
-std::string addressOf(const std::string& value);
+/// The mail address part of a From:-style value (a view into value).
+std::string_view addressOf(std::string_view value);
 
-/// The personal-name part of a From:-style value, or the empty text.
-std::string personalNameOf(const std::string& value);
+/// The personal-name part of a From:-style value, or the empty text (a view
+/// into value).
+std::string_view personalNameOf(std::string_view value);
+
+/// The author of a From:-style value: the personal name, else the address
+/// (a view into value).
+std::string_view authorNameOf(std::string_view fromValue);
 
 /// The author column text: the personal name, else the address, cut to 20.
-ShortString<20> authorText(const std::string& fromValue);
+ShortString<20> authorText(std::string_view fromValue);
 /// The author column as the screen shows it: the personal name, else the
 /// address, its encoded words decoded, in the terminal charset (not cut).
-std::string authorShownText(const std::string& fromValue, TermCharset charset);
+std::string authorShownText(std::string_view fromValue, TermCharset charset);
 
 /// The value of the first header named `name` (lower case, with its colon)
 /// in the file at dosPath, continuation lines joined; empty when absent.
@@ -57,15 +63,19 @@ bool lastHeaderReadFailed();
 /// Makes the first bytes of the file `name` in the open directory dirFd the
 /// cached ones, under the path dosPath (the same file named in full); false
 /// when it cannot be opened as a regular file or read.
-bool loadHeadAt(int dirFd, const std::string& name, const std::string& dosPath);
+bool loadHeadAt(int dirFd, const char* name, std::string_view dosPath);
+
+/// One header value as the scan takes it: at most MaxText characters, held
+/// in place so that reading a head allocates nothing.
+using HeaderText = ShortString<MaxText>;
 
 /// The headers the group scan takes from an article.
 struct ScanHeaders {
-  std::string subject;     ///< "subject:"
-  std::string from;        ///< "from:"
-  std::string newsgroups;  ///< "newsgroups:"
-  std::string references;  ///< "references:"
-  std::string date;        ///< "date:"
+  HeaderText subject;     ///< "subject:"
+  HeaderText from;        ///< "from:"
+  HeaderText newsgroups;  ///< "newsgroups:"
+  HeaderText references;  ///< "references:"
+  HeaderText date;        ///< "date:"
 };
 
 /// The five headers of the cached head, found in one pass over it: each
@@ -74,7 +84,7 @@ ScanHeaders scanHeadersOfCachedHead();
 
 /// Sets depth to the number of "<" in a References: value when it holds at
 /// least one; otherwise leaves depth as it is.
-void depthFromReferences(const std::string& references, int16_t& depth);
+void depthFromReferences(std::string_view references, int16_t& depth);
 
 /// The next line of the cached buffer after `position` (a byte count), which
 /// is advanced past the line's end. CR LF, CR and LF each end a line.

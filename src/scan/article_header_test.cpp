@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -280,21 +281,23 @@ TEST_F(ArticleHeader, ReferencesSetTheDepth) {
 
 namespace {
 
-/// The five values the scan takes, by five findHeader lookups.
-ScanHeaders fiveLookups(const std::string& path) {
+/// The five values the scan takes, by five findHeader lookups, in the order
+/// of ScanHeaders' fields.
+using FiveValues = std::array<std::string, 5>;
+FiveValues fiveLookups(const std::string& path) {
   return {findHeader(path, "subject:"), findHeader(path, "from:"), findHeader(path, "newsgroups:"),
           findHeader(path, "references:"), findHeader(path, "date:")};
 }
 
-/// True when every one of the five values is the same.
-::testing::AssertionResult sameHeaders(const ScanHeaders& a, const ScanHeaders& b) {
-  if (a.subject == b.subject && a.from == b.from && a.newsgroups == b.newsgroups &&
-      a.references == b.references && a.date == b.date)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "[" << a.subject << "|" << a.from << "|" << a.newsgroups << "|" << a.references << "|"
-         << a.date << "] against [" << b.subject << "|" << b.from << "|" << b.newsgroups << "|"
-         << b.references << "|" << b.date << "]";
+/// True when the one pass gave every one of the five lookups' values.
+::testing::AssertionResult sameHeaders(const ScanHeaders& pass, const FiveValues& lookups) {
+  const std::string_view got[] = {pass.subject.view(), pass.from.view(), pass.newsgroups.view(),
+                                  pass.references.view(), pass.date.view()};
+  for (std::size_t i = 0; i < lookups.size(); ++i)
+    if (got[i] != lookups[i])
+      return ::testing::AssertionFailure()
+             << "value " << i << ": one pass [" << got[i] << "], lookup [" << lookups[i] << "]";
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace
@@ -341,7 +344,7 @@ TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGive) {
     if (round % 5 == 0) bytes = std::string(2040 - random() % 100, 'p') + "\n" + bytes;
     const std::string path = writeArticle("1", bytes);
     clearHeaderCache();
-    const ScanHeaders expected = fiveLookups(path);
+    const FiveValues expected = fiveLookups(path);
     clearHeaderCache();
     ASSERT_TRUE(loadHeadAt(dirFd, "1", path));
     EXPECT_EQ(headerCache.fileSize, static_cast<int64_t>(bytes.size()));
@@ -357,7 +360,7 @@ TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGiveOnEveryRealArticle) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(spool)) {
     if (!e.is_regular_file() || e.path().filename() == "SOURCE.txt") continue;
     clearHeaderCache();
-    const ScanHeaders expected = fiveLookups(e.path().string());
+    const FiveValues expected = fiveLookups(e.path().string());
     ASSERT_TRUE(sameHeaders(scanHeadersOfCachedHead(), expected)) << e.path();
     ++articles;
   }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -38,11 +39,11 @@
 
 namespace {
 
-/// What the headers of one new article gave.
+/// What the headers of one new article gave for its row.
 struct ScannedArticle {
-  std::string subject;
+  std::string_view subject;  ///< cut to 70 and without its "Re: "s
   std::string shownSubject;  ///< the whole subject as the screen shows it
-  std::string from;
+  std::string_view from;     ///< the From: value
   int16_t depth = 0;
   ShortString<8> dateKey;
 };
@@ -63,6 +64,7 @@ struct ScanState {
   ScanClock::time_point lastLook;        ///< when a key was last looked for
   ScanClock::time_point lastFlush;       ///< when the progress marks were last written out
   DirSearch search;                      ///< the spool listing, open while its entries are read
+  std::string path;  ///< the full name of the entry being read, its text kept between entries
 };
 
 /// True while no key has cut the scan short.
@@ -90,13 +92,13 @@ void checkScanKey(ScanState& state, bool always = false) {
 }
 
 /// Subject with every leading "Re: " removed, counting them into depth.
-std::string withoutRePrefixes(std::string_view subject, int16_t& depth) {
+std::string_view withoutRePrefixes(std::string_view subject, int16_t& depth) {
   depth = 0;
   while (hasReplyPrefix(subject)) {
     ++depth;
     subject.remove_prefix(ReplyPrefix.size());
   }
-  return std::string(subject);
+  return subject;
 }
 
 /// True when list holds ",group," : the group as one comma-separated name.
@@ -114,14 +116,14 @@ bool holdsBetweenCommas(std::string_view list, std::string_view group) {
 /// The entries the listing keeps: a large record, so it lives in static storage.
 NewEntryList newEntries;
 
-/// Appends one row for a kept article.
-void appendRow(const NewEntry& entry, int64_t size, const ScannedArticle& article) {
+/// Appends one row for a kept article, whose shown subject moves into it.
+void appendRow(const NewEntry& entry, int64_t size, ScannedArticle& article) {
   int r = articleTable.count + 1;
   articleTable.count = static_cast<int16_t>(r);
   articleFileName(r).assign(entry.name.view());
   articleTable.subject[r].assign(article.subject);
   articleAuthor(r) = authorText(article.from);
-  articleTable.subjectShown[r] = article.shownSubject;
+  articleTable.subjectShown[r] = std::move(article.shownSubject);
   articleTable.authorShown[r] = authorShownText(article.from, termCharset());
   articleTable.sizeKb[r] = static_cast<int16_t>((size + 1023) / 1024);
   articleTable.threadDepth[r] = article.depth;
@@ -133,16 +135,14 @@ void appendRow(const NewEntry& entry, int64_t size, const ScannedArticle& articl
 /// one; its headers are found in one pass over it.
 void scanCachedEntry(ScanState& state, const NewEntry& entry) {
   const int64_t size = headerCache.fileSize;
-  ScanHeaders headers = scanHeadersOfCachedHead();
+  const ScanHeaders headers = scanHeadersOfCachedHead();
+  const std::string_view subject = headers.subject.view();
   ScannedArticle article;
-  article.subject = std::move(headers.subject);
-  article.from = std::move(headers.from);
-  const std::string& newsgroups = headers.newsgroups;
+  article.from = headers.from.view();
 
-  bool keep = !article.subject.empty() && !isKilledSubject(article.subject) &&
-              !isKilledAuthor(article.from);
+  bool keep = !subject.empty() && !isKilledSubject(subject) && !isKilledAuthor(article.from);
   const char* mark = keep ? "" : "k";
-  if (keep && crossPostedElsewhere(newsgroups)) {
+  if (keep && crossPostedElsewhere(headers.newsgroups.view())) {
     keep = false;
     mark = "s";
   }
@@ -151,13 +151,10 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
     // What the screen shows is decoded from the whole header, as an
     // encoded subject is longer than the text it shows.
     int16_t shownDepth = 0;
-    article.shownSubject =
-        decodeHeaderValue(withoutRePrefixes(article.subject, shownDepth), termCharset());
-    ShortString<70> cut;
-    cut.assign(article.subject);
-    article.subject = withoutRePrefixes(cut.str(), article.depth);
-    depthFromReferences(headers.references, article.depth);
-    article.dateKey = dateKeyOf(headers.date);
+    article.shownSubject = decodeHeaderValue(withoutRePrefixes(subject, shownDepth), termCharset());
+    article.subject = withoutRePrefixes(subject.substr(0, 70), article.depth);
+    depthFromReferences(headers.references.view(), article.depth);
+    article.dateKey = dateKeyOf(headers.date.str());
   }
   termWrite(entry.name.view(), mark, " ");
   if (keep) appendRow(entry, size, article);
@@ -174,9 +171,12 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
 /// directory, and its size comes from the fstat of that open, so an entry
 /// costs no stat of its own.
 void scanSpoolEntry(ScanState& state, const NewEntry& entry) {
-  const std::string name = entry.name.str();
-  const std::string path = articleTable.groupDir + articleTable.groupDirSuffix + name;
-  if (loadHeadAt(searchDirFd(state.search), name, path)) scanCachedEntry(state, entry);
+  char name[sizeof entry.name.chars + 1];
+  std::memcpy(name, entry.name.chars, entry.name.length);
+  name[entry.name.length] = '\0';
+  state.path.assign(articleTable.groupDir).append(articleTable.groupDirSuffix);
+  state.path.append(entry.name.view());
+  if (loadHeadAt(searchDirFd(state.search), name, state.path)) scanCachedEntry(state, entry);
 }
 
 /// Lists the group's directory into newEntries, with the entries above the
@@ -269,10 +269,15 @@ void scanSpoolGroup(ScanState& state) {
 
 }  // namespace
 
-bool crossPostedElsewhere(const std::string& newsgroups) {
+bool crossPostedElsewhere(std::string_view newsgroups) {
   const std::string& currentGroup = articleTable.group;
   if (currentGroup == "control") return false;
-  const std::string list = cutText("," + newsgroups + ",");
+  // ",newsgroups," cut to MaxText, built in place.
+  ShortString<MaxText> between;
+  between.assign(",");
+  between.append(newsgroups);
+  between.append(",");
+  const std::string_view list = between.view();
   for (int i = 1; i < joinState.joinedGroupCount; ++i) {
     std::string_view group = joinState.joinedGroups[i].view();
     if (group == "news.answers") continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 /// What the group loop does after a scan.
 enum class ScanResult {
@@ -21,4 +22,4 @@ ScanResult scanGroup();
 
 /// True when an article with this Newsgroups: value belongs to an earlier
 /// joined group than the one being read, so it is shown only there.
-bool crossPostedElsewhere(const std::string& newsgroups);
+bool crossPostedElsewhere(std::string_view newsgroups);

@@ -159,18 +159,16 @@ void backupJoinFile() {
   std::string backupPath = siteConfig.userHomeDir + "\\join.bak";
   TextReader reader;
   startJoinFile(reader);
-  // The backup is made new at its name, never through a link there, with the
-  // permissions of the file it copies.
-  TextWriter backup;
-  if (!openTextWriter(backup, backupPath, LineEnd::CrLf, CreateMode::Fresh, siteConfig.joinPath))
-    ioFailure(errno, "creating", backupPath);
+  std::string copy;
   while (!atEndOfText(reader)) {
     std::string line = readTextLine(reader);
-    writeTextLine(backup, line);
+    copy.append(line).append("\r\n");
     if (fillList && joinState.joinedGroupCount < MaxJoinedGroups) {
       ++joinState.joinedGroupCount;
       joinState.joinedGroups[joinState.joinedGroupCount].assign(joinLineGroup(line));
     }
   }
-  closeTextWriter(backup);
+  // The backup is made new at its name, never through a link there, with the
+  // permissions of the file it copies (or left alone when it is that already).
+  if (!writeBackupCopy(backupPath, copy, siteConfig.joinPath)) ioFailure(errno, "creating", backupPath);
 }

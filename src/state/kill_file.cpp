@@ -148,14 +148,10 @@ void backupKillFile() {
   std::string backupPath = siteConfig.userHomeDir + "\\kill.bak";
   TextReader reader;
   startKillFile(reader);
-  // The backup is made new at its name, never through a link there, with the
-  // permissions of the file it copies.
-  TextWriter backup;
-  if (!openTextWriter(backup, backupPath, LineEnd::CrLf, CreateMode::Fresh, siteConfig.killPath))
-    ioFailure(errno, "creating", backupPath);
+  std::string copy;
   while (!atEndOfText(reader)) {
     std::string line = readTextLine(reader);
-    writeTextLine(backup, line);
+    copy.append(line).append("\r\n");
     if (killState.killLineCount < MaxKillEntries) {
       ++killState.killLineCount;
       killEntry(killState.killLines, killState.killLineCount).assign(line);
@@ -163,7 +159,9 @@ void backupKillFile() {
       killState.killInMemory = false;  // longer than the copy, which is then not used
     }
   }
-  closeTextWriter(backup);
+  // The backup is made new at its name, never through a link there, with the
+  // permissions of the file it copies (or left alone when it is that already).
+  if (!writeBackupCopy(backupPath, copy, siteConfig.killPath)) ioFailure(errno, "creating", backupPath);
 }
 
 void loadGroupKillPatterns(const std::string& group) {
