@@ -301,7 +301,8 @@ void readSiteConfig() {
     failWith("join file " + c.joinPath + " not found.");
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
-  if (!fileOpens(c.killPath)) termWriteLn("(no kill file found)");
+  c.killFileFound = fileOpens(c.killPath);
+  if (!c.killFileFound) termWriteLn("(no kill file found)");
 
   readNewsServerConfig(c.news);
 

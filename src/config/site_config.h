@@ -46,6 +46,7 @@ struct SiteConfig {
   std::string userHomeDir;               ///< userRootDir + "\" + userName
   std::string joinPath;                  ///< userHomeDir + "\join"
   std::string killPath;                  ///< userHomeDir + "\kill"
+  bool killFileFound = false;            ///< the kill file opened at start-up
   NewsServerConfig news;                 ///< the news server, when one is named
   std::string staticLinesOf;             ///< the path staticLines was read from; empty: none yet
   std::vector<std::string> staticLines;  ///< the static file's lines, read once for every key

@@ -9,6 +9,7 @@
 #include "base/build_profile.h"
 #include "scan/article_table.h"
 #include "state/kill_file.h"
+#include "platform/text_file.h"
 #include "support/kill_placements.h"
 #include "support/state_fixture.h"
 
@@ -34,6 +35,8 @@ class KillPrompt : public state_fixture::ScratchHome {
     currentGroup = group;
     articleTable.group = group;
     captureOutput([] {
+      TextReader look;  // the site configuration's look for the file
+      siteConfig.killFileFound = openText(look, siteConfig.killPath);
       openKillFile();
       backupKillFile();
       loadGroupKillPatterns(currentGroup);

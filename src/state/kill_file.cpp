@@ -135,10 +135,7 @@ bool takeKillBlocks() {
          killState.killLines != nullptr;
 }
 
-void openKillFile() {
-  TextReader reader;
-  killState.killFilePresent = openText(reader, siteConfig.killPath);
-}
+void openKillFile() { killState.killFilePresent = siteConfig.killFileFound; }
 
 void backupKillFile() {
   killState.killInMemory = true;

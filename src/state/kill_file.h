@@ -35,7 +35,7 @@ std::string killLineValue(std::string_view line);
 
 /// Takes the three list blocks; false when memory cannot supply them.
 bool takeKillBlocks();
-/// Tries to open the kill file at start-up; sets killFilePresent.
+/// Sets killFilePresent from the look the site configuration took at start-up.
 void openKillFile();
 /// Copies the kill file to kill.bak and keeps it in memory when it fits.
 void backupKillFile();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/build_profile.h"
+#include "platform/text_file.h"
 #include "support/state_fixture.h"
 
 using state_fixture::currentGroup;
@@ -30,6 +31,8 @@ class KillFile : public state_fixture::ScratchHome {
   /// Opens and backs up the file as start-up does; returns what was written.
   std::string startUp() {
     return captureOutput([] {
+      TextReader look;  // the site configuration's look for the file
+      siteConfig.killFileFound = openText(look, siteConfig.killPath);
       openKillFile();
       backupKillFile();
     });
