@@ -33,8 +33,8 @@ struct LoopTurn {
 };
 
 void takeHeapBlocks() {
-  if (!takeArticleBlocks() || !takeKillBlocks())
-    ioFailure(ENOMEM, "allocating", "the article table");
+  if (!takeArticleBlocks()) ioFailure(ENOMEM, "allocating", "the article table");
+  takeKillBlocks();
 }
 
 void checkStartGroup(LoopTurn& turn) {

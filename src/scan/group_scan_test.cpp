@@ -88,7 +88,7 @@ class GroupScan : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(takeArticleBlocks());
-    ASSERT_TRUE(takeKillBlocks());
+    takeKillBlocks();
     killState.subjectKillCount = 0;
     killState.fromKillCount = 0;
     joinState.joinedGroupCount = 0;

@@ -24,7 +24,7 @@
 #include "state/kill_file.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -116,23 +116,28 @@ std::string killLineValue(std::string_view line) {
   return std::string(line.substr(colon + 2));
 }
 
-bool takeKillBlocks() {
-  if (killState.subjectKills != nullptr && killState.fromKills != nullptr &&
-      killState.killLines != nullptr)
-    return true;
-  // Zeroed memory holds empty texts (ShortString is an aggregate, so the
-  // objects begin to live there); the pages are touched only as entries are
-  // used, where constructing the 3 x MaxKillEntries texts touched them all.
+namespace {
+
+/// Storage for the three kill lists: zero bytes in static storage, where
+/// ShortString texts (an implicit-lifetime aggregate) begin to live as empty
+/// texts. A page becomes resident only when an entry on it is written, so a
+/// run without a kill file touches none of them. (A static array of texts
+/// would be set to empty by a constructor at start-up, touching them all.)
+constexpr std::size_t KillBlockBytes = MaxKillEntries * sizeof(ShortString<255>);
+alignas(ShortString<255>) unsigned char killStorage[3][KillBlockBytes];
+
+ShortString<255>* killBlock(int i) {
+  return std::launder(reinterpret_cast<ShortString<255>*>(killStorage[i]));
+}
+
+}  // namespace
+
+void takeKillBlocks() {
   static_assert(std::is_aggregate_v<ShortString<255>> &&
                 std::is_trivially_destructible_v<ShortString<255>>);
-  auto zeroed = [] {
-    return static_cast<ShortString<255>*>(std::calloc(MaxKillEntries, sizeof(ShortString<255>)));
-  };
-  killState.subjectKills = zeroed();
-  killState.fromKills = zeroed();
-  killState.killLines = zeroed();
-  return killState.subjectKills != nullptr && killState.fromKills != nullptr &&
-         killState.killLines != nullptr;
+  killState.subjectKills = killBlock(0);
+  killState.fromKills = killBlock(1);
+  killState.killLines = killBlock(2);
 }
 
 void openKillFile() { killState.killFilePresent = siteConfig.killFileFound; }

@@ -33,8 +33,8 @@ std::string killLineField(std::string_view line);
 /// its first ":" to the end (the one character after the colon is skipped).
 std::string killLineValue(std::string_view line);
 
-/// Takes the three list blocks; false when memory cannot supply them.
-bool takeKillBlocks();
+/// Points the three lists at their blocks (static storage, never short).
+void takeKillBlocks();
 /// Sets killFilePresent from the look the site configuration took at start-up.
 void openKillFile();
 /// Copies the kill file to kill.bak and keeps it in memory when it fits.

@@ -20,7 +20,7 @@ class KillFile : public state_fixture::ScratchHome {
  protected:
   void SetUp() override {
     ScratchHome::SetUp();
-    ASSERT_TRUE(takeKillBlocks());
+    takeKillBlocks();
     killState.subjectKillCount = 0;
     killState.fromKillCount = 0;
     killState.killLineCount = 0;
