@@ -46,10 +46,13 @@ std::string_view nextLineView(int16_t& position) {
   const int16_t start = position;
   // A position at or past the buffer's end (or before its start) has no line.
   if (start < 0 || start >= length) return std::string_view();
-  // The line ends at its first LF or CR, whichever comes first.
+  // The line ends at its first LF or CR, whichever comes first (a head
+  // with no CR at all, as Linux spools keep them, is searched once a line).
   const void* lf = std::memchr(bytes + start, '\n', static_cast<std::size_t>(length - start));
   int16_t end = lf != nullptr ? static_cast<int16_t>(static_cast<const char*>(lf) - bytes) : length;
-  const void* cr = std::memchr(bytes + start, '\r', static_cast<std::size_t>(end - start));
+  const void* cr = headerCache.bufferHasCr
+                       ? std::memchr(bytes + start, '\r', static_cast<std::size_t>(end - start))
+                       : nullptr;
   if (cr != nullptr) end = static_cast<int16_t>(static_cast<const char*>(cr) - bytes);
   position = end;
   if (position < length && bytes[position++] == '\r' && position < length &&
@@ -89,21 +92,25 @@ HeaderText headerValue(std::string_view line, const std::string& name, int16_t& 
   while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
   HeaderText value;
   if (end > name.size()) value.assign(afterBlanks(line.substr(name.size(), end - name.size())));
-  if (position >= headerCache.bufferLength) return value;
-  std::string_view next = nextLineView(position);
-  while (!next.empty() && next[0] == ' ') {
+  // A continuation line begins with a space; only such a line is read here.
+  while (position < headerCache.bufferLength && headerCache.buffer[position] == ' ') {
     value.append(" ");
-    value.append(afterBlanks(next));
-    next = nextLineView(position);
+    value.append(afterBlanks(nextLineView(position)));
   }
   return value;
+}
+
+/// Makes the buffer's first length bytes the cached head.
+void setCachedLength(std::size_t length) {
+  headerCache.bufferLength = static_cast<int16_t>(length);
+  headerCache.bufferHasCr = std::memchr(headerCache.buffer, '\r', length) != nullptr;
 }
 
 }  // namespace
 
 void clearHeaderCache() {
   headerCache.cachedPath.assign("");
-  headerCache.bufferLength = 0;
+  setCachedLength(0);
   headerCache.fileSize = 0;
 }
 
@@ -111,8 +118,8 @@ void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t 
   const std::size_t length = bytes.size() < static_cast<std::size_t>(HeaderBufferSize)
                                  ? bytes.size()
                                  : static_cast<std::size_t>(HeaderBufferSize);
-  headerCache.bufferLength = static_cast<int16_t>(length);
   if (length > 0) std::memcpy(headerCache.buffer, bytes.data(), length);
+  setCachedLength(length);
   headerCache.fileSize = fileSize;
   headerCache.cachedPath.assign(key);
 }
@@ -141,7 +148,7 @@ bool loadHeadAt(int dirFd, const char* name, std::string_view dosPath) {
     clearHeaderCache();
     return false;
   }
-  headerCache.bufferLength = static_cast<int16_t>(length);
+  setCachedLength(length);
   headerCache.fileSize = fileSize;
   headerCache.cachedPath.assign(dosPath);
   return true;

@@ -19,6 +19,7 @@ struct HeaderCache {
   ShortString<255> cachedPath;    ///< path whose bytes are in buffer; empty: nothing cached
   char buffer[HeaderBufferSize];  ///< the file's first bytes
   int16_t bufferLength = 0;       ///< bytes held in buffer
+  bool bufferHasCr = false;       ///< a CR is among them (else only LF ends a line)
   int64_t fileSize = 0;           ///< the whole file's size when it was read
   bool lastReadFailed = false;    ///< the last findHeader could not open or read its file
 };
