@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -573,22 +575,41 @@ void termStartTelnet() {
 }
 
 void termWriteInt(int32_t n, int width) {
-  std::string digits = std::to_string(n);
-  if (width > 0 && digits.size() < static_cast<std::size_t>(width))
-    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
-  put(digits);
+  // Built in place: the selection screen writes numbers in every row.
+  char text[32];
+  char* const end = text + sizeof text;
+  char* digits = end - 12;
+  const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, end, n).ptr - digits);
+  const std::size_t shown = std::max(count, static_cast<std::size_t>(std::clamp(width, 0, 20)));
+  std::memmove(end - count, digits, count);
+  std::memset(end - shown, ' ', shown - count);
+  put(std::string_view(end - shown, shown));
 }
 
 void termNewLine() { put("\r\n"); }
+
+namespace {
+
+/// Writes ESC [ row ; column and the final byte, built in place.
+void putPlace(int row, int column, char final) {
+  char text[32] = "\x1b[";
+  char* at = std::to_chars(text + 2, text + 14, row).ptr;
+  *at++ = ';';
+  at = std::to_chars(at, at + 12, column).ptr;
+  *at++ = final;
+  putRaw(std::string_view(text, static_cast<std::size_t>(at - text)));
+}
+
+}  // namespace
 
 void termGotoXY(int column, int row) {
   if (onConsole()) {
     // The console takes the low 8 bits and ignores a place off the screen.
     int c = column & 0xFF, r = row & 0xFF;
     if (c < 1 || c > ScreenColumns || r < 1 || r > ScreenRows) return;
-    termWrite("\x1b[", r, ";", c, "H");
+    putPlace(r, c, 'H');
   } else {
-    termWrite("\x1b[", row, ";", column, "f");
+    putPlace(row, column, 'f');
   }
 }
 

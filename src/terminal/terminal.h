@@ -45,7 +45,8 @@ TermCharset termCharset();
 /// and DO SUPPRESS-GO-AHEAD now, answers the client's requests, and doubles
 /// every 255 written from now on. Nothing on the console.
 void termStartTelnet();
-/// Decimal n, "-" when negative, padded on the left with spaces to width.
+/// Decimal n, "-" when negative, padded on the left with spaces to width
+/// (at most 20).
 void termWriteInt(int32_t n, int width = 0);
 void termNewLine();
 void termGotoXY(int column, int row);
