@@ -22,7 +22,7 @@ HeaderCache headerCache;
 namespace {
 
 /// True when the line begins with name, ignoring the case of ASCII letters.
-bool startsWithName(std::string_view line, const std::string& name) {
+bool startsWithName(std::string_view line, std::string_view name) {
   if (line.size() < name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
     if (asciiLower(line[i]) != asciiLower(name[i])) return false;
@@ -87,7 +87,7 @@ std::string_view afterBlanks(std::string_view text) {
 /// the text after the name, blanks removed at both ends; each continuation
 /// line without its leading blanks after one space; cut to MaxText. The
 /// lines are looked at in place and the value is built in place.
-HeaderText headerValue(std::string_view line, const std::string& name, int16_t& position) {
+HeaderText headerValue(std::string_view line, std::string_view name, int16_t& position) {
   std::size_t end = line.size();
   while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
   HeaderText value;
@@ -156,16 +156,27 @@ bool loadHeadAt(int dirFd, const char* name, std::string_view dosPath) {
 
 ScanHeaders scanHeadersOfCachedHead() {
   ScanHeaders found;
+  // The five names begin with five different letters, so a line's first
+  // letter tells which one it may be.
   struct Wanted {
-    const std::string& name;
-    HeaderText* value;
+    std::string_view name;
+    HeaderText* value;  ///< null once the name is found
   };
-  static const std::string names[] = {"subject:", "from:", "newsgroups:", "references:", "date:"};
-  Wanted wanted[] = {{names[0], &found.subject},
-                     {names[1], &found.from},
-                     {names[2], &found.newsgroups},
-                     {names[3], &found.references},
-                     {names[4], &found.date}};
+  Wanted wanted[] = {{"subject:", &found.subject},
+                     {"from:", &found.from},
+                     {"newsgroups:", &found.newsgroups},
+                     {"references:", &found.references},
+                     {"date:", &found.date}};
+  auto wantedFor = [&wanted](char first) -> Wanted* {
+    switch (asciiLower(first)) {
+      case 's': return &wanted[0];
+      case 'f': return &wanted[1];
+      case 'n': return &wanted[2];
+      case 'r': return &wanted[3];
+      case 'd': return &wanted[4];
+      default: return nullptr;
+    }
+  };
   // The lines are those every single findHeader meets, in its order: each
   // name takes the first line it begins, up to the first blank line.
   int left = 5;
@@ -173,16 +184,12 @@ ScanHeaders scanHeadersOfCachedHead() {
   while (left > 0 && position < headerCache.bufferLength) {
     std::string_view line = nextLineView(position);
     if (isBlankLine(line)) break;
-    if (line[0] == ' ' || line[0] == '\t') continue;
-    const char first = asciiLower(line[0]);
-    for (Wanted& w : wanted) {
-      if (w.value == nullptr || first != w.name[0] || !startsWithName(line, w.name)) continue;
-      int16_t after = position;
-      *w.value = headerValue(line, w.name, after);
-      w.value = nullptr;
-      --left;
-      break;
-    }
+    Wanted* w = wantedFor(line[0]);
+    if (w == nullptr || w->value == nullptr || !startsWithName(line, w->name)) continue;
+    int16_t after = position;
+    *w->value = headerValue(line, w->name, after);
+    w->value = nullptr;
+    --left;
   }
   return found;
 }
