@@ -29,13 +29,20 @@ std::string_view withoutLeadingBlanks(std::string_view text) {
   return text.substr(i);
 }
 
-/// monthNumber on a view.
+/// monthNumber on a view: the three bytes, lower-cased, as one number.
 int16_t monthNumberOf(std::string_view text) {
   if (text.size() != 3) return 12;
+  const auto byte = [&](int i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(asciiLower(text[i])));
+  };
+  const uint32_t name = byte(0) << 16 | byte(1) << 8 | byte(2);
   static constexpr char names[] = "janfebmaraprmayjunjulaugsepoctnov";
-  const char lower[3] = {asciiLower(text[0]), asciiLower(text[1]), asciiLower(text[2])};
-  for (int16_t i = 0; i < 11; ++i)
-    if (std::memcmp(lower, names + 3 * i, 3) == 0) return static_cast<int16_t>(i + 1);
+  for (int16_t i = 0; i < 11; ++i) {
+    const char* known = names + 3 * i;
+    if (name == (static_cast<uint32_t>(known[0]) << 16 | static_cast<uint32_t>(known[1]) << 8 |
+                 static_cast<uint32_t>(known[2])))
+      return static_cast<int16_t>(i + 1);
+  }
   return 12;
 }
 
@@ -83,13 +90,16 @@ ShortString<8> dateKeyOf(const std::string& dateValue) {
   if (year < 100) year = static_cast<int16_t>(year + 1900);
   const int16_t month = monthNumberOf(monthName);
   if (year >= 0 && year <= 9999 && day >= 0 && day <= 99) {
-    // Every field at its width: the eight digits straight into the key.
-    const int16_t fields[] = {static_cast<int16_t>(year / 100), static_cast<int16_t>(year % 100),
-                              month, day};
-    for (int f = 0; f < 4; ++f) {
-      key.chars[2 * f] = static_cast<char>('0' + fields[f] / 10);
-      key.chars[2 * f + 1] = static_cast<char>('0' + fields[f] % 10);
-    }
+    // Every field at its width: the eight digits straight into the key, two
+    // at a time.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::memcpy(key.chars, pairs + 2 * (year / 100), 2);
+    std::memcpy(key.chars + 2, pairs + 2 * (year % 100), 2);
+    std::memcpy(key.chars + 4, pairs + 2 * month, 2);
+    std::memcpy(key.chars + 6, pairs + 2 * day, 2);
     key.length = 8;
     return key;
   }

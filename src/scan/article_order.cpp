@@ -1,11 +1,11 @@
-// Thread ordering of the article table. Every sort gives the order of one
-// exchange sort over 16-bit row numbers (for i, for j > i: exchange when the
-// entry at j must go first), whose order of equal entries the selection
-// screen shows; exchangeOrder works that order out in O(n log n) instead of
-// making the n(n - 1)/2 comparisons. The rows themselves are moved once at
-// the end. The subjects and the date keys are each sorted once, to rank the
-// rows; every later step compares integer ranks, which give exactly the
-// answers the texts would.
+// Thread ordering of the article table, as exchange sorts over 16-bit row
+// numbers (for i, for j > i: exchange when the entry at j must go first)
+// leave it, equal entries included, which the selection screen shows;
+// exchangeOrder works that order out in O(n log n) instead of making the
+// n(n - 1)/2 comparisons. The subjects and the date keys are each sorted
+// once, to rank the rows; every later step compares integer ranks, which
+// give exactly the answers the texts would. The rows themselves are moved
+// once at the end.
 #include "scan/article_order.h"
 
 #include <algorithm>
@@ -19,10 +19,12 @@ namespace {
 /// One index list of row numbers, entries 1..MaxArticles.
 using IndexList = int16_t[MaxArticles + 1];
 
-/// Row ranks under one ordering: a row that sorts before another has the
-/// smaller rank, and rows that compare equal have the same rank.
+/// Row ranks under one ordering, entries 1..MaxArticles: a row that sorts
+/// before another has the smaller rank, and rows that compare equal have the
+/// same rank.
 using RankList = int32_t[MaxArticles + 1];
 
+/// The rows ranked by subject and by date key, and listed in two orders.
 struct RowRanks {
   RankList bySubject;      ///< subject
   RankList byDateKey;      ///< dateKey
@@ -105,7 +107,7 @@ void rankByText(RankList& rank, IndexList& order, int n, TextOf textOf) {
 void rankAllRows(RowRanks& ranks, int n) {
   rankByText(ranks.bySubject, ranks.subjectOrder, n,
              [](int row) { return articleTable.subject[row].view(); });
-  IndexList dateKeyOrder;
+  IndexList dateKeyOrder;  // not needed: dateOrder also orders by subject
   rankByText(ranks.byDateKey, dateKeyOrder, n, [](int row) { return articleDateKey(row).view(); });
   // rankStart[k]: the next place in dateOrder for date rank k.
   int16_t rankStart[MaxArticles + 2] = {};
