@@ -55,8 +55,8 @@ TextHead textHead(std::string_view text, int row) {
   if (text.size() >= 8) {
     for (std::size_t i = 0; i < 8; ++i) head = head << 8 | static_cast<unsigned char>(text[i]);
   } else {
-    for (char c : text) head = head << 8 | static_cast<unsigned char>(c);
-    head <<= 8 * (8 - text.size());
+    for (std::size_t i = 0; i < 8; ++i)
+      head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
   }
   const uint32_t length = text.size() > 8 ? 9u : static_cast<uint32_t>(text.size());
   return {head, length << 16 | static_cast<uint32_t>(row)};
