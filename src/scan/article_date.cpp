@@ -3,6 +3,7 @@
 
 #include "base/string_utils.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -28,6 +29,40 @@ std::string_view withoutLeadingBlanks(std::string_view text) {
   return text.substr(i);
 }
 
+/// monthNumber on a view: the three bytes, lower-cased, as one number.
+int16_t monthNumberOf(std::string_view text) {
+  if (text.size() != 3) return 12;
+  const auto byte = [&](int i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(asciiLower(text[i])));
+  };
+  const uint32_t name = byte(0) << 16 | byte(1) << 8 | byte(2);
+  static constexpr char names[] = "janfebmaraprmayjunjulaugsepoctnov";
+  for (int16_t i = 0; i < 11; ++i) {
+    const char* known = names + 3 * i;
+    if (name == (static_cast<uint32_t>(known[0]) << 16 | static_cast<uint32_t>(known[1]) << 8 |
+                 static_cast<uint32_t>(known[2])))
+      return static_cast<int16_t>(i + 1);
+  }
+  return 12;
+}
+
+/// Writes zeroPadded(n, width) at out and returns the end of what it wrote;
+/// out has room for 6 + width characters.
+char* putZeroPadded(char* out, int16_t n, int width) {
+  char digits[8];
+  char* start = digits + sizeof digits;
+  unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (n < 0) *--start = '-';
+  for (int pad = width - static_cast<int>(digits + sizeof digits - start); pad > 0; --pad)
+    *out++ = '0';
+  while (start < digits + sizeof digits) *out++ = *start++;
+  return out;
+}
+
 }  // namespace
 
 int16_t takeNumber(std::string& text) {
@@ -37,14 +72,7 @@ int16_t takeNumber(std::string& text) {
   return number;
 }
 
-int16_t monthNumber(const std::string& text) {
-  static const char* const names[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                      "jul", "aug", "sep", "oct", "nov"};
-  std::string lower = lowerCase(text);
-  for (int16_t i = 0; i < 11; ++i)
-    if (lower == names[i]) return static_cast<int16_t>(i + 1);
-  return 12;
-}
+int16_t monthNumber(const std::string& text) { return monthNumberOf(text); }
 
 ShortString<8> dateKeyOf(const std::string& dateValue) {
   ShortString<8> key;
@@ -56,10 +84,30 @@ ShortString<8> dateKeyOf(const std::string& dateValue) {
   std::string_view rest = dateValue;
   int16_t day = takeNumberOf(rest);
   rest = withoutLeadingBlanks(rest);
-  const std::string month(rest.substr(0, 3));
+  const std::string_view monthName = rest.substr(0, 3);
   rest = withoutLeadingBlanks(rest.size() > 4 ? rest.substr(4) : std::string_view());
   int16_t year = takeNumberOf(rest);
   if (year < 100) year = static_cast<int16_t>(year + 1900);
-  key.assign(zeroPadded(year, 4) + zeroPadded(monthNumber(month), 2) + zeroPadded(day, 2));
+  const int16_t month = monthNumberOf(monthName);
+  if (year >= 0 && year <= 9999 && day >= 0 && day <= 99) {
+    // Every field at its width: the eight digits straight into the key, two
+    // at a time.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::memcpy(key.chars, pairs + 2 * (year / 100), 2);
+    std::memcpy(key.chars + 2, pairs + 2 * (year % 100), 2);
+    std::memcpy(key.chars + 4, pairs + 2 * month, 2);
+    std::memcpy(key.chars + 6, pairs + 2 * day, 2);
+    key.length = 8;
+    return key;
+  }
+  // Written in place, then cut to the key's 8 characters.
+  char text[24];
+  char* end = putZeroPadded(text, year, 4);
+  end = putZeroPadded(end, month, 2);
+  end = putZeroPadded(end, day, 2);
+  key.assign(std::string_view(text, static_cast<std::size_t>(end - text)));
   return key;
 }

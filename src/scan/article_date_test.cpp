@@ -3,6 +3,36 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "base/string_utils.h"
+
+namespace {
+
+/// The key worked out step by step on std::strings, as a plain reading of
+/// the key's definition.
+std::string plainKey(const std::string& value) {
+  if (value.empty()) return "99991231";
+  std::string rest = value;
+  int16_t day = takeNumber(rest);
+  rest = trimLeft(rest);
+  const std::string month = lowerCase(rest.substr(0, 3));
+  rest = trimLeft(dropFirst(rest, 4));
+  int16_t year = takeNumber(rest);
+  if (year < 100) year = static_cast<int16_t>(year + 1900);
+  int16_t monthNumber = 12;
+  const char* names[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                         "jul", "aug", "sep", "oct", "nov"};
+  for (int16_t i = 0; i < 11; ++i)
+    if (month == names[i]) monthNumber = static_cast<int16_t>(i + 1);
+  return (zeroPadded(year, 4) + zeroPadded(monthNumber, 2) + zeroPadded(day, 2)).substr(0, 8);
+}
+
+}  // namespace
+
 TEST(ArticleDate, KeysOfDateValues) {
   struct Case {
     const char* value;
@@ -49,4 +79,33 @@ TEST(ArticleDate, MonthNames) {
   for (int16_t i = 0; i < 11; ++i) EXPECT_EQ(monthNumber(names[i]), i + 1) << names[i];
   for (const char* other : {"dec", "Dec", "xyz", "", "-Ju", "12:"})
     EXPECT_EQ(monthNumber(other), 12) << other;
+}
+
+TEST(ArticleDate, KeysMatchThePlainReading) {
+  // Random texts of date-like pieces, numbers that wrap and odd blanks...
+  std::mt19937 random(19930418);
+  const char* pieces[] = {" ", "\t", ",", "-", ":", "Mon", "jAN", "Dec", "nov", "Ju",
+                          "0", "5", "12", "93", "99", "100", "1993", "09999", "40000", "65536"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string value;
+    for (unsigned count = random() % 9; count > 0; --count) value += pieces[random() % 20];
+    ASSERT_EQ(dateKeyOf(value).view(), plainKey(value)) << value;
+  }
+  // ...and the Date: line of every article of the 1993 corpus.
+  namespace fs = std::filesystem;
+  const fs::path corpus = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no shared articles";
+  int dates = 0;
+  for (const auto& file : fs::recursive_directory_iterator(corpus)) {
+    if (!file.is_regular_file()) continue;
+    std::ifstream in(file.path());
+    for (std::string line; std::getline(in, line) && !line.empty();) {
+      if (line.rfind("Date:", 0) != 0) continue;
+      const std::string value = trimLeft(line.substr(5));
+      EXPECT_EQ(dateKeyOf(value).view(), plainKey(value)) << file.path();
+      ++dates;
+      break;
+    }
+  }
+  EXPECT_GT(dates, 10000);
 }

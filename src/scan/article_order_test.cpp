@@ -172,6 +172,29 @@ TEST(ArticleOrder, RandomTablesMatchThePlainProcedure) {
   }
 }
 
+TEST(ArticleOrder, TextsAroundEightBytesMatchThePlainProcedure) {
+  // Texts are ranked by their first 8 bytes before the rest: subjects and
+  // date keys that share those bytes, end inside or just after them, or
+  // hold zero bytes where a shorter text has none.
+  std::mt19937 random(19930419);
+  const std::string subjects[] = {"Subject",         "Subject1",         "Subject1 ",
+                                  "Subject1a",       "Subject1b",        std::string("Subject\0", 8),
+                                  "Subject1a\xff",   std::string("Subject1\0", 9), "Subjecu",
+                                  "Subject1aa",      "\xffSubject1",     ""};
+  const std::string dates[] = {"19930401", "1993040", "199304011", std::string("1993040\0", 8),
+                               "99991231", ""};
+  for (int round = 0; round < 200; ++round) {
+    std::size_t n = 1 + random() % MaxArticles;
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < n; ++i)
+      rows.push_back({subjects[random() % 12], static_cast<int16_t>(random() % 3),
+                      dates[random() % 6].substr(0, 8)});
+    loadRows(rows);
+    orderArticles();
+    ASSERT_EQ(orderedRows(), referenceOrder(rows)) << "round " << round << ", " << n << " rows";
+  }
+}
+
 TEST(ArticleOrder, RealGroupsMatchThePlainProcedure) {
   // Every group of the 1993 corpus, its lowest MaxArticles articles as the
   // scan takes them.
