@@ -74,7 +74,7 @@ int16_t takeNumber(std::string& text) {
 
 int16_t monthNumber(const std::string& text) { return monthNumberOf(text); }
 
-ShortString<8> dateKeyOf(const std::string& dateValue) {
+ShortString<8> dateKeyOf(std::string_view dateValue) {
   ShortString<8> key;
   if (dateValue.empty()) {
     key.assign(NoDateKey);

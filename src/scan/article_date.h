@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/short_string.h"
 
@@ -13,7 +14,7 @@ inline constexpr const char* NoDateKey = "99991231";
 /// The key YYYYMMDD of a Date: value ("Mon, 5 Jun 1995 12:34:56 GMT" or
 /// "5 Jun 95 12:34 GMT"); NoDateKey for the empty text. Other forms give
 /// whatever the same reading makes of them.
-ShortString<8> dateKeyOf(const std::string& dateValue);
+ShortString<8> dateKeyOf(std::string_view dateValue);
 
 /// Removes from text every character before its first decimal digit, then the
 /// digits, and returns their number (0 when there are none), accumulated in

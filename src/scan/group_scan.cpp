@@ -154,7 +154,7 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
     article.shownSubject = decodeHeaderValue(withoutRePrefixes(subject, shownDepth), termCharset());
     article.subject = withoutRePrefixes(subject.substr(0, 70), article.depth);
     depthFromReferences(headers.references.view(), article.depth);
-    article.dateKey = dateKeyOf(headers.date.str());
+    article.dateKey = dateKeyOf(headers.date.view());
   }
   termWrite(entry.name.view(), mark, " ");
   if (keep) appendRow(entry, size, article);
