@@ -1,7 +1,9 @@
 // The small text and number operations every module shares.
 #include "base/string_utils.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -106,10 +108,55 @@ int32_t textToArticleNumber(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+namespace {
+
+/// Every byte of a word.
+constexpr uint64_t EachByte = 0x0101010101010101;
+
+/// The value of 1..8 decimal digits read as one word, or -1 when a byte is
+/// not a digit. The digits are loaded without reading past them and shifted
+/// to the word's top (little-endian: the first digit is then the highest
+/// place of eight, the bytes below it zero); they are checked, then summed
+/// pairwise, by fours and all eight, as simdjson's number parser does.
+int32_t shortDigitsValue(const char* digits, std::size_t n) {
+  uint64_t word;
+  if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, digits, 4);
+    std::memcpy(&tail, digits + n - 4, 4);
+    word = head | (uint64_t{tail} << (8 * (n - 4)));
+  } else {
+    word = uint64_t{static_cast<unsigned char>(digits[0])} |
+           uint64_t{static_cast<unsigned char>(digits[n / 2])} << (8 * (n / 2)) |
+           uint64_t{static_cast<unsigned char>(digits[n - 1])} << (8 * (n - 1));
+  }
+  const unsigned below = static_cast<unsigned>(8 * (8 - n));
+  // A digit's byte xor '0' is its value; any other byte's is above 9, and
+  // adding 0x76 to a byte above 9 (or a byte at or above 0x80) sets its top bit.
+  word = (word << below) ^ ((EachByte * '0') << below);
+  if (((word + EachByte * 0x76) | word) & (EachByte * 0x80)) return -1;
+  word = word * 10 + (word >> 8);
+  word = (((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+         32;
+  return static_cast<int32_t>(word);
+}
+
+}  // namespace
+
 int32_t fileNameNumber(std::string_view name) {
   std::size_t i = 0;
   while (i < name.size() && isBlank(name[i])) ++i;
-  if (i == name.size()) return 0;
+  const std::size_t n = name.size() - i;
+  if (n == 0) return 0;
+  // Spool names are short: up to 8 digits are read as one word, and
+  // cannot pass INT32_MAX.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n <= 8) {
+      const int32_t value = shortDigitsValue(name.data() + i, n);
+      return value < 0 ? 0 : value;
+    }
+  }
   int64_t value = 0;
   for (; i < name.size(); ++i) {
     if (name[i] < '0' || name[i] > '9') return 0;

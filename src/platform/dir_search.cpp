@@ -28,11 +28,14 @@ bool mayBeRegular(unsigned char type) {
   return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
 }
 
-bool listed(const DirSearch& search, const dirent& entry) {
-  const std::size_t length = std::strlen(entry.d_name);
-  if (entry.d_name[0] == '.' || length > MaxDosName || !mayBeRegular(entry.d_type)) return false;
-  if (search.exactName)
-    return length == search.prefix.size() && startsWithIgnoringCase(entry.d_name, search.prefix);
+/// True when the entry is listed; its name's length is then in length.
+bool listed(const DirSearch& search, const dirent& entry, std::size_t& length) {
+  if (entry.d_name[0] == '.' || !mayBeRegular(entry.d_type)) return false;
+  // A name is looked at no further than a DOS name can reach.
+  length = 0;
+  while (length <= MaxDosName && entry.d_name[length] != '\0') ++length;
+  if (length > MaxDosName) return false;
+  if (search.exactName && length != search.prefix.size()) return false;
   return startsWithIgnoringCase(entry.d_name, search.prefix);
 }
 
@@ -71,9 +74,10 @@ bool findFirst(DirSearch& search, const std::string& dosPattern, DirEntry& entry
 
 bool findNext(DirSearch& search, DirEntry& entry) {
   if (search.dir == nullptr) return false;
+  std::size_t length = 0;
   while (const dirent* found = ::readdir(search.dir)) {
-    if (!listed(search, *found)) continue;
-    entry.name = found->d_name;
+    if (!listed(search, *found, length)) continue;
+    entry.name.assign(found->d_name, length);
     entry.type = found->d_type;
     return true;
   }

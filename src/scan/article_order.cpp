@@ -297,17 +297,22 @@ void buildNewOrder(const IndexList& bySubject, IndexList& newOrder, int n, const
   }
 }
 
-/// Moves the rows so that row p holds what row newOrder[p] held.
-void moveRows(IndexList& newOrder, IndexList& newPosition, int n) {
-  for (int p = 1; p <= n; ++p) newPosition[newOrder[p]] = static_cast<int16_t>(p);
-  for (int i = 1; i < n; ++i) {
-    if (newOrder[i] == i) continue;
-    swapArticles(i, newOrder[i]);
-    // The contents moved out of row i now stand at row newOrder[i].
-    newOrder[newPosition[i]] = newOrder[i];
-    newPosition[newOrder[i]] = newPosition[i];
-    newOrder[i] = static_cast<int16_t>(i);
-    newPosition[i] = static_cast<int16_t>(i);
+/// Moves the rows so that row p holds what row newOrder[p] held: each
+/// cycle of the permutation is followed with one row set aside, so every
+/// row moves once; newOrder ends as the identity.
+void moveRows(IndexList& newOrder, int n) {
+  ArticleRow aside;
+  for (int start = 1; start <= n; ++start) {
+    if (newOrder[start] == start) continue;
+    takeArticle(start, aside);
+    int place = start;
+    for (int from = newOrder[place]; from != start; from = newOrder[place]) {
+      moveArticle(place, from);
+      newOrder[place] = static_cast<int16_t>(place);
+      place = from;
+    }
+    putArticle(place, aside);
+    newOrder[place] = static_cast<int16_t>(place);
   }
 }
 
@@ -315,10 +320,10 @@ void moveRows(IndexList& newOrder, IndexList& newPosition, int n) {
 
 void orderArticles() {
   int n = articleTable.count;
-  IndexList bySubject, newOrder, newPosition;
+  IndexList bySubject, newOrder;
   RowRanks ranks;
   rankAllRows(ranks, n);
   orderBySubject(bySubject, n, ranks);
   buildNewOrder(bySubject, newOrder, n, ranks);
-  moveRows(newOrder, newPosition, n);
+  moveRows(newOrder, n);
 }

@@ -2,6 +2,7 @@
 #include "scan/article_table.h"
 
 #include <new>
+#include <utility>
 
 #include "base/string_utils.h"
 
@@ -21,26 +22,44 @@ bool takeArticleBlocks() {
 
 int32_t articleNumber(int row) { return fileNameNumber(articleFileName(row).view()); }
 
-namespace {
-
-template <typename T>
-void exchange(T& a, T& b) {
-  T held = a;
-  a = b;
-  b = held;
+void takeArticle(int row, ArticleRow& aside) {
+  aside.subject = articleTable.subject[row];
+  aside.fileName = articleFileName(row);
+  aside.dateKey = articleDateKey(row);
+  aside.author = articleAuthor(row);
+  aside.threadDepth = articleTable.threadDepth[row];
+  aside.sizeKb = articleTable.sizeKb[row];
+  aside.subjectShown = std::move(articleTable.subjectShown[row]);
+  aside.authorShown = std::move(articleTable.authorShown[row]);
 }
 
-}  // namespace
+void moveArticle(int to, int from) {
+  articleTable.subject[to] = articleTable.subject[from];
+  articleFileName(to) = articleFileName(from);
+  articleDateKey(to) = articleDateKey(from);
+  articleAuthor(to) = articleAuthor(from);
+  articleTable.threadDepth[to] = articleTable.threadDepth[from];
+  articleTable.sizeKb[to] = articleTable.sizeKb[from];
+  articleTable.subjectShown[to] = std::move(articleTable.subjectShown[from]);
+  articleTable.authorShown[to] = std::move(articleTable.authorShown[from]);
+}
+
+void putArticle(int row, ArticleRow& aside) {
+  articleTable.subject[row] = aside.subject;
+  articleFileName(row) = aside.fileName;
+  articleDateKey(row) = aside.dateKey;
+  articleAuthor(row) = aside.author;
+  articleTable.threadDepth[row] = aside.threadDepth;
+  articleTable.sizeKb[row] = aside.sizeKb;
+  articleTable.subjectShown[row] = std::move(aside.subjectShown);
+  articleTable.authorShown[row] = std::move(aside.authorShown);
+}
 
 void swapArticles(int i, int j) {
-  exchange(articleTable.subject[i], articleTable.subject[j]);
-  exchange(articleFileName(i), articleFileName(j));
-  exchange(articleDateKey(i), articleDateKey(j));
-  exchange(articleTable.threadDepth[i], articleTable.threadDepth[j]);
-  exchange(articleTable.sizeKb[i], articleTable.sizeKb[j]);
-  exchange(articleAuthor(i), articleAuthor(j));
-  articleTable.subjectShown[i].swap(articleTable.subjectShown[j]);
-  articleTable.authorShown[i].swap(articleTable.authorShown[j]);
+  ArticleRow aside;
+  takeArticle(i, aside);
+  moveArticle(i, j);
+  putArticle(j, aside);
 }
 
 void resetArticleTable(const std::string& group, const std::string& directory) {

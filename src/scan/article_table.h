@@ -51,6 +51,27 @@ void markRead(int32_t number);
 void markAllRead();
 /// Exchanges two rows in every column but `selected`.
 void swapArticles(int i, int j);
+
+/// One row's columns but `selected`, held apart while rows move.
+struct ArticleRow {
+  ShortString<70> subject;   ///< subject[row]
+  ShortString<14> fileName;  ///< articleFileName(row)
+  ShortString<8> dateKey;    ///< articleDateKey(row)
+  ShortString<20> author;    ///< articleAuthor(row)
+  int16_t threadDepth = 0;   ///< threadDepth[row]
+  int16_t sizeKb = 0;        ///< sizeKb[row]
+  std::string subjectShown;  ///< subjectShown[row]
+  std::string authorShown;   ///< authorShown[row]
+};
+
+/// Moves row `row` into `aside`, every column but `selected`; the row's
+/// shown texts are left empty.
+void takeArticle(int row, ArticleRow& aside);
+/// Moves row `from` onto row `to`, every column but `selected`; from's
+/// shown texts are left empty.
+void moveArticle(int to, int from);
+/// Moves `aside` onto row `row`, every column but `selected`.
+void putArticle(int row, ArticleRow& aside);
 /// Group set-up: the group and its directory (and suffix), count and
 /// highestRead to 0.
 void resetArticleTable(const std::string& group, const std::string& directory);

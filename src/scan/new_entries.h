@@ -22,15 +22,23 @@ struct NewEntry {
   ShortString<12> name;  ///< its file name
 };
 
+/// A held entry while the listing runs: its number and place packed into one
+/// integer that orders as the listing does, and the slot of entries that
+/// holds its name, so that the heap moves and compares integers only.
+struct HeldEntry {
+  uint64_t key = 0;   ///< number (sign bit flipped) above, listed place below
+  uint32_t slot = 0;  ///< its index in NewEntryList::entries until the listing ends
+};
+
 /// The lowest entries of one listing, above the last one examined before.
 struct NewEntryList {
-  int16_t count = 0;  ///< entries held
-  NewEntry
-      entries[NewEntryCapacity];  ///< as offered, or a heap once full; ascending after the listing
-  uint32_t offered = 0;           ///< entries offered in this listing
-  bool leftOut = false;           ///< an entry after the held ones was offered and not kept
-  bool resuming = false;          ///< only entries after resumePoint are taken
-  NewEntry resumePoint;           ///< the last entry examined from the listing before
+  int16_t count = 0;                   ///< entries held
+  NewEntry entries[NewEntryCapacity];  ///< by slot while listing; ascending after it
+  HeldEntry held[NewEntryCapacity + 3];  ///< as offered, or a heap once full; keys 0 beyond
+  uint32_t offered = 0;                ///< entries offered in this listing
+  bool leftOut = false;                ///< an entry after the held ones was offered and not kept
+  bool resuming = false;               ///< only entries after resumeKey are taken
+  uint64_t resumeKey = 0;              ///< the key of the last entry examined before
 };
 
 /// Starts a listing: nothing held, nothing offered; a resume point stays.
