@@ -22,11 +22,12 @@ HeaderCache headerCache;
 
 namespace {
 
-/// True when the line begins with name, ignoring the case of ASCII letters.
-bool startsWithName(std::string_view line, std::string_view name) {
-  if (line.size() < name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (asciiLower(line[i]) != asciiLower(name[i])) return false;
+/// True when the line begins with name (in lower case), ignoring the case of
+/// ASCII letters.
+bool startsWithName(std::string_view line, std::string_view lowerName) {
+  if (line.size() < lowerName.size()) return false;
+  for (std::size_t i = 0; i < lowerName.size(); ++i)
+    if (asciiLower(line[i]) != lowerName[i]) return false;
   return true;
 }
 
@@ -141,9 +142,10 @@ void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t 
 
 std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }
 
-std::string findHeader(const std::string& dosPath, const std::string& name) {
+std::string findHeader(const std::string& dosPath, const std::string& givenName) {
   headerCache.lastReadFailed = !loadHeaderCache(dosPath);
   if (headerCache.lastReadFailed) return "";
+  const std::string name = lowerCase(givenName);
   int16_t position = 0;
   while (position < headerCache.bufferLength) {
     std::string_view line = nextLineView(position);
