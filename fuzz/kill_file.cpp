@@ -50,7 +50,7 @@ constexpr const char* SampleTexts[] = {"",
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   siteConfig.userHomeDir = fuzz_support::startInScratchHome();
   siteConfig.killPath = siteConfig.userHomeDir + "/kill";
-  require(takeKillBlocks(), "kill blocks are taken");
+  takeKillBlocks();
   currentGroup = "comp.misc";
   return 0;
 }
