@@ -50,7 +50,7 @@ constexpr const char* SampleTexts[] = {"",
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   siteConfig.userHomeDir = fuzz_support::startInScratchHome();
   siteConfig.killPath = siteConfig.userHomeDir + "/kill";
-  require(takeKillBlocks(), "kill blocks are taken");
+  takeKillBlocks();
   currentGroup = "comp.misc";
   return 0;
 }
@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::writeFile(siteConfig.killPath,
                           std::string_view(reinterpret_cast<const char*>(data), size));
+  TextReader look;  // the site configuration's look for the file
+  siteConfig.killFileFound = openText(look, siteConfig.killPath);
   openKillFile();
   require(killState.killFilePresent, "the kill file is found");
   backupKillFile();

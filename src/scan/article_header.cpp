@@ -11,6 +11,7 @@
 
 #include "text/encoded_words.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -21,11 +22,12 @@ HeaderCache headerCache;
 
 namespace {
 
-/// True when the line begins with name, ignoring the case of ASCII letters.
-bool startsWithName(std::string_view line, std::string_view name) {
-  if (line.size() < name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (asciiLower(line[i]) != asciiLower(name[i])) return false;
+/// True when the line begins with name (in lower case), ignoring the case of
+/// ASCII letters.
+bool startsWithName(std::string_view line, std::string_view lowerName) {
+  if (line.size() < lowerName.size()) return false;
+  for (std::size_t i = 0; i < lowerName.size(); ++i)
+    if (asciiLower(line[i]) != lowerName[i]) return false;
   return true;
 }
 
@@ -36,30 +38,44 @@ bool isBlankLine(std::string_view line) {
   return true;
 }
 
-/// The next line of the cached buffer, seen in place (its first MaxText
-/// characters); position is advanced past the line's end. The scan reads
-/// every header line of every new article, so no text is built for the
-/// lines that are only looked at.
-std::string_view nextLineView(int16_t& position) {
+/// Where the cached buffer's line that begins at start ends: its first LF or
+/// CR, whichever comes first (a head with no CR at all, as Linux spools keep
+/// them, is searched once a line); the buffer's end when neither follows.
+int16_t lineEndFrom(int16_t start) {
   const char* bytes = headerCache.buffer;
   const int16_t length = headerCache.bufferLength;
-  const int16_t start = position;
-  // A position at or past the buffer's end (or before its start) has no line.
-  if (start < 0 || start >= length) return std::string_view();
-  // The line ends at its first LF or CR, whichever comes first (a head
-  // with no CR at all, as Linux spools keep them, is searched once a line).
   const void* lf = std::memchr(bytes + start, '\n', static_cast<std::size_t>(length - start));
   int16_t end = lf != nullptr ? static_cast<int16_t>(static_cast<const char*>(lf) - bytes) : length;
   const void* cr = headerCache.bufferHasCr
                        ? std::memchr(bytes + start, '\r', static_cast<std::size_t>(end - start))
                        : nullptr;
   if (cr != nullptr) end = static_cast<int16_t>(static_cast<const char*>(cr) - bytes);
-  position = end;
+  return end;
+}
+
+/// The place after the line end at `end` (CR LF, CR or LF).
+int16_t afterLineEnd(int16_t end) {
+  const char* bytes = headerCache.buffer;
+  const int16_t length = headerCache.bufferLength;
+  int16_t position = end;
   if (position < length && bytes[position++] == '\r' && position < length &&
       bytes[position] == '\n')
     ++position;
+  return position;
+}
+
+/// The next line of the cached buffer, seen in place (its first MaxText
+/// characters); position is advanced past the line's end. The scan reads
+/// every header line of every new article, so no text is built for the
+/// lines that are only looked at.
+std::string_view nextLineView(int16_t& position) {
+  const int16_t start = position;
+  // A position at or past the buffer's end (or before its start) has no line.
+  if (start < 0 || start >= headerCache.bufferLength) return std::string_view();
+  const int16_t end = lineEndFrom(start);
+  position = afterLineEnd(end);
   const std::size_t size = static_cast<std::size_t>(end - start);
-  return std::string_view(bytes + start, size < MaxText ? size : MaxText);
+  return std::string_view(headerCache.buffer + start, size < MaxText ? size : MaxText);
 }
 
 /// Makes path's first bytes the cached ones; false, with the cache emptied,
@@ -126,9 +142,10 @@ void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t 
 
 std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }
 
-std::string findHeader(const std::string& dosPath, const std::string& name) {
+std::string findHeader(const std::string& dosPath, const std::string& givenName) {
   headerCache.lastReadFailed = !loadHeaderCache(dosPath);
   if (headerCache.lastReadFailed) return "";
+  const std::string name = lowerCase(givenName);
   int16_t position = 0;
   while (position < headerCache.bufferLength) {
     std::string_view line = nextLineView(position);
@@ -157,39 +174,44 @@ bool loadHeadAt(int dirFd, const char* name, std::string_view dosPath) {
 ScanHeaders scanHeadersOfCachedHead() {
   ScanHeaders found;
   // The five names begin with five different letters, so a line's first
-  // letter tells which one it may be.
-  struct Wanted {
-    std::string_view name;
-    HeaderText* value;  ///< null once the name is found
-  };
-  Wanted wanted[] = {{"subject:", &found.subject},
-                     {"from:", &found.from},
-                     {"newsgroups:", &found.newsgroups},
-                     {"references:", &found.references},
-                     {"date:", &found.date}};
-  auto wantedFor = [&wanted](char first) -> Wanted* {
-    switch (asciiLower(first)) {
-      case 's': return &wanted[0];
-      case 'f': return &wanted[1];
-      case 'n': return &wanted[2];
-      case 'r': return &wanted[3];
-      case 'd': return &wanted[4];
-      default: return nullptr;
+  // byte tells which one it may be: 1 + its place below, 0 for none.
+  const std::string_view names[] = {"subject:", "from:", "newsgroups:", "references:", "date:"};
+  HeaderText* const values[] = {&found.subject, &found.from, &found.newsgroups,
+                                &found.references, &found.date};
+  static constexpr auto nameByFirstByte = [] {
+    std::array<uint8_t, 256> table{};
+    const char firsts[] = {'s', 'f', 'n', 'r', 'd'};
+    for (uint8_t i = 0; i < 5; ++i) {
+      table[static_cast<uint8_t>(firsts[i])] = static_cast<uint8_t>(i + 1);
+      table[static_cast<uint8_t>(firsts[i] - 'a' + 'A')] = static_cast<uint8_t>(i + 1);
     }
-  };
+    return table;
+  }();
+  bool taken[5] = {};
   // The lines are those every single findHeader meets, in its order: each
-  // name takes the first line it begins, up to the first blank line.
+  // name takes the first line it begins, up to the first blank line. A line
+  // that may begin no name still taken is only passed over.
+  const char* const bytes = headerCache.buffer;
+  const int16_t length = headerCache.bufferLength;
   int left = 5;
   int16_t position = 0;
-  while (left > 0 && position < headerCache.bufferLength) {
-    std::string_view line = nextLineView(position);
-    if (isBlankLine(line)) break;
-    Wanted* w = wantedFor(line[0]);
-    if (w == nullptr || w->value == nullptr || !startsWithName(line, w->name)) continue;
-    int16_t after = position;
-    *w->value = headerValue(line, w->name, after);
-    w->value = nullptr;
-    --left;
+  while (left > 0 && position < length) {
+    const char first = bytes[position];
+    const int wanted = nameByFirstByte[static_cast<uint8_t>(first)] - 1;
+    if (wanted >= 0 && !taken[wanted]) {
+      const std::string_view line = nextLineView(position);
+      if (!startsWithName(line, names[wanted])) continue;
+      int16_t after = position;
+      *values[wanted] = headerValue(line, names[wanted], after);
+      taken[wanted] = true;
+      --left;
+    } else if (first == ' ' || first == '\t') {
+      if (isBlankLine(nextLineView(position))) break;
+    } else if (first == '\n' || first == '\r') {
+      break;  // an empty line
+    } else {
+      position = afterLineEnd(lineEndFrom(position));
+    }
   }
   return found;
 }

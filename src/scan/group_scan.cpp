@@ -56,11 +56,16 @@ constexpr auto KeyLookInterval = std::chrono::milliseconds(1);
 /// Least time between two writes of the progress marks: each write to a
 /// pseudo-terminal wakes its kernel worker, and no eye follows faster.
 constexpr auto ProgressInterval = std::chrono::milliseconds(20);
+/// Listing entries between two reads of the clock (each read costs about as
+/// much as taking an entry): the listing gives 16 entries in a few
+/// microseconds, so a key still acts within a millisecond of its time.
+constexpr int ListingEntriesPerLook = 16;
 
 /// The working record of one scan.
 struct ScanState {
   ScanResult result = ScanResult::Kept;  ///< Skip after N, Quit after Q
   bool stopScan = false;                 ///< O: keep the rows collected so far
+  ScanClock::time_point now;             ///< the clock at the last checkScanKey
   ScanClock::time_point lastLook;        ///< when a key was last looked for
   ScanClock::time_point lastFlush;       ///< when the progress marks were last written out
   DirSearch search;                      ///< the spool listing, open while its entries are read
@@ -77,9 +82,9 @@ bool scanning(const ScanState& state) {
 /// Looks only when a millisecond has passed since the last look, unless
 /// `always`.
 void checkScanKey(ScanState& state, bool always = false) {
-  const ScanClock::time_point now = ScanClock::now();
-  if (!always && now - state.lastLook < KeyLookInterval) return;
-  state.lastLook = now;
+  state.now = ScanClock::now();
+  if (!always && state.now - state.lastLook < KeyLookInterval) return;
+  state.lastLook = state.now;
   if (!termKeyReady()) return;
   uint8_t key = termReadKey();
   if (key == 'N') {
@@ -158,10 +163,10 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
   }
   termWrite(entry.name.view(), mark, " ");
   if (keep) appendRow(entry, size, article);
-  const ScanClock::time_point now = ScanClock::now();
-  if (now - state.lastFlush >= ProgressInterval) {
+  // The clock as the key look before this entry read it.
+  if (state.now - state.lastFlush >= ProgressInterval) {
     termFlush();
-    state.lastFlush = now;
+    state.lastFlush = state.now;
   }
 }
 
@@ -190,8 +195,11 @@ void listNewEntries(ScanState& state) {
   DirEntry entry;
   bool found =
       findFirst(state.search, articleTable.groupDir + articleTable.groupDirSuffix + "*.*", entry);
-  while (found && scanning(state)) {
-    checkScanKey(state);
+  for (int sinceLook = 0; found && scanning(state); ++sinceLook) {
+    if (sinceLook == ListingEntriesPerLook) {
+      checkScanKey(state);
+      sinceLook = 0;
+    }
     const int32_t number = fileNameNumber(entry.name);
     if (scanning(state) && number > joinState.lastRead) offerEntry(newEntries, number, entry.name);
     found = findNext(state.search, entry);
@@ -289,7 +297,7 @@ bool crossPostedElsewhere(std::string_view newsgroups) {
 ScanResult scanGroup() {
   articleTable.highestCollected = 0;
   ScanState state;
-  state.lastLook = state.lastFlush = ScanClock::now();
+  state.now = state.lastLook = state.lastFlush = ScanClock::now();
   if (newsFromServer())
     scanServerGroup(state);
   else
