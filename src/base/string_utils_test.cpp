@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -131,6 +132,31 @@ TEST(StringUtils, FileNameNumberIsWhollyDecimal) {
       {"   ", 0},        {".overview", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(fileNameNumber(c.name), c.expected) << "[" << c.name << "]";
+}
+
+TEST(StringUtils, FileNameNumberOfEveryByteAtEveryPlace) {
+  // Names up to 8 characters are read as one word: every byte value at
+  // every place of names of 1 to 10 characters, against from_chars on the
+  // name without its leading blanks.
+  const auto expected = [](std::string_view name) -> int32_t {
+    while (!name.empty() && (name[0] == ' ' || name[0] == '\t')) name.remove_prefix(1);
+    uint64_t value = 0;
+    const char* end = name.data() + name.size();
+    const auto [at, error] = std::from_chars(name.data(), end, value);
+    if (name.empty() || error != std::errc() || at != end || value > INT32_MAX) return 0;
+    return static_cast<int32_t>(value);
+  };
+  for (const std::string base : {"7", "2147483647", "2147483648", "99999999", "10000000"}) {
+    for (std::size_t length = 1; length <= base.size(); ++length) {
+      for (std::size_t place = 0; place < length; ++place) {
+        for (int byte = 0; byte < 256; ++byte) {
+          std::string name = base.substr(0, length);
+          name[place] = static_cast<char>(byte);
+          ASSERT_EQ(fileNameNumber(name), expected(name)) << "[" << name << "]";
+        }
+      }
+    }
+  }
 }
 
 TEST(StringUtils, IntToTextAndMinMax) {

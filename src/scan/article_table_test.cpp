@@ -67,6 +67,35 @@ TEST(ArticleTable, SwapMovesEveryColumnButSelected) {
   EXPECT_FALSE(articleTable.selected[MaxArticles]);
 }
 
+TEST(ArticleTable, RowsMovedRoundACycleKeepTheirShownTexts) {
+  // Rows 1 -> 2 -> 3 -> 1 as the thread order moves them: one set aside,
+  // the others moved onto it. Shown texts long enough to live on the heap
+  // and short ones travel with their rows; selections stay.
+  ASSERT_TRUE(takeArticleBlocks());
+  const RowValues rows[] = {{"one", "1", "Ann", "19930401", 0, 1},
+                            {std::string(70, 'b'), "22", "Bob", "19930402", 1, 2},
+                            {"three", "333", std::string(20, 'c'), "19930403", 2, 3}};
+  const std::string shown[] = {"short", std::string(40, 's'), ""};
+  for (int r = 1; r <= 3; ++r) {
+    fillRow(r, rows[r - 1]);
+    articleTable.subjectShown[r] = shown[r - 1];
+    articleTable.authorShown[r] = shown[3 - r] + "!";
+    articleTable.selected[r] = r == 2;
+  }
+  ArticleRow aside;
+  takeArticle(1, aside);
+  moveArticle(1, 3);
+  moveArticle(3, 2);
+  putArticle(2, aside);
+  const int from[] = {0, 3, 1, 2};  // row r now holds what row from[r] held
+  for (int r = 1; r <= 3; ++r) {
+    expectRow(r, rows[from[r] - 1]);
+    EXPECT_EQ(articleTable.subjectShown[r], shown[from[r] - 1]) << r;
+    EXPECT_EQ(articleTable.authorShown[r], shown[3 - from[r]] + "!") << r;
+    EXPECT_EQ(articleTable.selected[r], r == 2) << r;
+  }
+}
+
 TEST(ArticleTable, ColumnsKeepTheirCapacities) {
   ASSERT_TRUE(takeArticleBlocks());
   std::string longText(100, 'z');
