@@ -161,7 +161,12 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
     depthFromReferences(headers.references.view(), article.depth);
     article.dateKey = dateKeyOf(headers.date.view());
   }
-  termWrite(entry.name.view(), mark, " ");
+  // The progress mark, "name", "namek" or "names" and a blank, in one write.
+  ShortString<16> progress;
+  progress.assign(entry.name.view());
+  progress.append(mark);
+  progress.append(" ");
+  termWriteText(progress.view());
   if (keep) appendRow(entry, size, article);
   // The clock as the key look before this entry read it.
   if (state.now - state.lastFlush >= ProgressInterval) {
