@@ -9,7 +9,10 @@
 // The floor program (only the directory listing, a sort of the new numbers,
 // and an open, fstat and 2,048-byte read of each of the lowest new articles
 // the table takes) is timed the same way to its one output line, on the same
-// channel, alternating with vantrel run for run. Medians are reported.
+// channel, alternating with vantrel run for run. The runs go round the
+// cases (a round is one run of each program in every case), so that a
+// disturbance of the shared machine is spread over the cases. Medians are
+// reported.
 //
 // Memory comes from separate runs, stopped at their exit (ptrace) so that
 // the peak resident size of the program's own address space can be read.
@@ -497,29 +500,60 @@ struct CaseResult {
   Memory floorMemory;
 };
 
-/// Runs vantrel and the floor alternately, runs times each after one
-/// warm-up run of each (which also fills the page cache).
-CaseResult runCase(const std::string& name, const Profile& profile, const Site& site, long lastRead,
-                   int runs, const std::string& floorBinary, const std::string& scratch) {
-  Command vantrel = firstScreenCommand(profile, site);
+/// One case to time: vantrel's first screen and the floor on the same site.
+struct CasePlan {
+  std::string name;
+  const Profile* profile = nullptr;
+  Command vantrel;
   Command floor;
-  floor.argv = {floorBinary, site.groupDir(), std::to_string(lastRead),
-                std::to_string(profile.tableSize)};
-  floor.env = {"PATH=/usr/bin:/bin"};
-  floor.pty = profile.pty;
-  floor.rows = profile.rows;
-  floor.marker = std::string(FloorMarker);
-  std::string errPath = scratch + "/stderr.txt";
-  const std::pair<double, double> medians = alternatingMedians(vantrel, floor, runs, errPath);
+  std::vector<double> vantrelMs;  ///< one per round
+  std::vector<double> floorMs;    ///< one per round
+};
+
+CasePlan planCase(const std::string& name, const Profile& profile, const Site& site, long lastRead,
+                  const std::string& floorBinary) {
+  CasePlan plan;
+  plan.name = name;
+  plan.profile = &profile;
+  plan.vantrel = firstScreenCommand(profile, site);
+  plan.floor.argv = {floorBinary, site.groupDir(), std::to_string(lastRead),
+                     std::to_string(profile.tableSize)};
+  plan.floor.env = {"PATH=/usr/bin:/bin"};
+  plan.floor.pty = profile.pty;
+  plan.floor.rows = profile.rows;
+  plan.floor.marker = std::string(FloorMarker);
+  return plan;
+}
+
+/// Times every case runs times, vantrel and the floor alternately, after
+/// one warm-up run of each (which also fills the page cache). The runs go
+/// round the cases, one run of each program per case in a round, so that
+/// a disturbance of the shared machine lasting some seconds touches every
+/// case a little instead of one case's every run.
+void runRounds(std::vector<CasePlan>& plans, int runs, const std::string& stderrPath) {
+  for (CasePlan& plan : plans) {
+    timedRun(plan.vantrel, stderrPath);
+    timedRun(plan.floor, stderrPath);
+  }
+  for (int i = 0; i < runs; ++i) {
+    for (CasePlan& plan : plans) {
+      plan.vantrelMs.push_back(timedRun(plan.vantrel, stderrPath).ms);
+      plan.floorMs.push_back(timedRun(plan.floor, stderrPath).ms);
+    }
+  }
+}
+
+/// The medians of a timed case, and the memory of each program on it.
+CaseResult resultOf(const CasePlan& plan, const std::string& stderrPath) {
   CaseResult result;
-  result.name = name;
-  result.program = profile.label;
-  result.vantrelMs = medians.first;
-  result.floorMs = medians.second;
-  result.vantrelMemory = memoryUse(vantrel, errPath);
-  result.floorMemory = memoryUse(floor, errPath);
-  std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", name.c_str(),
-               profile.label, result.vantrelMs, result.floorMs);
+  result.name = plan.name;
+  result.program = plan.profile->label;
+  result.vantrelMs = median(plan.vantrelMs);
+  result.floorMs = median(plan.floorMs);
+  result.vantrelMemory = memoryUse(plan.vantrel, stderrPath);
+  result.floorMemory = memoryUse(plan.floor, stderrPath);
+  std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", plan.name.c_str(),
+               plan.profile->label, result.vantrelMs, result.floorMs);
   return result;
 }
 
@@ -797,27 +831,38 @@ int main(int argc, char** argv) {
   // case is read while the file system writes back what the others made.
   ::sync();
 
-  std::fprintf(stderr, "timing (%d runs of each program per case, after one warm-up run)\n", runs);
-  std::vector<CaseResult> results;
-  std::map<std::string, double> perOldEntryUs, floorPerOldEntryUs;
+  std::fprintf(stderr,
+               "timing (%d rounds over the cases, one run of each program per case a round, "
+               "after one warm-up run)\n",
+               runs);
+  std::vector<CasePlan> plans;
   for (const Profile* profile : {&door, &local}) {
-    results.push_back(runCase("1,000 new", *profile, new1k, 0, runs, floorBinary, scratch));
-    results.push_back(runCase("10,000 new", *profile, new10k, 0, runs, floorBinary, scratch));
-    results.push_back(
-        runCase("1,000 real (sci.space)", *profile, real, 0, runs, floorBinary, scratch));
+    plans.push_back(planCase("1,000 new", *profile, new1k, 0, floorBinary));
+    plans.push_back(planCase("10,000 new", *profile, new10k, 0, floorBinary));
+    plans.push_back(planCase("1,000 real (sci.space)", *profile, real, 0, floorBinary));
     for (const LargeCase& c : large) {
       if (c.profile != profile) continue;
-      std::string fresh = std::to_string(profile->tableSize);
-      CaseResult big = runCase("100,000 entries, " + fresh + " new", *profile, c.large, c.lastRead,
-                               runs, floorBinary, scratch);
-      CaseResult small = runCase("600 entries, " + fresh + " new", *profile, c.small, c.lastRead,
-                                 runs, floorBinary, scratch);
-      double oldEntries = static_cast<double>(LargeDirEntries - SmallDirEntries);
-      perOldEntryUs[profile->label] = (big.vantrelMs - small.vantrelMs) * 1000.0 / oldEntries;
-      floorPerOldEntryUs[profile->label] = (big.floorMs - small.floorMs) * 1000.0 / oldEntries;
-      results.push_back(big);
-      results.push_back(small);
+      const std::string fresh = std::to_string(profile->tableSize);
+      plans.push_back(
+          planCase("100,000 entries, " + fresh + " new", *profile, c.large, c.lastRead, floorBinary));
+      plans.push_back(
+          planCase("600 entries, " + fresh + " new", *profile, c.small, c.lastRead, floorBinary));
     }
+  }
+  const std::string errPath = scratch + "/stderr.txt";
+  runRounds(plans, runs, errPath);
+  std::vector<CaseResult> results;
+  for (const CasePlan& plan : plans) results.push_back(resultOf(plan, errPath));
+  // The cost of an old entry: the 100,000-entry case against the 600-entry
+  // one of the same program, which follows it.
+  std::map<std::string, double> perOldEntryUs, floorPerOldEntryUs;
+  const double oldEntries = static_cast<double>(LargeDirEntries - SmallDirEntries);
+  for (std::size_t i = 0; i + 1 < results.size(); ++i) {
+    const CaseResult& big = results[i];
+    const CaseResult& small = results[i + 1];
+    if (big.name.rfind("100,000 entries", 0) != 0) continue;
+    perOldEntryUs[big.program] = (big.vantrelMs - small.vantrelMs) * 1000.0 / oldEntries;
+    floorPerOldEntryUs[big.program] = (big.floorMs - small.floorMs) * 1000.0 / oldEntries;
   }
 
   std::fprintf(stderr, "the news server (%d runs of each per program)\n", runs);
