@@ -24,8 +24,8 @@ struct ShortString {
 
   /// Stores the first N characters of text.
   void assign(std::string_view text) {
-    length = static_cast<uint8_t>(text.size() < N ? text.size() : N);
-    if (length > 0) std::memcpy(chars, text.data(), length);
+    length = 0;
+    append(text);
   }
   /// Adds text at the end, keeping the first N characters in all.
   void append(std::string_view text) {
