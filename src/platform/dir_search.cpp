@@ -32,8 +32,7 @@ bool mayBeRegular(unsigned char type) {
 bool listed(const DirSearch& search, const dirent& entry, std::size_t& length) {
   if (entry.d_name[0] == '.' || !mayBeRegular(entry.d_type)) return false;
   // A name is looked at no further than a DOS name can reach.
-  length = 0;
-  while (length <= MaxDosName && entry.d_name[length] != '\0') ++length;
+  length = ::strnlen(entry.d_name, MaxDosName + 1);
   if (length > MaxDosName) return false;
   if (search.exactName && length != search.prefix.size()) return false;
   return startsWithIgnoringCase(entry.d_name, search.prefix);
