@@ -196,6 +196,21 @@ mode_t defaultFileMode() {
   return 0666 & ~mask;
 }
 
+/// The file a new file takes its permission bits (and, as root, its owner)
+/// from, as stat found it at hostPath; with none there, new files' defaults.
+struct ModelFile {
+  struct stat info;    ///< the model's status, when found
+  bool found = false;  ///< a file was there
+  mode_t mode() const { return found ? (info.st_mode & 07777) : defaultFileMode(); }
+  const struct stat* owner() const { return found ? &info : nullptr; }
+};
+
+ModelFile modelFileAt(const std::string& hostPath) {
+  ModelFile model;
+  model.found = ::stat(hostPath.c_str(), &model.info) == 0;
+  return model;
+}
+
 /// Follows symbolic links to the file they name (which need not exist yet).
 std::string linkTarget(const std::string& host, const std::string& dosPath) {
   std::string path = host;
@@ -395,12 +410,9 @@ bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd line
   writer.pending.clear();
   writer.tempPath.clear();
   if (mode == CreateMode::Fresh) {
-    struct stat model;
-    const bool modelled =
-        !modeOfDosPath.empty() && ::stat(hostPath(modeOfDosPath).c_str(), &model) == 0;
-    writer.fd =
-        createFreshFile(hostPath(dosPath), modelled ? (model.st_mode & 07777) : defaultFileMode(),
-                        modelled ? &model : nullptr);
+    const ModelFile model =
+        modeOfDosPath.empty() ? ModelFile{} : modelFileAt(hostPath(modeOfDosPath));
+    writer.fd = createFreshFile(hostPath(dosPath), model.mode(), model.owner());
     return writer.fd >= 0;
   }
   int flags = O_WRONLY;
@@ -433,9 +445,8 @@ bool holdsExactly(int fd, const struct stat& info, const std::string& text) {
 
 bool writeBackupCopy(const std::string& dosPath, const std::string& text,
                      const std::string& modelDosPath) {
-  struct stat model;
-  const bool modelled = ::stat(hostPath(modelDosPath).c_str(), &model) == 0;
-  const mode_t mode = modelled ? (model.st_mode & 07777) : defaultFileMode();
+  const ModelFile model = modelFileAt(hostPath(modelDosPath));
+  const mode_t mode = model.mode();
   const std::string host = hostPath(dosPath);
   // A backup that already is what a fresh one would be is left as it is.
   const int old = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -445,13 +456,13 @@ bool writeBackupCopy(const std::string& dosPath, const std::string& text,
     const bool same =
         ::fstat(old, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
         (info.st_mode & 07777) == mode &&
-        (root && modelled ? info.st_uid == model.st_uid && info.st_gid == model.st_gid
-                          : info.st_uid == ::geteuid()) &&
+        (root && model.found ? info.st_uid == model.info.st_uid && info.st_gid == model.info.st_gid
+                             : info.st_uid == ::geteuid()) &&
         holdsExactly(old, info, text);
     ::close(old);
     if (same) return true;
   }
-  const int fd = createFreshFile(host, mode, modelled ? &model : nullptr);
+  const int fd = createFreshFile(host, mode, model.owner());
   if (fd < 0) return false;
   writeAll(fd, text.data(), text.size(), dosPath);
   if (::close(fd) != 0 && errno != EINTR) ioFailure(errno, "writing", dosPath);
@@ -520,11 +531,8 @@ void unlockFile(FileLock& lock) {
 void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd) {
   const std::string target = linkTarget(hostPath(dosPath), dosPath);
-  struct stat old;
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  const mode_t mode = existed ? (old.st_mode & 07777) : defaultFileMode();
-  TempFile temp =
-      writeTemp(target, joinedLines(lines, lineEnd), mode, existed ? &old : nullptr, dosPath);
+  const ModelFile old = modelFileAt(target);
+  TempFile temp = writeTemp(target, joinedLines(lines, lineEnd), old.mode(), old.owner(), dosPath);
   if (::rename(temp.path.c_str(), target.c_str()) != 0) failTemp(temp, errno, "renaming", dosPath);
   syncDirectory(hostDirectoryOf(target), dosPath);
 }
