@@ -576,12 +576,12 @@ void termStartTelnet() {
 
 void termWriteInt(int32_t n, int width) {
   // Built in place: the selection screen writes numbers in every row.
+  // The digits go after room for the widest padding, which is put before them.
   char text[32];
-  char* const end = text + sizeof text;
-  char* digits = end - 12;
-  const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, end, n).ptr - digits);
+  char* const digits = text + 20;
+  char* const end = std::to_chars(digits, text + sizeof text, n).ptr;
+  const std::size_t count = static_cast<std::size_t>(end - digits);
   const std::size_t shown = std::max(count, static_cast<std::size_t>(std::clamp(width, 0, 20)));
-  std::memmove(end - count, digits, count);
   std::memset(end - shown, ' ', shown - count);
   put(std::string_view(end - shown, shown));
 }
