@@ -21,6 +21,7 @@
 #include <ctime>
 
 #include "base/string_utils.h"
+#include "platform/fatal.h"
 #include "platform/paths.h"
 
 extern char** environ;
@@ -145,12 +146,8 @@ struct IgnoredInterrupts {
 
 IgnoredInterrupts ignoreInterrupts() {
   IgnoredInterrupts saved;
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &saved.oldInt);
-  ::sigaction(SIGQUIT, &ignore, &saved.oldQuit);
+  setSignalHandler(SIGINT, SIG_IGN, 0, &saved.oldInt);
+  setSignalHandler(SIGQUIT, SIG_IGN, 0, &saved.oldQuit);
   return saved;
 }
 
@@ -377,11 +374,8 @@ FedChildResult runFedChild(const FedChildRequest& request) {
     return result;
   }
   // A child that stops reading must not end us with SIGPIPE.
-  struct sigaction ignore, oldPipe;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &oldPipe);
+  struct sigaction oldPipe;
+  setSignalHandler(SIGPIPE, SIG_IGN, 0, &oldPipe);
   const pid_t pid = ::fork();
   if (pid == 0) execFedChild(request.program.c_str(), argv.data(), envp.data(), pipes);
   const int forkError = errno;

@@ -67,15 +67,6 @@ void restoreAndAbort() {
   std::abort();
 }
 
-void setHandler(int number, void (*handler)(int)) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: the wait is interrupted and returns
-  ::sigaction(number, &action, nullptr);
-}
-
 }  // namespace
 
 void setFatalHooks(const FatalHooks& newHooks) { fatalState.hooks = newHooks; }
@@ -127,12 +118,22 @@ void normalExit(int code) {
   ::_exit(code);
 }
 
+void setSignalHandler(int number, void (*handler)(int), int flags, struct sigaction* old) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(number, &action, old);
+}
+
 void installSignalHandlers() {
-  setHandler(SIGTERM, recordSignal);
-  setHandler(SIGHUP, recordSignal);
-  setHandler(SIGINT, recordSignal);
-  setHandler(SIGPIPE, SIG_IGN);
-  setHandler(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails with EFBIG
+  // No SA_RESTART: the wait is interrupted and returns.
+  setSignalHandler(SIGTERM, recordSignal);
+  setSignalHandler(SIGHUP, recordSignal);
+  setSignalHandler(SIGINT, recordSignal);
+  setSignalHandler(SIGPIPE, SIG_IGN);
+  setSignalHandler(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails with EFBIG
   std::set_terminate(restoreAndAbort);
 }
 

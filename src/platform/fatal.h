@@ -3,6 +3,7 @@
 // recorded here and turned into that path by the main flow.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ void writeWarning(const std::string& line);
 /// SIGXFSZ so that a write past the file size limit fails with EFBIG; an
 /// uncaught exception restores the terminal before the program aborts.
 void installSignalHandlers();
+/// Gives signal number the handler (or SIG_IGN, SIG_DFL) with flags, no
+/// other signal blocked while it runs; the disposition before goes to old
+/// when given.
+void setSignalHandler(int number, void (*handler)(int), int flags = 0,
+                      struct sigaction* old = nullptr);
 /// The signal recorded since start, or 0.
 int pendingSignal();
 /// Takes the fatal path when a signal has been recorded: exit 128 + signal.

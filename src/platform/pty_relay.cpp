@@ -45,12 +45,7 @@ struct WaitSignals {
 
 WaitSignals beginWaiting() {
   WaitSignals waiting;
-  struct sigaction wake;
-  std::memset(&wake, 0, sizeof wake);
-  wake.sa_handler = wakeOnly;
-  sigemptyset(&wake.sa_mask);
-  wake.sa_flags = SA_NOCLDSTOP;
-  ::sigaction(SIGCHLD, &wake, &waiting.oldChild);
+  setSignalHandler(SIGCHLD, wakeOnly, SA_NOCLDSTOP, &waiting.oldChild);
   sigset_t blocked;
   sigemptyset(&blocked);
   for (int number : {SIGCHLD, SIGTERM, SIGHUP}) sigaddset(&blocked, number);
