@@ -9,13 +9,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-int hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The number the text spells by the common grammar: leading spaces (not
 // tabs), an optional sign, then decimal digits or "$" and hexadecimal
 // digits, and nothing after them. On success `negative` and `magnitude`
@@ -48,6 +41,13 @@ bool parseNumber(std::string_view text, bool& negative, uint64_t& magnitude) {
 }
 
 }  // namespace
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 std::string trimLeft(std::string_view text) {
   std::size_t i = 0;

@@ -19,6 +19,8 @@ inline char asciiLower(char c) {
 inline char asciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+/// The value of a hexadecimal digit (either case), -1 for any other byte.
+int hexDigitValue(char c);
 /// The text with asciiLower applied to every byte.
 std::string lowerCase(std::string_view text);
 std::string slashesToBackslashes(std::string_view text);

@@ -1,14 +1,8 @@
 #include "text/transfer_decoding.h"
 
-namespace {
+#include "base/string_utils.h"
 
-/// The value of a hexadecimal digit (either case), -1 for any other byte.
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+namespace {
 
 /// The value of a base64 character, -1 for any other byte.
 int base64Value(char c) {
@@ -24,8 +18,8 @@ int base64Value(char c) {
 /// returns false when no two hexadecimal digits follow.
 bool appendHexEscape(std::string_view text, size_t i, std::string& out) {
   if (i + 2 >= text.size()) return false;
-  int high = hexValue(text[i + 1]);
-  int low = hexValue(text[i + 2]);
+  int high = hexDigitValue(text[i + 1]);
+  int low = hexDigitValue(text[i + 2]);
   if (high < 0 || low < 0) return false;
   out += static_cast<char>(high * 16 + low);
   return true;
