@@ -67,7 +67,7 @@ bool readSetLines(const std::string& path, std::vector<std::string>& lines) {
   lines.clear();
   TextReader reader;
   if (!openText(reader, path)) return false;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  lines = readAllTextLines(reader);
   closeText(reader);
   return true;
 }

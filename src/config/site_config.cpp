@@ -108,8 +108,7 @@ std::string staticValue(const std::string& key) {
   if (c.staticLinesOf.empty() || c.staticLinesOf != c.staticPath) {
     TextReader reader;
     if (!openText(reader, c.staticPath)) ioFailure(errno, "opening", c.staticPath);
-    c.staticLines.clear();
-    while (!atEndOfText(reader)) c.staticLines.push_back(readTextLine(reader));
+    c.staticLines = readAllTextLines(reader);
     closeText(reader);
     c.staticLinesOf = c.staticPath;
   }
@@ -217,8 +216,7 @@ bool copyDefaultJoinFile(const SiteConfig& c) {
   if (defaultPath.empty()) defaultPath = besideStaticFile("join.default");
   TextReader reader;
   if (!openText(reader, defaultPath)) return false;
-  std::vector<std::string> lines;
-  while (!atEndOfText(reader)) lines.push_back(readTextLine(reader));
+  const std::vector<std::string> lines = readAllTextLines(reader);
   closeText(reader);
   makeFolder(c.userHomeDir);
   // Another session of the same caller may have made it a moment ago: its
