@@ -58,12 +58,17 @@ void writeLines(const std::vector<std::string>& lines) {
   }
 }
 
-/// An uncaught exception must not leave the terminal in raw mode.
-void restoreAndAbort() {
+/// The restore hook on the way out, unless it is what failed; never again after.
+void restoreForTheEnd() {
   if (!fatalState.restoring && fatalState.hooks.restore != nullptr) {
     fatalState.restoring = true;
     fatalState.hooks.restore();
   }
+}
+
+/// An uncaught exception must not leave the terminal in raw mode.
+void restoreAndAbort() {
+  restoreForTheEnd();
   std::abort();
 }
 
@@ -90,10 +95,7 @@ void fatalExit(int code, const std::vector<std::string>& lines) {
   if (++fatalState.fatalDepth > 1) {
     // A hook failed on the way out (the channel died while we wrote to it):
     // the terminal is put back, the lines go only where they still can.
-    if (!fatalState.restoring && fatalState.hooks.restore != nullptr) {
-      fatalState.restoring = true;
-      fatalState.hooks.restore();
-    }
+    restoreForTheEnd();
     if (!(fatalState.hooks.stderrIsChannel != nullptr && fatalState.hooks.stderrIsChannel())) {
       for (const std::string& line : lines) writeWarning(logged(line));
     }
