@@ -246,14 +246,14 @@ struct TempFile {
   ioFailure(error, operation, dosPath);
 }
 
-/// Creates a unique temporary file beside target and writes, chmods and
-/// syncs the text in it; the file is closed on return.
 /// The mkostemp pattern of a temporary file beside target: hidden, named
 /// after it.
 std::string tempPatternFor(const std::string& target) {
   return hostDirectoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
 }
 
+/// Creates a unique temporary file beside target and writes, chmods and
+/// syncs the text in it; the file is closed on return.
 TempFile writeTemp(const std::string& target, const std::string& text, mode_t mode,
                    const struct stat* owner, const std::string& dosPath) {
   TempFile temp;
