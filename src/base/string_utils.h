@@ -21,6 +21,13 @@ inline char asciiUpper(char c) {
 }
 /// The value of a hexadecimal digit (either case), -1 for any other byte.
 int hexDigitValue(char c);
+/// True when a and b are the same text but for ASCII case.
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
 /// The text with asciiLower applied to every byte.
 std::string lowerCase(std::string_view text);
 std::string slashesToBackslashes(std::string_view text);

@@ -16,13 +16,6 @@ namespace {
 /// Names of more than 12 characters cannot be DOS names.
 constexpr std::size_t MaxDosName = 12;
 
-bool startsWithIgnoringCase(const char* name, const std::string& prefix) {
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (name[i] == '\0' || asciiLower(name[i]) != asciiLower(prefix[i])) return false;
-  }
-  return true;
-}
-
 /// DT_LNK and DT_UNKNOWN may name a regular file; examineEntry decides.
 bool mayBeRegular(unsigned char type) {
   return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
@@ -34,8 +27,9 @@ bool listed(const DirSearch& search, const dirent& entry, std::size_t& length) {
   // A name is looked at no further than a DOS name can reach.
   length = ::strnlen(entry.d_name, MaxDosName + 1);
   if (length > MaxDosName) return false;
-  if (search.exactName && length != search.prefix.size()) return false;
-  return startsWithIgnoringCase(entry.d_name, search.prefix);
+  const std::size_t wanted = search.prefix.size();
+  if (length < wanted || (search.exactName && length != wanted)) return false;
+  return equalsIgnoringCase(std::string_view(entry.d_name, wanted), search.prefix);
 }
 
 /// Splits "dir\pattern" and sets the search's prefix from the pattern:

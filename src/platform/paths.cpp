@@ -17,14 +17,6 @@ bool exists(const std::string& host) {
   return ::lstat(host.c_str(), &info) == 0;
 }
 
-bool sameIgnoringCase(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
 /// "c:\x" -> "<VANTREL_DRIVE_C>/x" or "/x"; backslashes become slashes and
 /// runs of slashes become one.
 std::string slashedWithDrive(const std::string& dosPath) {
@@ -60,7 +52,7 @@ std::string caseVariant(const std::string& dir, const std::string& name) {
   if (handle == nullptr) return {};
   std::string best;
   while (const dirent* entry = ::readdir(handle)) {
-    if (!sameIgnoringCase(entry->d_name, name)) continue;
+    if (!equalsIgnoringCase(entry->d_name, name)) continue;
     if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
   }
   ::closedir(handle);
