@@ -477,20 +477,6 @@ Command firstScreenCommand(const Profile& profile, const Site& site) {
   return command;
 }
 
-/// The median times of two commands run alternately, runs times each after
-/// one warm-up run of each (which also fills the page cache).
-std::pair<double, double> alternatingMedians(const Command& a, const Command& b, int runs,
-                                             const std::string& stderrPath) {
-  timedRun(a, stderrPath);
-  timedRun(b, stderrPath);
-  std::vector<double> first, second;
-  for (int i = 0; i < runs; ++i) {
-    first.push_back(timedRun(a, stderrPath).ms);
-    second.push_back(timedRun(b, stderrPath).ms);
-  }
-  return {median(first), median(second)};
-}
-
 struct CaseResult {
   std::string name;
   std::string program;
@@ -541,6 +527,17 @@ void runRounds(std::vector<CasePlan>& plans, int runs, const std::string& stderr
       plan.floorMs.push_back(timedRun(plan.floor, stderrPath).ms);
     }
   }
+}
+
+/// The median times of two commands run alternately, runs times each after
+/// one warm-up run of each: the rounds of a single case.
+std::pair<double, double> alternatingMedians(const Command& a, const Command& b, int runs,
+                                             const std::string& stderrPath) {
+  std::vector<CasePlan> one(1);
+  one[0].vantrel = a;
+  one[0].floor = b;
+  runRounds(one, runs, stderrPath);
+  return {median(one[0].vantrelMs), median(one[0].floorMs)};
 }
 
 /// The medians of a timed case, and the memory of each program on it.

@@ -46,23 +46,6 @@ int16_t monthNumberOf(std::string_view text) {
   return 12;
 }
 
-/// Writes zeroPadded(n, width) at out and returns the end of what it wrote;
-/// out has room for 6 + width characters.
-char* putZeroPadded(char* out, int16_t n, int width) {
-  char digits[8];
-  char* start = digits + sizeof digits;
-  unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-  do {
-    *--start = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (n < 0) *--start = '-';
-  for (int pad = width - static_cast<int>(digits + sizeof digits - start); pad > 0; --pad)
-    *out++ = '0';
-  while (start < digits + sizeof digits) *out++ = *start++;
-  return out;
-}
-
 }  // namespace
 
 int16_t takeNumber(std::string& text) {
@@ -103,11 +86,8 @@ ShortString<8> dateKeyOf(std::string_view dateValue) {
     key.length = 8;
     return key;
   }
-  // Written in place, then cut to the key's 8 characters.
-  char text[24];
-  char* end = putZeroPadded(text, year, 4);
-  end = putZeroPadded(end, month, 2);
-  end = putZeroPadded(end, day, 2);
-  key.assign(std::string_view(text, static_cast<std::size_t>(end - text)));
+  // A field past its width (a wrapped or negative number): the padded
+  // numbers, cut to the key's 8 characters.
+  key.assign(zeroPadded(year, 4) + zeroPadded(month, 2) + zeroPadded(day, 2));
   return key;
 }

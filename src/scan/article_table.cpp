@@ -55,13 +55,6 @@ void putArticle(int row, ArticleRow& aside) {
   articleTable.authorShown[row] = std::move(aside.authorShown);
 }
 
-void swapArticles(int i, int j) {
-  ArticleRow aside;
-  takeArticle(i, aside);
-  moveArticle(i, j);
-  putArticle(j, aside);
-}
-
 void resetArticleTable(const std::string& group, const std::string& directory) {
   articleTable.group = group;
   articleTable.groupDir = directory;

@@ -49,8 +49,6 @@ void clearSelections(int first, int last);
 void markRead(int32_t number);
 /// Counts every article the scan kept as read (highestRead = highestCollected).
 void markAllRead();
-/// Exchanges two rows in every column but `selected`.
-void swapArticles(int i, int j);
 
 /// One row's columns but `selected`, held apart while rows move.
 struct ArticleRow {

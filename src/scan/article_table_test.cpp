@@ -59,7 +59,11 @@ TEST(ArticleTable, SwapMovesEveryColumnButSelected) {
   articleTable.selected[1] = true;
   articleTable.selected[MaxArticles] = false;
 
-  swapArticles(1, MaxArticles);
+  // The two rows exchanged as the thread order moves a cycle of two.
+  ArticleRow aside;
+  takeArticle(1, aside);
+  moveArticle(1, MaxArticles);
+  putArticle(MaxArticles, aside);
 
   expectRow(1, last);
   expectRow(MaxArticles, first);

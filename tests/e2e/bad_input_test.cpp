@@ -17,6 +17,7 @@
 
 #include "driver.h"
 #include "other_account.h"
+#include "profile.h"
 #include "scripted.h"
 #include "site.h"
 
@@ -142,16 +143,6 @@ Site rowSite() {
   return site;
 }
 
-Launch rowLaunch(const Site& site) {
-  Launch how;
-  how.binary = doorBinary();
-  how.args = {"-u", "alice", "-e", site.path("bin/edit.sh")};
-  how.env = site.env();
-  how.channel = Channel::SerialPipe;
-  how.cwd = site.root;
-  return how;
-}
-
 /// Leaves whatever the program waits at (a press-any-key, the pager, a
 /// selection screen) until it ends.
 void finish(Program& program) {
@@ -209,7 +200,7 @@ void runRows(const std::vector<Row>& rows) {
       continue;
     }
     Site site = rowSite();
-    Launch how = rowLaunch(site);
+    Launch how = editorDoorLaunch(site);
     row.prepare(site, how);
     if (row.asNobody) {
       giveSiteToRunner(site);

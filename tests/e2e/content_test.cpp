@@ -403,23 +403,18 @@ TEST(Content, WhatIsStoredOrSentKeepsTheArticleAsItIs) {
       "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
       "Gr=C3=BC=C3=9Fe aus K=C3=B6ln, a =3D b\nEnd of article\n";
   site.write(GroupDir + "/1", stored);
-  Launch how;
-  how.binary = doorBinary();
-  how.args = {"-u", "alice", "-e", site.path("bin/edit.sh")};
-  how.env = site.env({"VANTREL_CHARSET=utf-8"});
-  how.channel = Channel::SerialPipe;
-  how.cwd = site.root;
-  Session session = startSession(how, {{"more on later screen(s)", "a "},
-                                       {"End of article", "w"},
-                                       {"file name: ", "saved\r"},
-                                       {WrittenNotice, " "},
-                                       {"End of article", "r"},
-                                       {"Reply-To: ", "\r"},
-                                       {SendQuestion, "s"},
-                                       {SentNotice, " "},
-                                       {"End of article", "k"},
-                                       {"this group: <s>ubject", "s"},
-                                       {"Updating kill file...", "Q"}});
+  Session session = startSession(editorDoorLaunch(site, {}, {"VANTREL_CHARSET=utf-8"}),
+                                 {{"more on later screen(s)", "a "},
+                                  {"End of article", "w"},
+                                  {"file name: ", "saved\r"},
+                                  {WrittenNotice, " "},
+                                  {"End of article", "r"},
+                                  {"Reply-To: ", "\r"},
+                                  {SendQuestion, "s"},
+                                  {SentNotice, " "},
+                                  {"End of article", "k"},
+                                  {"this group: <s>ubject", "s"},
+                                  {"Updating kill file...", "Q"}});
   EXPECT_EQ(runSession(session, 15000), "");
   EXPECT_EQ(sessionExitCode(session), 0);
   const std::string& out = session.program->output;

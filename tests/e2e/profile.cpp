@@ -28,6 +28,18 @@ Launch pipeLaunch(const std::string& binary, const std::vector<std::string>& arg
   return how;
 }
 
+Launch editorDoorLaunch(const Site& site, const std::vector<std::string>& extraArgs,
+                        const std::vector<std::string>& extraEnv) {
+  Launch how;
+  how.binary = doorBinary();
+  how.args = {"-u", "alice", "-e", site.path("bin/edit.sh")};
+  how.args.insert(how.args.end(), extraArgs.begin(), extraArgs.end());
+  how.env = site.env(extraEnv);
+  how.channel = Channel::SerialPipe;
+  how.cwd = site.root;
+  return how;
+}
+
 std::unique_ptr<Program> startAtSelection(const Site& site, bool door,
                                           const std::vector<std::string>& extraArgs) {
   auto program = launch(profileLaunch(site, door, extraArgs));

@@ -22,6 +22,11 @@ Launch profileLaunch(const Site& site, bool door, const std::vector<std::string>
 /// A program on pipes (a door's socket) with these words and environment.
 Launch pipeLaunch(const std::string& binary, const std::vector<std::string>& args,
                   const std::vector<std::string>& env);
+/// Alice's door session on pipes with the site's bin/edit.sh as editor
+/// ("-u alice -e ..." and the extra words), the site's environment and the
+/// extra entries, the site as working directory.
+Launch editorDoorLaunch(const Site& site, const std::vector<std::string>& extraArgs = {},
+                        const std::vector<std::string>& extraEnv = {});
 
 /// Starts alice's session and waits for the first selection page; a page that
 /// does not come fails the test.

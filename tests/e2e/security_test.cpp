@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "profile.h"
 #include "scripted.h"
 #include "site.h"
 
@@ -47,18 +48,6 @@ Site replySite(const std::string& edit = "", const std::vector<std::string>& ext
   site.write(GroupDir + "/1", articleText(extraHeaders));
   writeScript(site, "bin/edit.sh", "for f; do last=\"$f\"; done\n" + edit + "\n");
   return site;
-}
-
-Launch door(const Site& site, const std::vector<std::string>& extraArgs = {},
-            const std::vector<std::string>& extraEnv = {}) {
-  Launch how;
-  how.binary = doorBinary();
-  how.args = {"-u", "alice", "-e", site.path("bin/edit.sh")};
-  how.args.insert(how.args.end(), extraArgs.begin(), extraArgs.end());
-  how.env = site.env(extraEnv);
-  how.channel = Channel::SerialPipe;
-  how.cwd = site.root;
-  return how;
 }
 
 /// A text with LF line ends turned into CR LF ones.
@@ -149,7 +138,7 @@ TEST(Security, UntrustedWriteStaysInTheHomeDirectory) {
     if (c.writes != nullptr) steps.push_back({WrittenNotice, " "});
   }
   steps.push_back({"End of article.", "n"});
-  Session session = startSession(door(site), steps);
+  Session session = startSession(editorDoorLaunch(site), steps);
   ASSERT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
 
@@ -173,7 +162,7 @@ TEST(Security, WriteNameTooLongForItsPathIsRefusedNotCut) {
   Site site = makeSite({SiteUser{user, "Long Name"}});
   site.setJoin({Group + " 0"}, user);
   site.write(GroupDir + "/1", articleText());
-  Launch how = door(site);
+  Launch how = editorDoorLaunch(site);
   how.args[1] = user;
   Session session = startSession(how, {{"more on later screen(s)", "a "},
                                        {"End of article.", "w"},
@@ -238,7 +227,8 @@ TEST(Security, ForwardFileIsReadOnlyForPlainLocalNames) {
     steps.push_back({SendQuestion, "q"});
   }
   steps.push_back({"End of article.", "n"});
-  Session session = startSession(door(site, {}, {"LOGFILE=" + site.path("replies.log")}), steps);
+  Session session =
+      startSession(editorDoorLaunch(site, {}, {"LOGFILE=" + site.path("replies.log")}), steps);
   ASSERT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
   const std::string replies = site.read("replies.log");
@@ -345,7 +335,7 @@ TEST(Security, EditKeyIsRefusedForACallerWhoIsNotTrusted) {
     site.write(GroupDir + "/1", article);
     site.setJoin({Group + " 0"});
     site.remove("editor.log");
-    Launch how = door(site, c.args);
+    Launch how = editorDoorLaunch(site, c.args);
     how.binary = c.binary;
     const bool console = c.binary == localBinary() && c.args.empty();
     how.channel = console ? Channel::Console : Channel::SerialPipe;
@@ -394,7 +384,7 @@ TEST(Security, SenderOfAReplyCannotBeChanged) {
     std::vector<Step> steps = replySteps("", "s");
     steps.push_back({SentNotice, " "});
     steps.push_back({"End of article.", "n"});
-    Session session = startSession(door(site), steps);
+    Session session = startSession(editorDoorLaunch(site), steps);
     ASSERT_EQ(runSession(session, stepTimeoutMs()), "") << c.name;
     EXPECT_EQ(sessionExitCode(session), 0) << c.name;
 
@@ -442,7 +432,7 @@ TEST(Security, AddressCannotPassOptionsToRmail) {
     steps.push_back({RefusedNotice, "!"});
   }
   steps.push_back({"End of article.", "n"});
-  Session session = startSession(door(site), steps);
+  Session session = startSession(editorDoorLaunch(site), steps);
   ASSERT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
   EXPECT_EQ(occurrences(session.program->output, RefusedNotice), static_cast<int>(answers.size()));

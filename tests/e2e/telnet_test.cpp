@@ -3,9 +3,7 @@
 // telnet command of a client (nor one hidden in an article) acts as a key.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,6 +16,7 @@
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
+#include "support/fake_nntp_server.h"
 #include "support/test_inputs.h"
 
 using namespace e2e;
@@ -35,23 +34,6 @@ std::string telnetClient() {
     if (access(path, X_OK) == 0) return path;
   }
   return "";
-}
-
-/// A listening TCP socket on 127.0.0.1 at a free port the system picks.
-int listenOnLoopback(int& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 1) != 0) {
-    return -1;
-  }
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return fd;
 }
 
 /// The door behind the listener: a child that takes one connection and runs
@@ -109,7 +91,7 @@ TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
                    "Date: Tue, 6 Jun 1995 12:00:00 GMT"},
                   "end of second\n");
   int port = 0;
-  int listener = listenOnLoopback(port);
+  int listener = test_support::listenOnLoopback(port);
   ASSERT_GE(listener, 0);
   std::string doorErrors = site.path("door-stderr");
   pid_t door = startDoorBehind(listener, site, doorErrors);

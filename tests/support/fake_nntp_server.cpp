@@ -13,7 +13,6 @@
 #include <sstream>
 
 namespace test_support {
-namespace {
 
 int listenOnLoopback(int& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -24,10 +23,22 @@ int listenOnLoopback(int& port) {
   socklen_t size = sizeof address;
   if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd, 16) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+namespace {
+
+/// A listening socket for the fake server; without one the tests cannot go on.
+int listenOrAbort(int& port) {
+  const int fd = listenOnLoopback(port);
+  if (fd < 0) {
     std::perror("fake NNTP server: listen");
     std::abort();
   }
-  port = ntohs(address.sin_port);
   return fd;
 }
 
@@ -94,7 +105,7 @@ void startFakeNntpServer(FakeNntpServer& server, const std::vector<FakeScript>& 
   const int logFd = ::mkstemp(name);
   if (logFd >= 0) ::close(logFd);
   server.logPath = name;
-  const int listener = listenOnLoopback(server.port);
+  const int listener = listenOrAbort(server.port);
   const pid_t pid = ::fork();
   if (pid < 0) {
     std::perror("fake NNTP server: fork");
@@ -136,7 +147,7 @@ FakeNntpServer::~FakeNntpServer() {
 
 int freeLoopbackPort() {
   int port = 0;
-  const int fd = listenOnLoopback(port);
+  const int fd = listenOrAbort(port);
   ::close(fd);
   return port;
 }

@@ -41,5 +41,8 @@ void stopFakeNntpServer(FakeNntpServer& server);
 
 /// A free loopback port now (bound, read and released).
 int freeLoopbackPort();
+/// A TCP socket listening on 127.0.0.1 at a free port the system picks, its
+/// port in `port`; -1 when none can be had.
+int listenOnLoopback(int& port);
 
 }  // namespace test_support
