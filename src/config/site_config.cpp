@@ -195,12 +195,6 @@ void readNewsServerConfig(NewsServerConfig& news) {
   }
 }
 
-/// True when the file can be opened for reading now.
-bool fileOpens(const std::string& dosPath) {
-  TextReader reader;
-  return openText(reader, dosPath);
-}
-
 /// True when anything has that name (a join file that exists but does not
 /// open stays the error it is).
 bool nameExists(const std::string& dosPath) {

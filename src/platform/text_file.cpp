@@ -314,6 +314,11 @@ bool openText(TextReader& reader, const std::string& dosPath, TextForm form) {
   return reader.fd >= 0;
 }
 
+bool fileOpens(const std::string& dosPath) {
+  TextReader reader;
+  return openText(reader, dosPath);
+}
+
 void rewindText(TextReader& reader) {
   // Opened again by name: a file replaced by a rewrite since it was opened is
   // read as it is now. When it cannot be opened any more, the old

@@ -40,6 +40,8 @@ struct TextReader {
 /// it cannot be opened: missing, unreadable, or not a regular file (never
 /// blocks on a FIFO).
 bool openText(TextReader& reader, const std::string& dosPath, TextForm form = TextForm::OwnFile);
+/// True when the file can be opened for reading now (openText would open it).
+bool fileOpens(const std::string& dosPath);
 /// Starts an open file again from its first line, opening it again by its
 /// path so that a file replaced since is read as it is now (the old
 /// descriptor is kept when the path cannot be opened any more).

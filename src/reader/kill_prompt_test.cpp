@@ -35,8 +35,7 @@ class KillPrompt : public state_fixture::ScratchHome {
     currentGroup = group;
     articleTable.group = group;
     captureOutput([] {
-      TextReader look;  // the site configuration's look for the file
-      siteConfig.killFileFound = openText(look, siteConfig.killPath);
+      siteConfig.killFileFound = fileOpens(siteConfig.killPath);  // the configuration's look
       openKillFile();
       backupKillFile();
       loadGroupKillPatterns(currentGroup);
