@@ -305,7 +305,9 @@ void writeArticleToFile(PagerState& state) {
       }
       closeTextWriter(writer);
       // The article comes back right after: say first that the file has it.
-      termHoldNotice("article written");
+      termClearAt(1, PromptRow);
+      termWrite("article written - press any key ");
+      termReadKeyPress();
     }
   } else if (!typed.empty()) {
     termHoldNotice("that name cannot be used - nothing written");
