@@ -243,7 +243,7 @@ int16_t nextSequenceNumber() {
   const std::string path = sequenceFilePath();
   FileLock lock;
   if (lockFile(lock, path) == LockOutcome::Refused) {
-    termSysopLog("lock file " + lockFilePath(path) + " is not a plain file (a link?) - no job");
+    termLockRefused(path, "no mail job made");
     return -1;
   }
   // A site without the file starts at job 0, as an empty file does; the

@@ -71,7 +71,8 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
     std::vector<std::string> links;  ///< site paths made links to "precious"
     bool trusted;
     std::vector<Step> steps;
-    const char* join;  ///< the join file after the run
+    const char* join;    ///< the join file after the run
+    const char* logged;  ///< the end of the refused lock's path in the sysop's log, if any
   };
   const std::string refused = RefusedNameNotice;
   const Case cases[] = {
@@ -83,7 +84,8 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
         {"file name: ", "notes\r"},
         {refused, " "},
         LeaveGroup},
-       "comp.misc 1\r\n"},
+       "comp.misc 1\r\n",
+       nullptr},
       {"w through a folder of the home that is a link",
        {},
        false,
@@ -92,7 +94,8 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
         {"file name: ", "away/notes\r"},
         {refused, " "},
         LeaveGroup},
-       "comp.misc 1\r\n"},
+       "comp.misc 1\r\n",
+       nullptr},
       {"w at a dangling link in the home",
        {"user/alice/gone"},
        false,
@@ -101,7 +104,8 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
         {"file name: ", "gone\r"},
         {refused, " "},
         LeaveGroup},
-       "comp.misc 1\r\n"},
+       "comp.misc 1\r\n",
+       nullptr},
       {"trusted w at a link",
        {"user/alice/notes"},
        true,
@@ -110,12 +114,14 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
         {"file name: ", "c:\\user\\alice\\notes\r"},
         {refused, " "},
         LeaveGroup},
-       "comp.misc 1\r\n"},
+       "comp.misc 1\r\n",
+       nullptr},
       {"join.lck",
        {"user/alice/join.lck"},
        false,
        {OpenArticle, LeaveGroup, {lockNotice("join.lck", "join file not updated"), " "}},
-       "comp.misc 0\r\n"},
+       "comp.misc 0\r\n",
+       "\\alice\\join.lck"},
       {"kill.lck",
        {"user/alice/kill.lck"},
        false,
@@ -123,7 +129,8 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
         {"End of article.", "k"},
         {"this group: <s>ubject", "S"},
         {lockNotice("kill.lck", "kill file not updated"), " "}},
-       "comp.misc 1\r\n"},
+       "comp.misc 1\r\n",
+       "\\alice\\kill.lck"},
       {"the reply lock",
        {"tmp/alice.mai.lck"},
        false,
@@ -131,7 +138,8 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
         {"End of article.", "r"},
         {lockNotice("alice.mai.lck", "nothing sent"), " "},
         LeaveGroup},
-       "comp.misc 1\r\n"},
+       "comp.misc 1\r\n",
+       "\\tmp\\alice.mai.lck"},
       {"the sequence file's lock",
        {"waffle/system/seqf.lck"},
        false,
@@ -139,9 +147,11 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
         {"End of article.", "r"},
         {"Reply-To: ", "\r"},
         {SendQuestion, "s"},
+        {lockNotice("seqf.lck", "no mail job made"), " "},
         {"mail could not be sent - your reply is kept - press any key ", " "},
         LeaveGroup},
-       "comp.misc 1\r\n"},
+       "comp.misc 1\r\n",
+       "\\system\\seqf.lck"},
   };
   for (const Case& c : cases) {
     Site site = linkSite();
@@ -158,6 +168,12 @@ TEST(Links, PlantedLinksLeaveTheirTargetsAloneAndTheCallerIsTold) {
     EXPECT_EQ(site.joinText(), c.join) << c.name;
     for (const std::string& link : c.links)
       EXPECT_TRUE(fs::is_symlink(site.path(link))) << c.name << ": " << link;
+    if (c.logged != nullptr) {
+      EXPECT_NE(stderrText(*session.program).find(std::string(c.logged) + " is not a plain file"),
+                std::string::npos)
+          << c.name << "\n"
+          << stderrText(*session.program);
+    }
   }
 }
 
