@@ -31,31 +31,26 @@ Finished runProgram(const Site& site, const std::string& binary, const std::stri
 TEST(Scan, OnlyFilesAboveTheLastReadNumberAreExamined) {
   Site site = makeSite();
   site.setJoin({"comp.misc 100"});
-  for (long n : {99, 100, 101, 102})
+  // Made out of order, and 1000 before 101 as names sort: the scan examines
+  // them in number order whatever order the directory lists them in.
+  for (long n : {1000, 102, 99, 100, 101})
     site.addSimpleArticle("comp.misc", n, "Subject " + std::to_string(n));
   Finished run = runProgram(site, doorBinary(), "");
   EXPECT_EQ(run.code(), 0) << run.output;
-  std::string progress = lineAfter(run, "Reading...");
-  // Directory order is not sorted: check the marks as a set of words.
-  EXPECT_TRUE(progress == "101 102 " || progress == "102 101 ") << progress;
+  EXPECT_EQ(lineAfter(run, "Reading..."), "101 102 1000 ");
 }
 
 TEST(Scan, ProgressMarksKeptKilledAndCrossPosted) {
   Site site = makeSite();
   site.setJoin({"a.b 0", "c.d 0", "e.f 0"});
   site.setKill({"Subject: spam"});
-  site.addArticle("c.d", 1, {"From: x", "Newsgroups: c.d", "Subject: kept"});
-  site.addArticle("c.d", 2, {"From: x", "Newsgroups: c.d", "Subject: spam"});
-  site.addArticle("c.d", 3, {"From: x", "Newsgroups: a.b,c.d", "Subject: elsewhere"});
   site.addArticle("c.d", 4, {"From: x", "Newsgroups: c.d"});  // no subject: killed
+  site.addArticle("c.d", 3, {"From: x", "Newsgroups: a.b,c.d", "Subject: elsewhere"});
+  site.addArticle("c.d", 2, {"From: x", "Newsgroups: c.d", "Subject: spam"});
+  site.addArticle("c.d", 1, {"From: x", "Newsgroups: c.d", "Subject: kept"});
   Finished run = runProgram(site, doorBinary(), "", {"-u", "alice", "-n", "c.d"});
   EXPECT_EQ(run.code(), 0) << run.output;
-  std::string progress = lineAfter(run, "Reading...");
-  std::istringstream words(progress);
-  std::vector<std::string> marks;
-  for (std::string w; words >> w;) marks.push_back(w);
-  std::sort(marks.begin(), marks.end());
-  EXPECT_EQ(marks, (std::vector<std::string>{"1", "2k", "3s", "4k"})) << progress;
+  EXPECT_EQ(lineAfter(run, "Reading..."), "1 2k 3s 4k ");
 }
 
 TEST(Scan, NoNewArticlesSkipsSorting) {
@@ -223,6 +218,14 @@ TEST(Scan, RealArticlesWithTheirOwnNumbers) {
   send(*program, "Q");
   EXPECT_EQ(waitExit(*program), 0);
   const std::string& out = program->output;
+  // sci.space's marks: every copied article, in number order.
+  const std::size_t marksAt = out.find("Reading...");
+  ASSERT_NE(marksAt, std::string::npos) << out;
+  std::istringstream marks(out.substr(marksAt + 10, out.find("Sorting...") - marksAt - 10));
+  std::vector<long> marked;
+  for (std::string mark; marks >> mark;) marked.push_back(std::stol(mark));
+  std::sort(space.begin(), space.end());
+  EXPECT_EQ(marked, space);
   // 38416 is the copy of sci.space/60877: skipped with "s" in comp.graphics.
   auto graphicsAt = out.find("group found=comp.graphics");
   EXPECT_NE(out.find("38416s ", graphicsAt), std::string::npos);
