@@ -464,7 +464,7 @@ TEST_F(SiteConfigTest, EditorWithOptionsAndAnEditorThatIsNotThere) {
   }
 }
 
-TEST(SiteConfig, ReplyLimitIsBytesOrKilobytesOrMegabytes) {
+TEST_F(SiteConfigTest, ReplyLimitIsBytesOrKilobytesOrMegabytes) {
   struct Case {
     const char* value;
     int64_t limit;
