@@ -17,6 +17,7 @@ using state_fixture::currentGroup;
 namespace {
 
 using state_fixture::holds;
+using test_support::runInChild;
 
 class JoinFile : public state_fixture::ScratchHome {};
 
