@@ -234,6 +234,7 @@ Sample runOnce(const Command& command, bool traced) {
       command.marker.empty() || e2e::waitForOutput(*program, command.marker, StepTimeoutMs);
   double end = nowMs();
   if (!found) {
+    ::kill(program->pid, SIGKILL);
     finish(*program);
     fail("no \"" + command.marker + "\" from " + how.binary + "; it wrote:\n" +
          program->output.substr(0, 2000) + "\nstandard error:\n" + e2e::stderrText(*program));
