@@ -68,7 +68,8 @@ void readGroup(LoopTurn& turn) {
   termWriteLn("Sorting...");
   orderArticles();
   GroupJump jump = runSelectionScreen();
-  readSelectedArticles(1, articleTable.count, true);
+  // Q while an article was fetched ends the run as Q does; what was read stays read.
+  if (!readSelectedArticles(1, articleTable.count, true)) jump = GroupJump{true, ""};
   updateJoinFile(turn.group, articleTable.highestRead);
   if (jump.jump) {
     turn.jump = true;
@@ -117,6 +118,7 @@ void runVantrel(int argc, char** argv) {
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
   applyTelnetSetting(sessionOptions.localMode);
   readSiteConfig();
+  warnOfPlainLogin();
   openKillFile();
   openForumSet();
   checkStartGroup(turn);

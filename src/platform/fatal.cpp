@@ -4,6 +4,8 @@
 #include "base/build_profile.h"
 #include "platform/paths.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -140,6 +142,19 @@ void installSignalHandlers() {
 }
 
 int pendingSignal() { return fatalState.recordedSignal; }
+
+bool stopCoreDumps(std::string& problem) {
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_CORE, &none) != 0) {
+    problem = std::string("core dumps cannot be turned off: ") + std::strerror(errno);
+    return false;
+  }
+  if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+    problem = std::string("the process cannot be made undumpable: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
 
 void checkPendingSignal() {
   const int number = fatalState.recordedSignal;

@@ -56,5 +56,10 @@ void setSignalHandler(int number, void (*handler)(int), int flags = 0,
                       struct sigaction* old = nullptr);
 /// The signal recorded since start, or 0.
 int pendingSignal();
+/// Turns core dumps off for the rest of the run (RLIMIT_CORE 0, and the
+/// process not dumpable, which a piped core pattern also obeys), so that a
+/// secret read after it never lands in a core file; false, with the reason,
+/// when either cannot be done.
+bool stopCoreDumps(std::string& problem);
 /// Takes the fatal path when a signal has been recorded: exit 128 + signal.
 void checkPendingSignal();
