@@ -39,8 +39,10 @@ NewsSource source;
 
 /// The link's stop question, asked while the server is waited for: a key
 /// that cuts the wait short (N, O, Q) is kept for the caller to act on;
-/// other keys are read and ignored, as a scan ignores them.
+/// other keys are read and ignored, as a scan ignores them. What was
+/// written goes out first: the caller sees what the wait is for.
 bool stopKeyPressed() {
+  termFlush();
   while (source.stopKey == 0 && termKeyReady()) {
     const uint8_t key = termReadKey();
     if (key == 'N' || key == 'O' || key == 'Q') source.stopKey = key;

@@ -35,6 +35,15 @@ void sendForEver(int fd, const std::string& piece) {
   }
 }
 
+/// Sends the bytes one every 2 seconds; false once the client has gone.
+bool drip(int fd, const std::string& bytes) {
+  for (char c : bytes) {
+    if (!sendAll(fd, std::string(1, c))) return false;
+    ::sleep(2);
+  }
+  return true;
+}
+
 bool readCommand(int fd, std::string& pending, std::string& line) {
   while (true) {
     const std::size_t end = pending.find("\r\n");
@@ -89,14 +98,7 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
     if (fault == HostileFault::EndlessStatus) return false;
     const std::string reply = lying(fault) ? "211 2147483647 1 2147483647 misc.test\r\n"
                                            : "211 3 1 3 misc.test\r\n";
-    if (fault == HostileFault::Drip) {
-      for (char c : reply) {
-        if (!sendAll(fd, std::string(1, c))) return false;
-        ::sleep(2);
-      }
-      return true;
-    }
-    return sendAll(fd, reply);
+    return fault == HostileFault::Drip ? drip(fd, reply) : sendAll(fd, reply);
   }
   if (startsWith(line, "LISTGROUP")) {
     if (fault == HostileFault::LyingNoList) return sendAll(fd, "500 what?\r\n");
@@ -122,6 +124,7 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
     if (fault == HostileFault::DropArticles) return false;
     if (number < 1 || number > HostileArticles) return sendAll(fd, "423 no such article\r\n");
     const std::string start = "220 " + std::to_string(number) + " article\r\n" + articleHead(number) + "\r\n";
+    if (fault == HostileFault::DripArticle) return drip(fd, start + "body\r\n.\r\n");
     if (fault == HostileFault::EndlessArticle) {
       if (sendAll(fd, start)) sendForEver(fd, std::string(70, 'x') + "\r\n");
       return false;

@@ -22,6 +22,7 @@ enum class HostileFault {
   LyingRange,      ///< GROUP says 1-2147483647, every OVER 423, LISTGROUP an empty list
   LyingNoList,     ///< as LyingRange, but LISTGROUP is not known (500)
   EndlessArticle,  ///< ARTICLE's block never ends
+  DripArticle,     ///< ARTICLE's reply comes one byte every 2 seconds
   HugeArticle,     ///< article 1 is 17 MiB of ordinary lines
   EchoPassword,    ///< AUTHINFO PASS is answered 481 with the password in the text
   EchoPasswordLong,  ///< the same, the password after 100 octets of text
