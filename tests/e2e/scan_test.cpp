@@ -89,6 +89,29 @@ TEST(Scan, KeysBeforeTheFirstEntry) {
   }
 }
 
+TEST(Scan, KeysAtTheEndOfAnEmptyListing) {
+  // A key typed ahead is read once more at the end of a listing, also when
+  // the group's folder is empty or missing: Q there quits before the next
+  // group; any other key is used up and the loop goes on.
+  struct Case {
+    const char* key;
+    bool emptyFolder;  ///< the folder exists but holds nothing; else it is missing
+    bool secondGroupVisited;
+  };
+  for (const Case& c : {Case{"Q", true, false}, Case{"Q", false, false}, Case{"x", true, true},
+                        Case{"N", false, true}}) {
+    Site site = makeSite();
+    site.setJoin({"comp.misc 0", "rec.food 0"});
+    if (c.emptyFolder) std::filesystem::create_directories(site.path(Site::groupPath("comp.misc")));
+    site.addSimpleArticle("rec.food", 1, "food");
+    Finished run = runProgram(site, doorBinary(), c.key);
+    EXPECT_EQ(run.code(), 0) << c.key << run.output;
+    EXPECT_EQ(lineAfter(run, "Reading..."), "no new articles") << c.key << run.output;
+    EXPECT_EQ(hasLine(run, "group found=rec.food"), c.secondGroupVisited) << c.key << run.output;
+    EXPECT_EQ(site.joinText(), "comp.misc 0\r\nrec.food 0\r\n") << c.key;
+  }
+}
+
 TEST(Scan, KeysDuringTheScanOfALargeGroup) {
   // 10,000 old entries and 3,000 new articles, nine in ten killed: the
   // progress marks outgrow the small output pipe, which is left unread, so
