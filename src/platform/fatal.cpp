@@ -25,6 +25,7 @@ struct FatalState {
   volatile std::sig_atomic_t recordedSignal = 0;  ///< the first of SIGTERM, SIGHUP, SIGINT, or 0
   std::vector<std::string>
       failureRemovals;  ///< host paths of half-made results to delete on failure
+  bool procLent = false;  ///< lendProcEntry made the undumpable process dumpable for a while
 };
 FatalState fatalState;
 
@@ -154,6 +155,15 @@ bool stopCoreDumps(std::string& problem) {
     return false;
   }
   return true;
+}
+
+void lendProcEntry(bool lend) {
+  if (lend && ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0) {
+    fatalState.procLent = ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) == 0;
+  } else if (!lend && fatalState.procLent) {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    fatalState.procLent = false;
+  }
 }
 
 void checkPendingSignal() {

@@ -61,5 +61,10 @@ int pendingSignal();
 /// secret read after it never lands in a core file; false, with the reason,
 /// when either cannot be done.
 bool stopCoreDumps(std::string& problem);
+/// An undumpable process's /proc entry is closed to every other process, its
+/// own children too: lend(true) opens it while a child must reach one of its
+/// open files through it (RLIMIT_CORE stays 0), lend(false) closes it again.
+/// Nothing to do for a process whose core dumps are on.
+void lendProcEntry(bool lend);
 /// Takes the fatal path when a signal has been recorded: exit 128 + signal.
 void checkPendingSignal();

@@ -269,3 +269,25 @@ TEST(HostileNews, NoCoreFileHoldsThePasswordAfterAnAbort) {
     ADD_FAILURE() << "a core file was left: " << entry.path();
   }
 }
+
+// With core dumps off, the process's /proc entry is closed to others: the
+// trusted user's editor must still reach the server copy it edits.
+TEST(HostileNews, TheEditorReachesTheServerCopyWhileCoreDumpsAreOff) {
+  HostileNntpServer server;
+  test_support::startHostileNntpServer(server, HostileFault::None);
+  Site site = loginSite();
+  writeScript(site, "bin/edit.sh", "for f; do last=\"$f\"; done\ncat \"$last\" > \"" + site.path("edit.seen") + "\"\n");
+  giveSiteToRunner(site);
+  Launch how = profileLaunch(site, false, {"-e", site.path("bin/edit.sh")});
+  how.env.push_back("NNTPSERVER=" + test_support::hostileAddress(server));
+  if (runningAsRoot()) how.account = "nobody";
+  auto program = launch(how);
+  ASSERT_TRUE(atSelection(*program));
+  send(*program, "a\r");
+  ASSERT_TRUE(waitForScreen(*program, "The body of article 1", 10000)) << screenText(*program);
+  send(*program, "e");
+  ASSERT_TRUE(waitUntil(*program, [&] { return site.read("edit.seen").find("The body of article 1") != std::string::npos; }))
+      << site.read("edit.seen") << stderrText(*program);
+  send(*program, "n");
+  EXPECT_EQ(waitExit(*program, 10000), 0) << tail(program->output);
+}

@@ -89,7 +89,7 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
     password = line.substr(14);
     if (fault == HostileFault::EchoPassword) return sendAll(fd, "481 bad password " + password + "\r\n");
     if (fault == HostileFault::EchoPasswordLong)
-      return sendAll(fd, "481 " + std::string(96, 'x') + " " + password + " is wrong\r\n");
+      return sendAll(fd, "481 " + std::string(90, 'x') + " " + password + " is wrong\r\n");
     return sendAll(fd, "281 welcome\r\n");
   }
   if (startsWith(line, "GROUP ")) {
