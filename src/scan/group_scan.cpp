@@ -11,7 +11,10 @@
 // heads, asked for together, are read as a spool file's first bytes are, so
 // that the marks, the kill and cross-post rules and the rows come out as
 // they do from INN's own spool files. An article the server no longer has
-// is passed over as a vanished file is.
+// is passed over as a vanished file is. After a few empty windows in a row
+// the server is asked where the next article is (LISTGROUP of the rest of
+// the range), so a long gap, or a range the server lies about, costs a few
+// commands rather than one for every thousand numbers.
 //
 // Keys are looked for, and the progress marks written out, by time (see
 // ScanState).

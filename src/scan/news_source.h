@@ -1,9 +1,11 @@
 // Where the articles of the group being read come from: its spool directory,
 // or the news server the site names (NNTPSERVER or nntpserver), reached over
 // one connection for the whole run, opened at the first group. A server that
-// cannot be reached, refuses the login or drops the connection ends the run:
-// one line for the caller, the reason in the sysop's log, the join file as
-// it was.
+// cannot be reached, refuses the login, drops the connection or passes a
+// reply's deadline ends the run: one line for the caller, the reason in the
+// sysop's log, the join file as it was. While the server is waited for, the
+// keys N, O and Q cut the wait short (the request then says Stopped) and a
+// recorded signal ends the run.
 #pragma once
 
 #include <cstdint>
