@@ -86,14 +86,24 @@ class SiteConfigTest : public ::testing::Test {
              "\nzone=" + c.timeZone + "\nversion=" + c.wafVersion + "\nhome=" + c.userHomeDir +
              "\njoin=" + c.joinPath + "\nkill=" + c.killPath +
              "\nforum=" + sessionOptions.forumSetName + "\nfull=" + sessionOptions.fullName +
-             "\neditor=" + sessionOptions.editorPath + "\ntimeout=" + std::to_string(c.news.timeoutSeconds) +
-             "\nmaxgroups=" + std::to_string(c.news.maxGroups) + "\nplainauth=" + (c.news.plainLogin ? "yes" : "no") +
-             "\n";
+             "\neditor=" + sessionOptions.editorPath + "\n";
     });
   }
 
   ChildRun runConfig(const std::function<void()>& adjust = [] {}) const {
     return runConfig({"WAFFLE=c:/waffle/system/static"}, adjust);
+  }
+
+  // readSiteConfig in a child for user alice; the result lists the news server's settings.
+  ChildRun runNewsConfig() const {
+    return runInChild({"WAFFLE=c:/waffle/system/static", "VANTREL_DRIVE_C=" + site.root}, [] {
+      setDefaultOptions();
+      sessionOptions.userName = "alice";
+      readSiteConfig();
+      const NewsServerConfig& news = siteConfig.news;
+      return "timeout=" + std::to_string(news.timeoutSeconds) + "\nmaxgroups=" + std::to_string(news.maxGroups) +
+             "\nplainauth=" + (news.plainLogin ? "yes" : "no") + "\n";
+    });
   }
 };
 
@@ -374,7 +384,7 @@ TEST_F(SiteConfigTest, NewsServerLimitsAndThePlainLogin) {
   };
   for (const Case& c : cases) {
     writeStandardSite("nntpserver: news.example\r\n" + c.lines);
-    const ChildRun run = runConfig();
+    const ChildRun run = runNewsConfig();
     EXPECT_EQ(run.exitCode, c.exitCode) << c.lines << run.output;
     if (c.exitCode != 0) {
       ASSERT_FALSE(run.lines().empty()) << c.lines;
