@@ -101,7 +101,8 @@ class SiteConfigTest : public ::testing::Test {
       sessionOptions.userName = "alice";
       readSiteConfig();
       const NewsServerConfig& news = siteConfig.news;
-      return "timeout=" + std::to_string(news.timeoutSeconds) + "\nmaxgroups=" + std::to_string(news.maxGroups) +
+      return "timeout=" + std::to_string(news.timeoutSeconds) +
+             "\nmaxgroups=" + std::to_string(news.maxGroups) +
              "\nplainauth=" + (news.plainLogin ? "yes" : "no") + "\n";
     });
   }
@@ -377,10 +378,14 @@ TEST_F(SiteConfigTest, NewsServerLimitsAndThePlainLogin) {
       {"nntptimeout: 1\r\nnntpmaxgroups: 500\r\nnntpplainauth: yes\r\n", 0, "1", "500", "yes"},
       {"nntpplainauth: no\r\n", 0, "30", "100000", "no"},
       {"nntpmaxgroups: 999999999\r\n", 0, "30", "999999999", "no"},
-      {"nntpmaxgroups: 0\r\n", 1, "nntpmaxgroups 0: must be a number of groups from 1 to 999999999", "", ""},
-      {"nntpmaxgroups: 1000000000\r\n", 1, "nntpmaxgroups 1000000000: must be a number of groups from 1 to 999999999", "", ""},
-      {"nntpmaxgroups: many\r\n", 1, "nntpmaxgroups many: must be a number of groups from 1 to 999999999", "", ""},
-      {"nntptimeout: 0\r\n", 1, "nntptimeout 0: must be a number of seconds from 1 to 3600", "", ""},
+      {"nntpmaxgroups: 0\r\n", 1, "nntpmaxgroups 0: must be a number of groups from 1 to 999999999",
+       "", ""},
+      {"nntpmaxgroups: 1000000000\r\n", 1,
+       "nntpmaxgroups 1000000000: must be a number of groups from 1 to 999999999", "", ""},
+      {"nntpmaxgroups: many\r\n", 1,
+       "nntpmaxgroups many: must be a number of groups from 1 to 999999999", "", ""},
+      {"nntptimeout: 0\r\n", 1, "nntptimeout 0: must be a number of seconds from 1 to 3600", "",
+       ""},
   };
   for (const Case& c : cases) {
     writeStandardSite("nntpserver: news.example\r\n" + c.lines);

@@ -11,11 +11,11 @@
 // from the spool or over plain NNTP.
 #include "news/news_link.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
-#include <fcntl.h>
 #if VANTREL_HAVE_GNUTLS
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
@@ -164,7 +164,8 @@ bool waitFor(NewsLink& link, short events) {
                   LinkFault::TimedOut);
     const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, StopLookMs)));
     if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return fail(link, std::string("waiting: ") + std::strerror(errno));
+    if (ready < 0 && errno != EINTR)
+      return fail(link, std::string("waiting: ") + std::strerror(errno));
   }
 }
 

@@ -45,9 +45,9 @@ struct NewsLink {
   gnutls_certificate_credentials_st* trust = nullptr;   ///< the certificates the session trusts
   int timeoutMs = 30000;                                ///< the longest time one reply may take
   long long deadlineMs = 0;  ///< when the present reply's time ends (monotonic ms); 0: none set
-  LinkStopQuestion stopWanted = nullptr;                ///< see NewsLinkOptions
-  long long lastAskMs = 0;   ///< when the stop question was last asked (monotonic ms)
-  LinkFault fault = LinkFault::None;                    ///< why the last call failed
+  LinkStopQuestion stopWanted = nullptr;  ///< see NewsLinkOptions
+  long long lastAskMs = 0;                ///< when the stop question was last asked (monotonic ms)
+  LinkFault fault = LinkFault::None;      ///< why the last call failed
   std::string input;                                    ///< bytes received and not yet taken
   std::size_t inputStart = 0;                           ///< where the untaken part of input begins
   std::string problem;                                  ///< why the last call failed
@@ -64,10 +64,11 @@ bool linkOpen(NewsLink& link, const NewsAddress& address, const NewsLinkOptions&
 
 /// How a line read went.
 enum class LinkLine {
-  Whole,   ///< the line, without its line end
-  Cut,     ///< the line was longer than asked: its first octets; the rest was read and dropped
-  TooLong, ///< the line passed limitOctets: its first octets; the rest is not read (out of step)
-  Failed,  ///< the server closed the link, a wait ran out or a read failed (link.problem says which)
+  Whole,    ///< the line, without its line end
+  Cut,      ///< the line was longer than asked: its first octets; the rest was read and dropped
+  TooLong,  ///< the line passed limitOctets: its first octets; the rest is not read (out of step)
+  Failed,   ///< the server closed the link, a wait ran out or a read failed (link.problem says
+            ///< which)
 };
 
 /// Starts the time of one reply: every wait until the next call ends by

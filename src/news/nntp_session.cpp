@@ -82,7 +82,8 @@ bool readStatus(NntpSession& session, NntpStatus& status) {
   std::string line;
   const LinkLine read = linkReadLine(session.link, line, MaxStatusLineOctets, MaxStatusLineOctets);
   if (read == LinkLine::Failed) return lose(session);
-  if (read != LinkLine::Whole) return fail(session, "the server's reply line is longer than NNTP allows");
+  if (read != LinkLine::Whole)
+    return fail(session, "the server's reply line is longer than NNTP allows");
   if (!parseStatusLine(line, status)) return fail(session, "the server's reply is not an NNTP status line");
   return true;
 }
@@ -112,8 +113,10 @@ bool readBlock(NntpSession& session, std::size_t keepOctets, Take take) {
 /// A reply that says the server wants a login (or refuses the one given).
 std::string loginProblem(const NntpSession& session, const NntpStatus& status) {
   if (session.settings.user.empty())
-    return "the server wants a login (" + quoted(session, status) + "): set nntpuser and nntppassfile";
-  return "the server refused the login as " + session.settings.user + " (" + quoted(session, status) + ")";
+    return "the server wants a login (" + quoted(session, status) +
+           "): set nntpuser and nntppassfile";
+  return "the server refused the login as " + session.settings.user + " (" +
+         quoted(session, status) + ")";
 }
 
 bool logIn(NntpSession& session) {
@@ -158,7 +161,8 @@ NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireT
   if (!commandLoggedIn(session, "ARTICLE " + std::to_string(number), status)) return NntpResult::Failed;
   if (status.code == 423 || status.code == 430) return NntpResult::Missing;
   if (status.code != 220) {
-    refuse(session, "ARTICLE " + std::to_string(number) + " was answered " + quoted(session, status));
+    refuse(session,
+           "ARTICLE " + std::to_string(number) + " was answered " + quoted(session, status));
     return NntpResult::Failed;
   }
   // The article is read no further than its cap: a longer one (or an
@@ -200,7 +204,8 @@ bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
   // A server that is a reader only may not know MODE READER (500); one that
   // wants the login first says 480, and the login comes first then.
   if (!command(session, "MODE READER", status)) return false;
-  if (status.code == 502) return fail(session, "the server refused reader mode: " + quoted(session, status));
+  if (status.code == 502)
+    return fail(session, "the server refused reader mode: " + quoted(session, status));
   if (!settings.user.empty()) {
     if (!logIn(session)) return false;
     if (status.code == 480 && !command(session, "MODE READER", status)) return false;
@@ -220,7 +225,8 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
     return NntpResult::Failed;
   }
   if (!parseGroupReply(status.text, group, range)) {
-    fail(session, "the server's reply to GROUP " + group + " is not a range: " + quoted(session, status));
+    fail(session,
+         "the server's reply to GROUP " + group + " is not a range: " + quoted(session, status));
     return NntpResult::Failed;
   }
   session.group = group;
@@ -290,7 +296,8 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<O
   }
   if (session.useXover && !commandLoggedIn(session, "XOVER " + range, status)) return false;
   if (status.code == 423 || status.code == 420) return true;
-  if (status.code != 224) return refuse(session, "OVER " + range + " was answered " + quoted(session, status));
+  if (status.code != 224)
+    return refuse(session, "OVER " + range + " was answered " + quoted(session, status));
   // One entry for each number at most: more cannot be true, and would grow
   // without end (lines passed over cost time only, which the deadline bounds).
   const std::size_t most = static_cast<std::size_t>(high - low + 1);
@@ -304,7 +311,8 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<O
     return !tooMany;
   });
   if (tooMany)
-    return fail(session, "the server's overview of " + range + " holds more than " + std::to_string(most) + " lines");
+    return fail(session, "the server's overview of " + range + " holds more than " +
+                             std::to_string(most) + " lines");
   if (!read) return false;
   std::stable_sort(entries.begin(), entries.end(),
                    [](const OverviewEntry& a, const OverviewEntry& b) { return a.number < b.number; });
@@ -330,7 +338,8 @@ bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::s
       if (status.code == 423 || status.code == 430) continue;
       if (status.code == 480) return fail(session, loginProblem(session, status));
       if (status.code != 221)
-        return fail(session, "HEAD " + std::to_string(numbers[i]) + " was answered " + quoted(session, status));
+        return fail(session, "HEAD " + std::to_string(numbers[i]) + " was answered " +
+                                 quoted(session, status));
       std::string& bytes = heads[i].bytes;
       const bool read = readBlock(session, maxOctets, [&](const std::string& line, bool) {
         if (bytes.size() < maxOctets) bytes.append(line).append("\r\n");

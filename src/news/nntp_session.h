@@ -33,16 +33,17 @@ struct NntpSession {
   bool useXover = false;    ///< the server does not know OVER: XOVER is used
   std::string group;        ///< the group selected on the server; empty: none
   std::string problem;      ///< why the last call failed
-  bool lost = false;        ///< the last failure lost the connection (closed, reset): reconnecting may help
-  bool stopped = false;     ///< the last failure was a wait the link's stop question ended
+  bool lost =
+      false;  ///< the last failure lost the connection (closed, reset): reconnecting may help
+  bool stopped = false;  ///< the last failure was a wait the link's stop question ended
 };
 
 /// How a request went.
 enum class NntpResult {
-  Ok,       ///< done
-  Missing,  ///< the server has no such group or article
-  Failed,   ///< the connection failed, the server refused, or its reply cannot be trusted
-  TooLarge, ///< the reply passed its cap: what came before it is kept, the connection closed
+  Ok,        ///< done
+  Missing,   ///< the server has no such group or article
+  Failed,    ///< the connection failed, the server refused, or its reply cannot be trusted
+  TooLarge,  ///< the reply passed its cap: what came before it is kept, the connection closed
 };
 
 /// Connects, reads the greeting, asks for reader mode and logs in when a user
@@ -61,7 +62,8 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<O
 /// The groups the server lists (LIST ACTIVE) in the order it sends them;
 /// lines that cannot be parsed are passed over. TooLarge when the list has
 /// more than maxLines lines (entries holds the first maxLines).
-NntpResult nntpListActive(NntpSession& session, std::size_t maxLines, std::vector<ActiveEntry>& entries);
+NntpResult nntpListActive(NntpSession& session, std::size_t maxLines,
+                          std::vector<ActiveEntry>& entries);
 
 /// The lowest number of an article the selected group has from low to high
 /// (LISTGROUP with a range), 0 when it has none. Missing when the server

@@ -88,15 +88,20 @@ TEST(NntpSession, RefusalsSayWhyAndNeverShowThePassword) {
   const Case cases[] = {
       {{"502 go away\r\n"}, "", "refused the connection"},
       {{"400 too busy\r\n"}, "", "refused the connection"},
-      {{Greeting, ReaderMode, "381 more\r\n", "481 wrong password\r\n"}, "alice", "refused the login as alice"},
+      {{Greeting, ReaderMode, "381 more\r\n", "481 wrong password\r\n"},
+       "alice",
+       "refused the login as alice"},
       {{Greeting, ReaderMode, "481 no such user\r\n"}, "alice", "refused the login"},
       {{Greeting, "502 no readers here\r\n"}, "", "refused reader mode"},
       {{"hello there\r\n"}, "", "not an NNTP status line"},
       {{"200 " + std::string(600, 'x') + "\r\n"}, "", "longer than NNTP allows"},
       {{DropConnection}, "", "closed the connection"},
       // A server that echoes the password: masked before the text is cut to 100 octets.
-      {{Greeting, ReaderMode, "381 more\r\n", "481 s3cret is wrong\r\n"}, "alice", "\"481 *** is wrong\""},
-      {{Greeting, ReaderMode, "381 more\r\n", "481 " + std::string(95, 'x') + "s3cret\r\n"}, "alice",
+      {{Greeting, ReaderMode, "381 more\r\n", "481 s3cret is wrong\r\n"},
+       "alice",
+       "\"481 *** is wrong\""},
+      {{Greeting, ReaderMode, "381 more\r\n", "481 " + std::string(95, 'x') + "s3cret\r\n"},
+       "alice",
        std::string(95, 'x') + "*"},
   };
   for (const Case& c : cases) {
@@ -290,12 +295,14 @@ TEST(NntpSession, EveryReplyIsBoundedInLinesOctetsAndTime) {
   std::string list = "215 list follows\r\n";
   for (int i = 0; i < 5; ++i) list += "misc.g" + std::to_string(i) + " 5 1 y\r\n";
   test_support::startFakeNntpServer(
-      server,
-      {{Greeting, ReaderMode, list + ".\r\n"},
-       {Greeting, ReaderMode, GroupReply, "224 overview follows\r\n" + overLine(10, 1) + overLine(11, 1) +
-                                              overLine(12, 1) + overLine(10, 1) + ".\r\n"},
-       {Greeting, ReaderMode, GroupReply, "220 1 <1@b>\r\n" + std::string(MaxArticleOctets + 10, 'a')},
-       {Greeting, ReaderMode, GroupReply, "211 0 10 12 misc.test\r\n11\r\n12\r\n.\r\n", "500 what\r\n"}});
+      server, {{Greeting, ReaderMode, list + ".\r\n"},
+               {Greeting, ReaderMode, GroupReply,
+                "224 overview follows\r\n" + overLine(10, 1) + overLine(11, 1) + overLine(12, 1) +
+                    overLine(10, 1) + ".\r\n"},
+               {Greeting, ReaderMode, GroupReply,
+                "220 1 <1@b>\r\n" + std::string(MaxArticleOctets + 10, 'a')},
+               {Greeting, ReaderMode, GroupReply, "211 0 10 12 misc.test\r\n11\r\n12\r\n.\r\n",
+                "500 what\r\n"}});
   NntpSession session;
   // More groups than asked for: the first are kept, the connection closed.
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
@@ -328,14 +335,16 @@ TEST(NntpSession, EveryReplyIsBoundedInLinesOctetsAndTime) {
   nntpQuit(session);
   test_support::stopFakeNntpServer(server);
   const std::vector<std::string> commands = test_support::fakeServerCommands(server);
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "LISTGROUP misc.test 10-12"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "LISTGROUP misc.test 10-12"),
+            commands.end());
 }
 
 bool stopAlways() { return true; }
 
 TEST(NntpSession, AWaitEndsAtTheStopQuestionAndAtTheReplysDeadline) {
   FakeNntpServer server;
-  test_support::startFakeNntpServer(server, {{Greeting, ReaderMode, GoSilent}, {Greeting, ReaderMode, GoSilent}});
+  test_support::startFakeNntpServer(
+      server, {{Greeting, ReaderMode, GoSilent}, {Greeting, ReaderMode, GoSilent}});
   NntpSettings settings = settingsFor(server);
   settings.link.timeoutMs = 400;
   NntpSession session;

@@ -267,11 +267,11 @@ constexpr int ProbeMissesBorne = 3;
 
 /// Where the walk of a server group's range stands.
 struct RangeWalk {
-  int64_t next = 0;        ///< the first number of the next window
-  int64_t high = 0;        ///< the range's highest number
-  int emptyWindows = 0;    ///< empty windows in a row since an article was seen
-  bool probed = false;     ///< next is the number the server named as the next article
-  int probeMisses = 0;     ///< probed windows that came back empty
+  int64_t next = 0;      ///< the first number of the next window
+  int64_t high = 0;      ///< the range's highest number
+  int emptyWindows = 0;  ///< empty windows in a row since an article was seen
+  bool probed = false;   ///< next is the number the server named as the next article
+  int probeMisses = 0;   ///< probed windows that came back empty
 };
 
 /// After a few empty windows, asks the server for the next article's number

@@ -157,9 +157,10 @@ std::vector<std::string> serverGroups() {
     return groups;
   }
   if (result == NntpResult::TooLarge) {
-    // The first nntpmaxgroups are kept; the connection, out of step, is opened again when next needed.
-    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " + source.session.problem +
-                 " (nntpmaxgroups): the rest is left out");
+    // The first nntpmaxgroups are kept; the connection, out of step, is opened again when next
+    // needed.
+    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
+                 source.session.problem + " (nntpmaxgroups): the rest is left out");
     source.connected = false;
   }
   for (ActiveEntry& entry : entries)
@@ -196,14 +197,16 @@ ServerAnswer serverFirstArticle(int64_t low, int64_t high, int64_t& first) {
 
 ArticleFetch fetchRowArticle(int row) {
   const int32_t number = articleNumber(row);
-  if (source.heldGroup == articleTable.group && source.heldNumber == number) return ArticleFetch::Here;
+  if (source.heldGroup == articleTable.group && source.heldNumber == number)
+    return ArticleFetch::Here;
   source.stopKey = 0;
   // Another group may have been selected since (the group list's join
   // question), or the connection closed after a key or a cap.
   GroupRange range;
   if (!source.connected || source.session.group != articleTable.group) {
     const ServerAnswer answer = serverGroupRange(articleTable.group, range);
-    if (answer != ServerAnswer::Ok) return answer == ServerAnswer::Stopped ? ArticleFetch::Stopped : ArticleFetch::Gone;
+    if (answer != ServerAnswer::Ok)
+      return answer == ServerAnswer::Stopped ? ArticleFetch::Stopped : ArticleFetch::Gone;
   }
   std::string wireText;
   const NntpResult result = nntpArticle(source.session, number, wireText);
@@ -214,7 +217,8 @@ ArticleFetch fetchRowArticle(int row) {
   if (result == NntpResult::Missing) return ArticleFetch::Gone;
   if (result == NntpResult::TooLarge) {
     // Read no further than the cap: the connection is opened again for the next request.
-    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " + source.session.problem);
+    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
+                 source.session.problem);
     source.connected = false;
     return ArticleFetch::TooLarge;
   }
@@ -229,7 +233,8 @@ ArticleFetch fetchRowArticle(int row) {
 
 std::string articlePath(int row) {
   if (!newsFromServer())
-    return cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(row).str());
+    return cutText(articleTable.groupDir + articleTable.groupDirSuffix +
+                   articleFileName(row).str());
   if (fetchRowArticle(row) != ArticleFetch::Here) return std::string();
   return heldArticlePath();
 }

@@ -26,7 +26,8 @@ bool newsFromServer();
 enum class ServerAnswer {
   Ok,       ///< answered
   Missing,  ///< no such group, or the server does not know the request
-  Stopped,  ///< a key cut the wait short (takeStopKey says which); the connection is opened again when next needed
+  Stopped,  ///< a key cut the wait short (takeStopKey says which); the connection is opened again
+            ///< when next needed
 };
 
 /// Selects a group on the server (connecting first when not connected yet).

@@ -40,7 +40,8 @@ long long msSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-/// Slack for a loaded machine and the slower sanitizer build, on top of the bounds the program keeps.
+/// Slack for a loaded machine and the slower sanitizer build, on top of the bounds the program
+/// keeps.
 long long slackMs() { return sanitizerBuild() ? 3000 : 500; }
 
 /// A site whose alice reads misc.test from the server, with these static lines.
@@ -57,7 +58,8 @@ Site loginSite(const std::string& staticLines = "") {
   site.setJoin({"misc.test 0"});
   site.write("nntp.pass", Password + "\n");
   ::chmod(site.path("nntp.pass").c_str(), 0600);
-  site.setStatic("nntpuser: alice\r\nnntppassfile: " + site.path("nntp.pass") + "\r\n" + staticLines);
+  site.setStatic("nntpuser: alice\r\nnntppassfile: " + site.path("nntp.pass") + "\r\n" +
+                 staticLines);
   return site;
 }
 
@@ -79,11 +81,11 @@ bool atSelection(Program& program) {
 struct FaultCase {
   HostileFault fault;
   const char* name;
-  int timeoutSeconds;        ///< nntptimeout
-  std::string keys;          ///< sent at the selection page; empty: the fault comes before it
-  int exitCode;              ///< -1: either 0 or 5 (the cap or the deadline, whichever comes first)
-  std::string shown;         ///< in the output or the sysop's log
-  std::string joinAfter;     ///< the join file after the run
+  int timeoutSeconds;     ///< nntptimeout
+  std::string keys;       ///< sent at the selection page; empty: the fault comes before it
+  int exitCode;           ///< -1: either 0 or 5 (the cap or the deadline, whichever comes first)
+  std::string shown;      ///< in the output or the sysop's log
+  std::string joinAfter;  ///< the join file after the run
 };
 
 }  // namespace
@@ -91,15 +93,18 @@ struct FaultCase {
 TEST(HostileNews, EachServerFaultEndsTheRunOrLetsItGoOnInTime) {
   const FaultCase cases[] = {
       {HostileFault::Silent, "silent", 1, "", 5, "no answer within 1 seconds", JoinBefore},
-      {HostileFault::EndlessStatus, "endless status line", 2, "", 5, "longer than NNTP allows", JoinBefore},
+      {HostileFault::EndlessStatus, "endless status line", 2, "", 5, "longer than NNTP allows",
+       JoinBefore},
       {HostileFault::Drip, "drip", 2, "", 5, "no answer within 2 seconds", JoinBefore},
       {HostileFault::EndlessOver, "endless OVER", 2, "", 5, "holds more than 3 lines", JoinBefore},
-      {HostileFault::EndlessList, "endless LIST ACTIVE", 2, "JQQ", 0, "more than 100000 groups", JoinBefore},
-      {HostileFault::LyingRange, "lying range", 2, "", 0, "no new articles", JoinBefore},
-      {HostileFault::LyingNoList, "lying range, no LISTGROUP", 2, "", 0, "the server cannot list the rest",
+      {HostileFault::EndlessList, "endless LIST ACTIVE", 2, "JQQ", 0, "more than 100000 groups",
        JoinBefore},
+      {HostileFault::LyingRange, "lying range", 2, "", 0, "no new articles", JoinBefore},
+      {HostileFault::LyingNoList, "lying range, no LISTGROUP", 2, "", 0,
+       "the server cannot list the rest", JoinBefore},
       {HostileFault::EndlessArticle, "endless article", 2, "a\r", -1, "", ""},
-      {HostileFault::DripArticle, "drip article", 2, "a\r", 5, "no answer within 2 seconds", JoinBefore},
+      {HostileFault::DripArticle, "drip article", 2, "a\r", 5, "no answer within 2 seconds",
+       JoinBefore},
       {HostileFault::HugeArticle, "17 MiB article", 2, "ab\r", 0, "article too large - skipped",
        "misc.test 2\r\n"},
   };
@@ -120,7 +125,8 @@ TEST(HostileNews, EachServerFaultEndsTheRunOrLetsItGoOnInTime) {
         send(*program, c.keys.substr(i, 1));
       }
       // The article read after the page: n goes on from a shown one.
-      if (c.fault == HostileFault::HugeArticle && waitForScreen(*program, "Subject: Article 2", 10000))
+      if (c.fault == HostileFault::HugeArticle &&
+          waitForScreen(*program, "Subject: Article 2", 10000))
         send(*program, "n");
     }
     const long long bound = (c.timeoutSeconds + 1) * 1000LL + slackMs();
@@ -224,11 +230,13 @@ TEST(HostileNews, AnEchoedPasswordIsMaskedAndALoginInClearIsNamed) {
   // A server elsewhere without TLS: a line in the log and a note to the
   // caller, unless the sysop allows it with nntpplainauth.
   for (const bool allowed : {false, true}) {
-    Site site = loginSite(std::string("nntptimeout: 2\r\n") + (allowed ? "nntpplainauth: yes\r\n" : ""));
+    Site site =
+        loginSite(std::string("nntptimeout: 2\r\n") + (allowed ? "nntpplainauth: yes\r\n" : ""));
     auto program = launch(doorOn(site, "news.invalid"));
     EXPECT_EQ(waitExit(*program, 30000), 5) << tail(program->output);
     const std::string log = stderrText(*program);
-    EXPECT_EQ(log.find("login of alice goes out without TLS") != std::string::npos, !allowed) << log;
+    EXPECT_EQ(log.find("login of alice goes out without TLS") != std::string::npos, !allowed)
+        << log;
     EXPECT_EQ(program->output.find("login is sent unencrypted") != std::string::npos, !allowed)
         << tail(program->output);
   }
@@ -243,7 +251,8 @@ TEST(HostileNews, AServerThatDropsEveryArticleIsReconnectedOncePerArticle) {
   EXPECT_EQ(test_support::hostileConnections(server), 1);
   send(*program, "a\r");
   EXPECT_EQ(waitExit(*program, 30000), 5) << tail(program->output);
-  EXPECT_NE(stderrText(*program).find("closed the connection"), std::string::npos) << stderrText(*program);
+  EXPECT_NE(stderrText(*program).find("closed the connection"), std::string::npos)
+      << stderrText(*program);
   // The first connection and one more for the article; never a third.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(test_support::hostileConnections(server), 2);
@@ -262,9 +271,11 @@ TEST(HostileNews, NoCoreFileHoldsThePasswordAfterAnAbort) {
   ::kill(program->pid, SIGABRT);
   EXPECT_EQ(waitExit(*program, 10000), 128 + SIGABRT);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(site.root)) {
-    if (!entry.is_regular_file() || entry.path().filename().string().rfind("core", 0) != 0) continue;
+    if (!entry.is_regular_file() || entry.path().filename().string().rfind("core", 0) != 0)
+      continue;
     std::ifstream core(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(core)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(core)),
+                            std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find(Password), std::string::npos) << entry.path() << " holds the password";
     ADD_FAILURE() << "a core file was left: " << entry.path();
   }
@@ -276,7 +287,8 @@ TEST(HostileNews, TheEditorReachesTheServerCopyWhileCoreDumpsAreOff) {
   HostileNntpServer server;
   test_support::startHostileNntpServer(server, HostileFault::None);
   Site site = loginSite();
-  writeScript(site, "bin/edit.sh", "for f; do last=\"$f\"; done\ncat \"$last\" > \"" + site.path("edit.seen") + "\"\n");
+  writeScript(site, "bin/edit.sh",
+              "for f; do last=\"$f\"; done\ncat \"$last\" > \"" + site.path("edit.seen") + "\"\n");
   giveSiteToRunner(site);
   Launch how = profileLaunch(site, false, {"-e", site.path("bin/edit.sh")});
   how.env.push_back("NNTPSERVER=" + test_support::hostileAddress(server));
@@ -286,7 +298,9 @@ TEST(HostileNews, TheEditorReachesTheServerCopyWhileCoreDumpsAreOff) {
   send(*program, "a\r");
   ASSERT_TRUE(waitForScreen(*program, "The body of article 1", 10000)) << screenText(*program);
   send(*program, "e");
-  ASSERT_TRUE(waitUntil(*program, [&] { return site.read("edit.seen").find("The body of article 1") != std::string::npos; }))
+  ASSERT_TRUE(waitUntil(
+      *program,
+      [&] { return site.read("edit.seen").find("The body of article 1") != std::string::npos; }))
       << site.read("edit.seen") << stderrText(*program);
   send(*program, "n");
   EXPECT_EQ(waitExit(*program, 10000), 0) << tail(program->output);

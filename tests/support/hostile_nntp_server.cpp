@@ -16,17 +16,6 @@ namespace test_support {
 
 namespace {
 
-/// False once the client has gone.
-bool sendAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 /// Sends `piece` again and again until the client goes.
 void sendForEver(int fd, const std::string& piece) {
   std::string chunk;
@@ -44,23 +33,9 @@ bool drip(int fd, const std::string& bytes) {
   return true;
 }
 
-bool readCommand(int fd, std::string& pending, std::string& line) {
-  while (true) {
-    const std::size_t end = pending.find("\r\n");
-    if (end != std::string::npos) {
-      line = pending.substr(0, end);
-      pending.erase(0, end + 2);
-      return true;
-    }
-    char buffer[4096];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    pending.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
 std::string articleHead(int number) {
-  return "Path: hostile!bob\r\nFrom: bob@hostile.example\r\nNewsgroups: misc.test\r\nSubject: Article " +
+  return "Path: hostile!bob\r\nFrom: bob@hostile.example\r\nNewsgroups: misc.test\r\nSubject: "
+         "Article " +
          std::to_string(number) + "\r\nDate: Mon, 5 Jun 1995 12:34:56 GMT\r\nMessage-ID: <" +
          std::to_string(number) + "@hostile.example>\r\n";
 }
@@ -71,7 +46,9 @@ std::string overLine(int number) {
          "@hostile.example>\t\t300\t3\r\n";
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
 
 /// The number after a command's word; 0 when none.
 int numberAfter(const std::string& line) {
@@ -79,7 +56,9 @@ int numberAfter(const std::string& line) {
   return blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
 }
 
-bool lying(HostileFault fault) { return fault == HostileFault::LyingRange || fault == HostileFault::LyingNoList; }
+bool lying(HostileFault fault) {
+  return fault == HostileFault::LyingRange || fault == HostileFault::LyingNoList;
+}
 
 /// Answers one command; false when the connection is to end.
 bool answer(int fd, HostileFault fault, const std::string& line, std::string& password) {
@@ -87,7 +66,8 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
   if (startsWith(line, "AUTHINFO USER")) return sendAll(fd, "381 password please\r\n");
   if (startsWith(line, "AUTHINFO PASS ")) {
     password = line.substr(14);
-    if (fault == HostileFault::EchoPassword) return sendAll(fd, "481 bad password " + password + "\r\n");
+    if (fault == HostileFault::EchoPassword)
+      return sendAll(fd, "481 bad password " + password + "\r\n");
     if (fault == HostileFault::EchoPasswordLong)
       return sendAll(fd, "481 " + std::string(90, 'x') + " " + password + " is wrong\r\n");
     return sendAll(fd, "281 welcome\r\n");
@@ -96,8 +76,8 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
     if (fault == HostileFault::Silent) return true;
     if (fault == HostileFault::EndlessStatus) sendForEver(fd, "211 ");
     if (fault == HostileFault::EndlessStatus) return false;
-    const std::string reply = lying(fault) ? "211 2147483647 1 2147483647 misc.test\r\n"
-                                           : "211 3 1 3 misc.test\r\n";
+    const std::string reply =
+        lying(fault) ? "211 2147483647 1 2147483647 misc.test\r\n" : "211 3 1 3 misc.test\r\n";
     return fault == HostileFault::Drip ? drip(fd, reply) : sendAll(fd, reply);
   }
   if (startsWith(line, "LISTGROUP")) {
@@ -107,7 +87,8 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
   if (startsWith(line, "OVER ") || startsWith(line, "XOVER ")) {
     if (lying(fault)) return sendAll(fd, "423 no articles in that range\r\n");
     if (fault == HostileFault::EndlessOver) {
-      if (sendAll(fd, "224 overview follows\r\n")) sendForEver(fd, overLine(1) + overLine(2) + overLine(3));
+      if (sendAll(fd, "224 overview follows\r\n"))
+        sendForEver(fd, overLine(1) + overLine(2) + overLine(3));
       return false;
     }
     std::string block = "224 overview follows\r\n";
@@ -117,13 +98,15 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
   if (startsWith(line, "HEAD ")) {
     const int number = numberAfter(line);
     if (number < 1 || number > HostileArticles) return sendAll(fd, "423 no such article\r\n");
-    return sendAll(fd, "221 " + std::to_string(number) + " head\r\n" + articleHead(number) + ".\r\n");
+    return sendAll(fd,
+                   "221 " + std::to_string(number) + " head\r\n" + articleHead(number) + ".\r\n");
   }
   if (startsWith(line, "ARTICLE ")) {
     const int number = numberAfter(line);
     if (fault == HostileFault::DropArticles) return false;
     if (number < 1 || number > HostileArticles) return sendAll(fd, "423 no such article\r\n");
-    const std::string start = "220 " + std::to_string(number) + " article\r\n" + articleHead(number) + "\r\n";
+    const std::string start =
+        "220 " + std::to_string(number) + " article\r\n" + articleHead(number) + "\r\n";
     if (fault == HostileFault::DripArticle) return drip(fd, start + "body\r\n.\r\n");
     if (fault == HostileFault::EndlessArticle) {
       if (sendAll(fd, start)) sendForEver(fd, std::string(70, 'x') + "\r\n");
@@ -178,26 +161,13 @@ void serveConnection(int fd, HostileFault fault) {
 }  // namespace
 
 void startHostileNntpServer(HostileNntpServer& server, HostileFault fault) {
-  char name[] = "/tmp/vantrel-hostile-nntp-XXXXXX";
-  const int countFd = ::mkstemp(name);
-  if (countFd >= 0) ::close(countFd);
-  server.countPath = name;
-  const int listener = listenOnLoopback(server.port);
-  if (listener < 0) {
-    std::perror("hostile NNTP server: listen");
-    std::abort();
-  }
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    std::perror("hostile NNTP server: fork");
-    std::abort();
-  }
-  if (pid == 0) serve(listener, fault, server.countPath);
-  ::close(listener);
-  server.pid = pid;
+  server.countPath = emptyTempFile("vantrel-hostile-nntp");
+  server.pid = startServerChild(server.port, [&](int listener) { serve(listener, fault, server.countPath); });
 }
 
-std::string hostileAddress(const HostileNntpServer& server) { return "127.0.0.1:" + std::to_string(server.port); }
+std::string hostileAddress(const HostileNntpServer& server) {
+  return "127.0.0.1:" + std::to_string(server.port);
+}
 
 int hostileConnections(const HostileNntpServer& server) {
   std::ifstream count(server.countPath);

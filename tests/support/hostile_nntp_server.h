@@ -13,20 +13,20 @@ namespace test_support {
 
 /// The one thing the server does wrong.
 enum class HostileFault {
-  None,            ///< an honest server
-  Silent,          ///< GROUP is never answered
-  EndlessStatus,   ///< GROUP's status line never ends
-  Drip,            ///< GROUP's reply comes one byte every 2 seconds
-  EndlessOver,     ///< OVER's block never ends (valid lines, numbers in range)
-  EndlessList,     ///< LIST ACTIVE's block never ends
-  LyingRange,      ///< GROUP says 1-2147483647, every OVER 423, LISTGROUP an empty list
-  LyingNoList,     ///< as LyingRange, but LISTGROUP is not known (500)
-  EndlessArticle,  ///< ARTICLE's block never ends
-  DripArticle,     ///< ARTICLE's reply comes one byte every 2 seconds
-  HugeArticle,     ///< article 1 is 17 MiB of ordinary lines
-  EchoPassword,    ///< AUTHINFO PASS is answered 481 with the password in the text
+  None,              ///< an honest server
+  Silent,            ///< GROUP is never answered
+  EndlessStatus,     ///< GROUP's status line never ends
+  Drip,              ///< GROUP's reply comes one byte every 2 seconds
+  EndlessOver,       ///< OVER's block never ends (valid lines, numbers in range)
+  EndlessList,       ///< LIST ACTIVE's block never ends
+  LyingRange,        ///< GROUP says 1-2147483647, every OVER 423, LISTGROUP an empty list
+  LyingNoList,       ///< as LyingRange, but LISTGROUP is not known (500)
+  EndlessArticle,    ///< ARTICLE's block never ends
+  DripArticle,       ///< ARTICLE's reply comes one byte every 2 seconds
+  HugeArticle,       ///< article 1 is 17 MiB of ordinary lines
+  EchoPassword,      ///< AUTHINFO PASS is answered 481 with the password in the text
   EchoPasswordLong,  ///< the same, the password after 100 octets of text
-  DropArticles,    ///< ARTICLE closes the connection
+  DropArticles,      ///< ARTICLE closes the connection
 };
 
 /// The group every server has: misc.test, articles 1 to HostileArticles.
