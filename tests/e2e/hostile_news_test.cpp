@@ -97,7 +97,7 @@ TEST(HostileNews, EachServerFaultEndsTheRunOrLetsItGoOnInTime) {
        JoinBefore},
       {HostileFault::Drip, "drip", 2, "", 5, "no answer within 2 seconds", JoinBefore},
       {HostileFault::EndlessOver, "endless OVER", 2, "", 5, "holds more than 3 lines", JoinBefore},
-      {HostileFault::EndlessList, "endless LIST ACTIVE", 2, "JQQ", 0, "more than 100000 groups",
+      {HostileFault::EndlessList, "endless LIST ACTIVE", 2, "J", 0, "more than 100000 groups",
        JoinBefore},
       {HostileFault::LyingRange, "lying range", 2, "", 0, "no new articles", JoinBefore},
       {HostileFault::LyingNoList, "lying range, no LISTGROUP", 2, "", 0,
@@ -114,6 +114,7 @@ TEST(HostileNews, EachServerFaultEndsTheRunOrLetsItGoOnInTime) {
     test_support::startHostileNntpServer(server, c.fault);
     Site site = hostileSite("nntptimeout: " + std::to_string(c.timeoutSeconds) + "\r\n");
     Clock::time_point start = Clock::now();
+    long long listTook = -1;
     auto program = launch(doorOn(site, test_support::hostileAddress(server)));
     if (!c.keys.empty()) {
       if (!atSelection(*program)) continue;
@@ -128,20 +129,32 @@ TEST(HostileNews, EachServerFaultEndsTheRunOrLetsItGoOnInTime) {
       if (c.fault == HostileFault::HugeArticle &&
           waitForScreen(*program, "Subject: Article 2", 10000))
         send(*program, "n");
+      // The group list, cut at nntpmaxgroups: its time is the list's; then back and out.
+      if (c.fault == HostileFault::EndlessList) {
+        // The server's first 100000 and the joined misc.test.
+        EXPECT_TRUE(waitForScreen(*program, "Groups to join or leave: 100001", 10000))
+            << screenText(*program);
+        listTook = msSince(start);
+        send(*program, "Q");
+        EXPECT_TRUE(waitForScreen(*program, "Article 1", 10000)) << screenText(*program);
+        send(*program, "Q");
+      }
     }
-    const long long bound = (c.timeoutSeconds + 1) * 1000LL + slackMs();
+    // The pauses between keys count in; nothing else may add to the bound.
+    const long long pauses = c.keys.empty() ? 0 : 300LL * static_cast<long long>(c.keys.size() - 1);
+    const long long bound = (c.timeoutSeconds + 1) * 1000LL + pauses + slackMs();
     const int code = waitExit(*program, static_cast<int>(bound) + 5000);
-    const long long took = msSince(start);
+    const long long took = listTook >= 0 ? listTook : msSince(start);
     if (c.exitCode >= 0) {
       EXPECT_EQ(code, c.exitCode) << tail(program->output) << stderrText(*program);
     } else {
       EXPECT_TRUE(code == 0 || code == 5) << code;
     }
     // The keys of the cases that go on wait for screens; the others end at once.
-    if (c.keys.empty()) {
-      EXPECT_LT(took, bound) << "the run took " << took << " ms";
-    }
+    EXPECT_LT(took, bound) << "the run took " << took << " ms";
     EXPECT_LT(peakMemoryKb(*program), memoryLimitKb());
+    RecordProperty(std::string(c.name) + " ms", static_cast<int>(took));
+    RecordProperty(std::string(c.name) + " peak kB", static_cast<int>(peakMemoryKb(*program)));
     const std::string seen = program->output + stderrText(*program);
     if (!c.shown.empty()) {
       EXPECT_NE(seen.find(c.shown), std::string::npos) << tail(seen);
