@@ -69,7 +69,8 @@ void readGroup(LoopTurn& turn) {
   termWriteLn("Sorting...");
   orderArticles();
   GroupJump jump = runSelectionScreen();
-  readSelectedArticles(1, articleTable.count, true);
+  // Q while an article was fetched ends the run as Q does; what was read stays read.
+  if (!readSelectedArticles(1, articleTable.count, true)) jump = GroupJump{true, ""};
   updateJoinFile(turn.group, articleTable.highestRead);
   if (jump.jump) {
     turn.jump = true;
@@ -119,6 +120,7 @@ void runVantrel(int argc, char** argv) {
   applyTelnetSetting(sessionOptions.localMode);
   readSiteConfig();
   removeLeftoverFiles();
+  warnOfPlainLogin();
   openKillFile();
   openForumSet();
   checkStartGroup(turn);
