@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "callers.h"
 #include "driver.h"
 #include "profile.h"
 #include "scripted.h"
@@ -27,14 +28,6 @@ const std::string Group = "comp.misc";
 const std::string GroupDir = Site::groupPath(Group);
 
 int stepTimeoutMs() { return sanitizerBuild() ? 30000 : 15000; }
-
-/// The telnet client, or empty when it is not installed.
-std::string telnetClient() {
-  for (const char* path : {"/usr/bin/inetutils-telnet", "/usr/bin/telnet"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return "";
-}
 
 /// The door behind the listener: a child that takes one connection and runs
 /// the door with it as standard input and output, as a sysop's inetd or
@@ -62,22 +55,11 @@ pid_t startDoorBehind(int listener, const Site& site, const std::string& stderrP
   _exit(127);
 }
 
-int waitForChild(pid_t pid, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(20000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
 }  // namespace
 
 TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
+  VANTREL_NEEDS_TOOL(telnetClientMissing());
   std::string client = telnetClient();
-  VANTREL_NEEDS_TOOL(client.empty() ? "no telnet client installed (Debian package inetutils-telnet)" : "");
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   // The first article holds IAC WILL 0x20: sent as it is, the client would
