@@ -1,10 +1,13 @@
 // Callers who reach the door over the network, as on a real board: the
-// Debian telnet client, and the wait for a door started behind a listener.
+// Debian telnet client, the wait for a door started behind a listener, and
+// the servers in front of it (a socket activator, an sshd), started and
+// stopped by the test on loopback.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -15,5 +18,17 @@ std::string telnetClientMissing();
 /// Waits up to timeoutMs for the child to end: its exit code, -1 when it was
 /// killed by a signal or had to be killed for running too long.
 int waitForChild(pid_t pid, int timeoutMs);
+
+/// A loopback port no socket listens on now.
+int freeLoopbackPort();
+/// Waits until something accepts connections on the loopback port; false on timeout.
+bool waitForListener(int port, int timeoutMs);
+/// Starts a server in the background: argv (argv[0] a path), exactly the
+/// environment given, standard input /dev/null, standard output and error
+/// appended to logPath.
+pid_t startServer(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  const std::string& logPath);
+/// Ends a server started so: SIGTERM, then SIGKILL after a second.
+void stopServer(pid_t pid);
 
 }  // namespace e2e
