@@ -1,7 +1,8 @@
 // The samples of contrib/ run as a sysop would run them: the systemd socket
 // unit's command under systemd-socket-activate with the Debian telnet
-// client, and the sshd block in a private sshd with the ssh client. Each
-// takes a caller to the selection screen.
+// client, the sshd block in a private sshd with the ssh client, and the
+// static files for a local INN against a private INN, by its spool and by
+// NNTP with TLS and a login. Each takes a caller to the selection screen.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -19,6 +20,8 @@
 #include "mail_peers.h"
 #include "scripted.h"
 #include "site.h"
+#include "profile.h"
+#include "support/inn_server.h"
 #include "support/test_inputs.h"
 
 using namespace e2e;
@@ -172,4 +175,55 @@ TEST(Contrib, SshdBlockTakesTheAccountToTheSelection) {
   waitExit(p, stepTimeoutMs());
   stopServer(server);
   EXPECT_EQ(site.joinText(account), Group + " 0\r\n");
+}
+
+TEST(Contrib, StaticFilesReadALocalInnBySpoolAndByNntpWithTlsAndALogin) {
+  auto inn = test_support::startInn({{Group}, "mybbs", "news for the board", true});
+  VANTREL_NEEDS_INN(*inn);
+  const std::string article = inn->dir + "/article";
+  {
+    std::ofstream out(article);
+    out << "Path: hub!bob\nFrom: Bob <bob@example.org>\nNewsgroups: " << Group
+        << "\nSubject: from the local INN\nDate: Mon, 5 Jun 1995 12:00:00 GMT\n"
+           "Message-ID: <sample-1@example.org>\n\nHello.\n";
+  }
+  test_support::feedInn(*inn, {article});
+  struct Case {
+    const char* sample;
+    const char* forumSet;  ///< the forum-set sample beside it; none for NNTP
+  } cases[] = {{"static/static.inn-spool", "static/usenet.inn-spool"},
+               {"static/static.inn-nntp", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    // A site laid out as "A new site, step by step" lays it out, under
+    // srv/ of a scratch site; the sample as it lies, its /srv/waffle that
+    // folder and its INN this one.
+    Site site = makeSite();
+    const std::string root = site.path("srv");
+    site.write("srv/admin/password", site.read("waffle/admin/password"));
+    site.write("srv/system/seqf", "0001\r\n");
+    site.write("srv/user/alice/join", Group + " 0\r\n");
+    site.write("srv/tmp/.keep", "");
+    site.write("srv/spool/hub/.keep", "");
+    site.write("srv/spool/outbox/.keep", "");
+    std::string text = replaced(readSample(c.sample), "/srv/waffle", root);
+    text = replaced(text, "nntps://localhost\n",
+                    "nntps://localhost:" + std::to_string(inn->tlsPort) + "\n");
+    text = replaced(text, "/etc/news/ca.pem", inn->caFile);
+    site.write("srv/system/static", text);
+    site.write("srv/system/usenet",
+               c.forumSet == nullptr ? "DEFAULT /dir=" + root + "/news\n"
+                                     : replaced(readSample(c.forumSet), "/var/spool/news/articles",
+                                                inn->dir + "/inn/spool/articles"));
+    site.write("srv/admin/nntp-password", "news for the board\n");
+    chmod(site.path("srv/admin/nntp-password").c_str(), 0600);
+    Launch how = profileLaunch(site, true);
+    how.env = {"WAFFLE=" + root + "/system/static", "TZ=EST 5", "HOME=" + site.root};
+    auto program = launch(how);
+    Program& p = *program;
+    EXPECT_TRUE(waitForScreen(p, "from the local INN", stepTimeoutMs())) << screenText(p) << stderrText(p);
+    send(p, "Q");
+    EXPECT_EQ(waitExit(p, stepTimeoutMs()), 0) << stderrText(p);
+    EXPECT_EQ(site.read("srv/user/alice/join"), Group + " 0\r\n");
+  }
 }
