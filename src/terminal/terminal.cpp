@@ -505,7 +505,9 @@ void writeLimitNotice(std::string_view text) {
   put("\x1b" "7");
   termGotoXY(1, ScreenRows);
   termHighlight();
+  put(" ");
   put(text);
+  put(" ");
   termNormal();
   termClearEol();
   put("\x1b" "8");
@@ -519,11 +521,11 @@ void checkTimeLimit() {
   const int64_t now = monotonicMs();
   if (!limit.warned && now >= limit.warnAtMs) {
     limit.warned = true;
-    writeLimitNotice(" one minute left of this call ");
+    writeLimitNotice("one minute left of this call");
   }
   if (now < limit.endAtMs) return;
   limit.ending = true;
-  writeLimitNotice(" the time of this call is up - goodbye ");
+  writeLimitNotice("the time of this call is up - goodbye");
   if (limit.timeUp != nullptr) limit.timeUp();
   normalExit(ExitOk);
 }
