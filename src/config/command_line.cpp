@@ -140,8 +140,8 @@ std::string printableName(const std::string& name) {
 void applyDropFile(const std::string& path, bool trustAsked) {
   TextReader reader;
   if (!openText(reader, path))
-    termFail(ExitFailure, {"drop file " + printableName(path) +
-                           " cannot be read: " + std::strerror(errno)});
+    termFail(ExitFailure,
+             {"drop file " + printableName(path) + " cannot be read: " + std::strerror(errno)});
   DropFile drop;
   std::string error;
   if (!parseDropFile(readAllTextLines(reader), drop, error))
@@ -198,8 +198,7 @@ void readCommandLine(int argc, char** argv) {
   }
   // A board that cannot add -D to a door's command line names the file in
   // the environment.
-  if (sessionOptions.dropFilePath.empty())
-    sessionOptions.dropFilePath = getEnv("VANTREL_DROPFILE");
+  if (sessionOptions.dropFilePath.empty()) sessionOptions.dropFilePath = getEnv("VANTREL_DROPFILE");
   if (sessionOptions.dropFilePath.empty()) sessionOptions.dropFilePath = getEnv("DROPFILE");
   if (!sessionOptions.dropFilePath.empty()) applyDropFile(sessionOptions.dropFilePath, trustAsked);
   if (sessionOptions.userName.empty()) sessionOptions.userName = lowerCase(getEnv("NET_NAME"));

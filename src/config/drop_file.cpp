@@ -116,8 +116,7 @@ bool parseDropFile(const std::vector<std::string>& lines, DropFile& drop, std::s
   drop = DropFile{};
   const std::string first = field(lines, 1);
   const bool doorSys = equalsIgnoringCase(std::string_view(first).substr(0, 3), "COM");
-  if (!(doorSys ? parseDoorSys(lines, drop, error) : parseDoor32(lines, drop, error)))
-    return false;
+  if (!(doorSys ? parseDoorSys(lines, drop, error) : parseDoor32(lines, drop, error))) return false;
   if (drop.alias.empty() && drop.realName.empty()) {
     error = "the drop file names no caller (no alias and no real name)";
     return false;

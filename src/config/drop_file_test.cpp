@@ -47,14 +47,15 @@ TEST(DropFile, ReadsTheCallerOfEitherForm) {
     int32_t minutes;
     int32_t node;
   } cases[] = {
-      {"DOOR32 telnet", door32("2", "7", "Alice Smith", "Wild Cat", "45", "1"), DropLine::Telnet,
-       7, 0, "wild_cat", 45, 3},
+      {"DOOR32 telnet", door32("2", "7", "Alice Smith", "Wild Cat", "45", "1"), DropLine::Telnet, 7,
+       0, "wild_cat", 45, 3},
       {"DOOR32 local, handle ignored", door32("0", "0", "Alice Smith", "", "10", "1"),
        DropLine::Local, -1, 0, "alice_smith", 10, 3},
-      {"DOOR32 serial, blanks around values",
-       door32(" 1 ", "5 ", "Bob", "bob", "30 ", "2"), DropLine::Serial, 5, 0, "bob", 30, 3},
-      {"DOOR.SYS COM2, the alias of the full form", doorSys("COM2:", "Alice Smith", "20", "GR", 52, "Ali"),
-       DropLine::Serial, -1, 1, "ali", 20, 2},
+      {"DOOR32 serial, blanks around values", door32(" 1 ", "5 ", "Bob", "bob", "30 ", "2"),
+       DropLine::Serial, 5, 0, "bob", 30, 3},
+      {"DOOR.SYS COM2, the alias of the full form",
+       doorSys("COM2:", "Alice Smith", "20", "GR", 52, "Ali"), DropLine::Serial, -1, 1, "ali", 20,
+       2},
       {"DOOR.SYS console, 20 lines, no alias", doorSys("COM0:", "Carol Ann", "5", "gr", 20),
        DropLine::Local, -1, 0, "carol_ann", 5, 2},
       {"DOOR.SYS RIP, no colon", doorSys("com1", "Dave", "9", "RIP", 31), DropLine::Serial, -1, 0,

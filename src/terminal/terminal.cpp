@@ -4,8 +4,9 @@
 //            terminal); ESC "[" row ";" col "H", ESC "[K", ESC "[2J" ESC "[H",
 //            bold ESC "[1m" / ESC "[22m" for the high-intensity bit;
 //   serial   the descriptor a board's drop file hands over, else the device
-//            of VANTREL_COM1 / VANTREL_COM2, else standard input and output; ESC "[" row ";" col "f", ESC "[0K",
-//            ESC "[2J" ESC "[1;1f", reverse ESC "[7m" / ESC "[m".
+//            of VANTREL_COM1 / VANTREL_COM2, else standard input and output;
+//            ESC "[" row ";" col "f", ESC "[0K", ESC "[2J" ESC "[1;1f",
+//            reverse ESC "[7m" / ESC "[m".
 // Lines end with CR LF on both. Output is collected and written before every
 // wait for input, before a child runs and at the end. A dropped line (end of
 // input, EIO, EPIPE) ends the program with exit code 129.
@@ -63,11 +64,11 @@ struct ChannelChoice {
 
 /// The time this call may last, as a board's drop file gives it.
 struct TimeLimit {
-  int64_t warnAtMs = -1;          ///< monotonic time of the one-minute notice; -1: no limit
-  int64_t endAtMs = -1;           ///< monotonic time the call ends
-  bool warned = false;            ///< the notice has been written
-  bool ending = false;            ///< timeUp runs: no second end from its own waits
-  void (*timeUp)() = nullptr;     ///< the program's end of the call
+  int64_t warnAtMs = -1;       ///< monotonic time of the one-minute notice; -1: no limit
+  int64_t endAtMs = -1;        ///< monotonic time the call ends
+  bool warned = false;         ///< the notice has been written
+  bool ending = false;         ///< timeUp runs: no second end from its own waits
+  void (*timeUp)() = nullptr;  ///< the program's end of the call
 };
 
 /// A terminal whose modes were changed, and how to put them back.
@@ -230,8 +231,7 @@ int lineFileError(int fd) {
 void useHandedLine(int fd) {
   const int error = lineFileError(fd);
   if (error != 0)
-    channelFailed("use the caller's line, descriptor " + std::to_string(fd) +
-                      " of the drop file",
+    channelFailed("use the caller's line, descriptor " + std::to_string(fd) + " of the drop file",
                   error);
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   int flags = fcntl(fd, F_GETFL);
@@ -500,9 +500,10 @@ int limitWaitMs() {
 }
 
 // The notice on the screen's last row, highlighted; the cursor goes back to
-// where it was, so the screen below the notice stays as it is.
+// where it was (ESC 7 saves it, ESC 8 restores it), so the screen above the
+// notice stays as it is.
 void writeLimitNotice(std::string_view text) {
-  put("\x1b" "7");
+  put("\0337");
   termGotoXY(1, ScreenRows);
   termHighlight();
   put(" ");
@@ -510,7 +511,7 @@ void writeLimitNotice(std::string_view text) {
   put(" ");
   termNormal();
   termClearEol();
-  put("\x1b" "8");
+  put("\0338");
   flushOutput();
 }
 

@@ -84,4 +84,3 @@ void stopServer(pid_t pid) {
 }
 
 }  // namespace e2e
-

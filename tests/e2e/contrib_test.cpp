@@ -18,9 +18,9 @@
 #include "callers.h"
 #include "driver.h"
 #include "mail_peers.h"
+#include "profile.h"
 #include "scripted.h"
 #include "site.h"
-#include "profile.h"
 #include "support/inn_server.h"
 #include "support/test_inputs.h"
 
@@ -51,7 +51,8 @@ std::vector<std::string> unitValues(const std::string& unit, const std::string& 
 
 /// Every occurrence of `from` in text replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -91,10 +92,11 @@ TEST(Contrib, SocketUnitTakesATelnetCallerThroughTheLoginStepToTheSelection) {
   // The unit's command, the login step as it lies in contrib/, with the
   // unit's environment; the site and the built door stand in for the
   // installed ones.
-  std::vector<std::string> argv = {activate, "--inetd", "--accept",
-                                   "-l", "127.0.0.1:" + std::to_string(port)};
+  std::vector<std::string> argv = {activate, "--inetd", "--accept", "-l",
+                                   "127.0.0.1:" + std::to_string(port)};
   std::vector<std::string> serviceEnv = unitEnv;
-  for (const std::string& entry : site.env({"VANTREL_DOOR=" + doorBinary()})) serviceEnv.push_back(entry);
+  for (const std::string& entry : site.env({"VANTREL_DOOR=" + doorBinary()}))
+    serviceEnv.push_back(entry);
   for (const std::string& entry : serviceEnv) {
     argv.push_back("-E");
     argv.push_back(entry);
@@ -145,25 +147,30 @@ TEST(Contrib, SshdBlockTakesTheAccountToTheSelection) {
   block = replaced(block, "Match Group bbs\n", "Match User " + account + "\n");
   block = replaced(block, "/usr/bin/vantrel ", doorBinary() + " ");
   block = replaced(block, "/var/log/vantrel.log", site.path("vantrel.log"));
-  block = replaced(block, "SetEnv WAFFLE=/srv/waffle/system/static",
-                   "SetEnv WAFFLE=" + site.root + "/waffle/system/static VANTREL_DRIVE_C=" +
-                       site.root);
+  block =
+      replaced(block, "SetEnv WAFFLE=/srv/waffle/system/static",
+               "SetEnv WAFFLE=" + site.root + "/waffle/system/static VANTREL_DRIVE_C=" + site.root);
   const int port = freeLoopbackPort();
   site.write("sshd/sshd_config",
-             "Port " + std::to_string(port) +
-                 "\nListenAddress 127.0.0.1\nHostKey " + dir + "/host_key\nPidFile " + dir +
-                 "/sshd.pid\nAuthorizedKeysFile " + dir +
+             "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + dir +
+                 "/host_key\nPidFile " + dir + "/sshd.pid\nAuthorizedKeysFile " + dir +
                  "/authorized_keys\nPasswordAuthentication no\nKbdInteractiveAuthentication "
-                 "no\nUsePAM no\nStrictModes no\nPermitRootLogin prohibit-password\n" + block);
+                 "no\nUsePAM no\nStrictModes no\nPermitRootLogin prohibit-password\n" +
+                 block);
   pid_t server = startServer({sshd, "-D", "-e", "-f", dir + "/sshd_config"}, {"PATH=/usr/bin:/bin"},
                              site.path("sshd.log"));
   ASSERT_TRUE(waitForListener(port, stepTimeoutMs())) << site.read("sshd.log");
 
   Launch how;
   how.binary = "/usr/bin/ssh";
-  how.args = {"-F", "/dev/null", "-i", dir + "/caller_key", "-o", "StrictHostKeyChecking=no",
-              "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "-o", "LogLevel=ERROR",
-              "-p", std::to_string(port), "-tt", account + "@127.0.0.1"};
+  how.args = {"-F",  "/dev/null",
+              "-i",  dir + "/caller_key",
+              "-o",  "StrictHostKeyChecking=no",
+              "-o",  "UserKnownHostsFile=/dev/null",
+              "-o",  "BatchMode=yes",
+              "-o",  "LogLevel=ERROR",
+              "-p",  std::to_string(port),
+              "-tt", account + "@127.0.0.1"};
   how.env = {"TERM=ansi"};
   how.rows = 24;
   auto program = launch(how);
@@ -221,7 +228,8 @@ TEST(Contrib, StaticFilesReadALocalInnBySpoolAndByNntpWithTlsAndALogin) {
     how.env = {"WAFFLE=" + root + "/system/static", "TZ=EST 5", "HOME=" + site.root};
     auto program = launch(how);
     Program& p = *program;
-    EXPECT_TRUE(waitForScreen(p, "from the local INN", stepTimeoutMs())) << screenText(p) << stderrText(p);
+    EXPECT_TRUE(waitForScreen(p, "from the local INN", stepTimeoutMs()))
+        << screenText(p) << stderrText(p);
     send(p, "Q");
     EXPECT_EQ(waitExit(p, stepTimeoutMs()), 0) << stderrText(p);
     EXPECT_EQ(site.read("srv/user/alice/join"), Group + " 0\r\n");

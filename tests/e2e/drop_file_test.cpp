@@ -30,10 +30,10 @@ int stepTimeoutMs() { return sanitizerBuild() ? 30000 : 15000; }
 /// DOOR32.SYS lines: comm type, handle, baud, board, record, real name,
 /// alias, security, minutes left, emulation, node; CR LF ends.
 std::string door32(int commType, int handle, int minutes, int emulation = 1) {
-  return joinLines({std::to_string(commType), std::to_string(handle), "38400", "Test BBS", "1",
-                    "Alice Smith", "Alice", "100", std::to_string(minutes),
-                    std::to_string(emulation), "2"},
-                   "\r\n");
+  return joinLines(
+      {std::to_string(commType), std::to_string(handle), "38400", "Test BBS", "1", "Alice Smith",
+       "Alice", "100", std::to_string(minutes), std::to_string(emulation), "2"},
+      "\r\n");
 }
 
 /// The board behind the listener: a child that takes one connection, writes
@@ -60,9 +60,9 @@ pid_t startBoardBehind(int listener, const Site& site, int minutes) {
   envp.push_back(nullptr);
   std::string binary = doorBinary();
   std::string editor = site.path("bin/edit.sh");
-  std::vector<char*> argv = {binary.data(), const_cast<char*>("-D"),
-                             const_cast<char*>("node2/door32.sys"), const_cast<char*>("-e"),
-                             editor.data(), nullptr};
+  std::vector<char*> argv = {
+      binary.data(),           const_cast<char*>("-D"), const_cast<char*>("node2/door32.sys"),
+      const_cast<char*>("-e"), editor.data(),           nullptr};
   execve(binary.c_str(), argv.data(), envp.data());
   _exit(127);
 }
@@ -160,5 +160,6 @@ TEST(DropFile, BadDropFilesEndWithAClearErrorAndExitOne) {
   how.cwd = site.root;
   Finished run = runToEnd(how);
   EXPECT_EQ(run.code(), 1);
-  EXPECT_TRUE(hasLine(run, "drop file door32.sys: DOOR32.SYS has 1 lines, 11 needed")) << run.output;
+  EXPECT_TRUE(hasLine(run, "drop file door32.sys: DOOR32.SYS has 1 lines, 11 needed"))
+      << run.output;
 }
