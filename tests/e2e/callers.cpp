@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -35,6 +36,38 @@ int waitForChild(pid_t pid, int timeoutMs) {
   return -1;
 }
 
+namespace {
+
+[[noreturn]] void execWith(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env) {
+  std::vector<std::string> args = argv, entries = env;
+  std::vector<char*> argp, envp;
+  for (std::string& arg : args) argp.push_back(arg.data());
+  argp.push_back(nullptr);
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  execve(argp[0], argp.data(), envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
+pid_t startDoorBehind(int listener, const std::function<void(int connection)>& prepare,
+                      const std::string& stderrPath, const std::string& dir,
+                      const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  pollfd ready{listener, POLLIN, 0};
+  if (poll(&ready, 1, 60000) <= 0) _exit(90);
+  int connection = accept(listener, nullptr, nullptr);
+  if (connection < 0) _exit(91);
+  prepare(connection);
+  int errors = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(errors, 2);
+  if (chdir(dir.c_str()) != 0) _exit(92);
+  execWith(argv, env);
+}
+
 int freeLoopbackPort() {
   int port = 0;
   int listener = test_support::listenOnLoopback(port);
@@ -60,12 +93,6 @@ bool waitForListener(int port, int timeoutMs) {
 
 pid_t startServer(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                   const std::string& logPath) {
-  std::vector<std::string> args = argv, entries = env;
-  std::vector<char*> argp, envp;
-  for (std::string& arg : args) argp.push_back(arg.data());
-  argp.push_back(nullptr);
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid != 0) return pid;
   int nothing = open("/dev/null", O_RDONLY);
@@ -73,8 +100,7 @@ pid_t startServer(const std::vector<std::string>& argv, const std::vector<std::s
   dup2(nothing, 0);
   dup2(log, 1);
   dup2(log, 2);
-  execve(argp[0], argp.data(), envp.data());
-  _exit(127);
+  execWith(argv, env);
 }
 
 void stopServer(pid_t pid) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@ std::string telnetClientMissing();
 /// Waits up to timeoutMs for the child to end: its exit code, -1 when it was
 /// killed by a signal or had to be killed for running too long.
 int waitForChild(pid_t pid, int timeoutMs);
+
+/// A door behind a listener, as a board or inetd starts one: a child that
+/// waits up to a minute for one connection (exit 90 when none comes), lets
+/// `prepare` give it its descriptors and files for that connection, with
+/// standard error going to stderrPath, and runs argv (argv[0] a path) in
+/// the folder dir with exactly the environment env.
+pid_t startDoorBehind(int listener, const std::function<void(int connection)>& prepare,
+                      const std::string& stderrPath, const std::string& dir,
+                      const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
 /// A loopback port no socket listens on now.
 int freeLoopbackPort();

@@ -41,30 +41,15 @@ std::string door32(int commType, int handle, int minutes, int emulation = 1) {
 /// with -D and nothing else of the caller: standard input and output are
 /// /dev/null, standard error the file named, as a board's node would.
 pid_t startBoardBehind(int listener, const Site& site, int minutes) {
-  std::vector<std::string> env = site.env();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  pollfd ready{listener, POLLIN, 0};
-  if (poll(&ready, 1, 60000) <= 0) _exit(90);
-  int connection = accept(listener, nullptr, nullptr);
-  if (connection < 0) _exit(91);
-  int nothing = open("/dev/null", O_RDWR);
-  dup2(nothing, 0);
-  dup2(nothing, 1);
-  int errors = open(site.path("door-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(errors, 2);
-  site.write("node2/door32.sys", door32(2, connection, minutes));
-  if (chdir(site.root.c_str()) != 0) _exit(92);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string binary = doorBinary();
-  std::string editor = site.path("bin/edit.sh");
-  std::vector<char*> argv = {
-      binary.data(),           const_cast<char*>("-D"), const_cast<char*>("node2/door32.sys"),
-      const_cast<char*>("-e"), editor.data(),           nullptr};
-  execve(binary.c_str(), argv.data(), envp.data());
-  _exit(127);
+  auto onConnection = [&site, minutes](int connection) {
+    int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, 0);
+    dup2(nothing, 1);
+    site.write("node2/door32.sys", door32(2, connection, minutes));
+  };
+  return startDoorBehind(listener, onConnection, site.path("door-stderr"), site.root,
+                         {doorBinary(), "-D", "node2/door32.sys", "-e", site.path("bin/edit.sh")},
+                         site.env());
 }
 
 }  // namespace
