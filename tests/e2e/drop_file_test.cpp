@@ -148,3 +148,25 @@ TEST(DropFile, BadDropFilesEndWithAClearErrorAndExitOne) {
   EXPECT_TRUE(hasLine(run, "drop file door32.sys: DOOR32.SYS has 1 lines, 11 needed"))
       << run.output;
 }
+
+TEST(DropFile, DoorSysOfTheConsoleNamesTheCallerByTheAlias) {
+  // The long form: the alias on line 36 is the user; its real name would be
+  // alice_smith, which has no home.
+  std::vector<std::string> lines(52, "X");
+  lines[0] = "COM0:";
+  lines[3] = "1";
+  lines[9] = "Alice Smith";
+  lines[18] = "30";
+  lines[19] = "GR";
+  lines[35] = "Alice";
+  Site site = makeSite();
+  site.setJoin({Group + " 0"});
+  site.addSimpleArticle(Group, 1, "for the sysop");
+  site.write("DOOR.SYS", joinLines(lines, "\r\n"));
+  Launch how = pipeLaunch(doorBinary(), {"-D", "DOOR.SYS"}, site.env());
+  how.cwd = site.root;
+  Finished run = runToEnd(how);
+  EXPECT_EQ(run.code(), 0) << run.stderrText;
+  EXPECT_TRUE(hasLine(run, "user: alice")) << run.output;
+  EXPECT_NE(run.output.find("for the sysop"), std::string::npos) << run.output;
+}
