@@ -13,6 +13,7 @@
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "reader/leftover_files.h"
 #include "scan/article_header.h"
 #include "scan/article_order.h"
 #include "scan/article_table.h"
@@ -129,6 +130,7 @@ void runVantrel(int argc, char** argv) {
   // A board's telnet line speaks telnet, unless the sysop said VANTREL_TELNET=0.
   if (sessionOptions.telnetLine && getEnv("VANTREL_TELNET") != "0") termStartTelnet();
   readSiteConfig();
+  removeLeftoverFiles();
   openKillFile();
   openForumSet();
   checkStartGroup(turn);
