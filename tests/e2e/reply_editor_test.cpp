@@ -126,9 +126,11 @@ TEST(ReplyEditor, TextTypedInRnanoIsSentOnEveryChannel) {
   };
   for (const Case& c : cases) {
     Site site = editorSite();
-    auto p = launch(doorOn(
-        site, c.channel,
-        c.telnet ? std::vector<std::string>{"VANTREL_TELNET=1"} : std::vector<std::string>{}));
+    auto p = launch(doorOn(site, c.channel,
+                           // A socket speaks telnet unless VANTREL_TELNET=0 says the client is raw.
+                           c.telnet || c.channel != Channel::SerialSocket
+                               ? std::vector<std::string>{}
+                               : std::vector<std::string>{"VANTREL_TELNET=0"}));
     ASSERT_TRUE(openReplyInRnano(*p, "")) << c.name << "\n" << screenText(*p);
     // A telnet NOP (IAC NOP) typed inside the text is no key for the editor.
     const std::string typed = c.telnet ? "Typed on the telnet\xff\xf1 socket."
