@@ -88,7 +88,7 @@ bool typeAndLeave(Program& p, const std::string& text) {
 int sendAndQuit(Program& p) {
   std::size_t from = p.output.size();
   send(p, "s");
-  if (!waitForOutput(p, SentNotice, 10000, from)) return -2;
+  if (!waitForOutput(p, QueuedNotice, 10000, from)) return -2;
   send(p, " ");
   if (!waitForScreen(p, "So are wheels.")) return -3;
   send(p, "n");
