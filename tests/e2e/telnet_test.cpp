@@ -1,6 +1,8 @@
 // The door on a TCP socket of its own, met by Debian's telnet client in a
 // pseudo-terminal: telnet mode puts the client into character mode, and no
-// telnet command of a client (nor one hidden in an article) acts as a key.
+// telnet command of a client (nor one hidden in an article) acts as a key;
+// on a socket the door speaks telnet unasked, and a hang-up keeps what was
+// read.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -75,12 +77,39 @@ int waitForChild(pid_t pid, int timeoutMs) {
   return -1;
 }
 
+/// Why the telnet client cannot be used ("" when it can).
+std::string telnetMissing() {
+  return telnetClient().empty() ? "no telnet client installed (Debian package inetutils-telnet)"
+                                : "";
+}
+
+/// Debian's telnet client on a pseudo-terminal, connected to a door that
+/// runs with the extra environment; the door's pid and the client.
+struct TelnetCall {
+  pid_t door = -1;
+  std::unique_ptr<Program> client;
+};
+
+TelnetCall callDoor(const Site& site, const std::vector<std::string>& extraEnv) {
+  TelnetCall call;
+  int port = 0;
+  int listener = test_support::listenOnLoopback(port);
+  if (listener < 0) return call;
+  call.door = startDoorBehind(listener, site, site.path("door-stderr"), extraEnv);
+  close(listener);
+  Launch how;
+  how.binary = telnetClient();
+  how.args = {"127.0.0.1", std::to_string(port)};
+  how.channel = Channel::Console;
+  how.rows = 24;
+  call.client = launch(how);
+  return call;
+}
+
 }  // namespace
 
 TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
-  std::string client = telnetClient();
-  VANTREL_NEEDS_TOOL(client.empty() ? "no telnet client installed (Debian package inetutils-telnet)"
-                                    : "");
+  VANTREL_NEEDS_TOOL(telnetMissing());
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   // The first article holds IAC WILL 0x20: sent as it is, the client would
@@ -93,19 +122,10 @@ TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
                   {"From: Bob <bob@example.org>", "Newsgroups: " + Group, "Subject: second",
                    "Date: Tue, 6 Jun 1995 12:00:00 GMT"},
                   "end of second\n");
-  int port = 0;
-  int listener = test_support::listenOnLoopback(port);
-  ASSERT_GE(listener, 0);
-  std::string doorErrors = site.path("door-stderr");
-  pid_t door = startDoorBehind(listener, site, doorErrors);
-  close(listener);
-
-  Launch how;
-  how.binary = client;
-  how.args = {"127.0.0.1", std::to_string(port)};
-  how.channel = Channel::Console;
-  how.rows = 24;
-  auto program = launch(how);
+  TelnetCall call = callDoor(site, {"VANTREL_TELNET=1"});
+  ASSERT_NE(call.client, nullptr);
+  pid_t door = call.door;
+  auto& program = call.client;
   Program& p = *program;
   ASSERT_TRUE(waitForScreen(p, "more on later screen(s)", stepTimeoutMs())) << screenText(p);
   // Single keys act at once, without Enter: the client is in character mode.
@@ -166,29 +186,6 @@ TEST(Telnet, ClientOptionBytesNeverActAsKeys) {
 
 namespace {
 
-/// Debian's telnet client on a pseudo-terminal, connected to a door that
-/// runs with the extra environment; the door's pid and the client.
-struct TelnetCall {
-  pid_t door = -1;
-  std::unique_ptr<Program> client;
-};
-
-TelnetCall callDoor(const Site& site, const std::vector<std::string>& extraEnv) {
-  TelnetCall call;
-  int port = 0;
-  int listener = test_support::listenOnLoopback(port);
-  if (listener < 0) return call;
-  call.door = startDoorBehind(listener, site, site.path("door-stderr"), extraEnv);
-  close(listener);
-  Launch how;
-  how.binary = telnetClient();
-  how.args = {"127.0.0.1", std::to_string(port)};
-  how.channel = Channel::Console;
-  how.rows = 24;
-  call.client = launch(how);
-  return call;
-}
-
 /// A group of three one-screen articles, numbered as a real spool has them.
 const std::string WindowsGroup = "comp.os.ms-windows.misc";
 
@@ -209,9 +206,7 @@ Site threeArticleSite() {
 // sends CR LF for one Enter. The door speaks telnet on a socket without
 // being told, so the LF is no second key: the article waits for its key.
 TEST(Telnet, OnASocketTheDoorSpeaksTelnetUnaskedAndCrLfIsOneEnter) {
-  std::string client = telnetClient();
-  VANTREL_NEEDS_TOOL(client.empty() ? "no telnet client installed (Debian package inetutils-telnet)"
-                                    : "");
+  VANTREL_NEEDS_TOOL(telnetMissing());
   Site site = threeArticleSite();
   TelnetCall call = callDoor(site, {});
   ASSERT_NE(call.client, nullptr);
@@ -243,9 +238,7 @@ TEST(Telnet, OnASocketTheDoorSpeaksTelnetUnaskedAndCrLfIsOneEnter) {
 // numbers of the articles never shown. The client is killed, or the door
 // gets SIGTERM or SIGHUP.
 TEST(Telnet, AHangUpWhileAnArticleIsShownKeepsItRead) {
-  std::string client = telnetClient();
-  VANTREL_NEEDS_TOOL(client.empty() ? "no telnet client installed (Debian package inetutils-telnet)"
-                                    : "");
+  VANTREL_NEEDS_TOOL(telnetMissing());
   struct Case {
     const char* name;
     int doorSignal;  ///< 0: the client is killed, which closes the connection
