@@ -13,7 +13,8 @@
 enum class ReplyHandOff {
   Sent,     ///< a mail program that sends it (uux, a sendmail) took it
   Queued,   ///< it waits as a UUCP job in the spool for a transfer program
-  NotSent,  ///< the mail program did not take it: nothing sent, no outbox copy
+  NotSent,  ///< the mail program did not take it, or no job number could be had
+            ///< (the sequence file's lock refused): nothing sent, no outbox copy
 };
 
 /// Queues the reply file as a mail job for draft.recipient, or hands it to
@@ -24,8 +25,9 @@ enum class ReplyHandOff {
 ReplyHandOff spoolReply(const ReplyDraft& draft);
 
 /// The next free job number from the sequence file, which is left holding
-/// the number after it. A missing file or one that does not start with a
-/// number takes the error report.
+/// the number after it; -1, the file untouched, when its lock file is not a
+/// plain file (a link planted there). A missing file or one that does not
+/// start with a number takes the error report.
 int16_t nextSequenceNumber();
 
 /// base + "." + one more than the largest numeric extension of base.* files.
@@ -35,6 +37,8 @@ std::string nextFreeName(const std::string& base);
 std::string sequenceFilePath();
 /// spoolDir + "\" + smartHost + "\".
 std::string jobDirectory();
+/// spoolDir + "\outbox\": the outbox copies, named <site>.<number>.
+std::string outboxDirectory();
 /// The five lines of the execute file of job S.
 std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient);
 /// The two lines of the command file of job S.
