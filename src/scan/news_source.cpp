@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/build_profile.h"
+#include "base/group_name.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
 #include "platform/exit_codes.h"
@@ -109,6 +110,8 @@ std::string heldArticlePath() {
 bool newsFromServer() { return siteConfig.news.named; }
 
 bool serverGroupRange(const std::string& group, GroupRange& range) {
+  // A name that is not a plain Usenet name ("-oQ/tmp") never reaches the server.
+  if (!isPlainGroupName(group)) return false;
   ensureConnected();
   const NntpResult result = nntpGroup(source.session, group, range);
   if (result == NntpResult::Failed) requestFailed();

@@ -20,7 +20,8 @@ inline constexpr const char* NewsServerDownLine = "news server not available - t
 bool newsFromServer();
 
 /// Selects a group on the server (connecting first when not connected yet);
-/// false when the server has no such group.
+/// false when the server has no such group, or the name is not a plain
+/// Usenet name (isPlainGroupName), which is never sent.
 bool serverGroupRange(const std::string& group, GroupRange& range);
 /// The overview of the selected group from low to high, ascending.
 std::vector<OverviewEntry> serverOverview(int64_t low, int64_t high);
