@@ -110,6 +110,28 @@ TEST(TerminalChannel, SpecialKeysNeverActAsTheirLetters) {
   }
 }
 
+// A terminal's answers are strings full of letters: XTVERSION's DCS holds
+// the "X" that marks the group read, OSC, APC, PM and SOS answers a "Q" or
+// an "N". None of them may act; the program then still takes "a", and the
+// join file is as a Q leaves it.
+TEST(TerminalChannel, TerminalAnswerStringsNeverActAsKeys) {
+  for (const Way& way : Ways) {
+    Site site = oneArticleSite();
+    auto program = startAtSelection(site, way);
+    send(*program, "\x1bP>|XTerm(380)\x1b\\");
+    send(*program, "\x1b]11;rgb:ffff/ffff/ffff\x07\x1b_Quit\x1b\\\x1b^N\x1b\\\x1bXNQ\x1b\\");
+    send(*program, "a");
+    bool lit = waitUntil(*program, [&] {
+      return way.door ? cellReverse(*program, 1, 3) : cellBold(*program, 1, 3);
+    });
+    EXPECT_TRUE(lit) << way.name << screenText(*program);
+    EXPECT_FALSE(program->exited) << way.name;
+    send(*program, "Q");
+    EXPECT_EQ(waitExit(*program), 0) << way.name;
+    EXPECT_EQ(site.joinText(), "comp.misc 0\r\n") << way.name;
+  }
+}
+
 TEST(TerminalChannel, SerialLineEditorAtTheNewGroupPrompt) {
   // The new-group prompt reads a line with the serial editor: the caller's
   // screen gets exactly the echo the editor sends.
