@@ -7,7 +7,10 @@
 // A complete sequence is looked up in one table by its exact bytes; one that
 // the table does not hold is still one key (scan code 0, delivered as 128),
 // so that none of its letters reaches a command. A byte that cannot continue
-// a sequence cuts it: the bytes held so far are delivered as they came.
+// a sequence cuts it: the bytes held so far are delivered as they came. A
+// CSI sequence longer than the bytes held (a terminal's answer, such as the
+// attributes ESC [ ? 64 ; 1 ; 2 ; 6 ; 9 ; 15 ; 16 ; 17 ; 18 ; 21 ; 22 c) is
+// one key too, and cut short it is dropped whole.
 //
 // A terminal answers some requests (its version, a setting, a colour) with a
 // string: ESC "P" (DCS), ESC "]" (OSC), ESC "_" (APC), ESC "^" (PM) or
@@ -80,10 +83,24 @@ void completeSequence(KeyDecoder& d, uint8_t finalByte) {
   d.held[d.heldLength++] = finalByte;
   std::string_view sequence(reinterpret_cast<const char*>(d.held) + 1,
                             static_cast<std::size_t>(d.heldLength - 1));
+  // A sequence longer than the bytes held is no key of the table.
+  const uint8_t scanCode = d.stringLength > 0 ? UnknownScanCode : scanCodeOf(sequence);
   pushKey(d, 0);
-  pushKey(d, static_cast<uint8_t>(128 + scanCodeOf(sequence)));
+  pushKey(d, static_cast<uint8_t>(128 + scanCode));
   d.heldLength = 0;
+  d.stringLength = 0;
   d.state = DecodeState::Plain;
+}
+
+// A sequence cut short: its bytes are keys as they came, unless it was a
+// CSI answer too long to hold, whose bytes are dropped (no one types one).
+void cutSequence(KeyDecoder& d) {
+  if (d.stringLength > 0) {
+    d.heldLength = 0;
+    d.stringLength = 0;
+    d.state = DecodeState::Plain;
+  }
+  releaseHeld(d);
 }
 
 void startString(KeyDecoder& d) {
@@ -172,9 +189,14 @@ void decodeByte(KeyDecoder& d, uint8_t b) {
         completeSequence(d, b);
       } else if (isParameterByte(b) && d.heldLength < MaxHeldBytes - 1) {
         hold(d, b, d.state);
+      } else if (isParameterByte(b) && d.state == DecodeState::Csi &&
+                 d.stringLength < MaxStringBytes) {
+        // A terminal's long answer (ESC [ ? 64 ; 1 ; 2 ; ... c): counted,
+        // not held, and one key when it ends.
+        ++d.stringLength;
       } else {
         // A control byte, a high byte or a runaway sequence: not a key.
-        releaseHeld(d);
+        cutSequence(d);
         decodePlain(d, b);
       }
       return;
@@ -187,7 +209,7 @@ void decodeByte(KeyDecoder& d, uint8_t b) {
 
 void decodeTimeout(KeyDecoder& d) {
   if (decoderInString(d)) endString(d);
-  if (d.heldLength > 0) releaseHeld(d);
+  if (d.heldLength > 0) cutSequence(d);
 }
 
 bool decoderHolding(const KeyDecoder& d) { return d.heldLength > 0 || decoderInString(d); }

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-/// Longest escape sequence kept while it is being read (ESC included); a
-/// longer one is given up and its bytes are delivered as they came.
+/// Longest escape sequence kept while it is being read (ESC included); the
+/// rest of a longer CSI sequence is counted, not kept, up to MaxStringBytes.
 inline constexpr int MaxHeldBytes = 16;
 /// Keys the decoder can hold before they are taken.
 inline constexpr int KeyQueueSize = 64;
@@ -40,7 +40,7 @@ struct KeyDecoder {
   DecodeState state = DecodeState::Plain;
   uint8_t held[MaxHeldBytes] = {};  ///< bytes of the sequence being read
   int heldLength = 0;
-  int stringLength = 0;             ///< bytes of the terminal string passed over so far
+  int stringLength = 0;             ///< bytes of a string, or of a long CSI, not held
   uint8_t keys[KeyQueueSize] = {};  ///< ring of decoded keys
   int keyHead = 0;                  ///< index of the oldest key
   int keyCount = 0;

@@ -123,10 +123,27 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsWithoutTimeoutIsOneKey) {
   EXPECT_EQ(decoderRoom(decoder), KeyQueueSize);
 }
 
-TEST(KeyDecoder, RunawaySequenceIsDeliveredAsItCame) {
-  std::string input = "\x1b[" + std::string(40, '1') + "~";
-  Keys keys = decodeBursts({input});
-  EXPECT_EQ(keys, bytesOf(input));
+// A CSI sequence longer than the bytes held is a terminal's answer: one
+// key when it ends, nothing when it is cut, given up past MaxStringBytes.
+TEST(KeyDecoder, LongCsiAnswerIsOneKey) {
+  struct Case {
+    std::vector<std::string> bursts;
+    Keys keys;
+  } cases[] = {
+      {{"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {0, 128}},  // device attributes
+      {{"\x1b[" + std::string(40, '1') + "~q"}, {0, 128, 'q'}},
+      {{"\x1b[" + std::string(40, '1') + "\rq"}, {'\r', 'q'}},  // cut by a control byte
+      {{"\x1b[" + std::string(40, '1'), "q"}, {'q'}},           // and by a pause
+      {{"\x1b[" + std::string(13, '1'), "q"},
+       {27, '[', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1',
+        'q'}},  // held whole
+      {{"\x1b[" + std::string(MaxStringBytes + 20, '1') + "q"},
+       bytesOf(std::string(20 - 13, '1') + "q")},  // 13 held, the cap's counted: given up
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> bursts(c.bursts.begin(), c.bursts.end());
+    EXPECT_EQ(decodeBursts(bursts), c.keys) << c.bursts[0].substr(0, 50);
+  }
 }
 
 // Random byte streams with random pauses: the decoder never holds more than
