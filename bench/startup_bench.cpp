@@ -878,7 +878,7 @@ int main(int argc, char** argv) {
   writes["vantrel"] = countScreenWrites(door, screens, scratch);
   writes["vantrel-local"] = countScreenWrites(local, screens, scratch);
 
-  // The table, in Markdown so that it can go into the README as it is.
+  // The table, in Markdown so that it can go into docs/performance.md as it is.
   auto memoryText = [](const Memory& m) {
     return withThousands(m.peakKb) + " KiB (" + withThousands(m.anonKb) + " KiB)";
   };

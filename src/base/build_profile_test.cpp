@@ -1,5 +1,5 @@
 // The profile constants against what the manual page (man/vantrel.1) and the
-// README tell sysops and callers, one row a value, the door's and the
+// sysop's guide (docs/sysop-guide.md) tell sysops and callers, one row a value, the door's and the
 // console's side by side.
 #include "base/build_profile.h"
 
@@ -18,7 +18,7 @@ struct Documented {
 
 TEST(BuildProfile, ValuesAreTheDocumentedOnes) {
   const Documented rows[] = {
-      {"terminal rows (README: 80 columns and 24 / 25 rows)", ScreenRows, 24, 25},
+      {"terminal rows (sysop's guide: 80 columns and 24 / 25 rows)", ScreenRows, 24, 25},
       {"articles kept per group (manual: at most 200 / 600)", MaxArticles, 200, 600},
       {"articles a selection page lists (manual: up to 19 / 20)", PageSize, 19, 20},
       {"the selection screen's prompt row (manual: row 22 / 23)", PromptRow, 22, 23},

@@ -1,4 +1,4 @@
-// Keeps the sysop guide (README.md) and the manual page (man/vantrel.1) in
+// Keeps the sysop's guide (docs/sysop-guide.md) and the manual page (man/vantrel.1) in
 // step with the code: every environment variable the sources look up, every
 // option, every named exit code and the form of the input/output error report
 // must be in both, as must the Waffle files the program reads and writes; a
@@ -158,27 +158,28 @@ std::string collapseBlanks(const std::string& text) {
 }
 
 struct Docs {
-  std::string readme;
+  std::string guide;  ///< docs/sysop-guide.md
   std::string man;
 };
 
 Docs loadDocs() {
   Docs docs;
-  docs.readme = "\n" + readWhole(SourceDir / "README.md");
+  docs.guide = "\n" + readWhole(SourceDir / "docs" / "sysop-guide.md");
   docs.man = manText(readWhole(SourceDir / "man" / "vantrel.1"));
   return docs;
 }
 
 // Expects every name in the given section of both documents.
 void expectInBoth(const Docs& docs, const std::set<std::string>& names,
-                  const std::string& readmeHeading, const std::string& manHeading) {
-  const std::string readmePart = section(docs.readme, "## " + readmeHeading, "## ");
+                  const std::string& guideHeading, const std::string& manHeading) {
+  const std::string guidePart = section(docs.guide, "## " + guideHeading, "## ");
   const std::string manPart = section(docs.man, "== " + manHeading, "== ");
-  ASSERT_FALSE(readmePart.empty()) << "README.md has no section \"## " << readmeHeading << "\"";
+  ASSERT_FALSE(guidePart.empty()) << "docs/sysop-guide.md has no section \"## " << guideHeading
+                                  << "\"";
   ASSERT_FALSE(manPart.empty()) << "man/vantrel.1 has no section " << manHeading;
   for (const std::string& name : names) {
-    EXPECT_TRUE(mentions(readmePart, name))
-        << name << " is missing from README.md, " << readmeHeading;
+    EXPECT_TRUE(mentions(guidePart, name))
+        << name << " is missing from docs/sysop-guide.md, " << guideHeading;
     EXPECT_TRUE(mentions(manPart, name))
         << name << " is missing from man/vantrel.1, " << manHeading;
   }
@@ -240,8 +241,8 @@ TEST(Docs, NameEveryVariableOptionAndExitCodeOfTheCode) {
   }
   const std::regex reportForm(pattern);
   EXPECT_TRUE(
-      std::regex_search(collapseBlanks(section(docs.readme, "## Exit codes", "## ")), reportForm))
-      << "README.md, Exit codes, does not show the report form " << pattern;
+      std::regex_search(collapseBlanks(section(docs.guide, "## Exit codes", "## ")), reportForm))
+      << "docs/sysop-guide.md, Exit codes, does not show the report form " << pattern;
   EXPECT_TRUE(
       std::regex_search(collapseBlanks(section(docs.man, "== EXIT STATUS", "== ")), reportForm))
       << "man/vantrel.1, EXIT STATUS, does not show the report form " << pattern;

@@ -1,7 +1,8 @@
-// The README's "A new site, step by step", followed as a sysop follows it:
+// The sysop's guide's "A new site, step by step" (docs/sysop-guide.md),
+// followed as a sysop follows it:
 // its block of commands is run as it stands (with SITE and NEWS pointing into
 // an empty scratch folder), a news article is put into the spool, and then
-// each command line of the README's next block starts the built program as a
+// each command line of the guide's next block starts the built program as a
 // caller would, reads the article and sends a reply that lands in the spool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,18 +30,18 @@ const std::string StepsMarker = "<!-- tests/e2e/new_site_test.cpp runs the next 
 using test_support::readHostFile;
 using test_support::writeHostFile;
 
-/// The README's fenced code blocks after the marker: the steps, then the
-/// commands that start the programs. Empty when the README has no marker.
-std::vector<std::string> blocksAfterMarker(const std::string& readme, std::size_t count) {
+/// The guide's fenced code blocks after the marker: the steps, then the
+/// commands that start the programs. Empty when the guide has no marker.
+std::vector<std::string> blocksAfterMarker(const std::string& guide, std::size_t count) {
   std::vector<std::string> blocks;
-  std::size_t at = readme.find(StepsMarker);
+  std::size_t at = guide.find(StepsMarker);
   while (at != std::string::npos && blocks.size() < count) {
-    const std::size_t open = readme.find("```", at);
+    const std::size_t open = guide.find("```", at);
     if (open == std::string::npos) break;
-    const std::size_t body = readme.find('\n', open) + 1;
-    const std::size_t close = readme.find("\n```", body);
+    const std::size_t body = guide.find('\n', open) + 1;
+    const std::size_t close = guide.find("\n```", body);
     if (close == std::string::npos) break;
-    blocks.push_back(readme.substr(body, close + 1 - body));
+    blocks.push_back(guide.substr(body, close + 1 - body));
     at = close + 4;
   }
   return blocks;
@@ -81,7 +82,7 @@ int runShell(const std::string& script, const std::string& scratch, std::string&
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/// One README command line such as `WAFFLE=/srv/waffle/system/static
+/// One command line of the guide such as `WAFFLE=/srv/waffle/system/static
 /// vantrel-local -u alice    # at the console`: the environment words before
 /// the program, the program, its words.
 struct CommandLine {
@@ -90,7 +91,7 @@ struct CommandLine {
   std::vector<std::string> args;
 };
 
-std::vector<CommandLine> commandLines(const std::string& block, const std::string& readmeSite,
+std::vector<CommandLine> commandLines(const std::string& block, const std::string& guideSite,
                                       const std::string& site) {
   std::vector<CommandLine> lines;
   std::stringstream in(block);
@@ -101,8 +102,8 @@ std::vector<CommandLine> commandLines(const std::string& block, const std::strin
     std::string word;
     CommandLine command;
     while (words >> word) {
-      const std::size_t at = word.find(readmeSite);
-      if (at != std::string::npos) word.replace(at, readmeSite.size(), site);
+      const std::size_t at = word.find(guideSite);
+      if (at != std::string::npos) word.replace(at, guideSite.size(), site);
       if (command.program.empty() && word.find('=') != std::string::npos)
         command.env.push_back(word);
       else if (command.program.empty())
@@ -126,12 +127,13 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 }  // namespace
 
-TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
-  const std::string readme = readHostFile(std::string(VANTREL_SOURCE_DIR) + "/README.md");
-  const std::vector<std::string> blocks = blocksAfterMarker(readme, 2);
-  ASSERT_EQ(blocks.size(), 2u) << "the README has no block after \"" << StepsMarker << "\"";
-  const std::string readmeSite = assignedIn(blocks[0], "SITE");
-  ASSERT_FALSE(readmeSite.empty()) << blocks[0];
+TEST(NewSite, TheGuideStepsGiveASiteWhereACallerReadsAndReplies) {
+  const std::string guide = readHostFile(std::string(VANTREL_SOURCE_DIR) + "/docs/sysop-guide.md");
+  const std::vector<std::string> blocks = blocksAfterMarker(guide, 2);
+  ASSERT_EQ(blocks.size(), 2u) << "docs/sysop-guide.md has no block after \"" << StepsMarker
+                               << "\"";
+  const std::string guideSite = assignedIn(blocks[0], "SITE");
+  ASSERT_FALSE(guideSite.empty()) << blocks[0];
 
   char folder[] = "/tmp/vantrel-new-site-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -152,7 +154,7 @@ TEST(NewSite, TheReadmeStepsGiveASiteWhereACallerReadsAndReplies) {
       "#!/bin/sh\nfor last; do :; done\nprintf 'Hello from the new site.\\r\\n' >> \"$last\"\n",
       0755);
 
-  const std::vector<CommandLine> commands = commandLines(blocks[1], readmeSite, site);
+  const std::vector<CommandLine> commands = commandLines(blocks[1], guideSite, site);
   ASSERT_FALSE(commands.empty()) << blocks[1];
   int job = 0;
   for (const CommandLine& command : commands) {
