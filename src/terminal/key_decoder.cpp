@@ -115,15 +115,19 @@ void endString(KeyDecoder& d) {
   d.state = DecodeState::Plain;
 }
 
-void decodePlain(KeyDecoder& d, uint8_t b);
+void decodePlain(KeyDecoder& d, uint8_t b) {
+  if (b == Esc)
+    hold(d, b, DecodeState::Escape);
+  else
+    pushKey(d, b);
+}
 
 void decodeString(KeyDecoder& d, uint8_t b) {
   if (d.state == DecodeState::StringEsc) {
     endString(d);
     if (b == '\\') return;  // ST
     // Another sequence begins at that ESC.
-    d.held[d.heldLength++] = KeyEscape;
-    d.state = DecodeState::Escape;
+    hold(d, Esc, DecodeState::Escape);
     decodeByte(d, b);
     return;
   }
@@ -134,13 +138,6 @@ void decodeString(KeyDecoder& d, uint8_t b) {
   } else if (++d.stringLength >= MaxStringBytes) {
     endString(d);
   }
-}
-
-void decodePlain(KeyDecoder& d, uint8_t b) {
-  if (b == Esc)
-    hold(d, b, DecodeState::Escape);
-  else
-    pushKey(d, b);
 }
 
 }  // namespace
