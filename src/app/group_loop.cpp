@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "reader/leftover_files.h"
 #include "reader/mail_headers.h"
 #include "scan/article_header.h"
 #include "scan/article_order.h"
@@ -134,6 +135,7 @@ void runVantrel(int argc, char** argv) {
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
   applyTelnetSetting(sessionOptions.localMode);
   readSiteConfig();
+  removeLeftoverFiles();
   openKillFile();
   openForumSet();
   checkStartGroup(turn);
