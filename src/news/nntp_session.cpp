@@ -358,8 +358,8 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<O
   return true;
 }
 
-bool nntpEachHead(NntpSession& session, const std::vector<int32_t>& numbers,
-                  std::size_t maxOctets, const std::function<void(std::size_t, ArticleHead&)>& take) {
+bool nntpEachHead(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
+                  const std::function<void(std::size_t, ArticleHead&)>& take) {
   if (numbers.empty()) return true;
   // Every HEAD in one write, as far as the socket takes them; the replies
   // that come meanwhile are read by the write, so neither side stalls.

@@ -84,8 +84,8 @@ struct ArticleHead {
 /// while the rest come; a head the server lacks comes with found false).
 /// Each reply must end within the link's timeout from the end of the one
 /// before it. False when it fails.
-bool nntpEachHead(NntpSession& session, const std::vector<int32_t>& numbers,
-                  std::size_t maxOctets, const std::function<void(std::size_t, ArticleHead&)>& take);
+bool nntpEachHead(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
+                  const std::function<void(std::size_t, ArticleHead&)>& take);
 
 /// The heads of the selected group's articles (nntpEachHead), gathered.
 /// False when it fails.

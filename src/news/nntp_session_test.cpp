@@ -42,12 +42,12 @@ std::string overLine(int number, int bytes) {
 TEST(NntpSession, ReadsAGroupItsOverviewHeadsAndArticles) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
-      server, {{Greeting, NoCapabilities, ReaderMode, "381 password please\r\n", "281 welcome\r\n", GroupReply,
-                "224 overview follows\r\n" + overLine(12, 300) + overLine(10, 100) + overLine(11, 200) +
-                    ".\r\n",
+      server, {{Greeting, NoCapabilities, ReaderMode, "381 password please\r\n", "281 welcome\r\n",
+                GroupReply,
+                "224 overview follows\r\n" + overLine(12, 300) + overLine(10, 100) +
+                    overLine(11, 200) + ".\r\n",
                 "221 10 <10@b> head\r\nSubject: ten\r\nFrom: a@b\r\n.\r\n",
-                "423 no such article\r\n",
-                "221 12 <12@b> head\r\nSubject: twelve\r\n.\r\n",
+                "423 no such article\r\n", "221 12 <12@b> head\r\nSubject: twelve\r\n.\r\n",
                 "220 10 <10@b> article\r\nSubject: ten\r\n\r\nbody\r\n..dot line\r\n.\r\n",
                 "205 bye\r\n"}});
   NntpSession session;
@@ -74,10 +74,18 @@ TEST(NntpSession, ReadsAGroupItsOverviewHeadsAndArticles) {
   EXPECT_EQ(article, "Subject: ten\r\n\r\nbody\r\n..dot line\r\n.\r\n");
   nntpQuit(session);
   test_support::stopFakeNntpServer(server);
-  const std::vector<std::string> expected = {
-      "CAPABILITIES", "MODE READER",  "AUTHINFO USER alice", "AUTHINFO PASS s3cret", "GROUP misc.test",
-      "OVER 10-12",   "HEAD 10",             "HEAD 11",              "HEAD 12",
-      "ARTICLE 10",   "QUIT",                "--"};
+  const std::vector<std::string> expected = {"CAPABILITIES",
+                                             "MODE READER",
+                                             "AUTHINFO USER alice",
+                                             "AUTHINFO PASS s3cret",
+                                             "GROUP misc.test",
+                                             "OVER 10-12",
+                                             "HEAD 10",
+                                             "HEAD 11",
+                                             "HEAD 12",
+                                             "ARTICLE 10",
+                                             "QUIT",
+                                             "--"};
   EXPECT_EQ(test_support::fakeServerCommands(server), expected);
 }
 
@@ -93,7 +101,9 @@ TEST(NntpSession, RefusalsSayWhyAndNeverShowThePassword) {
       {{Greeting, NoCapabilities, ReaderMode, "381 more\r\n", "481 wrong password\r\n"},
        "alice",
        "refused the login as alice"},
-      {{Greeting, NoCapabilities, ReaderMode, "481 no such user\r\n"}, "alice", "refused the login"},
+      {{Greeting, NoCapabilities, ReaderMode, "481 no such user\r\n"},
+       "alice",
+       "refused the login"},
       {{Greeting, NoCapabilities, "502 no readers here\r\n"}, "", "refused reader mode"},
       {{"hello there\r\n"}, "", "not an NNTP status line"},
       {{"200 " + std::string(600, 'x') + "\r\n"}, "", "longer than NNTP allows"},
@@ -102,7 +112,8 @@ TEST(NntpSession, RefusalsSayWhyAndNeverShowThePassword) {
       {{Greeting, NoCapabilities, ReaderMode, "381 more\r\n", "481 s3cret is wrong\r\n"},
        "alice",
        "\"481 *** is wrong\""},
-      {{Greeting, NoCapabilities, ReaderMode, "381 more\r\n", "481 " + std::string(95, 'x') + "s3cret\r\n"},
+      {{Greeting, NoCapabilities, ReaderMode, "381 more\r\n",
+        "481 " + std::string(95, 'x') + "s3cret\r\n"},
        "alice",
        std::string(95, 'x') + "*"},
   };
@@ -172,10 +183,11 @@ TEST(NntpSession, UntrustedOverviewLinesArePassedOver) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
       server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, "500 what is OVER\r\n",
-                "224 follows\r\n" + overLine(11, 5) + "garbage\r\n" + overLine(99, 5) +  // outside the range
-                    "12\tx\tx\tx\tx\tx\tlots\t1\r\n" +                                    // bytes not a number
-                    "12\t" + std::string(MaxBlockLineOctets + 10, 'x') + "\r\n" +         // far too long
-                    overLine(11, 6) +                                                     // a number twice
+                "224 follows\r\n" + overLine(11, 5) + "garbage\r\n" +
+                    overLine(99, 5) +                   // outside the range
+                    "12\tx\tx\tx\tx\tx\tlots\t1\r\n" +  // bytes not a number
+                    "12\t" + std::string(MaxBlockLineOctets + 10, 'x') + "\r\n" +  // far too long
+                    overLine(11, 6) +                                              // a number twice
                     overLine(10, 7) + ".\r\n",
                 "205 bye\r\n"}});
   NntpSession session;
@@ -197,10 +209,11 @@ TEST(NntpSession, UntrustedOverviewLinesArePassedOver) {
 TEST(NntpSession, TheGroupListPassesUntrustedLinesOver) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
-      server, {{Greeting, NoCapabilities, ReaderMode,
-                "215 list follows\r\nmisc.test 12 10 y\r\ngarbage\r\nalt.bad -1 1 y\r\n" +
-                    std::string(MaxBlockLineOctets + 10, 'g') + " 5 1 y\r\n" + "alt.ok 5 1 m\r\n.\r\n",
-                "503 no list today\r\n", "205 bye\r\n"}});
+      server,
+      {{Greeting, NoCapabilities, ReaderMode,
+        "215 list follows\r\nmisc.test 12 10 y\r\ngarbage\r\nalt.bad -1 1 y\r\n" +
+            std::string(MaxBlockLineOctets + 10, 'g') + " 5 1 y\r\n" + "alt.ok 5 1 m\r\n.\r\n",
+        "503 no list today\r\n", "205 bye\r\n"}});
   NntpSession session;
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
   std::vector<ActiveEntry> entries;
@@ -221,8 +234,8 @@ TEST(NntpSession, TheGroupListPassesUntrustedLinesOver) {
 TEST(NntpSession, MissingGroupsAndArticlesAreNotFailures) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
-      server, {{Greeting, NoCapabilities, ReaderMode, "411 no such group\r\n", GroupReply, "423 gone\r\n", "430 gone\r\n",
-                "423 none in range\r\n"}});
+      server, {{Greeting, NoCapabilities, ReaderMode, "411 no such group\r\n", GroupReply,
+                "423 gone\r\n", "430 gone\r\n", "423 none in range\r\n"}});
   NntpSession session;
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
   GroupRange range;
@@ -241,7 +254,8 @@ TEST(NntpSession, ADroppedArticleReadReconnectsOnce) {
   {
     FakeNntpServer server;
     test_support::startFakeNntpServer(
-        server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection}, {Greeting, NoCapabilities, ReaderMode, GroupReply, article, "205 bye\r\n"}});
+        server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection},
+                 {Greeting, NoCapabilities, ReaderMode, GroupReply, article, "205 bye\r\n"}});
     NntpSession session;
     ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
     GroupRange range;
@@ -251,14 +265,16 @@ TEST(NntpSession, ADroppedArticleReadReconnectsOnce) {
     EXPECT_EQ(text, "Subject: ten\r\n\r\nbody\r\n.\r\n");
     nntpQuit(session);
     test_support::stopFakeNntpServer(server);
-    const std::vector<std::string> expected = {"CAPABILITIES", "MODE READER", "GROUP misc.test", "ARTICLE 10", "--",
-                                               "CAPABILITIES", "MODE READER", "GROUP misc.test", "ARTICLE 10", "QUIT", "--"};
+    const std::vector<std::string> expected = {
+        "CAPABILITIES", "MODE READER",     "GROUP misc.test", "ARTICLE 10", "--", "CAPABILITIES",
+        "MODE READER",  "GROUP misc.test", "ARTICLE 10",      "QUIT",       "--"};
     EXPECT_EQ(test_support::fakeServerCommands(server), expected);
   }
   {
     FakeNntpServer server;
-    test_support::startFakeNntpServer(server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection},
-                                               {Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection}});
+    test_support::startFakeNntpServer(
+        server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection},
+                 {Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection}});
     NntpSession session;
     ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
     GroupRange range;
@@ -298,7 +314,8 @@ TEST(NntpSession, AnUnreachableServerFails) {
 TEST(NntpSession, HeadsAreCutAndLongArticlesRefused) {
   FakeNntpServer server;
   const std::string longHead = "221 1 <1@b>\r\nSubject: " + std::string(3000, 's') + "\r\nFrom: a@b\r\n.\r\n";
-  test_support::startFakeNntpServer(server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, longHead}});
+  test_support::startFakeNntpServer(server,
+                                    {{Greeting, NoCapabilities, ReaderMode, GroupReply, longHead}});
   NntpSession session;
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
   GroupRange range;
@@ -339,8 +356,8 @@ TEST(NntpSession, EveryReplyIsBoundedInLinesOctetsAndTime) {
                     overLine(10, 1) + ".\r\n"},
                {Greeting, NoCapabilities, ReaderMode, GroupReply,
                 "220 1 <1@b>\r\n" + std::string(MaxArticleOctets + 10, 'a')},
-               {Greeting, NoCapabilities, ReaderMode, GroupReply, "211 0 10 12 misc.test\r\n11\r\n12\r\n.\r\n",
-                "500 what\r\n"}});
+               {Greeting, NoCapabilities, ReaderMode, GroupReply,
+                "211 0 10 12 misc.test\r\n11\r\n12\r\n.\r\n", "500 what\r\n"}});
   NntpSession session;
   // More groups than asked for: the first are kept, the connection closed.
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
@@ -381,8 +398,8 @@ bool stopAlways() { return true; }
 
 TEST(NntpSession, AWaitEndsAtTheStopQuestionAndAtTheReplysDeadline) {
   FakeNntpServer server;
-  test_support::startFakeNntpServer(
-      server, {{Greeting, NoCapabilities, ReaderMode, GoSilent}, {Greeting, NoCapabilities, ReaderMode, GoSilent}});
+  test_support::startFakeNntpServer(server, {{Greeting, NoCapabilities, ReaderMode, GoSilent},
+                                             {Greeting, NoCapabilities, ReaderMode, GoSilent}});
   NntpSettings settings = settingsFor(server);
   settings.link.timeoutMs = 400;
   NntpSession session;

@@ -310,10 +310,10 @@ bool skipEmptyNumbers(ScanState& state, RangeWalk& walk) {
   const ServerAnswer answer = serverFirstArticle(walk.next, walk.high, first);
   if (!answered(state, answer)) return false;
   if (answer == ServerAnswer::Missing) {
-    termSysopLog("group " + articleTable.group + ": no articles in " +
-                 std::to_string(walk.walked) + " numbers before " +
-                 std::to_string(walk.next) + ", and the server cannot list the rest (to " +
-                 std::to_string(walk.high) + "): it is not read");
+    termSysopLog("group " + articleTable.group + ": no articles in " + std::to_string(walk.walked) +
+                 " numbers before " + std::to_string(walk.next) +
+                 ", and the server cannot list the rest (to " + std::to_string(walk.high) +
+                 "): it is not read");
     return false;
   }
   if (first == 0) return false;

@@ -345,8 +345,8 @@ TEST(HostileNews, TheEditorReachesTheServerCopyWhileCoreDumpsAreOff) {
 TEST(HostileNews, NOAndQActDuringASlowHeadAsOnTheSpool) {
   struct Case {
     const char* key;
-    bool selection;   ///< this group's selection page comes (with the heads read so far)
-    bool nextGroup;   ///< the next joined group is visited
+    bool selection;  ///< this group's selection page comes (with the heads read so far)
+    bool nextGroup;  ///< the next joined group is visited
   };
   const std::vector<std::string> joined = {"misc.test 0", "misc.other 0"};
   for (const Case& c : {Case{"N", false, true}, Case{"O", true, false}, Case{"Q", false, false}}) {

@@ -101,7 +101,8 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
     if (number < 1 || number > HostileArticles) return sendAll(fd, "423 no such article\r\n");
     const std::string reply =
         "221 " + std::to_string(number) + " head\r\n" + articleHead(number) + ".\r\n";
-    if (fault == HostileFault::DripLastHead && number == HostileArticles) return drip(fd, reply, 100);
+    if (fault == HostileFault::DripLastHead && number == HostileArticles)
+      return drip(fd, reply, 100);
     return sendAll(fd, reply);
   }
   if (startsWith(line, "ARTICLE ")) {
