@@ -61,6 +61,14 @@ std::string trimRight(std::string_view text) {
   return std::string(text.substr(0, n));
 }
 
+std::string trimBoth(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && isBlank(text[first])) ++first;
+  std::size_t end = text.size();
+  while (end > first && isBlank(text[end - 1])) --end;
+  return std::string(text.substr(first, end - first));
+}
+
 std::string lowerCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = asciiLower(c);

@@ -11,6 +11,8 @@
 std::string trimLeft(std::string_view text);
 /// Removes trailing spaces and tabs.
 std::string trimRight(std::string_view text);
+/// Removes spaces and tabs at both ends.
+std::string trimBoth(std::string_view text);
 /// "A".."Z" to "a".."z"; every other byte kept.
 inline char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

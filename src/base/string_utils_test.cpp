@@ -22,9 +22,13 @@ TEST(StringUtils, TrimRemovesOnlySpacesAndTabsAtTheirEnd) {
   EXPECT_EQ(trimLeft(" \t \t"), "");
   EXPECT_EQ(trimRight(" \t \t"), "");
   EXPECT_EQ(trimLeft(""), "");
+  EXPECT_EQ(trimBoth("\t  a b \t"), "a b");
+  EXPECT_EQ(trimBoth(" \t \t"), "");
+  EXPECT_EQ(trimBoth(""), "");
   // Other white space is not a blank.
   EXPECT_EQ(trimLeft("\r\n x"), "\r\n x");
   EXPECT_EQ(trimRight("x \f"), "x \f");
+  EXPECT_EQ(trimBoth("\r x \f"), "\r x \f");
   EXPECT_EQ(trimRight(std::string("x\0", 2)), std::string("x\0", 2));
 }
 

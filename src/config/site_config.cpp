@@ -116,8 +116,8 @@ std::string staticValue(const std::string& key) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    if (trimRight(trimLeft(line.substr(0, colon))) != key) continue;
-    const std::string value = trimRight(trimLeft(line.substr(colon + 1)));
+    if (trimBoth(line.substr(0, colon)) != key) continue;
+    const std::string value = trimBoth(line.substr(colon + 1));
     if (!value.empty()) return value;
   }
   return std::string();
@@ -223,7 +223,7 @@ bool copyDefaultJoinFile(const SiteConfig& c) {
 }  // namespace
 
 int64_t replyLimitOf(const std::string& value) {
-  const std::string text = lowerCase(trimRight(trimLeft(value)));
+  const std::string text = lowerCase(trimBoth(value));
   int64_t unit = 1;
   std::size_t digits = text.size();
   if (!text.empty() && (text.back() == 'k' || text.back() == 'm')) {

@@ -56,8 +56,6 @@ void rewriteJoinFile(Edit edit) {
   unlockFile(lock);
 }
 
-std::string trimBoth(std::string_view text) { return trimRight(trimLeft(text)); }
-
 }  // namespace
 
 std::string joinLineGroup(std::string_view line) {
