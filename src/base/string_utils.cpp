@@ -174,6 +174,19 @@ int32_t fileNameNumber(std::string_view name) {
   return static_cast<int32_t>(value);
 }
 
+bool parseDecimal(std::string_view text, int64_t maxValue, int64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  int64_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const int digit = c - '0';
+    if (result > (maxValue - digit) / 10) return false;
+    result = result * 10 + digit;
+  }
+  value = result;
+  return true;
+}
+
 std::string intToText(int32_t value) { return std::to_string(value); }
 
 std::string zeroPadded(int32_t n, int width) {

@@ -47,6 +47,10 @@ int32_t textToArticleNumber(std::string_view text);
 /// digits to the end; anything else (or beyond 32 bits) is 0.
 int32_t fileNameNumber(std::string_view name);
 
+/// A decimal text of digits only (no sign, no blanks), at most maxValue;
+/// false otherwise (value is then left as it was).
+bool parseDecimal(std::string_view text, int64_t maxValue, int64_t& value);
+
 /// Decimal text, "-" before a negative value.
 std::string intToText(int32_t value);
 /// intToText(n), then "0" put in front until it has at least width

@@ -163,6 +163,19 @@ TEST(StringUtils, FileNameNumberOfEveryByteAtEveryPlace) {
   }
 }
 
+TEST(StringUtils, BoundedDecimals) {
+  constexpr int64_t Max32 = 2147483647;
+  int64_t value = -1;
+  EXPECT_TRUE(parseDecimal("0", Max32, value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(parseDecimal("2147483647", Max32, value));
+  EXPECT_EQ(value, Max32);
+  for (const char* bad : {"", "2147483648", "-1", "+1", " 1", "1 ", "1e3", "0x10", "99999999999999999999"})
+    EXPECT_FALSE(parseDecimal(bad, Max32, value)) << bad;
+  EXPECT_TRUE(parseDecimal("9223372036854775807", INT64_MAX, value));
+  EXPECT_FALSE(parseDecimal("9223372036854775808", INT64_MAX, value));
+}
+
 TEST(StringUtils, IntToTextAndMinMax) {
   EXPECT_EQ(intToText(0), "0");
   EXPECT_EQ(intToText(-12), "-12");

@@ -188,10 +188,10 @@ void readNewsServerConfig(NewsServerConfig& news) {
   const std::string timeout = staticValue("nntptimeout");
   news.timeoutSeconds = DefaultNewsTimeout;
   if (!timeout.empty()) {
-    const bool number = timeout.size() <= 4 && timeout.find_first_not_of("0123456789") == std::string::npos;
-    news.timeoutSeconds = number ? std::stoi(timeout) : 0;
-    if (news.timeoutSeconds < 1 || news.timeoutSeconds > 3600)
+    int64_t seconds = 0;
+    if (timeout.size() > 4 || !parseDecimal(timeout, 3600, seconds) || seconds < 1)
       failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
+    news.timeoutSeconds = static_cast<int>(seconds);
   }
 }
 
@@ -230,12 +230,9 @@ int64_t replyLimitOf(const std::string& value) {
     unit = text.back() == 'k' ? 1024 : 1024 * 1024;
     --digits;
   }
-  if (digits == 0 || digits > 12) return DefaultReplyLimit;
   int64_t number = 0;
-  for (std::size_t i = 0; i < digits; ++i) {
-    if (text[i] < '0' || text[i] > '9') return DefaultReplyLimit;
-    number = number * 10 + (text[i] - '0');
-  }
+  if (digits > 12 || !parseDecimal(std::string_view(text).substr(0, digits), INT64_MAX, number))
+    return DefaultReplyLimit;
   return number > 0 ? number * unit : DefaultReplyLimit;
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "news/nntp_reply.h"
+#include "base/string_utils.h"
 
 namespace {
 

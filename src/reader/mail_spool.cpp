@@ -76,26 +76,16 @@ std::string firstItem(TextReader& reader) {
 
 // A job number in decimal, 0 to 32767; -1 for anything else.
 int32_t jobNumberOf(const std::string& item) {
-  std::string digits = item.size() > 1 && item[0] == '+' ? item.substr(1) : item;
-  if (digits.empty()) return -1;
-  int32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-    if (value > LargestJobNumber) return -1;
-  }
-  return value;
+  const std::string digits = item.size() > 1 && item[0] == '+' ? item.substr(1) : item;
+  int64_t value = 0;
+  return parseDecimal(digits, LargestJobNumber, value) ? static_cast<int32_t>(value) : -1;
 }
 
 // A file name extension as a number; 0 when it is not wholly decimal digits.
 int32_t extensionNumber(const std::string& extension) {
-  if (extension.empty() || extension.size() > 9) return 0;
-  int32_t value = 0;
-  for (char c : extension) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  int64_t value = 0;
+  if (extension.size() > 9 || !parseDecimal(extension, INT32_MAX, value)) return 0;
+  return static_cast<int32_t>(value);
 }
 
 // The outbox copy's form of the envelope line: without " remote from <uucpname>".
