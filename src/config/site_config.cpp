@@ -17,7 +17,6 @@
 // "join.default" beside the static file, copied line by line (CR LF ends).
 #include "config/site_config.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -195,16 +194,10 @@ void readNewsServerConfig(NewsServerConfig& news) {
   }
 }
 
-/// True when anything has that name (a join file that exists but does not
-/// open stays the error it is).
-bool nameExists(const std::string& dosPath) {
-  struct stat info;
-  return ::lstat(hostPath(dosPath).c_str(), &info) == 0;
-}
-
 /// Gives a caller who has no join file a copy of the site's default: creates
 /// the home folder and the join file. False when the site has no default.
 bool copyDefaultJoinFile(const SiteConfig& c) {
+  // A join file that exists but does not open stays the error it is.
   if (nameExists(c.joinPath)) return false;
   std::string defaultPath = slashesToBackslashes(staticValue("joinfile"));
   if (defaultPath.empty()) defaultPath = besideStaticFile("join.default");

@@ -21,7 +21,6 @@
 // outbox copy is written the same way once it has taken it.
 #include "reader/mail_spool.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,12 +46,6 @@ constexpr int16_t LargestJobNumber = 32767;
 // Outbox names tried after the one found free by the listing.
 constexpr int32_t OutboxAttempts = 100000;
 
-// True when anything, in any case spelling, has that name.
-bool nameTaken(const std::string& dosPath) {
-  struct stat info;
-  return lstat(hostPath(dosPath).c_str(), &info) == 0;
-}
-
 int16_t followingJobNumber(int16_t number) {
   return number >= LargestJobNumber ? 0 : static_cast<int16_t>(number + 1);
 }
@@ -60,7 +53,7 @@ int16_t followingJobNumber(int16_t number) {
 // True when none of the three files of job `number` exists yet.
 bool jobNumberFree(int16_t number) {
   const std::string stem = jobDirectory() + zeroPadded(number, 4);
-  return !nameTaken(stem + ".XQT") && !nameTaken(stem + ".DAT") && !nameTaken(stem + ".cmd");
+  return !nameExists(stem + ".XQT") && !nameExists(stem + ".DAT") && !nameExists(stem + ".cmd");
 }
 
 // The first item of the sequence file: blanks and empty lines skipped, then
@@ -156,7 +149,7 @@ void publishOutboxCopy(TextWriter& copy, const std::string& base, const std::str
   for (int32_t attempt = 0; attempt < OutboxAttempts; ++attempt, ++extension) {
     // A name taken meanwhile (another run's copy) is passed by.
     const std::string path = base + "." + intToText(extension);
-    if (!nameTaken(path) && publishPendingFile(copy, path)) return;
+    if (!nameExists(path) && publishPendingFile(copy, path)) return;
   }
   discardPendingFile(copy);
   ioFailure(EEXIST, "creating", base + "." + intToText(extension));
