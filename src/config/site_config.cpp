@@ -159,9 +159,6 @@ std::string findFullName() {
 
 namespace {
 
-/// The default wait for the news server, in seconds.
-constexpr int DefaultNewsTimeout = 30;
-
 /// The news server settings: NNTPSERVER wins over the static file's
 /// nntpserver; a value that is no server address, or a timeout that is not a
 /// number of seconds from 1 to 3600, stops the start-up.

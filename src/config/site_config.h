@@ -11,6 +11,9 @@
 
 #include "news/news_address.h"
 
+/// The wait for the news server when the static file names no "nntptimeout".
+inline constexpr int DefaultNewsTimeout = 30;
+
 /// The news server every group is read from, when one is named.
 struct NewsServerConfig {
   bool named = false;        ///< NNTPSERVER or "nntpserver" names one; false: the spool
@@ -18,7 +21,7 @@ struct NewsServerConfig {
   std::string user;          ///< "nntpuser"; empty: no login
   std::string passwordFile;  ///< "nntppassfile", as a host path
   std::string caFile;        ///< "nntpcafile", as a host path; empty: the system's CAs
-  int timeoutSeconds = 30;   ///< "nntptimeout", 1 to 3600
+  int timeoutSeconds = DefaultNewsTimeout;  ///< "nntptimeout", 1 to 3600
 };
 
 /// The largest reply file sent when the static file names no "replylimit".
