@@ -195,7 +195,7 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
   lines.push_back(headLine("Date: " + rfc5322Date(now)));
   lines.push_back(headLine("In-Reply-To: " + draft.articleMessageId));
   lines.push_back(headLine("Organization: " + siteConfig.organization));
-  lines.push_back("X-Newsreader: vantrel v0.9");
+  lines.push_back("X-Newsreader: " + std::string(ProgramVersion));
   lines.push_back("");
   lines.push_back(
       headLine("In " + articleTable.group + (draft.toAuthor ? " you write:" : " it is written:")));
