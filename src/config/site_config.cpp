@@ -102,6 +102,8 @@ std::string besideStaticFile(const std::string& name) {
 
 }  // namespace
 
+std::string userAddress() { return sessionOptions.userName + "@" + siteConfig.nodeName; }
+
 std::string staticValue(const std::string& key) {
   SiteConfig& c = siteConfig;
   if (c.staticLinesOf.empty() || c.staticLinesOf != c.staticPath) {

@@ -63,6 +63,8 @@ struct SiteConfig {
 /// Set once during start-up; read-only afterwards.
 extern SiteConfig siteConfig;
 
+/// The user's own mail address at this site: userName + "@" + nodeName.
+std::string userAddress();
 /// The first non-empty value of a key in the static file (read into memory
 /// at the first lookup; every later one is answered from there).
 std::string staticValue(const std::string& key);

@@ -198,8 +198,7 @@ bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent)
   const bool uux = siteConfig.mailer == MailerForm::Uux;
   const MailerCall call =
       uux ? uuxCall(options, siteConfig.smartHost, draft.recipient)
-          : sendmailCall(siteConfig.sendmailPath, options,
-                         sessionOptions.userName + "@" + siteConfig.nodeName, draft.recipient);
+          : sendmailCall(siteConfig.sendmailPath, options, userAddress(), draft.recipient);
   const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
   if (!outcome.sent) {
     termSysopLog("mail from " + sessionOptions.userName + " to " + draft.recipient + " not sent:");

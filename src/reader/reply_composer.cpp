@@ -128,7 +128,7 @@ bool sendReply(const ReplyDraft& draft) {
 std::string replyAddress(const std::string& articlePath) {
   std::string address = findHeader(articlePath, "reply-to:");
   if (address.empty()) address = findHeader(articlePath, "from:");
-  if (address.empty()) address = sessionOptions.userName + "@" + siteConfig.nodeName;
+  if (address.empty()) address = userAddress();
   return cutText(address);
 }
 

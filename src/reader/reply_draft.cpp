@@ -16,5 +16,5 @@ std::string withComment(const std::string& prefix, const std::string& comment) {
 }
 
 std::string ownFromValue() {
-  return withComment(sessionOptions.userName + "@" + siteConfig.nodeName, sessionOptions.fullName);
+  return withComment(userAddress(), sessionOptions.fullName);
 }
