@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -39,7 +40,9 @@ FatalHooks allHooks() {
 }
 
 /// A line as the sysop's log has it: the program's name in front.
-std::string logged(const std::string& line) { return std::string(DeliverableName) + ": " + line + "\n"; }
+std::string logged(const std::string& line) {
+  return std::string(DeliverableName) + ": " + line + "\n";
+}
 
 TEST(Fatal, ExitWritesLinesThroughHooksAndStderr) {
   struct Case {
@@ -86,7 +89,8 @@ TEST(Fatal, IoFailureNamesErrnoOperationAndFile) {
     int exitCode;
     const char* line;
   } cases[] = {
-      {ENOENT, 2, "input/output error 2 (No such file or directory) while opening c:\\waffle\\static"},
+      {ENOENT, 2,
+       "input/output error 2 (No such file or directory) while opening c:\\waffle\\static"},
       {0, 5, "input/output error 5 (Input/output error) while opening c:\\waffle\\static"},
       {EFBIG, 27, "input/output error 27 (File too large) while opening c:\\waffle\\static"},
   };
@@ -129,17 +133,30 @@ TEST(Fatal, SignalsAreRecordedAndInterruptWaits) {
   const ChildRun result = runInChild([] {
     installSignalHandlers();
     if (pendingSignal() != 0) ::_exit(10);
+    // The pipe's only writer is the sender, so the read below can end only
+    // by a signal or when the sender has given up (end of file).
     int idle[2];
     if (::pipe(idle) != 0) ::_exit(11);
     const pid_t parent = ::getpid();
-    if (::fork() == 0) {
-      ::usleep(100 * 1000);
-      ::kill(parent, SIGHUP);
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+      // SIGHUP again and again, for a signal that came before the read
+      // began interrupts nothing; five seconds, then the read's end.
+      ::close(idle[0]);
+      for (int sent = 0; sent < 100; ++sent) {
+        ::kill(parent, SIGHUP);
+        ::usleep(50 * 1000);
+      }
       ::_exit(0);
     }
+    ::close(idle[1]);
     char byte;
     // No restart: the blocked read returns with EINTR once SIGHUP arrives.
-    if (::read(idle[0], &byte, 1) != -1 || errno != EINTR) ::_exit(12);
+    const bool interrupted = ::read(idle[0], &byte, 1) == -1 && errno == EINTR;
+    ::kill(sender, SIGKILL);
+    while (::waitpid(sender, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (!interrupted) ::_exit(12);
     if (pendingSignal() != SIGHUP) ::_exit(13);
     ::raise(SIGTERM);  // the first signal is the one kept
     checkPendingSignal();

@@ -10,6 +10,11 @@
 // bytes read from a side wait in a buffer until the other side can take them,
 // and a side is read again only once its buffer is empty, so neither buffer
 // grows past one read.
+//
+// A closed slave side (POLLHUP on the master) is not the end of the child's
+// output: what it wrote last may still wait on the master side, unread while
+// the caller was being handed earlier bytes. The master side is read out to
+// its end (EIO) once the child has ended.
 #include "platform/pty_relay.h"
 
 #include <fcntl.h>
@@ -100,13 +105,14 @@ bool writeFrom(int fd, std::string& buffer) {
 
 /// The relay's working record.
 struct Relay {
-  int masterFd;            ///< the child's pseudo-terminal
-  int inFd;                ///< the caller's keys
-  int outFd;               ///< the caller's screen
-  std::string toChild;     ///< keys not yet taken by the pseudo-terminal
-  std::string toCaller;    ///< output not yet taken by the caller's channel
-  bool masterOpen = true;  ///< the pseudo-terminal still has a slave side
-  ChannelCoding coding;    ///< what the caller's line does to its bytes
+  int masterFd;                ///< the child's pseudo-terminal
+  int inFd;                    ///< the caller's keys
+  int outFd;                   ///< the caller's screen
+  std::string toChild;         ///< keys not yet taken by the pseudo-terminal
+  std::string toCaller;        ///< output not yet taken by the caller's channel
+  bool masterOpen = true;      ///< the pseudo-terminal still has a slave side
+  bool masterReadOut = false;  ///< a read of the master side gave its end or failed
+  ChannelCoding coding;        ///< what the caller's line does to its bytes
 };
 
 /// Bytes from the caller, as the child's keys (and answers for the caller).
@@ -144,7 +150,7 @@ bool flushToCaller(Relay& relay, const WaitSignals& waiting) {
   // The master side does not block: a read ends with EAGAIN once it is
   // empty, or with EIO once the slave side is closed and read out.
   char bytes[ReadChunk];
-  for (ssize_t n; relay.masterOpen;) {
+  for (ssize_t n; !relay.masterReadOut;) {
     n = ::read(relay.masterFd, bytes, sizeof bytes);
     if (n > 0)
       takeFromChild(relay, std::string_view(bytes, static_cast<std::size_t>(n)));
@@ -188,9 +194,13 @@ bool relayStep(Relay& relay, const WaitSignals& waiting) {
   if ((fds[2].revents & POLLOUT) != 0 && !writeFrom(relay.outFd, relay.toCaller)) return false;
 
   if ((fds[1].revents & POLLIN) != 0) {
-    if (!readFrom(relay.masterFd, relay, takeFromChild)) relay.masterOpen = false;
+    if (!readFrom(relay.masterFd, relay, takeFromChild)) {
+      relay.masterOpen = false;
+      relay.masterReadOut = true;
+    }
   } else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    // The slave side is closed: the child is ending. Its exit ends the relay.
+    // The slave side is closed: the child is ending. Its exit ends the relay,
+    // and what it wrote last is read then.
     relay.masterOpen = false;
   }
   if (relay.masterOpen && (fds[1].revents & POLLOUT) != 0 &&
@@ -218,7 +228,7 @@ pid_t forkOnPty(int rows, int cols, int& masterFd) {
 
 ChildEnd relayPty(pid_t child, int masterFd, int inFd, int outFd, std::string_view firstInput,
                   const ChannelCoding& coding) {
-  Relay relay{masterFd, inFd, outFd, std::string(), std::string(), true, coding};
+  Relay relay{masterFd, inFd, outFd, std::string(), std::string(), true, false, coding};
   takeFromCaller(relay, firstInput);
   const int flags = ::fcntl(masterFd, F_GETFL);
   if (flags >= 0) ::fcntl(masterFd, F_SETFL, flags | O_NONBLOCK);

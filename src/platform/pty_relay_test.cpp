@@ -151,6 +151,22 @@ TEST(PtyRelay, WindowSizeAndEarlyKeysReachTheChildAndItsLastOutputTheCaller) {
   EXPECT_NE(caller.seen.find("24 80"), std::string::npos) << caller.seen;
 }
 
+TEST(PtyRelay, AChildsLastOutputReachesACallerWhoReadsLate) {
+  // The caller takes nothing until the child has written more than the
+  // channel holds and ended: its last bytes are still on the pseudo-terminal
+  // while the relay is busy handing earlier ones to the caller.
+  for (int round = 0; round < 5; ++round) {
+    Caller caller;
+    RunningChild child = startRelay({"sh", "-c", "seq 1 40000; echo last-line"}, caller);
+    ::usleep(100 * 1000);
+    EXPECT_TRUE(waitFor(caller, "last-line"))
+        << "round " << round << ": " << caller.seen.size() << " bytes";
+    const ChildRun run = finish(child, caller);
+    EXPECT_EQ(run.result, "exited") << run.errors;
+    EXPECT_NE(caller.seen.find("\r\n40000\r\n"), std::string::npos) << "round " << round;
+  }
+}
+
 TEST(PtyRelay, TheChannelsCodingAppliesBothWays) {
   Caller caller;
   RunningChild child = startRelay({"sh", "-c", "read line; read more; echo \"got:$line,$more\""},

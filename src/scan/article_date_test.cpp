@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/string_utils.h"
+#include "support/test_inputs.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(ArticleDate, KeysMatchThePlainReading) {
   // ...and the Date: line of every article of the 1993 corpus.
   namespace fs = std::filesystem;
   const fs::path corpus = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no shared articles";
+  VANTREL_NEEDS_CORPUS(corpus.string());
   int dates = 0;
   for (const auto& file : fs::recursive_directory_iterator(corpus)) {
     if (!file.is_regular_file()) continue;

@@ -355,7 +355,7 @@ TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGive) {
 
 TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGiveOnEveryRealArticle) {
   const std::string spool = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
-  if (!std::filesystem::is_directory(spool)) GTEST_SKIP() << "no article corpus at " << spool;
+  VANTREL_NEEDS_CORPUS(spool);
   int articles = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(spool)) {
     if (!e.is_regular_file() || e.path().filename() == "SOURCE.txt") continue;

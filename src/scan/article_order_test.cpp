@@ -17,6 +17,7 @@
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "support/child_run.h"
+#include "support/test_inputs.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST(ArticleOrder, RealGroupsMatchThePlainProcedure) {
   // scan takes them.
   namespace fs = std::filesystem;
   const fs::path corpus = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no shared articles";
+  VANTREL_NEEDS_CORPUS(corpus.string());
   ASSERT_TRUE(takeArticleBlocks());
   takeKillBlocks();
   killState.subjectKillCount = 0;

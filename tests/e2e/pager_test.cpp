@@ -345,6 +345,29 @@ TEST(Pager, ArticleEmptiedOrRemovedWhileReadingEndsIt) {
   EXPECT_EQ(site.joinText(), Group + " 3\r\n");
 }
 
+TEST(Pager, BackFromNearTheTopCountsFromTheFirstLine) {
+  // u with fewer than 11 lines shown goes back to the first line, and the
+  // count of lines starts there again: when the article has grown on disk
+  // meanwhile, the reading goes on from the top and a later u goes back from
+  // the line the reader is at (page ending at 30 after a space, as from a
+  // first page).
+  Site site = siteWithJoin();
+  writeArticle(site, 1, articleLines("growing one", 6));
+  auto reader = startReading(site, true);
+  Program& p = *reader;
+  ASSERT_TRUE(pageShows(p, articleLines("growing one", 6), 0, 5));
+  auto grown = articleLines("growing one", 60);
+  writeArticle(site, 1, grown);
+  send(p, "u");
+  ASSERT_TRUE(pageShows(p, grown, 0, 21));
+  send(p, " ");
+  ASSERT_TRUE(waitUntil(p, [&] { return rowsShow(p, grown, 19, 41); })) << screenText(p);
+  send(p, "u");
+  ASSERT_TRUE(pageShows(p, grown, 9, 30));
+  send(p, "n");
+  EXPECT_EQ(waitExit(p), 0);
+}
+
 TEST(Pager, SpecialKeyActsOnceAtTheEndOfAnArticle) {
   // A special key arrives as two bytes; at the end of one article it leaves
   // that article only, and the next one still waits for its key.

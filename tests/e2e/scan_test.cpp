@@ -1,12 +1,18 @@
 // The group scan through the built program: which files are examined, the
 // progress marks, the keys that cut a scan short, the table's capacity per
-// profile, and a scan of real 1993 articles with their own numbers.
+// profile, marks that reach the caller while a scan from a news server still
+// waits for it, and a scan of real 1993 articles with their own numbers.
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +20,7 @@
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
+#include "support/fake_nntp_server.h"
 #include "support/test_inputs.h"
 
 using namespace e2e;
@@ -31,31 +38,26 @@ Finished runProgram(const Site& site, const std::string& binary, const std::stri
 TEST(Scan, OnlyFilesAboveTheLastReadNumberAreExamined) {
   Site site = makeSite();
   site.setJoin({"comp.misc 100"});
-  for (long n : {99, 100, 101, 102})
+  // Made out of order, and 1000 before 101 as names sort: the scan examines
+  // them in number order whatever order the directory lists them in.
+  for (long n : {1000, 102, 99, 100, 101})
     site.addSimpleArticle("comp.misc", n, "Subject " + std::to_string(n));
   Finished run = runProgram(site, doorBinary(), "");
   EXPECT_EQ(run.code(), 0) << run.output;
-  std::string progress = lineAfter(run, "Reading...");
-  // Directory order is not sorted: check the marks as a set of words.
-  EXPECT_TRUE(progress == "101 102 " || progress == "102 101 ") << progress;
+  EXPECT_EQ(lineAfter(run, "Reading..."), "101 102 1000 ");
 }
 
 TEST(Scan, ProgressMarksKeptKilledAndCrossPosted) {
   Site site = makeSite();
   site.setJoin({"a.b 0", "c.d 0", "e.f 0"});
   site.setKill({"Subject: spam"});
-  site.addArticle("c.d", 1, {"From: x", "Newsgroups: c.d", "Subject: kept"});
-  site.addArticle("c.d", 2, {"From: x", "Newsgroups: c.d", "Subject: spam"});
-  site.addArticle("c.d", 3, {"From: x", "Newsgroups: a.b,c.d", "Subject: elsewhere"});
   site.addArticle("c.d", 4, {"From: x", "Newsgroups: c.d"});  // no subject: killed
+  site.addArticle("c.d", 3, {"From: x", "Newsgroups: a.b,c.d", "Subject: elsewhere"});
+  site.addArticle("c.d", 2, {"From: x", "Newsgroups: c.d", "Subject: spam"});
+  site.addArticle("c.d", 1, {"From: x", "Newsgroups: c.d", "Subject: kept"});
   Finished run = runProgram(site, doorBinary(), "", {"-u", "alice", "-n", "c.d"});
   EXPECT_EQ(run.code(), 0) << run.output;
-  std::string progress = lineAfter(run, "Reading...");
-  std::istringstream words(progress);
-  std::vector<std::string> marks;
-  for (std::string w; words >> w;) marks.push_back(w);
-  std::sort(marks.begin(), marks.end());
-  EXPECT_EQ(marks, (std::vector<std::string>{"1", "2k", "3s", "4k"})) << progress;
+  EXPECT_EQ(lineAfter(run, "Reading..."), "1 2k 3s 4k ");
 }
 
 TEST(Scan, NoNewArticlesSkipsSorting) {
@@ -165,6 +167,145 @@ TEST(Scan, KeysDuringTheScanOfALargeGroup) {
   }
 }
 
+namespace {
+
+/// A news server on loopback for one reader, in a thread of the test:
+/// comp.misc holds articles 1 to 200, its overview sent highest first. The
+/// heads of the scan's second batch (from 65) come after a fifth of a
+/// second, those of the third (from 129) only once the test releases them
+/// (or after 15 seconds), so that the scan is still running while the test
+/// reads what the caller has seen.
+class HeldNewsServer {
+ public:
+  static constexpr int Articles = 200;
+
+  HeldNewsServer() {
+    listenFd_ = test_support::listenOnLoopback(port_);
+    if (listenFd_ >= 0) thread_ = std::thread([this] { serve(); });
+  }
+  ~HeldNewsServer() {
+    release();
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listenFd_ >= 0) ::close(listenFd_);
+  }
+  HeldNewsServer(const HeldNewsServer&) = delete;
+  HeldNewsServer& operator=(const HeldNewsServer&) = delete;
+
+  bool listening() const { return listenFd_ >= 0; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  void release() { released_ = true; }
+
+ private:
+  /// True once fd is readable; false when the server is stopped first.
+  bool readable(int fd) {
+    while (!stop_) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0) return true;
+    }
+    return false;
+  }
+  static void sendText(int fd, const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  static std::string head(int n) {
+    const std::string id = "<" + std::to_string(n) + "@held.example>";
+    return "221 " + std::to_string(n) + " " + id + "\r\nFrom: poster@held.example\r\n" +
+           "Newsgroups: comp.misc\r\nSubject: held " + std::to_string(n) +
+           "\r\nDate: 18 Apr 1993 10:00:00 GMT\r\nMessage-ID: " + id + "\r\n.\r\n";
+  }
+  std::string answer(const std::string& line) {
+    if (line == "MODE READER") return "200 reader\r\n";
+    if (line == "GROUP comp.misc") return "211 200 1 200 comp.misc\r\n";
+    if (line.rfind("GROUP ", 0) == 0) return "411 no such group\r\n";
+    if (line.rfind("OVER ", 0) == 0 || line.rfind("XOVER ", 0) == 0) {
+      const std::string range = line.substr(line.find(' ') + 1);
+      const std::size_t dash = range.find('-');
+      const int low = std::max(1, std::stoi(range.substr(0, dash)));
+      int high = Articles;
+      if (dash != std::string::npos && dash + 1 < range.size())
+        high = std::min(high, std::stoi(range.substr(dash + 1)));
+      std::string text = "224 overview\r\n";
+      for (int n = high; n >= low; --n)
+        text += std::to_string(n) + "\theld " + std::to_string(n) +
+                "\tposter@held.example\t18 Apr 1993 10:00:00 GMT\t<" + std::to_string(n) +
+                "@held.example>\t\t300\t2\r\n";
+      return text + ".\r\n";
+    }
+    if (line.rfind("HEAD ", 0) == 0) {
+      const int n = std::stoi(line.substr(5));
+      if (n == 65) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (n == 129 && !released_ && !stop_ && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return n >= 1 && n <= Articles ? head(n) : "423 no such article\r\n";
+    }
+    if (line == "QUIT") return "205 bye\r\n";
+    return "500 what?\r\n";
+  }
+  void serve() {
+    if (!readable(listenFd_)) return;
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    sendText(fd, "200 held news server\r\n");
+    std::string pending;
+    for (char bytes[4096]; readable(fd);) {
+      const ssize_t n = ::read(fd, bytes, sizeof bytes);
+      if (n <= 0) break;
+      pending.append(bytes, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = pending.find("\r\n")) != std::string::npos;) {
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 2);
+        sendText(fd, answer(line));
+      }
+    }
+    ::close(fd);
+  }
+
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> released_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+/// The marks of articles first to last, kept, as the progress line has them.
+std::string keptMarks(int first, int last) {
+  std::string marks;
+  for (int n = first; n <= last; ++n) marks += std::to_string(n) + " ";
+  return marks;
+}
+
+}  // namespace
+
+TEST(Scan, TheCallerSeesTheMarksWhileTheScanRunsInNumberOrder) {
+  // The server's overview comes highest first and its third batch of heads
+  // is held back: the first 65 marks reach the caller, in number order,
+  // while the scan waits for it, and all 200 once it has them.
+  HeldNewsServer server;
+  ASSERT_TRUE(server.listening());
+  Site site = makeSite();
+  site.setJoin({"comp.misc 0"});
+  std::vector<std::string> env = site.env();
+  env.push_back("NNTPSERVER=" + server.address());
+  auto program = launch(pipeLaunch(doorBinary(), {"-u", "alice"}, env));
+  const std::string seenWhileHeld = "Reading...\r\n" + keptMarks(1, 65);
+  EXPECT_TRUE(waitForOutput(*program, seenWhileHeld, 5000)) << program->output;
+  EXPECT_EQ(program->output.find("Sorting..."), std::string::npos) << program->output;
+  server.release();
+  EXPECT_TRUE(waitForOutput(*program, "through this group")) << program->output;
+  send(*program, "Q");
+  EXPECT_EQ(waitExit(*program), 0);
+  EXPECT_NE(
+      program->output.find("Reading...\r\n" + keptMarks(1, HeldNewsServer::Articles) + "\r\n"),
+      std::string::npos)
+      << program->output;
+}
+
 TEST(Scan, TableHoldsTheProfilesCapacity) {
   struct Case {
     std::string binary;
@@ -246,6 +387,14 @@ TEST(Scan, RealArticlesWithTheirOwnNumbers) {
   send(*program, "Q");
   EXPECT_EQ(waitExit(*program), 0);
   const std::string& out = program->output;
+  // sci.space's marks: every copied article, in number order.
+  const std::size_t marksAt = out.find("Reading...");
+  ASSERT_NE(marksAt, std::string::npos) << out;
+  std::istringstream marks(out.substr(marksAt + 10, out.find("Sorting...") - marksAt - 10));
+  std::vector<long> marked;
+  for (std::string mark; marks >> mark;) marked.push_back(std::stol(mark));
+  std::sort(space.begin(), space.end());
+  EXPECT_EQ(marked, space);
   // 38416 is the copy of sci.space/60877: skipped with "s" in comp.graphics.
   auto graphicsAt = out.find("group found=comp.graphics");
   EXPECT_NE(out.find("38416s ", graphicsAt), std::string::npos);
