@@ -10,7 +10,6 @@
 #include "base/build_profile.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
-#include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
@@ -180,12 +179,3 @@ void readCommandLine(int argc, char** argv) {
 void setForumSetName(const std::string& name) { sessionOptions.forumSetName = name; }
 void setFullName(const std::string& name) { sessionOptions.fullName = name; }
 void setEditorPath(const std::string& path) { sessionOptions.editorPath = path; }
-
-std::string confinedEditorProgram(const std::string& editorPath) {
-  if (editorPath == DefaultEditorPath) {
-    std::string restricted = findProgram("rnano");
-    if (restricted.empty()) restricted = findProgram("nano");
-    if (!restricted.empty()) return restricted;
-  }
-  return findProgram(editorPath);
-}

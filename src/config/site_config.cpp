@@ -252,8 +252,7 @@ void readSiteConfig() {
                            "  and options -f and --fullname not used"});
   }
 
-  if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
-  if (o.editorPath.empty()) setEditorPath(DefaultEditorPath);
+  setEditorPath(settledEditorPath(o.editorPath));
   warnAboutTheEditor();
 
   c.uucpName = staticValue("uucpname");
