@@ -4,7 +4,6 @@
 #include "select/selection_screen.h"
 
 #include "platform/environment.h"
-#include "reader/mail_headers.h"
 #include "scan/article_table.h"
 #include "terminal/content_filter.h"
 #include "terminal/terminal.h"
