@@ -116,7 +116,7 @@ void runVantrel(int argc, char** argv) {
   readCommandLine(argc, argv);
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
   applyTelnetSetting(sessionOptions.localMode);
-  readSiteConfig();
+  readSiteConfig(ensureJoinFile);
   openKillFile();
   openForumSet();
   checkStartGroup(turn);

@@ -11,10 +11,6 @@
 // 256-byte records: a header record, then one record per user. A record's
 // fields are separated by bare line feeds (a CR or NUL byte belongs to its
 // field); field 0 is the user name and field 5 the full name.
-//
-// A caller without a home folder or join file gets the site's default join
-// file when there is one: the file the "joinfile" key names, else
-// "join.default" beside the static file, copied line by line (CR LF ends).
 #include "config/site_config.h"
 
 #include <unistd.h>
@@ -193,25 +189,6 @@ void readNewsServerConfig(NewsServerConfig& news) {
   }
 }
 
-/// Gives a caller who has no join file a copy of the site's default: creates
-/// the home folder and the join file. False when the site has no default.
-bool copyDefaultJoinFile(const SiteConfig& c) {
-  // A join file that exists but does not open stays the error it is.
-  if (nameExists(c.joinPath)) return false;
-  std::string defaultPath = slashesToBackslashes(staticValue("joinfile"));
-  if (defaultPath.empty()) defaultPath = besideStaticFile("join.default");
-  TextReader reader;
-  if (!openText(reader, defaultPath)) return false;
-  const std::vector<std::string> lines = readAllTextLines(reader);
-  closeText(reader);
-  makeFolder(c.userHomeDir);
-  // Another session of the same caller may have made it a moment ago: its
-  // file is as good as this one.
-  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
-    termWriteNotice("new join file from ", defaultPath);
-  return fileOpens(c.joinPath);
-}
-
 }  // namespace
 
 int64_t replyLimitOf(const std::string& value) {
@@ -228,7 +205,7 @@ int64_t replyLimitOf(const std::string& value) {
   return number > 0 ? number * unit : DefaultReplyLimit;
 }
 
-void readSiteConfig() {
+void readSiteConfig(JoinFileMaker makeJoinFile) {
   SiteConfig& c = siteConfig;
   const SessionOptions& o = sessionOptions;
 
@@ -277,7 +254,9 @@ void readSiteConfig() {
 
   c.userHomeDir = cutText(c.userRootDir + "\\" + o.userName);
   c.joinPath = cutText(c.userHomeDir + "\\join");
-  if (!fileOpens(c.joinPath) && !copyDefaultJoinFile(c))
+  std::string defaultJoin = slashesToBackslashes(staticValue("joinfile"));
+  c.defaultJoinPath = defaultJoin.empty() ? besideStaticFile("join.default") : defaultJoin;
+  if (!fileOpens(c.joinPath) && !(makeJoinFile != nullptr && makeJoinFile()))
     failWith("join file " + c.joinPath + " not found.");
 
   c.killPath = cutText(c.userHomeDir + "\\kill");

@@ -2,7 +2,7 @@
 // full name, the forum-set name, editor, time zone and version, the mailer,
 // the news server,
 // the user's home directory, and the paths of the join and kill files checked
-// at start-up (a new caller's join file copied from the site's default).
+// at start-up (where a new caller's join file is copied from).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,7 @@ struct SiteConfig {
   std::string wafVersion;                ///< WAFVERSION, else "1.64"; exactly 4 characters
   std::string userHomeDir;               ///< userRootDir + "\" + userName
   std::string joinPath;                  ///< userHomeDir + "\join"
+  std::string defaultJoinPath;           ///< "joinfile", else "join.default" beside the static file
   std::string killPath;                  ///< userHomeDir + "\kill"
   bool killFileFound = false;            ///< the kill file opened at start-up
   NewsServerConfig news;                 ///< the news server, when one is named
@@ -76,5 +77,9 @@ std::string passwordField(const std::string& record, int n);
 int64_t replyLimitOf(const std::string& value);
 /// The full name of the user from the password file, or empty.
 std::string findFullName();
-/// The start-up configuration sequence, with its messages and exits.
-void readSiteConfig();
+/// Gives a caller whose join file does not open one; true when it opens now.
+using JoinFileMaker = bool (*)();
+/// The start-up configuration sequence, with its messages and exits. A join
+/// file that does not open is made by makeJoinFile when one is given (the
+/// join file module's ensureJoinFile: state/ stands above config/).
+void readSiteConfig(JoinFileMaker makeJoinFile = nullptr);

@@ -9,6 +9,10 @@
 // without a space, or one that begins with a space, has an empty group name.
 // Lines end in CR LF when written; LF or CR alone read the same.
 //
+// A caller without a home folder or join file gets the site's default join
+// file when there is one: the file the "joinfile" key names, else
+// "join.default" beside the static file, copied line by line (CR LF ends).
+//
 // Every reader opens the file again by its path, so a file replaced by a
 // rewrite (this run's or another run's) is read as it now is. Every writer
 // (updateJoinFile, and joinGroup and leaveGroup for the group list) holds
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "base/short_string.h"
@@ -24,6 +29,7 @@
 #include "config/site_config.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "terminal/terminal.h"
 
@@ -70,6 +76,21 @@ int32_t joinLineNumber(std::string_view line) {
   return textToArticleNumber(trimBoth(rest));
 }
 
+bool ensureJoinFile() {
+  const SiteConfig& c = siteConfig;
+  if (nameExists(c.joinPath)) return false;
+  TextReader reader;
+  if (!openText(reader, c.defaultJoinPath)) return false;
+  const std::vector<std::string> lines = readAllTextLines(reader);
+  closeText(reader);
+  makeFolder(c.userHomeDir);
+  // Another session of the same caller may have made it a moment ago: its
+  // file is as good as this one.
+  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
+    termWriteNotice("new join file from ", c.defaultJoinPath);
+  return fileOpens(c.joinPath);
+}
+
 bool openJoinFile() {
   TextReader reader;
   return openText(reader, siteConfig.joinPath);
@@ -96,6 +117,18 @@ std::string nextJoinedGroup(const std::string& group) {
     }
   }
   return std::string();
+}
+
+std::optional<std::string> previousJoinedGroup(const std::string& group) {
+  TextReader reader;
+  startJoinFile(reader);
+  std::optional<std::string> before;
+  while (!atEndOfText(reader)) {
+    std::string name = joinLineGroup(readTextLine(reader));
+    if (name == group) return before;
+    before = std::move(name);
+  }
+  return std::nullopt;
 }
 
 void findLastRead(const std::string& group) {
