@@ -116,8 +116,7 @@ void runVantrel(int argc, char** argv) {
   readCommandLine(argc, argv);
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
   applyTelnetSetting(sessionOptions.localMode);
-  readSiteConfig(ensureJoinFile);
-  openKillFile();
+  openKillFile(readSiteConfig(ensureJoinFile));
   openForumSet();
   checkStartGroup(turn);
   backupJoinFile();

@@ -205,7 +205,7 @@ int64_t replyLimitOf(const std::string& value) {
   return number > 0 ? number * unit : DefaultReplyLimit;
 }
 
-void readSiteConfig(JoinFileMaker makeJoinFile) {
+bool readSiteConfig(JoinFileMaker makeJoinFile) {
   SiteConfig& c = siteConfig;
   const SessionOptions& o = sessionOptions;
 
@@ -260,10 +260,11 @@ void readSiteConfig(JoinFileMaker makeJoinFile) {
     failWith("join file " + c.joinPath + " not found.");
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
-  c.killFileFound = fileOpens(c.killPath);
-  if (!c.killFileFound) termWriteLn("(no kill file found)");
+  const bool killFileFound = fileOpens(c.killPath);
+  if (!killFileFound) termWriteLn("(no kill file found)");
 
   readNewsServerConfig(c.news);
 
   termWriteNotice("user: ", o.userName);
+  return killFileFound;
 }

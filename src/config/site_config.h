@@ -50,7 +50,6 @@ struct SiteConfig {
   std::string joinPath;                  ///< userHomeDir + "\join"
   std::string defaultJoinPath;           ///< "joinfile", else "join.default" beside the static file
   std::string killPath;                  ///< userHomeDir + "\kill"
-  bool killFileFound = false;            ///< the kill file opened at start-up
   NewsServerConfig news;                 ///< the news server, when one is named
   std::string staticLinesOf;             ///< the path staticLines was read from; empty: none yet
   std::vector<std::string> staticLines;  ///< the static file's lines, read once for every key
@@ -81,5 +80,6 @@ std::string findFullName();
 using JoinFileMaker = bool (*)();
 /// The start-up configuration sequence, with its messages and exits. A join
 /// file that does not open is made by makeJoinFile when one is given (the
-/// join file module's ensureJoinFile: state/ stands above config/).
-void readSiteConfig(JoinFileMaker makeJoinFile = nullptr);
+/// join file module's ensureJoinFile: state/ stands above config/). True
+/// when the kill file opened, which the kill file module then keeps.
+bool readSiteConfig(JoinFileMaker makeJoinFile = nullptr);
