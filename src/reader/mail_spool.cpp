@@ -21,7 +21,6 @@
 // outbox copy is written the same way once it has taken it.
 #include "reader/mail_spool.h"
 
-
 #include <algorithm>
 #include <cerrno>
 
@@ -45,6 +44,34 @@ namespace {
 constexpr int16_t LargestJobNumber = 32767;
 // Outbox names tried after the one found free by the listing.
 constexpr int32_t OutboxAttempts = 100000;
+
+/// The sequence file for the site's Waffle version.
+std::string sequenceFilePath() {
+  if (siteConfig.wafVersion == "1.64") return siteConfig.waffleDir + "\\system\\seqf";
+  return siteConfig.waffleDir + "\\uucp\\sequence";
+}
+
+/// spoolDir + "\" + smartHost + "\".
+std::string jobDirectory() { return siteConfig.spoolDir + "\\" + siteConfig.smartHost + "\\"; }
+
+/// The five lines of the execute file of job S.
+std::vector<std::string> executeFileLines(const std::string& jobText,
+                                          const std::string& recipient) {
+  const std::string& user = sessionOptions.userName;
+  const std::string& uucp = siteConfig.uucpName;
+  return {cutText("U " + user + " " + uucp), "Z", cutText("F D." + uucp + jobText),
+          cutText("I D." + uucp + jobText), cutText("C rmail " + recipient)};
+}
+
+/// The two lines of the command file of job S.
+std::vector<std::string> commandFileLines(const std::string& jobText) {
+  const std::string& user = sessionOptions.userName;
+  const std::string& uucp = siteConfig.uucpName;
+  return {cutText("S " + jobText + ".DAT D." + uucp + jobText + " " + user + " - " + jobText +
+                  ".DAT 0666"),
+          cutText("S " + jobText + ".XQT X." + uucp + jobText + " " + user + " - " + jobText +
+                  ".XQT 0666")};
+}
 
 int16_t followingJobNumber(int16_t number) {
   return number >= LargestJobNumber ? 0 : static_cast<int16_t>(number + 1);
@@ -209,13 +236,6 @@ bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent)
 
 }  // namespace
 
-std::string sequenceFilePath() {
-  if (siteConfig.wafVersion == "1.64") return siteConfig.waffleDir + "\\system\\seqf";
-  return siteConfig.waffleDir + "\\uucp\\sequence";
-}
-
-std::string jobDirectory() { return siteConfig.spoolDir + "\\" + siteConfig.smartHost + "\\"; }
-
 int16_t nextSequenceNumber() {
   const std::string path = sequenceFilePath();
   FileLock lock;
@@ -256,23 +276,6 @@ std::string nextFreeName(const std::string& base) {
   }
   closeSearch(search);
   return base + "." + intToText(largest + 1);
-}
-
-std::vector<std::string> executeFileLines(const std::string& jobText,
-                                          const std::string& recipient) {
-  const std::string& user = sessionOptions.userName;
-  const std::string& uucp = siteConfig.uucpName;
-  return {cutText("U " + user + " " + uucp), "Z", cutText("F D." + uucp + jobText),
-          cutText("I D." + uucp + jobText), cutText("C rmail " + recipient)};
-}
-
-std::vector<std::string> commandFileLines(const std::string& jobText) {
-  const std::string& user = sessionOptions.userName;
-  const std::string& uucp = siteConfig.uucpName;
-  return {cutText("S " + jobText + ".DAT D." + uucp + jobText + " " + user + " - " + jobText +
-                  ".DAT 0666"),
-          cutText("S " + jobText + ".XQT X." + uucp + jobText + " " + user + " - " + jobText +
-                  ".XQT 0666")};
 }
 
 bool spoolReply(const ReplyDraft& draft) {

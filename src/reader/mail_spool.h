@@ -23,12 +23,3 @@ int16_t nextSequenceNumber();
 
 /// base + "." + one more than the largest numeric extension of base.* files.
 std::string nextFreeName(const std::string& base);
-
-/// The sequence file for the site's Waffle version.
-std::string sequenceFilePath();
-/// spoolDir + "\" + smartHost + "\".
-std::string jobDirectory();
-/// The five lines of the execute file of job S.
-std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient);
-/// The two lines of the command file of job S.
-std::vector<std::string> commandFileLines(const std::string& jobText);
