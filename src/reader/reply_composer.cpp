@@ -126,17 +126,17 @@ bool sendReply(const ReplyDraft& draft) {
 }  // namespace
 
 std::string replyAddress(const std::string& articlePath) {
-  std::string address = findHeader(articlePath, "reply-to:");
-  if (address.empty()) address = findHeader(articlePath, "from:");
+  std::string address = findHeader(articlePath, "reply-to:").value;
+  if (address.empty()) address = findHeader(articlePath, "from:").value;
   if (address.empty()) address = userAddress();
   return cutText(address);
 }
 
 void startDraft(ReplyDraft& draft, const std::string& articlePath) {
-  std::string subject = findHeader(articlePath, "subject:");
-  draft.replySubject =
-      cutText(hasReplyPrefix(subject) ? subject : std::string(ReplyPrefix) + subject);
-  draft.articleMessageId = cutText(findHeader(articlePath, "message-id:"));
+  const FoundHeader subject = findHeader(articlePath, "subject:");
+  draft.replySubject = cutText(
+      hasReplyPrefix(subject.value) ? subject.value : std::string(ReplyPrefix) + subject.value);
+  draft.articleMessageId = cutText(findHeader(articlePath, "message-id:").value);
   draft.fromValue = ownFromValue();
 }
 
