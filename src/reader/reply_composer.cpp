@@ -123,6 +123,12 @@ bool sendReply(const ReplyDraft& draft) {
   return true;
 }
 
+/// True when the address can name a local user's directory.
+bool canBeLocalUser(const std::string& recipient) {
+  if (recipient.empty() || recipient == "." || recipient == "..") return false;
+  return recipient.find_first_of("\\/:") == std::string::npos;
+}
+
 }  // namespace
 
 std::string replyAddress(const std::string& articlePath) {
@@ -154,11 +160,6 @@ void settleRecipient(ReplyDraft& draft, const std::string& answer, const std::st
   if (!openText(forward, siteConfig.userRootDir + "\\" + draft.recipient + "\\forward")) return;
   draft.recipient = readTextLine(forward);
   closeText(forward);
-}
-
-bool canBeLocalUser(const std::string& recipient) {
-  if (recipient.empty() || recipient == "." || recipient == "..") return false;
-  return recipient.find_first_of("\\/:") == std::string::npos;
 }
 
 bool usableRecipient(const std::string& recipient) {
