@@ -22,7 +22,7 @@
 #include "scan/article_header.h"
 #include "scan/article_order.h"
 #include "scan/article_table.h"
-#include "select/selection_screen.h"
+#include "select/selection_page.h"
 #include "terminal/terminal.h"
 
 namespace fs = std::filesystem;

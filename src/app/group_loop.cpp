@@ -18,7 +18,7 @@
 #include "scan/article_table.h"
 #include "scan/group_scan.h"
 #include "scan/news_source.h"
-#include "select/selection_screen.h"
+#include "select/selection_commands.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"

@@ -3,7 +3,7 @@
 // group, N, X and Q leave, J opens the group list; the help page; and the
 // reading loop that hands the selected rows to the pager, back and forth as
 // the pager asks.
-#include "select/selection_screen.h"
+#include "select/selection_commands.h"
 
 #include "base/short_string.h"
 #include "config/forum_set.h"

@@ -1,7 +1,7 @@
 // Drawing the selection screen: the header row, one lettered line per article
 // of the page (letter, author, size in kilobytes, thread markers and subject),
 // and the status row with the time and how far through the group the page is.
-#include "select/selection_screen.h"
+#include "select/selection_page.h"
 
 #include "platform/environment.h"
 #include "scan/article_table.h"
