@@ -170,7 +170,8 @@ TEST(StringUtils, BoundedDecimals) {
   EXPECT_EQ(value, 0);
   EXPECT_TRUE(parseDecimal("2147483647", Max32, value));
   EXPECT_EQ(value, Max32);
-  for (const char* bad : {"", "2147483648", "-1", "+1", " 1", "1 ", "1e3", "0x10", "99999999999999999999"})
+  for (const char* bad :
+       {"", "2147483648", "-1", "+1", " 1", "1 ", "1e3", "0x10", "99999999999999999999"})
     EXPECT_FALSE(parseDecimal(bad, Max32, value)) << bad;
   EXPECT_TRUE(parseDecimal("9223372036854775807", INT64_MAX, value));
   EXPECT_FALSE(parseDecimal("9223372036854775808", INT64_MAX, value));

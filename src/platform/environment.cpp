@@ -61,7 +61,8 @@ std::string localZoneAbbreviation() {
 }
 
 std::string timeText(const LocalTime& now) {
-  return zeroPadded(now.hour, 2) + ":" + zeroPadded(now.minute, 2) + ":" + zeroPadded(now.second, 2);
+  return zeroPadded(now.hour, 2) + ":" + zeroPadded(now.minute, 2) + ":" +
+         zeroPadded(now.second, 2);
 }
 
 std::string compactTimeText(const LocalTime& now) {

@@ -63,10 +63,10 @@ TEST_F(PathsTest, DriveAndCaseResolution) {
 TEST_F(PathsTest, NameExistsInAnySpellingAndForALink) {
   ASSERT_EQ(::symlink((root + "/gone").c_str(), (root + "/Dangling").c_str()), 0);
   const std::pair<const char*, bool> cases[] = {
-      {"c:\\a.txt", true},                  // another spelling
-      {"c:\\NEWS\\comp", true},             // a directory
-      {"c:\\dangling", true},               // a link to nothing is still a name
-      {"c:\\gone", false},                  // nothing there
+      {"c:\\a.txt", true},                 // another spelling
+      {"c:\\NEWS\\comp", true},            // a directory
+      {"c:\\dangling", true},              // a link to nothing is still a name
+      {"c:\\gone", false},                 // nothing there
       {"c:\\News\\comp\\Misc\\2", false},  // the exact folder wins: 2 is in MISC
   };
   for (const auto& [dos, exists] : cases) EXPECT_EQ(nameExists(dos), exists) << dos;
