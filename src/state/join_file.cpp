@@ -96,6 +96,14 @@ bool openJoinFile() {
   return openText(reader, siteConfig.joinPath);
 }
 
+std::set<std::string> joinedGroupNames() {
+  std::set<std::string> joined;
+  TextReader reader;
+  if (!openText(reader, siteConfig.joinPath)) return joined;
+  while (!atEndOfText(reader)) joined.insert(joinLineGroup(readTextLine(reader)));
+  return joined;
+}
+
 bool isJoined(const std::string& name) {
   TextReader reader;
   startJoinFile(reader);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ int32_t joinLineNumber(std::string_view line);
 bool ensureJoinFile();
 /// Opens the join file at start-up; false when it cannot be opened.
 bool openJoinFile();
+/// The group names the join file has a line for now; none when it does not
+/// open.
+std::set<std::string> joinedGroupNames();
 /// True when some line's group name equals the name exactly.
 bool isJoined(const std::string& name);
 /// The group on the line after the group's line (the first line's group for

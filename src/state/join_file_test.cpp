@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,12 @@ TEST_F(JoinFile, NextGroupEdgeCases) {
     currentGroup = c.current;
     EXPECT_EQ(nextJoinedGroup(currentGroup), c.next) << c.file << " after " << c.current;
   }
+}
+
+TEST_F(JoinFile, JoinedGroupNamesAreEveryLinesName) {
+  EXPECT_TRUE(joinedGroupNames().empty());  // no join file: none
+  writeHome("join", "b 5\r\na 7\nb 9\r  c 1\r\n");
+  EXPECT_EQ(joinedGroupNames(), (std::set<std::string>{"", "a", "b"}));
 }
 
 TEST_F(JoinFile, PreviousGroupIsTheLineBeforeTheGroupsFirstLine) {
