@@ -13,6 +13,7 @@
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "reader/leftover_files.h"
 #include "scan/article_header.h"
 #include "scan/article_order.h"
 #include "scan/article_table.h"
@@ -116,7 +117,9 @@ void runVantrel(int argc, char** argv) {
   readCommandLine(argc, argv);
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
   applyTelnetSetting(sessionOptions.localMode);
-  openKillFile(readSiteConfig(ensureJoinFile));
+  const bool killFileFound = readSiteConfig(ensureJoinFile);
+  removeLeftoverFiles();
+  openKillFile(killFileFound);
   openForumSet();
   checkStartGroup(turn);
   backupJoinFile();

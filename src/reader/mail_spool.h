@@ -17,9 +17,17 @@
 bool spoolReply(const ReplyDraft& draft);
 
 /// The next free job number from the sequence file, which is left holding
-/// the number after it. A missing file or one that does not start with a
-/// number takes the error report.
+/// the number after it; -1, the file untouched, when its lock file is not a
+/// plain file (a link planted there). A missing file or one that does not
+/// start with a number takes the error report.
 int16_t nextSequenceNumber();
 
 /// base + "." + one more than the largest numeric extension of base.* files.
 std::string nextFreeName(const std::string& base);
+
+/// The sequence file for the site's Waffle version.
+std::string sequenceFilePath();
+/// spoolDir + "\" + smartHost + "\".
+std::string jobDirectory();
+/// spoolDir + "\outbox\": the outbox copies, named <site>.<number>.
+std::string outboxDirectory();
