@@ -188,6 +188,15 @@ void readNewsServerConfig(NewsServerConfig& news) {
       failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
     news.timeoutSeconds = static_cast<int>(seconds);
   }
+  const std::string maxGroups = staticValue("nntpmaxgroups");
+  if (!maxGroups.empty()) {
+    const bool number =
+        maxGroups.size() <= 9 && maxGroups.find_first_not_of("0123456789") == std::string::npos;
+    news.maxGroups = number ? std::stoll(maxGroups) : 0;
+    if (news.maxGroups < 1)
+      failWith("nntpmaxgroups " + maxGroups + ": must be a number of groups from 1 to 999999999");
+  }
+  news.plainLogin = staticValue("nntpplainauth") == "yes";
 }
 
 /// The name of the user's home folder under the user root: the folder named
