@@ -48,14 +48,16 @@ constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kil
 
 /// The working record of one showArticle call.
 struct PagerState {
-  int16_t articleIndex = 0;  ///< the table row shown
-  std::string currentLine;   ///< the line last read
-  std::string articlePath;   ///< the article's file (news_source.h: spool file or server copy)
-  ArticleView article;       ///< the article as shown, open while it is shown
-  int16_t lineCounter = 0;   ///< number of the last line shown, for u
-  int16_t pageLines = 0;     ///< lines shown since the screen was cleared
-  bool articleDone = false;  ///< leave this article
-  int16_t step = 1;          ///< where the reading goes on: 1 next, -1 previous
+  int16_t articleIndex = 0;     ///< the table row shown
+  std::string currentLine;      ///< the line last read
+  std::string articlePath;      ///< the article's file (news_source.h: spool file or server copy)
+  ArticleView article;          ///< the article as shown, open while it is shown
+  int16_t lineCounter = 0;      ///< number of the last line shown, for u
+  int16_t pageLines = 0;        ///< lines shown since the screen was cleared
+  bool articleDone = false;     ///< leave this article
+  int16_t step = 1;             ///< where the reading goes on: 1 next, -1 previous
+  bool countsAsRead = true;     ///< the article counts as read once its first screen went out
+  bool firstScreenOut = false;  ///< the first wait for a key has come: the screen was written
 };
 
 /// True when no line of the article is left. A file that could not be
@@ -108,6 +110,14 @@ bool isOwnFileName(const std::string& name) {
     if (lower == own) return true;
   }
   return false;
+}
+
+/// The first wait for a key: the screen is written out now, and the article
+/// counts as read once all of it went (not when it was dropped).
+void firstScreenShown(PagerState& state) {
+  if (state.firstScreenOut) return;
+  state.firstScreenOut = true;
+  if (termFlush() && state.countsAsRead) markRead(articleNumber(state.articleIndex));
 }
 
 /// Clears the screen, reopens the file and shows the page ending at line n.
@@ -292,8 +302,9 @@ void pagerCommand(PagerState& state) {
 
 }  // namespace
 
-int showArticle(int index) {
+int showArticle(int index, bool countsAsRead) {
   PagerState state;
+  state.countsAsRead = countsAsRead;
   termClearScreen();
   state.pageLines = 0;
   state.lineCounter = 0;
@@ -313,11 +324,17 @@ int showArticle(int index) {
         showCurrentLine(state);
         ++state.pageLines;
         ++state.lineCounter;
-        while (state.pageLines >= PagerPage && !state.articleDone) pagerCommand(state);
+        while (state.pageLines >= PagerPage && !state.articleDone) {
+          firstScreenShown(state);
+          pagerCommand(state);
+        }
       }
     }
     // The wait at the end of the article; a redisplay lets the reading go on.
-    if (state.pageLines > 0 && !state.articleDone) pagerCommand(state);
+    if (state.pageLines > 0 && !state.articleDone) {
+      firstScreenShown(state);
+      pagerCommand(state);
+    }
   }
   closeArticle(state);
   return state.step;

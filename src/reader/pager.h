@@ -9,8 +9,10 @@
 
 /// Shows row index until the user leaves it, returning the reading loop's
 /// step: -1 for the previous article (p), else 1. A file that is gone returns
-/// at once.
-int showArticle(int index);
+/// at once. When countsAsRead, the article is marked read (markRead) as soon
+/// as its first screen was written out to the caller, so that a hang-up
+/// while it is shown keeps it read, and one before does not.
+int showArticle(int index, bool countsAsRead = true);
 /// The screen text of an article line (in the terminal charset): tabs
 /// expanded, controls as stand-ins, trailing blanks cut, and from 80 cells
 /// on the first 78 cells and "<".
