@@ -240,6 +240,13 @@ int64_t replyLimitOf(const std::string& value) {
   return number > 0 ? number * unit : DefaultReplyLimit;
 }
 
+int32_t mailLimitOf(const std::string& value) {
+  const std::string text = trimBoth(value);
+  int64_t number = 0;
+  if (text.size() > 9 || !parseDecimal(text, INT32_MAX, number)) return DefaultMailLimit;
+  return static_cast<int32_t>(number);
+}
+
 bool readSiteConfig(JoinFileMaker makeJoinFile) {
   SiteConfig& c = siteConfig;
   const SessionOptions& o = sessionOptions;
@@ -272,6 +279,7 @@ bool readSiteConfig(JoinFileMaker makeJoinFile) {
   c.smartHost = staticValue("smarthost");
   c.organization = staticValue("organ");
   c.replyLimit = replyLimitOf(staticValue("replylimit"));
+  c.mailLimit = mailLimitOf(staticValue("maillimit"));
   c.mailer = chooseMailer(staticValue("mailer"));
   if (staticValue("mailer").empty())
     termSysopLog("warning: no mailer in the static file: replies are only queued as UUCP jobs in " +

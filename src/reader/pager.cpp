@@ -43,8 +43,9 @@ constexpr int PagerBackStep = 11;
 
 /// Files of the program's own in a user's home directory, which a caller who
 /// is not trusted may not overwrite or extend with an article.
-constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kill.bak",
-                                        "join.lck", "kill.lck", "mailsig",  "forward"};
+constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
+                                        "join.lck",  "kill.lck",     "mailsig",  "forward",
+                                        "mailcount", "mailcount.lck"};
 
 /// The working record of one showArticle call.
 struct PagerState {

@@ -5,6 +5,7 @@
 // the pager asks.
 #include "select/selection_commands.h"
 
+#include "base/group_name.h"
 #include "base/short_string.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
@@ -120,14 +121,17 @@ void askNewGroup(SelectionState& state) {
   termClearAt(1, PromptRow);
   termWrite("New Group: ");
   std::string name = termReadLine();
-  if (isJoined(name))
+  // Only a plain Usenet name is ever read as a group; an empty one, which a
+  // join line without a name has, ends the run as it always did.
+  if ((name.empty() || isPlainGroupName(name)) && isJoined(name))
     jumpTo(state, name);
   else
     termClearAt(1, PromptRow);
 }
 
 // "P": the group on the join-file line before the current group's line.
-// Nothing happens for the first line, or when the group has no line.
+// Nothing happens for the first line, or when the group has no line
+// (previousJoinedGroup passes by a line whose name is not a plain one).
 void jumpToPreviousGroup(SelectionState& state) {
   if (const auto before = previousJoinedGroup(articleTable.group)) jumpTo(state, *before);
 }

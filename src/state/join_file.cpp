@@ -7,7 +7,9 @@
 // separate), trimmed of blanks; the number is the text after that space,
 // trimmed, read as a 32-bit article number (0 when it is not one). A line
 // without a space, or one that begins with a space, has an empty group name.
-// Lines end in CR LF when written; LF or CR alone read the same.
+// Lines end in CR LF when written; LF or CR alone read the same. vantrel
+// writes a line only for a plain Usenet name (isPlainGroupName); a line with
+// any other name is kept as it stands, and the group loop never reads it.
 //
 // A caller without a home folder or join file gets the site's default join
 // file when there is one: the file the "joinfile" key names, else
@@ -24,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/group_name.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/site_config.h"
@@ -139,7 +142,9 @@ std::optional<std::string> previousJoinedGroup(const std::string& group) {
   while (!atEndOfText(reader)) {
     std::string name = joinLineGroup(readTextLine(reader));
     if (name == group) return before;
-    before = std::move(name);
+    // A line whose name is not a plain Usenet name is never read, so it is
+    // passed by.
+    if (name.empty() || isPlainGroupName(name)) before = std::move(name);
   }
   return std::nullopt;
 }
@@ -157,7 +162,7 @@ void findLastRead(const std::string& group) {
 }
 
 void updateJoinFile(const std::string& group, int32_t highestRead) {
-  if (highestRead <= joinState.lastRead) return;
+  if (highestRead <= joinState.lastRead || !isPlainGroupName(group)) return;
   termWriteLn("Updating join file...");
   saveReadPosition(group, highestRead);
 }
@@ -187,6 +192,7 @@ void restartReadPosition(int32_t highestArticle) {
 
 bool joinGroup(const std::string& group, int32_t number) {
   bool added = false;
+  if (!isPlainGroupName(group)) return false;
   rewriteJoinFile([&](std::vector<std::string>& lines) {
     for (const std::string& line : lines)
       if (joinLineGroup(line) == group) return false;  // joined meanwhile

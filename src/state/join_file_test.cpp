@@ -123,6 +123,7 @@ TEST_F(JoinFile, PreviousGroupIsTheLineBeforeTheGroupsFirstLine) {
       {"a 5\r\nb 7\r\n", "x", std::nullopt},         // not joined
       {"a 5\r\nb 7\r\na 9\r\n", "a", std::nullopt},  // the first of two lines counts
       {"a 5\r\nnumber\r\nb 7\r\n", "b", ""},         // a line with no name is still a line
+      {"a 5\r\n../x 1\r\nb 7\r\n", "b", "a"},        // a name that is not plain is passed by
       {"", "a", std::nullopt},
   };
   for (const Case& c : cases) {
