@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/string_utils.h"
+
 namespace {
 
 /// Most octets of a password kept.
