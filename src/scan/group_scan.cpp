@@ -266,9 +266,12 @@ void scanServerEntries(const std::vector<OverviewEntry>& entries, ScanState& sta
     const std::size_t last = std::min(entries.size(), first + room);
     std::vector<int32_t> numbers;
     for (std::size_t i = first; i < last; ++i) numbers.push_back(entries[i].number);
+    // A key while the heads come is the link's to read (its stop question
+    // ends the request at once); one read here would leave the request
+    // waiting for the rest of them.
     const auto take = [&](std::size_t index, ArticleHead& head) {
-      checkScanKey(state);
-      if (!scanning(state) || !head.found || articleTable.count >= MaxArticles) return;
+      state.now = ScanClock::now();
+      if (!head.found || articleTable.count >= MaxArticles) return;
       const OverviewEntry& listed = entries[first + index];
       NewEntry entry;
       entry.number = listed.number;
