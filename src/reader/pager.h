@@ -45,9 +45,3 @@ void showPagerHelp(PagerState& state);
 void writeArticleToFile(PagerState& state);
 /// The e command: a trusted user edits the article file; others get nothing.
 void editArticle(PagerState& state);
-
-/// The file a caller who is not trusted may write to: typedName (its parts
-/// split by "\" or "/") inside homeDir. False for an empty name, a drive, a
-/// leading "\", a ".." part, or one of the program's own files in homeDir.
-bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
-                       std::string& dosPath);
