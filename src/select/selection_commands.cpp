@@ -1,6 +1,7 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
-// runs of lines, "<" and ">" page, Z browses a page, G and P jump to another
-// group, N, X and Q leave, J opens the group list; the help page; and the
+// runs of lines, "<" and ">" page, Z browses a page, W writes the selected
+// articles to a file, G and P jump to another group, N, X and Q leave, J
+// opens the group list; the help page; and the
 // reading loop that hands the selected rows to the pager, back and forth as
 // the pager asks.
 //
@@ -16,6 +17,7 @@
 #include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/text_file.h"
+#include "reader/article_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
@@ -42,7 +44,7 @@ constexpr HelpRow HelpRows[] = {
     {14, "<   - go back a page"},
     {15, ">   - go forward a page"},
     {16, "Z   - browse articles on this page (not marked as read)"},
-    {17, "W   - write selected articles (this or all pages) (not yet)"},
+    {17, "W   - write selected articles (this or all pages)"},
     {20, "?   - help"},
 };
 
@@ -117,6 +119,53 @@ void browsePage(SelectionState& state) {
     return;
   }
   clearSelections(state.topIndex, state.bottomIndex);
+  drawSelectionPage(state);
+}
+
+/// Whether a row's article can be shown: a spool file that expiry removed
+/// after the scan cannot, nor an article the server no longer gives.
+ArticleFetch articleReady(int index) {
+  if (newsFromServer()) return fetchRowArticle(index);
+  TextReader article;
+  return openText(article, articlePath(index)) ? ArticleFetch::Here : ArticleFetch::Gone;
+}
+
+// "W": the selected rows of this page, or of every page when W is pressed
+// again, appended in table order to a file named as the pager's w names it,
+// each article whole as it is stored. The rows stay selected and unread.
+void writeSelected(SelectionState& state) {
+  termClearAt(1, PromptRow);
+  termWrite("write selected articles: <Enter> this page, <W> all pages ");
+  const uint8_t scope = termReadKeyPress();
+  const bool allPages = scope == 'W';
+  if (!allPages && scope != KeyEnter) {
+    termClearAt(1, PromptRow);
+    return;
+  }
+  const int first = allPages ? 1 : state.topIndex;
+  const int last = allPages ? articleTable.count : state.bottomIndex;
+  int selected = 0;
+  for (int i = first; i <= last; ++i) selected += articleTable.selected[i] ? 1 : 0;
+  TextWriter writer;
+  if (selected == 0)
+    termHoldNotice("no articles selected - nothing written");
+  else if (openNamedFile(writer) == NamedFile::Open) {
+    int written = 0;
+    for (int i = first; i <= last; ++i) {
+      if (!articleTable.selected[i]) continue;
+      // An article the server no longer gives, or one too large, is passed
+      // over; Q while one is fetched stops the writing there.
+      const ArticleFetch ready = articleReady(i);
+      if (ready == ArticleFetch::Stopped && takeStopKey() == 'Q') break;
+      if (ready == ArticleFetch::Here && appendStoredArticle(writer, articlePath(i))) ++written;
+    }
+    closeTextWriter(writer);
+    termClearAt(1, PromptRow);
+    termWrite(written, written == 1 ? " article written" : " articles written");
+    if (written < selected) termWrite(", ", selected - written, " not to be had");
+    termWrite(" - press any key ");
+    termReadKeyPress();
+  }
   drawSelectionPage(state);
 }
 
@@ -201,15 +250,9 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     quitReading(state);
   else if (key == 'J')
     openGroupList(state);
-  // "W" and every other key: no effect.
-}
-
-/// Whether a row's article can be shown: a spool file that expiry removed
-/// after the scan cannot, nor an article the server no longer gives.
-ArticleFetch articleReady(int index) {
-  if (newsFromServer()) return fetchRowArticle(index);
-  TextReader article;
-  return openText(article, articlePath(index)) ? ArticleFetch::Here : ArticleFetch::Gone;
+  else if (key == 'W')
+    writeSelected(state);
+  // Every other key: no effect.
 }
 
 }  // namespace
