@@ -15,6 +15,9 @@
 
 namespace {
 
+/// What a name that may not be used gives.
+constexpr const char* RefusedNotice = "that name cannot be used - nothing written";
+
 /// Files of the program's own in a user's home directory, which a caller who
 /// is not trusted may not overwrite or extend with an article.
 constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
@@ -54,22 +57,23 @@ void copyArticleLine(ArticleText& stored, TextWriter& writer) {
 
 }  // namespace
 
-NamedFile openNamedFile(TextWriter& writer) {
+NamedFile askFileName(std::string& target) {
   termGotoXY(1, PromptRow);
   termClearEol();
   termWrite("file name: ");
   std::string typed = slashesToBackslashes(termReadLine());
   if (typed.empty()) return NamedFile::NotNamed;
-
-  // A caller who is not trusted writes only inside the home directory; a
-  // trusted user may name any file.
-  std::string target;
   bool allowed = true;
   if (sessionOptions.trusted)
     target = typed;
   else
     allowed = confinedWriteName(typed, siteConfig.userHomeDir, target);
+  if (allowed) return NamedFile::Named;
+  termHoldNotice(RefusedNotice);
+  return NamedFile::Refused;
+}
 
+NamedFile openNamedFile(TextWriter& writer, const std::string& target) {
   // Neither kind of user writes through a symbolic link at the name, nor a
   // caller who is not trusted through one at a folder of the home on the
   // way: such a link could lead the copy anywhere.
@@ -78,10 +82,15 @@ NamedFile openNamedFile(TextWriter& writer) {
                ? openTextWriter(writer, target, LineEnd::CrLf, mode)
                : openTextWriterBeneath(writer, siteConfig.userHomeDir, target, LineEnd::CrLf, mode);
   };
-  if (allowed && (open(CreateMode::Append) || (errno == ENOENT && open(CreateMode::Exclusive))))
+  if (open(CreateMode::Append) || (errno == ENOENT && open(CreateMode::Exclusive)))
     return NamedFile::Open;
-  termHoldNotice("that name cannot be used - nothing written");
+  termHoldNotice(RefusedNotice);
   return NamedFile::Refused;
+}
+
+bool storedArticleReadable(const std::string& articlePath) {
+  ArticleText stored;
+  return openArticleText(stored, articlePath);
 }
 
 bool appendStoredArticle(TextWriter& writer, const std::string& articlePath) {

@@ -212,8 +212,11 @@ void showPagerHelp(PagerState& state) {
 }
 
 void writeArticleToFile(PagerState& state) {
+  // An article that went while it was shown leaves the file unmade.
+  std::string target;
   TextWriter writer;
-  if (openNamedFile(writer) == NamedFile::Open) {
+  if (askFileName(target) == NamedFile::Named && storedArticleReadable(state.articlePath) &&
+      openNamedFile(writer, target) == NamedFile::Open) {
     const bool written = appendStoredArticle(writer, state.articlePath);
     closeTextWriter(writer);
     if (written) {

@@ -146,10 +146,12 @@ void writeSelected(SelectionState& state) {
   const int last = allPages ? articleTable.count : state.bottomIndex;
   int selected = 0;
   for (int i = first; i <= last; ++i) selected += articleTable.selected[i] ? 1 : 0;
+  std::string target;
   TextWriter writer;
   if (selected == 0)
     termHoldNotice("no articles selected - nothing written");
-  else if (openNamedFile(writer) == NamedFile::Open) {
+  else if (askFileName(target) == NamedFile::Named &&
+           openNamedFile(writer, target) == NamedFile::Open) {
     int written = 0;
     for (int i = first; i <= last; ++i) {
       if (!articleTable.selected[i]) continue;
