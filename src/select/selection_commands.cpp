@@ -1,9 +1,8 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
 // runs of lines, "<" and ">" page, Z browses a page, W writes the selected
 // articles to a file, G and P jump to another group, N, X and Q leave, J
-// opens the group list; the help page; and the
-// reading loop that hands the selected rows to the pager, back and forth as
-// the pager asks.
+// opens the group list; the help page; and the reading loop that hands the
+// selected rows to the pager, back and forth as the pager asks.
 //
 // The previous-group search reads the join file: one line per joined group,
 // the group name, a space and the number of the last article read.
@@ -155,8 +154,8 @@ void writeSelected(SelectionState& state) {
     int written = 0;
     for (int i = first; i <= last; ++i) {
       if (!articleTable.selected[i]) continue;
-      // An article the server no longer gives, or one too large, is passed
-      // over; Q while one is fetched stops the writing there.
+      // An article gone since the scan, or one too large, is passed over;
+      // Q while one is fetched stops the writing there, the rest not had.
       const ArticleFetch ready = articleReady(i);
       if (ready == ArticleFetch::Stopped && takeStopKey() == 'Q') break;
       if (ready == ArticleFetch::Here && appendStoredArticle(writer, articlePath(i))) ++written;
