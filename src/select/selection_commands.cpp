@@ -132,6 +132,8 @@ ArticleFetch articleReady(int index) {
 // "W": the selected rows of this page, or of every page when W is pressed
 // again, appended in table order to a file named as the pager's w names it,
 // each article whole as it is stored. The rows stay selected and unread.
+// The file is opened at the first article that is had, so that none had
+// leaves it unmade, as the pager's w does for an article gone.
 void writeSelected(SelectionState& state) {
   termClearAt(1, PromptRow);
   termWrite("write selected articles: <Enter> this page, <W> all pages ");
@@ -146,26 +148,30 @@ void writeSelected(SelectionState& state) {
   int selected = 0;
   for (int i = first; i <= last; ++i) selected += articleTable.selected[i] ? 1 : 0;
   std::string target;
-  TextWriter writer;
   if (selected == 0)
     termHoldNotice("no articles selected - nothing written");
-  else if (askFileName(target) == NamedFile::Named &&
-           openNamedFile(writer, target) == NamedFile::Open) {
+  else if (askFileName(target) == NamedFile::Named) {
+    TextWriter writer;
+    NamedFile file = NamedFile::Named;
     int written = 0;
-    for (int i = first; i <= last; ++i) {
+    for (int i = first; i <= last && file != NamedFile::Refused; ++i) {
       if (!articleTable.selected[i]) continue;
       // An article gone since the scan, or one too large, is passed over;
       // Q while one is fetched stops the writing there, the rest not had.
       const ArticleFetch ready = articleReady(i);
       if (ready == ArticleFetch::Stopped && takeStopKey() == 'Q') break;
-      if (ready == ArticleFetch::Here && appendStoredArticle(writer, articlePath(i))) ++written;
+      if (ready != ArticleFetch::Here) continue;
+      if (file == NamedFile::Named) file = openNamedFile(writer, target);
+      if (file == NamedFile::Open && appendStoredArticle(writer, articlePath(i))) ++written;
     }
-    closeTextWriter(writer);
-    termClearAt(1, PromptRow);
-    termWrite(written, written == 1 ? " article written" : " articles written");
-    if (written < selected) termWrite(", ", selected - written, " not to be had");
-    termWrite(" - press any key ");
-    termReadKeyPress();
+    if (file == NamedFile::Open) closeTextWriter(writer);
+    if (file != NamedFile::Refused) {
+      termClearAt(1, PromptRow);
+      termWrite(written, written == 1 ? " article written" : " articles written");
+      if (written < selected) termWrite(", ", selected - written, " not to be had");
+      termWrite(" - press any key ");
+      termReadKeyPress();
+    }
   }
   drawSelectionPage(state);
 }

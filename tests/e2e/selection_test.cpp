@@ -510,3 +510,23 @@ TEST(Selection, WriteSelectedRefusesNamesThePagerRefuses) {
       EXPECT_TRUE(fs::is_empty(site.path("elsewhere")));
   }
 }
+
+// A selected article removed after the scan is passed over and counted;
+// when none is left to write, no file is made.
+TEST(Selection, WriteSelectedPassesOverVanishedArticles) {
+  Site site = groupSite(5);
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  send(p, "bd");
+  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 6); }));
+  site.remove(Site::groupPath(Group) + "/104");
+  ASSERT_TRUE(
+      writeSelected(s, "\r", "saved", "1 article written, 1 not to be had - press any key "));
+  EXPECT_EQ(site.read("user/alice/saved"), writtenArticle(site, 2));
+  site.remove(Site::groupPath(Group) + "/102");
+  ASSERT_TRUE(
+      writeSelected(s, "W", "other", "0 articles written, 2 not to be had - press any key "));
+  EXPECT_FALSE(site.exists("user/alice/other"));
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}
