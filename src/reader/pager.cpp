@@ -9,6 +9,8 @@
 // at the end of the file named (article_file.h).
 #include "reader/pager.h"
 
+#include <cstdint>
+
 #include "base/build_profile.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
@@ -16,7 +18,9 @@
 #include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 #include "reader/article_file.h"
+#include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
@@ -32,6 +36,20 @@ namespace {
 
 /// Lines the u key moves back.
 constexpr int PagerBackStep = 11;
+
+/// The working record of one showArticle call.
+struct PagerState {
+  int16_t articleIndex = 0;     ///< the table row shown
+  std::string currentLine;      ///< the line last read
+  std::string articlePath;      ///< the article's file (news_source.h: spool file or server copy)
+  ArticleView article;          ///< the article as shown, open while it is shown
+  int16_t lineCounter = 0;      ///< number of the last line shown, for u
+  int16_t pageLines = 0;        ///< lines shown since the screen was cleared
+  bool articleDone = false;     ///< leave this article
+  int16_t step = 1;             ///< where the reading goes on: 1 next, -1 previous
+  bool countsAsRead = true;     ///< the article counts as read once its first screen went out
+  bool firstScreenOut = false;  ///< the first wait for a key has come: the screen was written
+};
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
@@ -62,46 +80,93 @@ void firstScreenShown(PagerState& state) {
   if (termFlush() && state.countsAsRead) markRead(articleNumber(state.articleIndex));
 }
 
-}  // namespace
-
-int showArticle(int index, bool countsAsRead) {
-  PagerState state;
-  state.countsAsRead = countsAsRead;
+/// Clears the screen, reopens the file and shows the page ending at line n.
+void redisplayTo(PagerState& state, int n) {
   termClearScreen();
-  state.pageLines = 0;
-  state.lineCounter = 0;
-  state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath = articlePath(index);
-
-  // An article that vanished since the scan listed it is simply not shown.
-  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
-  state.articleDone = false;
-
-  while (!state.articleDone) {
-    if (articleAtEnd(state)) {
-      state.articleDone = true;
-    } else {
-      while (!articleAtEnd(state) && !state.articleDone) {
-        readArticleLine(state);
-        showCurrentLine(state);
-        ++state.pageLines;
-        ++state.lineCounter;
-        while (state.pageLines >= PagerPage && !state.articleDone) {
-          firstScreenShown(state);
-          pagerCommand(state);
-        }
-      }
-    }
-    // The wait at the end of the article; a redisplay lets the reading go on.
-    if (state.pageLines > 0 && !state.articleDone) {
-      firstScreenShown(state);
-      pagerCommand(state);
-    }
+  reopenArticle(state);
+  state.lineCounter = static_cast<int16_t>(n);
+  // Lines before the page that ends at line n are skipped.
+  for (int line = 0; line <= n - PagerPage && !articleAtEnd(state); ++line) {
+    readArticleLine(state);
   }
-  closeArticle(state);
-  return state.step;
+  state.pageLines = 0;
+  for (int line = maxInt(0, n - PagerPage + 1); line <= n && !articleAtEnd(state); ++line) {
+    readArticleLine(state);
+    showCurrentLine(state);
+    ++state.pageLines;
+  }
 }
 
+/// Shows up to n further lines, or ends the article at the end of the file.
+void scrollForward(PagerState& state, int n) {
+  if (articleAtEnd(state)) {
+    state.articleDone = true;
+    return;
+  }
+  state.pageLines = static_cast<int16_t>(state.pageLines - n);
+  while (!articleAtEnd(state) && state.pageLines < PagerPage) {
+    readArticleLine(state);
+    showCurrentLine(state);
+    ++state.pageLines;
+    ++state.lineCounter;
+  }
+}
+
+/// The ? command: the help page, then the article again from its top.
+void showPagerHelp(PagerState& state) {
+  static constexpr HelpRow rows[] = {
+      {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
+      {5, "u - back 1 page"},
+      {6, "^ - top line"},
+      {7, "n,p - next, previous article"},
+      {8, "r - reply to author (in mail)"},
+      {9, "f - followup (in netnews) (not yet)"},
+      {10, "k - kill by subject or author (will not display again)"},
+      {11, "e - edit article on disk"},
+      {12, "w - write article to a file"},
+      {20, "? - help"},
+  };
+  showHelpPage(rows, siteConfig.organization);
+  termClearScreen();
+  redisplayTo(state, 0);
+}
+
+/// The w command: appends the article to a named file (created when missing).
+void writeArticleToFile(PagerState& state) {
+  // An article that went while it was shown leaves the file unmade.
+  std::string target;
+  TextWriter writer;
+  if (askFileName(target) == NamedFile::Named && storedArticleReadable(state.articlePath) &&
+      openNamedFile(writer, target) == NamedFile::Open) {
+    const bool written = appendStoredArticle(writer, state.articlePath);
+    closeTextWriter(writer);
+    if (written) {
+      // The article comes back right after: say first that the file has it.
+      termClearAt(1, PromptRow);
+      termWrite("article written - press any key ");
+      termReadKeyPress();
+    }
+  }
+  redisplayTo(state, 0);
+}
+
+/// The e command: a trusted user edits the article file; others get nothing.
+void editArticle(PagerState& state) {
+  if (!sessionOptions.trusted) return;
+  closeArticle(state);
+  // A server copy is reached through this process's /proc entry, which is
+  // closed to the editor while core dumps are off (the password is held).
+  lendProcEntry(true);
+  const int errorNumber = runEditor(state.articlePath);
+  lendProcEntry(false);
+  if (errorNumber != 0) {
+    termWrite("edit failed - error number ", errorNumber, " - press any key ");
+    termReadKeyPress();
+  }
+  redisplayTo(state, 0);
+}
+
+/// Reads one key and carries out its command.
 void pagerCommand(PagerState& state) {
   // A special key is one key press, one (empty) command: its second byte
   // must not act on the next article.
@@ -156,34 +221,44 @@ void pagerCommand(PagerState& state) {
   }
 }
 
-void redisplayTo(PagerState& state, int n) {
-  termClearScreen();
-  reopenArticle(state);
-  state.lineCounter = static_cast<int16_t>(n);
-  // Lines before the page that ends at line n are skipped.
-  for (int line = 0; line <= n - PagerPage && !articleAtEnd(state); ++line) {
-    readArticleLine(state);
-  }
-  state.pageLines = 0;
-  for (int line = maxInt(0, n - PagerPage + 1); line <= n && !articleAtEnd(state); ++line) {
-    readArticleLine(state);
-    showCurrentLine(state);
-    ++state.pageLines;
-  }
-}
+}  // namespace
 
-void scrollForward(PagerState& state, int n) {
-  if (articleAtEnd(state)) {
-    state.articleDone = true;
-    return;
+int showArticle(int index, bool countsAsRead) {
+  PagerState state;
+  state.countsAsRead = countsAsRead;
+  termClearScreen();
+  state.pageLines = 0;
+  state.lineCounter = 0;
+  state.articleIndex = static_cast<int16_t>(index);
+  state.articlePath = articlePath(index);
+
+  // An article that vanished since the scan listed it is simply not shown.
+  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
+  state.articleDone = false;
+
+  while (!state.articleDone) {
+    if (articleAtEnd(state)) {
+      state.articleDone = true;
+    } else {
+      while (!articleAtEnd(state) && !state.articleDone) {
+        readArticleLine(state);
+        showCurrentLine(state);
+        ++state.pageLines;
+        ++state.lineCounter;
+        while (state.pageLines >= PagerPage && !state.articleDone) {
+          firstScreenShown(state);
+          pagerCommand(state);
+        }
+      }
+    }
+    // The wait at the end of the article; a redisplay lets the reading go on.
+    if (state.pageLines > 0 && !state.articleDone) {
+      firstScreenShown(state);
+      pagerCommand(state);
+    }
   }
-  state.pageLines = static_cast<int16_t>(state.pageLines - n);
-  while (!articleAtEnd(state) && state.pageLines < PagerPage) {
-    readArticleLine(state);
-    showCurrentLine(state);
-    ++state.pageLines;
-    ++state.lineCounter;
-  }
+  closeArticle(state);
+  return state.step;
 }
 
 std::string displayLine(const std::string& text, TermCharset charset) {
@@ -191,55 +266,4 @@ std::string displayLine(const std::string& text, TermCharset charset) {
   // The 80th column is never reached: a terminal would wrap or scroll there.
   if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
   return trimmed;
-}
-
-void showPagerHelp(PagerState& state) {
-  static constexpr HelpRow rows[] = {
-      {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
-      {5, "u - back 1 page"},
-      {6, "^ - top line"},
-      {7, "n,p - next, previous article"},
-      {8, "r - reply to author (in mail)"},
-      {9, "f - followup (in netnews) (not yet)"},
-      {10, "k - kill by subject or author (will not display again)"},
-      {11, "e - edit article on disk"},
-      {12, "w - write article to a file"},
-      {20, "? - help"},
-  };
-  showHelpPage(rows, siteConfig.organization);
-  termClearScreen();
-  redisplayTo(state, 0);
-}
-
-void writeArticleToFile(PagerState& state) {
-  // An article that went while it was shown leaves the file unmade.
-  std::string target;
-  TextWriter writer;
-  if (askFileName(target) == NamedFile::Named && storedArticleReadable(state.articlePath) &&
-      openNamedFile(writer, target) == NamedFile::Open) {
-    const bool written = appendStoredArticle(writer, state.articlePath);
-    closeTextWriter(writer);
-    if (written) {
-      // The article comes back right after: say first that the file has it.
-      termClearAt(1, PromptRow);
-      termWrite("article written - press any key ");
-      termReadKeyPress();
-    }
-  }
-  redisplayTo(state, 0);
-}
-
-void editArticle(PagerState& state) {
-  if (!sessionOptions.trusted) return;
-  closeArticle(state);
-  // A server copy is reached through this process's /proc entry, which is
-  // closed to the editor while core dumps are off (the password is held).
-  lendProcEntry(true);
-  const int errorNumber = runEditor(state.articlePath);
-  lendProcEntry(false);
-  if (errorNumber != 0) {
-    termWrite("edit failed - error number ", errorNumber, " - press any key ");
-    termReadKeyPress();
-  }
-  redisplayTo(state, 0);
 }
