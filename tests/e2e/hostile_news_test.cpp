@@ -97,6 +97,8 @@ TEST(HostileNews, EachServerFaultEndsTheRunOrLetsItGoOnInTime) {
        JoinBefore},
       {HostileFault::Drip, "drip", 2, "", 5, "no answer within 2 seconds", JoinBefore},
       {HostileFault::EndlessOver, "endless OVER", 2, "", 5, "holds more than 3 lines", JoinBefore},
+      {HostileFault::DripLastHead, "drip of a head", 2, "", 5, "no answer within 2 seconds",
+       JoinBefore},
       {HostileFault::EndlessList, "endless LIST ACTIVE", 2, "J", 0, "more than 100000 groups",
        JoinBefore},
       {HostileFault::LyingRange, "lying range", 2, "", 0, "no new articles", JoinBefore},
