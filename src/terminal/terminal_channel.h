@@ -1,0 +1,118 @@
+// The Terminal's channel: the console, a serial device or standard input and
+// output, put into raw mode; the bytes collected for it and written out, its
+// failures (a dropped line ends the program), the fatal path's hooks and the
+// hand-over to a child. Also the one state record the terminal files share.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/pty_relay.h"
+#include "terminal/key_decoder.h"
+#include "terminal/telnet_filter.h"
+#include "text/charset.h"
+
+/// Flushes and restores the terminal modes; safe to call more than once.
+void termRestore();
+/// Ends the channel: output flushed, modes restored, a device closed, keys
+/// not yet read dropped. The next write opens the profile's default again.
+void termCloseChannel();
+/// Writes pending output.
+void termFlush();
+
+/// Telnet mode on the serial channel: offers WILL ECHO, WILL SUPPRESS-GO-AHEAD
+/// and DO SUPPRESS-GO-AHEAD now, answers the client's requests, and doubles
+/// every 255 written from now on. Nothing on the console.
+void termStartTelnet();
+
+/// Hands the terminal to a child process (modes restored, output flushed).
+void termSuspend();
+/// Takes the terminal back after a child process.
+void termResume();
+/// The descriptor a child should use as its standard input, output and error;
+/// -1 when that is the program's own.
+int termChildFd();
+/// The channel's descriptors for a child that takes it over.
+struct ChannelFds {
+  int inFd = -1;            ///< where the caller's keys come from
+  int outFd = -1;           ///< where the caller's screen is written
+  bool isTerminal = false;  ///< both are a terminal a full-screen child can run on
+};
+ChannelFds termChannelFds();
+/// What the channel does to the bytes a child's pseudo-terminal exchanges
+/// with it: the serial channel's telnet commands taken out of the caller's
+/// bytes (answered in telnet mode) and, in telnet mode, every 255 written
+/// doubled.
+ChannelCoding termChannelCoding();
+/// The caller hung up while a child had the channel: the program ends with
+/// exit code 129, writing nothing more to the line.
+[[noreturn]] void termLineDropped();
+/// True when standard error is the same file as the channel's output.
+bool termStderrIsChannel();
+/// Writes "<program>: " + text and a line end to the sysop's log, standard
+/// error, unless that is the caller's channel (a failed write is let be).
+void termSysopLog(const std::string& text);
+
+// What the other terminal files take from the channel; for them only.
+namespace terminal_detail {
+
+enum class ChannelKind : uint8_t { None, Console, Serial };
+
+/// A terminal whose modes were changed, and how to put them back.
+struct SavedMode {
+  int fd = -1;          ///< -1 when the slot is unused
+  termios saved{};      ///< the modes found at the start
+  termios raw{};        ///< the modes the program runs with
+  bool active = false;  ///< raw modes are in force now
+};
+
+/// The Terminal's state: the channel open now, what is waiting to be written
+/// and what was read but not taken as keys yet. Only the terminal files touch it.
+struct TerminalState {
+  ChannelKind kind = ChannelKind::None;         ///< None until a channel is opened
+  std::string devicePath;                       ///< the device opened, empty for stdio
+  int16_t port = 0;                             ///< the serial port number
+  int inFd = -1;                                ///< where keys come from
+  int outFd = -1;                               ///< where output goes
+  int deviceFd = -1;                            ///< owned device descriptor, else -1
+  SavedMode modes[2];                           ///< input and (if another one) output terminal
+  bool dead = false;                            ///< the line dropped: write nothing more
+  bool openFailed = false;                      ///< the port device could not be opened
+  bool inputEnded = false;                      ///< end of input seen; keys held before it go first
+  bool sizeChecked = false;                     ///< the console size has been looked at
+  bool exitHookSet = false;                     ///< termRestore is registered with atexit
+  std::string output;                           ///< bytes not yet written
+  uint8_t input[256];                           ///< bytes read, not yet decoded
+  int inputPos = 0;                             ///< the next byte of input to decode
+  int inputLength = 0;                          ///< how many bytes of input were read
+  KeyDecoder decoder;                           ///< keys decoded from the bytes taken
+  TelnetFilter telnet;                          ///< telnet commands taken out of serial input
+  TermCharset charset = TermCharset::EightBit;  ///< the caller's charset, for content text
+};
+
+extern TerminalState term;
+
+/// The line end of both channels.
+inline constexpr std::string_view ChannelLineEnd = "\r\n";
+
+/// Opens the channel the options name (see termOpenChannel), closing an
+/// earlier one that differs; keys read from another source are dropped.
+void openNamedChannel(bool localMode, int16_t fossilPort);
+/// Opens the profile's default channel when none is open: false when its
+/// device could not be opened (the program is ending then).
+bool ensureOpen();
+/// The line dropped: nothing more is written, exit code 129.
+[[noreturn]] void hangUp();
+/// A failed read or write of the line: a hang-up, else the error report.
+[[noreturn]] void lineFailed(int error, const char* operation, bool writing);
+/// Writes the collected output out.
+void flushOutput();
+/// Protocol bytes (telnet answers, sequences) collected as they are.
+void putRaw(std::string_view bytes);
+/// Text for the caller's line collected, its 255s doubled in telnet mode.
+void put(std::string_view bytes);
+
+}  // namespace terminal_detail

@@ -1,0 +1,33 @@
+// The Terminal's input: keys decoded from the channel's bytes, the line
+// editors of both channels, and opening the channel, which on the console
+// ends with a size check that waits for a key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Opens the channel named by the options: the console when localMode, else
+/// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
+/// standard input and output when none is set), putting a terminal into
+/// raw mode; closes an earlier one that differs. Writes before the first call
+/// go to the profile's default channel, opened on demand. A device that cannot
+/// be opened: a message on standard error and exit 1.
+void termOpenChannel(bool localMode, int16_t fossilPort);
+
+/// True when a key waits (never consumes it). Output stays buffered.
+bool termKeyReady();
+/// One key, waiting for it. A special key arrives as 0, then 128 + its scan
+/// code. End of input or a dead line ends the program (exit 129).
+uint8_t termReadKey();
+/// True when the key that termReadKey would return next is the second byte
+/// of a special key (128 or more, already decoded); does not wait.
+bool termSpecialCodePending();
+/// One key press: like termReadKey, but a special key's two bytes are taken
+/// together and give 0, so that its code cannot act at the next wait.
+uint8_t termReadKeyPress();
+/// An edited line: the serial editor (250 characters) or the console's line
+/// reader (126 characters).
+std::string termReadLine();
+/// The bytes the channel delivered that no key read has taken yet; they are
+/// the next keys of a child that takes the channel over, and are gone here.
+std::string termTakeUnreadInput();
