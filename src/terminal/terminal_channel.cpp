@@ -139,7 +139,10 @@ void writeLineHook(const std::string& line) {
   flushOutput();
 }
 
+// Once for the run: the hooks are the same for every channel.
 void registerHooks() {
+  if (term.hooksSet) return;
+  term.hooksSet = true;
   FatalHooks hooks;
   hooks.writeLine = writeLineHook;
   hooks.flush = termFlush;
@@ -283,7 +286,6 @@ void openNamedChannel(bool localMode, int16_t fossilPort) {
     term.telnet = TelnetFilter{};
     term.inputEnded = false;
   }
-  registerHooks();
 }
 
 // ---- failures of the line ----
@@ -360,9 +362,11 @@ void termRestore() {
 void termCloseChannel() {
   if (term.kind != ChannelKind::None) closeChannel();
   bool exitHookSet = term.exitHookSet;
+  bool hooksSet = term.hooksSet;
   TermCharset charset = term.charset;
   term = TerminalState{};
   term.exitHookSet = exitHookSet;
+  term.hooksSet = hooksSet;
   term.charset = charset;
 }
 

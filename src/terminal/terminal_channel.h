@@ -84,6 +84,7 @@ struct TerminalState {
   bool inputEnded = false;                      ///< end of input seen; keys held before it go first
   bool sizeChecked = false;                     ///< the console size has been looked at
   bool exitHookSet = false;                     ///< termRestore is registered with atexit
+  bool hooksSet = false;                        ///< the fatal path has the channel's hooks
   std::string output;                           ///< bytes not yet written
   uint8_t input[256];                           ///< bytes read, not yet decoded
   int inputPos = 0;                             ///< the next byte of input to decode
