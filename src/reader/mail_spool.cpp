@@ -207,24 +207,6 @@ void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader,
   publishOutboxCopy(copy, base, first);
 }
 
-// The site's mail program takes the lines sent: uux the data file's text for
-// rmail at the smart host, a sendmail the same without the UUCP envelope
-// line. False when it did not take them; the sysop's log then says why.
-bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent) {
-  const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
-  const bool uux = siteConfig.mailer == MailerForm::Uux;
-  const MailerCall call =
-      uux ? uuxCall(options, siteConfig.smartHost, draft.recipient)
-          : sendmailCall(siteConfig.sendmailPath, options,
-                         sessionOptions.userName + "@" + siteConfig.nodeName, draft.recipient);
-  const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
-  if (!outcome.sent) {
-    termSysopLog("mail from " + sessionOptions.userName + " to " + draft.recipient + " not sent:");
-    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
-  }
-  return outcome.sent;
-}
-
 }  // namespace
 
 std::string sequenceFilePath() {
@@ -293,14 +275,14 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
                   ".XQT 0666")};
 }
 
-bool spoolReply(const ReplyDraft& draft) {
+bool deliverReply(const ReplyDraft& draft) {
   const std::string path = replyFilePath();
   TextReader reader;
   if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
   const std::vector<std::string> mime = mimeLinesFor(reader, draft);
   if (siteConfig.mailer == MailerForm::UucpSpool) {
     queueJob(draft, reader, mime);
-  } else if (!handToMailer(draft, sentLines(draft, reader))) {
+  } else if (!handToMailer(draft.recipient, sentLines(draft, reader))) {
     return false;
   }
   writeOutboxCopy(draft, reader, mime);

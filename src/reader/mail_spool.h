@@ -9,12 +9,13 @@
 
 #include "reader/reply_draft.h"
 
-/// Queues the reply file as a mail job for draft.recipient, or hands it to
-/// the site's mail program (the static file's mailer key), and writes the
-/// outbox copy. Any file that cannot be written takes the error report; a
-/// job that is not complete never has its command file. False, with nothing
-/// sent and no outbox copy, when the mail program did not take the mail.
-bool spoolReply(const ReplyDraft& draft);
+/// Delivers the reply file to draft.recipient: queues it as a mail job in the
+/// UUCP spool, or hands it to the site's mail program (the static file's
+/// mailer key, handToMailer), and writes the outbox copy. Any file that
+/// cannot be written takes the error report; a job that is not complete
+/// never has its command file. False, with nothing sent and no outbox copy,
+/// when the mail program did not take the mail.
+bool deliverReply(const ReplyDraft& draft);
 
 /// The next free job number from the sequence file, which is left holding
 /// the number after it. A missing file or one that does not start with a

@@ -10,7 +10,11 @@
 
 #include <cerrno>
 
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/child_process.h"
+#include "terminal/terminal.h"
 
 MailerCall uuxCall(const std::vector<std::string>& options, const std::string& smartHost,
                    const std::string& recipient) {
@@ -87,4 +91,19 @@ std::vector<std::string> mailerFailureReport(const MailerOutcome& outcome) {
   }
   if (!line.empty()) lines.push_back("  " + line);
   return lines;
+}
+
+bool handToMailer(const std::string& recipient, const std::vector<std::string>& sent) {
+  const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
+  const bool uux = siteConfig.mailer == MailerForm::Uux;
+  const MailerCall call =
+      uux ? uuxCall(options, siteConfig.smartHost, recipient)
+          : sendmailCall(siteConfig.sendmailPath, options,
+                         sessionOptions.userName + "@" + siteConfig.nodeName, recipient);
+  const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
+  if (!outcome.sent) {
+    termSysopLog("mail from " + sessionOptions.userName + " to " + recipient + " not sent:");
+    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
+  }
+  return outcome.sent;
 }

@@ -119,7 +119,7 @@ bool sendReply(const ReplyDraft& draft) {
   }
   termWriteLn("send");
   // The article comes back right after: the caller learns first how it went.
-  showNotice(spoolReply(draft) ? "reply sent" : "mail could not be sent - your reply is kept");
+  showNotice(deliverReply(draft) ? "reply sent" : "mail could not be sent - your reply is kept");
   return true;
 }
 
