@@ -46,4 +46,28 @@ TEST_F(FileLockTest, LockWaitsForTheOtherHolder) {
   ::close(ready[1]);
 }
 
+TEST_F(FileLockTest, LockFileThatIsNoPlainFileIsRefusedAndNotFollowed) {
+  put("target", "kept\n");
+  ASSERT_EQ(::symlink(host("target").c_str(), host("join.lck").c_str()), 0);
+  ASSERT_EQ(::symlink(host("missing").c_str(), host("kill.lck").c_str()), 0);
+  ASSERT_EQ(::mkfifo(host("fifo.lck").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(host("dir.lck").c_str(), 0700), 0);
+  for (const char* file : {"t:\\join", "t:\\kill", "t:\\fifo", "t:\\dir"}) {
+    FileLock lock;
+    EXPECT_EQ(lockFile(lock, file), LockOutcome::Refused) << file;
+    EXPECT_EQ(lock.fd, -1) << file;
+    EXPECT_EQ(tryLockFile(lock, file), LockOutcome::Refused) << file;
+  }
+  EXPECT_EQ(get("target"), "kept\n");
+  EXPECT_FALSE(scratch.exists("missing"));
+  FileLock held;
+  EXPECT_EQ(tryLockFile(held, "t:\\seqf"), LockOutcome::Held);
+  EXPECT_EQ(test_support::runInChild([] {
+              FileLock other;
+              return std::string(tryLockFile(other, "t:\\seqf") == LockOutcome::Busy ? "busy"
+                                                                                     : "not busy");
+            }).result,
+            "busy");
+}
+
 }  // namespace

@@ -8,12 +8,14 @@
 // overwriting.
 #include "platform/file_publish.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/fatal.h"
 #include "platform/paths.h"
@@ -189,4 +191,34 @@ bool publishPendingFile(TextWriter& writer, const std::string& dosPath) {
   writer.tempPath.clear();
   syncDirectory(hostDirectoryOf(target), dosPath);
   return true;
+}
+
+bool isTemporaryName(std::string_view name, const std::function<bool(std::string_view)>& isTarget) {
+  // mkostemp's six characters are letters and digits.
+  constexpr std::size_t Unique = 6;
+  if (name.size() < Unique + 3 || name[0] != '.' || name[name.size() - Unique - 1] != '.')
+    return false;
+  for (char c : name.substr(name.size() - Unique)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return isTarget(name.substr(1, name.size() - Unique - 2));
+}
+
+int removeOldTemporaries(const std::string& dosFolder,
+                         const std::function<bool(std::string_view)>& isTarget, int ageSeconds) {
+  const std::string folder = hostPath(dosFolder);
+  DIR* handle = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (handle == nullptr) return 0;
+  const time_t before = ::time(nullptr) - ageSeconds;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(handle)) {
+    if (!isTemporaryName(entry->d_name, isTarget)) continue;
+    struct stat info;
+    if (::fstatat(::dirfd(handle), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_mtime > before)
+      continue;
+    if (::unlinkat(::dirfd(handle), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(handle);
+  return removed;
 }

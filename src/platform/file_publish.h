@@ -3,7 +3,9 @@
 // under a name that must be free, written at once or line by line.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text_writer.h"
@@ -33,3 +35,14 @@ void openPendingFile(TextWriter& writer, const std::string& dosPath, LineEnd lin
 /// false (errno EEXIST) when the name is taken, the text kept for another
 /// try. Other failures take the error report and remove the temporary file.
 bool publishPendingFile(TextWriter& writer, const std::string& dosPath);
+
+/// True when name is one given to a temporary file (of atomicRewrite,
+/// publishNewFile or openPendingFile) beside a file whose name isTarget
+/// accepts: "." + that name + "." + six letters or digits.
+bool isTemporaryName(std::string_view name, const std::function<bool(std::string_view)>& isTarget);
+/// Removes the temporary files in a folder (isTemporaryName) that are plain
+/// files (never a link or anything else) unchanged for at least ageSeconds:
+/// what a run killed while writing left. Files it cannot look at or remove
+/// are let be; the count removed.
+int removeOldTemporaries(const std::string& dosFolder,
+                         const std::function<bool(std::string_view)>& isTarget, int ageSeconds);

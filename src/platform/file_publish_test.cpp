@@ -111,4 +111,25 @@ TEST_F(FilePublishTest, PublishNewFileNeverOverwrites) {
   EXPECT_EQ(entries(), (std::set<std::string>{"S1234.XQT", "S1235.XQT"}));
 }
 
+TEST_F(FilePublishTest, TemporaryNamesAreOnlyTheNamesGivenToTemporariesOfAcceptedFiles) {
+  const auto isJoin = [](std::string_view name) { return name == "join" || name == "0041.cmd"; };
+  struct Case {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {".join.Ab12Cd", true},
+      {".0041.cmd.zzzzzz", true},
+      {".join.Ab12C", false},
+      {".join.Ab12Cde", false},
+      {".join.Ab-2Cd", false},
+      {"join.Ab12Cd", false},
+      {".joinx.Ab12Cd", false},
+      {".kill.Ab12Cd", false},
+      {"..Ab12Cd", false},
+      {".join", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isTemporaryName(c.name, isJoin), c.temporary) << c.name;
+}
+
 }  // namespace

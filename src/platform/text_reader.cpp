@@ -21,31 +21,6 @@ namespace {
 
 constexpr char CtrlZ = 26;
 
-/// Opens path (relative to the directory dirFd, or AT_FDCWD) without
-/// blocking on a FIFO or a device; only a regular file is kept, and its
-/// status is left in info. -1 with errno set otherwise.
-int openRegularAt(int dirFd, const char* path, int flags, struct stat& info) {
-  const int fd = ::openat(dirFd, path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    return -1;
-  }
-  // Of the flags F_SETFL can change, only O_APPEND (when asked for) and
-  // O_NONBLOCK were set by the open: this clears O_NONBLOCK alone. A file
-  // that is only read needs no clearing: O_NONBLOCK means nothing for a
-  // regular file's reads, and the scan saves a system call per article.
-  if ((flags & O_ACCMODE) != O_RDONLY) ::fcntl(fd, F_SETFL, flags & O_APPEND);
-  return fd;
-}
-
 int openRegular(const std::string& host, int flags, struct stat& info) {
   return openRegularAt(AT_FDCWD, host.c_str(), flags, info);
 }
@@ -131,6 +106,31 @@ void skipLfAfterCr(TextReader& reader) {
 
 namespace text_file_detail {
 
+// Opens path (relative to the directory dirFd, or AT_FDCWD) without
+// blocking on a FIFO or a device; only a regular file is kept, and its
+// status is left in info. -1 with errno set otherwise.
+int openRegularAt(int dirFd, const char* path, int flags, struct stat& info) {
+  const int fd = ::openat(dirFd, path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  // Of the flags F_SETFL can change, only O_APPEND (when asked for) and
+  // O_NONBLOCK were set by the open: this clears O_NONBLOCK alone. A file
+  // that is only read needs no clearing: O_NONBLOCK means nothing for a
+  // regular file's reads, and the scan saves a system call per article.
+  if ((flags & O_ACCMODE) != O_RDONLY) ::fcntl(fd, F_SETFL, flags & O_APPEND);
+  return fd;
+}
+
 // openRegular for a DOS-form path. A file that is only read is opened as
 // written first, which is what hostPath names whenever that exists; only
 // when it does not is the case-insensitive lookup made. (The scan opens
@@ -157,6 +157,7 @@ int openDosRegular(const std::string& dosPath, int flags, struct stat& info, boo
 }  // namespace text_file_detail
 
 using text_file_detail::openDosRegular;
+using text_file_detail::openRegularAt;
 
 TextReader::~TextReader() { closeText(*this); }
 

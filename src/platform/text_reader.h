@@ -79,6 +79,10 @@ bool readFileBytesAt(int dirFd, const char* name, char* out, std::size_t capacit
 // What the other text file parts take from the reader; for them only.
 namespace text_file_detail {
 
+/// Opens path (relative to the directory dirFd, or AT_FDCWD) without
+/// blocking on a FIFO or a device; only a regular file is kept, and its
+/// status is left in info. -1 with errno set otherwise.
+int openRegularAt(int dirFd, const char* path, int flags, struct stat& info);
 /// Opens a regular file by its DOS-form path without blocking on a FIFO or a
 /// device, its status left in info; mayCreate when flags may create it.
 /// -1 with errno set when it cannot be opened or is not a regular file.

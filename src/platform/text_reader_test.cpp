@@ -126,9 +126,11 @@ TEST_F(TextReaderTest, OnlyRegularFilesOpen) {
   struct Case {
     const char* dos;
     bool opens;
+    bool appends;  ///< a link is read through, never written through
   } cases[] = {
-      {"t:\\plain", true}, {"t:\\PLAIN", true}, {"t:\\link", true},   {"t:\\missing", false},
-      {"t:\\dir", false},  {"t:\\fifo", false}, {"/dev/null", false},
+      {"t:\\plain", true, true},     {"t:\\PLAIN", true, true}, {"t:\\link", true, false},
+      {"t:\\missing", false, false}, {"t:\\dir", false, false}, {"t:\\fifo", false, false},
+      {"/dev/null", false, false},
   };
   for (const Case& c : cases) {
     TextReader reader;
@@ -136,7 +138,7 @@ TEST_F(TextReaderTest, OnlyRegularFilesOpen) {
     std::string bytes;
     EXPECT_EQ(readFileBytes(c.dos, bytes, 100), c.opens) << c.dos;
     TextWriter writer;
-    EXPECT_EQ(openTextWriter(writer, c.dos, LineEnd::CrLf, CreateMode::Append), c.opens) << c.dos;
+    EXPECT_EQ(openTextWriter(writer, c.dos, LineEnd::CrLf, CreateMode::Append), c.appends) << c.dos;
   }
   EXPECT_EQ(get("plain"), "text\n");
 }

@@ -80,25 +80,74 @@ TextWriter::~TextWriter() {
     closeTextWriter(*this);
 }
 
-bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
-                    CreateMode mode, const std::string& modeOfDosPath) {
+namespace {
+
+/// Makes the writer ready for a file newly opened: an old one closed unwritten.
+void startWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd) {
   if (writer.fd >= 0) ::close(writer.fd);
+  writer.fd = -1;
   writer.dosPath = dosPath;
   writer.lineEnd = lineEnd;
   writer.pending.clear();
   writer.tempPath.clear();
+}
+
+/// The open flags of a writer's mode other than Fresh. The name is never
+/// followed when it is a symbolic link: a link planted there would lead the
+/// write to its target.
+int writerFlags(CreateMode mode) {
+  int flags = O_WRONLY | O_NOFOLLOW;
+  if (mode == CreateMode::Truncate) flags |= O_CREAT | O_TRUNC;
+  if (mode == CreateMode::Append) flags |= O_APPEND;
+  if (mode == CreateMode::Exclusive) flags |= O_CREAT | O_EXCL;
+  return flags;
+}
+
+}  // namespace
+
+bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
+                    CreateMode mode, const std::string& modeOfDosPath) {
+  startWriter(writer, dosPath, lineEnd);
   if (mode == CreateMode::Fresh) {
     const ModelFile model =
         modeOfDosPath.empty() ? ModelFile{} : modelFileAt(hostPath(modeOfDosPath));
     writer.fd = createFreshFile(hostPath(dosPath), model.mode(), model.owner());
     return writer.fd >= 0;
   }
-  int flags = O_WRONLY;
-  if (mode == CreateMode::Truncate) flags |= O_CREAT | O_TRUNC;
-  if (mode == CreateMode::Append) flags |= O_APPEND;
-  if (mode == CreateMode::Exclusive) flags |= O_CREAT | O_EXCL;
+  const int flags = writerFlags(mode);
   struct stat info;
   writer.fd = openDosRegular(dosPath, flags, info, (flags & O_CREAT) != 0);
+  return writer.fd >= 0;
+}
+
+bool openTextWriterBeneath(TextWriter& writer, const std::string& dosFolder,
+                           const std::string& dosPath, LineEnd lineEnd, CreateMode mode) {
+  startWriter(writer, dosPath, lineEnd);
+  const std::string folder = hostPath(dosFolder);
+  const std::string host = hostPath(dosPath);
+  if (mode == CreateMode::Fresh || folder.empty() || host.size() <= folder.size() + 1 ||
+      host.compare(0, folder.size(), folder) != 0 || host[folder.size()] != '/') {
+    errno = EXDEV;
+    return false;
+  }
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t start = folder.size() + 1;
+  for (std::size_t slash; dirFd >= 0 && (slash = host.find('/', start)) != std::string::npos;
+       start = slash + 1) {
+    const std::string part = host.substr(start, slash - start);
+    const int inner =
+        ::openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(dirFd);
+    dirFd = inner;
+    errno = error;
+  }
+  if (dirFd < 0) return false;
+  struct stat info;
+  writer.fd = openRegularAt(dirFd, host.c_str() + start, writerFlags(mode), info);
+  const int error = errno;
+  ::close(dirFd);
+  errno = error;
   return writer.fd >= 0;
 }
 

@@ -29,11 +29,19 @@ enum class CreateMode {
   Exclusive,  ///< create; false (errno EEXIST) when the file exists
   Fresh,      ///< whatever is at the name (a link too) removed, the file created new
 };
-/// Opens a file for writing. False (errno set) when it cannot be. A Fresh
-/// file gets the permission bits (and, as root, the owner) of the file
-/// modeOfDosPath names when that exists, else those of every new file.
+/// Opens a file for writing. False (errno set) when it cannot be: ELOOP for
+/// a symbolic link at the name, which is never followed. A Fresh file gets
+/// the permission bits (and, as root, the owner) of the file modeOfDosPath
+/// names when that exists, else those of every new file.
 bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
                     CreateMode mode = CreateMode::Truncate, const std::string& modeOfDosPath = "");
+/// openTextWriter (not Fresh) for a file inside dosFolder, reached from that
+/// folder through no symbolic link at all: a link at the name or at any
+/// folder between fails (ELOOP or ENOTDIR), and so does a path that is not
+/// inside dosFolder (EXDEV). Links swapped in meanwhile are not followed
+/// either: each folder is opened from the one before it.
+bool openTextWriterBeneath(TextWriter& writer, const std::string& dosFolder,
+                           const std::string& dosPath, LineEnd lineEnd, CreateMode mode);
 /// Makes the file at dosPath hold exactly text, as a Fresh file (removed and
 /// created new, never written through a link) with the permission bits (and,
 /// as root, the owner) of the file modelDosPath names. A file there that is

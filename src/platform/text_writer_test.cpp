@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "support/text_file_fixture.h"
@@ -126,6 +127,49 @@ TEST_F(TextWriterTest, MakeFolderTakesAnExistingFolderAndReportsAFile) {
   put("plain", "x");
   EXPECT_EQ(exitCodeOf([] { makeFolder("t:\\plain"); }), EEXIST);
   EXPECT_EQ(exitCodeOf([] { makeFolder("t:\\missing\\home"); }), ENOENT);
+}
+
+TEST_F(TextWriterTest, WriterBeneathAFolderPassesNoLink) {
+  ASSERT_EQ(::mkdir(host("home").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(host("home/Sub").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(host("away").c_str(), 0700), 0);
+  put("target", "kept\n");
+  ASSERT_EQ(::symlink(host("away").c_str(), host("home/link").c_str()), 0);
+  ASSERT_EQ(::symlink(host("target").c_str(), host("home/Sub/name").c_str()), 0);
+  struct Case {
+    const char* path;
+    CreateMode mode;
+    int error;  ///< 0: opens
+  } cases[] = {
+      {"t:\\home\\sub\\new", CreateMode::Exclusive, 0},  // the folder found by its case
+      {"t:\\home\\new", CreateMode::Append, ENOENT},
+      {"t:\\home\\link\\new", CreateMode::Exclusive, ENOTDIR},
+      {"t:\\home\\Sub\\name", CreateMode::Append, ELOOP},
+      {"t:\\home\\Sub\\name", CreateMode::Exclusive, EEXIST},
+      {"t:\\away\\new", CreateMode::Exclusive, EXDEV},
+      {"t:\\home", CreateMode::Exclusive, EXDEV},
+  };
+  for (const Case& c : cases) {
+    TextWriter writer;
+    errno = 0;
+    const bool opened = openTextWriterBeneath(writer, "t:\\home", c.path, LineEnd::CrLf, c.mode);
+    EXPECT_EQ(opened, c.error == 0) << c.path;
+    if (c.error == ENOTDIR) {
+      EXPECT_TRUE(errno == ENOTDIR || errno == ELOOP) << c.path;
+    } else if (c.error != 0) {
+      EXPECT_EQ(errno, c.error) << c.path;
+    }
+    if (opened) writeTextLine(writer, "line");
+  }
+  EXPECT_EQ(get("home/Sub/new"), "line\r\n");
+  EXPECT_EQ(get("target"), "kept\n");
+  EXPECT_TRUE(std::filesystem::is_empty(host("away")));
+  // The writer that any caller uses does not follow a link at the name either.
+  TextWriter writer;
+  EXPECT_FALSE(openTextWriter(writer, "t:\\home\\Sub\\name", LineEnd::CrLf, CreateMode::Append));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(openTextWriter(writer, "t:\\home\\Sub\\name", LineEnd::CrLf));
+  EXPECT_EQ(get("target"), "kept\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/short_string.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/file_lock.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
 #include "terminal/telnet_filter.h"
@@ -215,4 +216,21 @@ std::string termTakeUnreadInput() {
                     static_cast<std::size_t>(term.inputLength - term.inputPos));
   term.inputPos = term.inputLength = 0;
   return bytes;
+}
+
+void termHoldNotice(std::string_view text) {
+  // A line already dropped has no one to tell nor a key to wait for (a
+  // notice on the way out after a hang-up).
+  if (term.dead) return;
+  termClearAt(1, PromptRow);
+  termWrite(text, " - press any key ");
+  termReadKeyPress();
+}
+
+void termLockRefused(const std::string& dosPathOfFile, std::string_view outcome) {
+  const std::string lockPath = lockFilePath(dosPathOfFile);
+  termSysopLog("lock file " + lockPath + " is not a plain file (a link?) - " +
+               std::string(outcome));
+  const std::string name = lockPath.substr(lockPath.rfind('\\') + 1);
+  termHoldNotice(name + " is not a plain file - " + std::string(outcome));
 }

@@ -1,10 +1,11 @@
 // The Terminal's input: keys decoded from the channel's bytes, the line
-// editors of both channels, and opening the channel, which on the console
-// ends with a size check that waits for a key.
+// editors of both channels, the notices held until a key, and opening the
+// channel, which on the console ends with a size check that waits for a key.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// Opens the channel named by the options: the console when localMode, else
 /// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
@@ -31,3 +32,11 @@ std::string termReadLine();
 /// The bytes the channel delivered that no key read has taken yet; they are
 /// the next keys of a child that takes the channel over, and are gone here.
 std::string termTakeUnreadInput();
+/// A notice on the prompt row, " - press any key " after it, held until a key
+/// is pressed: for an outcome the caller must see before the screen is drawn
+/// again. Nothing once the line has dropped.
+void termHoldNotice(std::string_view text);
+/// Tells of a lock file that was refused (a link planted at its name, say):
+/// "<lock file's name> is not a plain file - <outcome>" held as termHoldNotice
+/// holds it, and the lock file's whole path in the sysop's log.
+void termLockRefused(const std::string& dosPathOfFile, std::string_view outcome);
