@@ -17,6 +17,9 @@
 #include "platform/fatal.h"
 #include "platform/paths.h"
 
+using text_file_detail::openDosRegular;
+using text_file_detail::openRegularAt;
+
 namespace {
 
 constexpr char CtrlZ = 26;
@@ -156,8 +159,6 @@ int openDosRegular(const std::string& dosPath, int flags, struct stat& info, boo
 
 }  // namespace text_file_detail
 
-using text_file_detail::openDosRegular;
-using text_file_detail::openRegularAt;
 
 TextReader::~TextReader() { closeText(*this); }
 
