@@ -5,22 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "support/text_file_fixture.h"
 
 namespace {
 
 using namespace test_support;
-using Lines = std::vector<std::string>;
 
 class TextWriterTest : public TextFileFixture {};
 
