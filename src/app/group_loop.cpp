@@ -69,7 +69,8 @@ void readGroup(LoopTurn& turn) {
   termWriteLn("Sorting...");
   orderArticles();
   GroupJump jump = runSelectionScreen();
-  readSelectedArticles(1, articleTable.count, true);
+  // Q while an article was fetched ends the run as Q does; what was read stays read.
+  if (!readSelectedArticles(1, articleTable.count, true)) jump = GroupJump{true, ""};
   updateJoinFile(turn.group, articleTable.highestRead);
   if (jump.jump) {
     turn.jump = true;
@@ -96,6 +97,15 @@ void runGroupLoop(LoopTurn& turn) {
   } while (!turn.group.empty());
 }
 
+// The call's time is up (the board's drop file gave it): the group being
+// read keeps what was read in it, and the program ends as after Q.
+void endCallOnTime() {
+  if (!articleTable.group.empty()) updateJoinFile(articleTable.group, articleTable.highestRead);
+  closeNewsSource();
+  termGotoXY(1, EndRow);
+  termNewLine();
+}
+
 }  // namespace
 
 GroupFolder setUpGroup(const std::string& group) {
@@ -115,15 +125,20 @@ void runVantrel(int argc, char** argv) {
   setDefaultOptions();
   LoopTurn turn;
   readCommandLine(argc, argv);
-  termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
+  termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort,
+                  sessionOptions.channelHandle);
   applyTelnetSetting(sessionOptions.localMode);
+  // A board's telnet line speaks telnet, unless the sysop said VANTREL_TELNET=0.
+  if (sessionOptions.telnetLine && getEnv("VANTREL_TELNET") != "0") termStartTelnet();
   readSiteConfig();
   removeLeftoverFiles();
+  warnOfPlainLogin();
   openKillFile();
   openForumSet();
   checkStartGroup(turn);
   backupJoinFile();
   backupKillFile();
+  termSetTimeLimit(int64_t{sessionOptions.minutesLeft} * 60, endCallOnTime);
   runGroupLoop(turn);
   closeNewsSource();
   termGotoXY(1, EndRow);

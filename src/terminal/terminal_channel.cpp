@@ -3,9 +3,10 @@
 //   console  standard input and output (stdin put into raw mode when it is a
 //            terminal); ESC "[" row ";" col "H", ESC "[K", ESC "[2J" ESC "[H",
 //            bold ESC "[1m" / ESC "[22m" for the high-intensity bit;
-//   serial   the device of VANTREL_COM1 / VANTREL_COM2, else standard input
-//            and output; ESC "[" row ";" col "f", ESC "[0K",
-//            ESC "[2J" ESC "[1;1f", reverse ESC "[7m" / ESC "[m".
+//   serial   the descriptor a board's drop file hands over, else the device
+//            of VANTREL_COM1 / VANTREL_COM2, else standard input and output;
+//            ESC "[" row ";" col "f", ESC "[0K", ESC "[2J" ESC "[1;1f",
+//            reverse ESC "[7m" / ESC "[m".
 // Lines end with CR LF on both. Output is collected and written before every
 // wait for input, before a child runs and at the end. A dropped line (end of
 // input, EIO, EPIPE) ends the program with exit code 129.
@@ -41,17 +42,19 @@ namespace {
 /// Output collected beyond this is written without waiting for a key.
 constexpr std::size_t OutputChunk = 8192;
 
-/// Which channel the options name: the kind and, for a serial port with a
-/// device variable, the device's path (empty for standard input and output).
+/// Which channel the options name: the kind and, for a serial port, the
+/// descriptor handed over or the device variable's path (-1 and empty for
+/// standard input and output).
 struct ChannelChoice {
   ChannelKind kind = ChannelKind::None;
   std::string devicePath;
+  int handedFd = -1;
   int16_t port = 0;
 };
 
 // ---- choosing and opening the channel ----
 
-ChannelChoice choiceFor(bool localMode, int16_t port) {
+ChannelChoice choiceFor(bool localMode, int16_t port, int handedFd) {
   ChannelChoice choice;
   choice.port = port;
   if (localMode) {
@@ -59,6 +62,8 @@ ChannelChoice choiceFor(bool localMode, int16_t port) {
     return choice;
   }
   choice.kind = ChannelKind::Serial;
+  choice.handedFd = handedFd;
+  if (handedFd >= 0) return choice;
   std::string device;
   if (port == 0) device = getEnv("VANTREL_COM1");
   if (port == 1) device = getEnv("VANTREL_COM2");
@@ -153,33 +158,55 @@ void registerHooks() {
 }
 
 // No channel exists yet to carry the message, so it goes to standard error.
-[[noreturn]] void portOpenFailed(const std::string& device, int error) {
+[[noreturn]] void channelFailed(const std::string& what, int error) {
   term.openFailed = true;
-  writeWarning(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
-               std::strerror(error));
+  term.kind = ChannelKind::None;
+  writeWarning(std::string(DeliverableName) + ": cannot " + what + ": " + std::strerror(error));
   fatalExit(ExitFailure);
+}
+
+[[noreturn]] void portOpenFailed(const std::string& device, int error) {
+  channelFailed("open port device " + device, error);
+}
+
+// A regular file named by mistake would have its start overwritten by the
+// screen: only a device, a socket or a pipe can be a caller's line.
+int lineFileError(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return errno;
+  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? ENOTTY : 0;
+}
+
+// The caller's line a board hands over as an open descriptor: used as it
+// is, kept from the programs vantrel starts but the editor.
+void useHandedLine(int fd) {
+  const int error = lineFileError(fd);
+  if (error != 0)
+    channelFailed("use the caller's line, descriptor " + std::to_string(fd) + " of the drop file",
+                  error);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  term.deviceFd = term.inFd = term.outFd = fd;
+  enterRawMode(term.modes[0], fd, false);
 }
 
 void openChannel(const ChannelChoice& choice) {
   term.kind = choice.kind;
   term.devicePath = choice.devicePath;
+  term.handedFd = choice.handedFd;
   term.port = choice.port;
   term.dead = false;
   term.modes[0] = SavedMode{};
   term.modes[1] = SavedMode{};
-  if (!choice.devicePath.empty()) {
+  if (choice.handedFd >= 0) {
+    useHandedLine(choice.handedFd);
+  } else if (!choice.devicePath.empty()) {
     // O_NONBLOCK: a modem line without carrier must not hang the open.
     int fd = ::open(choice.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      term.kind = ChannelKind::None;
-      portOpenFailed(choice.devicePath, errno);
-    }
-    // A regular file named by mistake would have its start overwritten by
-    // the screen: only a device (or a pipe) can be a caller's line.
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fd < 0) portOpenFailed(choice.devicePath, errno);
+    if (lineFileError(fd) == ENOTTY) {
       ::close(fd);
-      term.kind = ChannelKind::None;
       portOpenFailed(choice.devicePath, ENOTTY);
     }
     int flags = fcntl(fd, F_GETFL);
@@ -228,6 +255,7 @@ bool isHangUpError(int error) {
 
 std::string channelName() {
   if (term.kind == ChannelKind::Console) return "CON";
+  if (term.handedFd >= 0) return "descriptor " + std::to_string(term.handedFd);
   if (!term.devicePath.empty()) return term.devicePath;
   if (term.port >= 0) return "COM" + std::to_string(term.port + 1);
   return "CON";
@@ -266,15 +294,16 @@ namespace terminal_detail {
 bool ensureOpen() {
   if (term.kind != ChannelKind::None) return true;
   if (term.openFailed) return false;
-  openChannel(choiceFor(DefaultLocalMode, DefaultFossilPort));
+  openChannel(choiceFor(DefaultLocalMode, DefaultFossilPort, -1));
   return true;
 }
 
-void openNamedChannel(bool localMode, int16_t fossilPort) {
-  ChannelChoice choice = choiceFor(localMode, fossilPort);
+void openNamedChannel(bool localMode, int16_t fossilPort, int handedFd) {
+  ChannelChoice choice = choiceFor(localMode, fossilPort, handedFd);
   int oldInFd = term.inFd;
   if (term.kind != ChannelKind::None &&
-      (term.kind != choice.kind || term.devicePath != choice.devicePath)) {
+      (term.kind != choice.kind || term.devicePath != choice.devicePath ||
+       term.handedFd != choice.handedFd)) {
     closeChannel();
   }
   if (term.kind == ChannelKind::None) openChannel(choice);

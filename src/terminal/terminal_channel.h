@@ -61,6 +61,15 @@ namespace terminal_detail {
 
 enum class ChannelKind : uint8_t { None, Console, Serial };
 
+/// The time this call may last, as a board's drop file gives it.
+struct TimeLimit {
+  int64_t warnAtMs = -1;       ///< monotonic time of the one-minute notice; -1: no limit
+  int64_t endAtMs = -1;        ///< monotonic time the call ends
+  bool warned = false;         ///< the notice has been written
+  bool ending = false;         ///< timeUp runs: no second end from its own waits
+  void (*timeUp)() = nullptr;  ///< the program's end of the call
+};
+
 /// A terminal whose modes were changed, and how to put them back.
 struct SavedMode {
   int fd = -1;          ///< -1 when the slot is unused
@@ -74,6 +83,7 @@ struct SavedMode {
 struct TerminalState {
   ChannelKind kind = ChannelKind::None;         ///< None until a channel is opened
   std::string devicePath;                       ///< the device opened, empty for stdio
+  int handedFd = -1;                            ///< the descriptor handed over, else -1
   int16_t port = 0;                             ///< the serial port number
   int inFd = -1;                                ///< where keys come from
   int outFd = -1;                               ///< where output goes
@@ -92,6 +102,7 @@ struct TerminalState {
   KeyDecoder decoder;                           ///< keys decoded from the bytes taken
   TelnetFilter telnet;                          ///< telnet commands taken out of serial input
   TermCharset charset = TermCharset::EightBit;  ///< the caller's charset, for content text
+  TimeLimit limit;                              ///< the end of the call, when a board set one
 };
 
 extern TerminalState term;
@@ -101,7 +112,7 @@ inline constexpr std::string_view ChannelLineEnd = "\r\n";
 
 /// Opens the channel the options name (see termOpenChannel), closing an
 /// earlier one that differs; keys read from another source are dropped.
-void openNamedChannel(bool localMode, int16_t fossilPort);
+void openNamedChannel(bool localMode, int16_t fossilPort, int handedFd);
 /// Opens the profile's default channel when none is open: false when its
 /// device could not be opened (the program is ending then).
 bool ensureOpen();

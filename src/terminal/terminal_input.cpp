@@ -6,7 +6,9 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -105,6 +107,54 @@ void feedDecoder() {
 
 bool inputBuffered() { return term.inputPos < term.inputLength; }
 
+// ---- the time limit of a call ----
+
+int64_t monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How long a wait for a key may last before the time limit acts; -1: for ever.
+int limitWaitMs() {
+  const TimeLimit& limit = term.limit;
+  if (limit.endAtMs < 0 || limit.ending) return -1;
+  const int64_t next = limit.warned ? limit.endAtMs : limit.warnAtMs;
+  return static_cast<int>(std::clamp<int64_t>(next - monotonicMs(), 0, 24 * 3600 * 1000));
+}
+
+// The notice on the screen's last row, highlighted; the cursor goes back to
+// where it was (ESC 7 saves it, ESC 8 restores it), so the screen above the
+// notice stays as it is.
+void writeLimitNotice(std::string_view text) {
+  put("\0337");
+  termGotoXY(1, ScreenRows);
+  termHighlight();
+  put(" ");
+  put(text);
+  put(" ");
+  termNormal();
+  termClearEol();
+  put("\0338");
+  flushOutput();
+}
+
+// The one-minute notice and the end of the call, when they are due.
+void checkTimeLimit() {
+  TimeLimit& limit = term.limit;
+  if (limit.endAtMs < 0 || limit.ending) return;
+  const int64_t now = monotonicMs();
+  if (!limit.warned && now >= limit.warnAtMs) {
+    limit.warned = true;
+    writeLimitNotice("one minute left of this call");
+  }
+  if (now < limit.endAtMs) return;
+  limit.ending = true;
+  writeLimitNotice("the time of this call is up - goodbye");
+  if (limit.timeUp != nullptr) limit.timeUp();
+  normalExit(ExitOk);
+}
+
 void eraseLast(std::string& text) {
   termWrite("\b", " ", "\b");
   text.pop_back();
@@ -166,9 +216,19 @@ void checkConsoleSize() {
 
 }  // namespace
 
-void termOpenChannel(bool localMode, int16_t fossilPort) {
-  openNamedChannel(localMode, fossilPort);
+void termOpenChannel(bool localMode, int16_t fossilPort, int handedFd) {
+  openNamedChannel(localMode, fossilPort, handedFd);
   if (term.kind == ChannelKind::Console && !term.sizeChecked) checkConsoleSize();
+}
+
+void termSetTimeLimit(int64_t seconds, void (*timeUp)()) {
+  TimeLimit& limit = term.limit;
+  limit = TimeLimit{};
+  if (seconds <= 0) return;
+  const int64_t now = monotonicMs();
+  limit.endAtMs = now + std::min<int64_t>(seconds, 366LL * 24 * 3600) * 1000;
+  limit.warnAtMs = std::max(now, limit.endAtMs - 60 * 1000);
+  limit.timeUp = timeUp;
 }
 
 bool termKeyReady() {
@@ -204,7 +264,8 @@ uint8_t termReadKey() {
       // The rest of an escape sequence arrives with it or not at all.
       if (!receive(EscapeWaitMs)) decodeTimeout(term.decoder);
     } else {
-      receive(-1);
+      checkTimeLimit();
+      receive(limitWaitMs());
     }
   }
 }

@@ -97,6 +97,21 @@ class SiteConfigFixture : public ::testing::Test {
   ChildRun runConfig(const std::function<void()>& adjust = [] {}) const {
     return runConfig({"WAFFLE=c:/waffle/system/static"}, adjust);
   }
+
+  // readSiteConfig in a child for user alice; the result lists the news server's settings.
+  ChildRun runNewsConfig() const {
+    return runInChild(
+        [] {
+          setDefaultOptions();
+          sessionOptions.userName = "alice";
+          readSiteConfig();
+          const NewsServerConfig& news = siteConfig.news;
+          return "timeout=" + std::to_string(news.timeoutSeconds) +
+                 "\nmaxgroups=" + std::to_string(news.maxGroups) +
+                 "\nplainauth=" + (news.plainLogin ? "yes" : "no") + "\n";
+        },
+        startupChild({"WAFFLE=c:/waffle/system/static", "VANTREL_DRIVE_C=" + site.root}));
+  }
 };
 
 // The value of one "name=" line of a runConfig result.
