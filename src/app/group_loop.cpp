@@ -78,6 +78,13 @@ void readGroup(LoopTurn& turn) {
   }
 }
 
+// The hang-up save: a call dropped or stopped in a group keeps what was read
+// there, as leaving the group would (the table holds the group being read).
+void saveOnHangUp() {
+  if (!articleTable.group.empty() && articleTable.highestRead > 0)
+    saveReadPosition(articleTable.group, articleTable.highestRead);
+}
+
 void runGroupLoop(LoopTurn& turn) {
   // A group named on two lines of the join file would bring the loop back to
   // it for ever: the walk along the file ends at a group already visited
@@ -139,6 +146,7 @@ void runVantrel(int argc, char** argv) {
   backupJoinFile();
   backupKillFile();
   termSetTimeLimit(int64_t{sessionOptions.minutesLeft} * 60, endCallOnTime);
+  setHangUpSave(saveOnHangUp);
   runGroupLoop(turn);
   closeNewsSource();
   termGotoXY(1, EndRow);

@@ -9,13 +9,21 @@
 
 #include "reader/reply_draft.h"
 
+/// Where a reply went.
+enum class ReplyHandOff {
+  Sent,     ///< a mail program that sends it (uux, a sendmail) took it
+  Queued,   ///< it waits as a UUCP job in the spool for a transfer program
+  NotSent,  ///< the mail program did not take it, or no job number could be had
+            ///< (the sequence file's lock refused): nothing sent, no outbox copy
+};
+
 /// Delivers the reply file to draft.recipient: queues it as a mail job in the
 /// UUCP spool, or hands it to the site's mail program (the static file's
 /// mailer key, handToMailer), and writes the outbox copy. Any file that
 /// cannot be written takes the error report; a job that is not complete
-/// never has its command file. False, with nothing sent and no outbox copy,
-/// when the mail program did not take the mail.
-bool deliverReply(const ReplyDraft& draft);
+/// never has its command file. Header lines are sent as headerLinesToSend
+/// makes them.
+ReplyHandOff deliverReply(const ReplyDraft& draft);
 
 /// The next free job number from the sequence file, which is left holding
 /// the number after it; -1, the file untouched, when its lock file is not a

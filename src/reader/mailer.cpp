@@ -14,6 +14,7 @@
 #include "config/command_line.h"
 #include "config/site_config.h"
 #include "platform/child_process.h"
+#include "reader/mail_headers.h"
 #include "terminal/terminal.h"
 
 MailerCall uuxCall(const std::vector<std::string>& options, const std::string& smartHost,
@@ -96,10 +97,10 @@ std::vector<std::string> mailerFailureReport(const MailerOutcome& outcome) {
 bool handToMailer(const std::string& recipient, const std::vector<std::string>& sent) {
   const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
   const bool uux = siteConfig.mailer == MailerForm::Uux;
-  const MailerCall call =
-      uux ? uuxCall(options, siteConfig.smartHost, recipient)
-          : sendmailCall(siteConfig.sendmailPath, options,
-                         sessionOptions.userName + "@" + siteConfig.nodeName, recipient);
+  const MailerCall call = uux ? uuxCall(options, siteConfig.smartHost, recipient)
+                              : sendmailCall(siteConfig.sendmailPath, options,
+                                             sessionOptions.userName + "@" + siteConfig.nodeName,
+                                             internetAddress(recipient));
   const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
   if (!outcome.sent) {
     termSysopLog("mail from " + sessionOptions.userName + " to " + recipient + " not sent:");

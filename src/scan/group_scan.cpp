@@ -73,6 +73,7 @@ struct ScanState {
   ScanClock::time_point lastFlush;       ///< when the progress marks were last written out
   DirSearch search;                      ///< the spool listing, open while its entries are read
   std::string path;  ///< the full name of the entry being read, its text kept between entries
+  int32_t highestListed = 0;  ///< the highest article number the spool listing found
 };
 
 /// True while no key has cut the scan short.
@@ -218,11 +219,26 @@ void listNewEntries(ScanState& state) {
       sinceLook = 0;
     }
     const int32_t number = fileNameNumber(entry.name);
+    state.highestListed = maxInt(state.highestListed, number);
     if (scanning(state) && number > joinState.lastRead) offerEntry(newEntries, number, entry.name);
     found = findNext(state.search, entry);
   }
   if (scanning(state)) checkScanKey(state, true);
   finishListing(newEntries);
+}
+
+/// A group whose highest article is below the join file's number was made
+/// anew (removed and created again, its numbers starting over): the sysop's
+/// log and the caller are told, and the group is read from its start. True
+/// when it was.
+bool restartIfRenumbered(int32_t highestArticle) {
+  if (highestArticle <= 0 || highestArticle >= joinState.lastRead) return false;
+  termSysopLog("group " + articleTable.group + ": renumbered - highest article " +
+               intToText(highestArticle) + " is below the join file's " +
+               intToText(joinState.lastRead));
+  termWriteLn("this group was renumbered - reading from its start");
+  restartReadPosition(highestArticle);
+  return true;
 }
 
 /// Numbers one overview command covers.
@@ -307,6 +323,8 @@ void scanServerGroup(ScanState& state) {
     termSysopLog("group " + articleTable.group + ": not on the news server");
     return;
   }
+  if (range.high >= range.low && range.high <= INT32_MAX)
+    restartIfRenumbered(static_cast<int32_t>(range.high));
   RangeWalk walk;
   walk.next = std::max<int64_t>(range.low, static_cast<int64_t>(joinState.lastRead) + 1);
   walk.high = range.high;
@@ -340,6 +358,8 @@ void scanSpoolGroup(ScanState& state) {
   bool listAgain = true;
   while (listAgain) {
     listNewEntries(state);
+    if (newEntries.count == 0 && scanning(state) && restartIfRenumbered(state.highestListed))
+      listNewEntries(state);
     int i = 0;
     while (i < newEntries.count && articleTable.count < MaxArticles && scanning(state)) {
       checkScanKey(state);

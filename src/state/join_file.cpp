@@ -107,6 +107,7 @@ std::string nextJoinedGroup(const std::string& group) {
 
 void findLastRead(const std::string& group) {
   joinState.lastRead = -1;
+  joinState.renumberedHighest = -1;
   TextReader reader;
   startJoinFile(reader);
   while (joinState.lastRead < 0 && !atEndOfText(reader)) {
@@ -119,17 +120,30 @@ void findLastRead(const std::string& group) {
 void updateJoinFile(const std::string& group, int32_t highestRead) {
   if (highestRead <= joinState.lastRead) return;
   termWriteLn("Updating join file...");
+  saveReadPosition(group, highestRead);
+}
+
+void saveReadPosition(const std::string& group, int32_t highestRead) {
+  if (highestRead <= joinState.lastRead) return;
   // Another run for the same user may have moved a group on meanwhile, and
   // a read position never goes back, so each of this group's lines keeps the
   // larger number.
   rewriteJoinFile([&](std::vector<std::string>& lines) {
     for (std::string& line : lines) {
       if (joinLineGroup(line) != group) continue;
-      int32_t number = maxInt(highestRead, joinLineNumber(line));
+      // A number above a renumbered group's articles belongs to its old numbering.
+      const int32_t stored = joinLineNumber(line);
+      const bool stale = joinState.renumberedHighest >= 0 && stored > joinState.renumberedHighest;
+      int32_t number = stale ? highestRead : maxInt(highestRead, stored);
       line = cutText(group + " " + intToText(number));
     }
     return true;
   });
+}
+
+void restartReadPosition(int32_t highestArticle) {
+  joinState.lastRead = 0;
+  joinState.renumberedHighest = highestArticle;
 }
 
 bool joinGroup(const std::string& group, int32_t number) {
@@ -175,5 +189,6 @@ void backupJoinFile() {
   }
   // The backup is made new at its name, never through a link there, with the
   // permissions of the file it copies (or left alone when it is that already).
-  if (!writeBackupCopy(backupPath, copy, siteConfig.joinPath)) ioFailure(errno, "creating", backupPath);
+  if (!writeBackupCopy(backupPath, copy, siteConfig.joinPath))
+    ioFailure(errno, "creating", backupPath);
 }

@@ -13,8 +13,9 @@ inline constexpr int MaxJoinedGroups = 200;
 
 /// The join file module's state. Written only by the functions below.
 struct JoinState {
-  int32_t lastRead = -1;                              ///< the group's number; -1 while looked up
-  int16_t joinedGroupCount = 0;                       ///< names in joinedGroups
+  int32_t lastRead = -1;           ///< the group's number; -1 while looked up
+  int32_t renumberedHighest = -1;  ///< a renumbered group's highest article; -1 for none
+  int16_t joinedGroupCount = 0;    ///< names in joinedGroups
   ShortString<40> joinedGroups[MaxJoinedGroups + 1];  ///< join-file order, 1-based, 40 characters
 };
 extern JoinState joinState;
@@ -36,6 +37,14 @@ std::string nextJoinedGroup(const std::string& group);
 void findLastRead(const std::string& group);
 /// Writes highestRead for the group when it is above lastRead (atomic, locked).
 void updateJoinFile(const std::string& group, int32_t highestRead);
+/// For a group renumbered since the join file's number (its highest article
+/// below it): lastRead goes to 0, so the group is read from its start, and
+/// the next rewrite puts highestRead in place of a number above
+/// highestArticle instead of keeping the larger one.
+void restartReadPosition(int32_t highestArticle);
+/// The same rewrite without a word on the screen, for the end of a call that
+/// was dropped: nothing is written to the channel.
+void saveReadPosition(const std::string& group, int32_t highestRead);
 /// Adds "group number" at the end of the join file (atomic, locked); false,
 /// leaving the file as it is, when the group has a line already.
 bool joinGroup(const std::string& group, int32_t number);

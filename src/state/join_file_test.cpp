@@ -226,6 +226,42 @@ TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   }
 }
 
+TEST_F(JoinFile, TheHangUpSaveWritesWithoutAWord) {
+  writeHome("join", "a 5\r\nb 7\r\n");
+  currentGroup = "a";
+  findLastRead(currentGroup);
+  const std::string shown = captureOutput([] { saveReadPosition(currentGroup, 6); });
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(readHome("join"), "a 6\r\nb 7\r\n");
+}
+
+TEST_F(JoinFile, ARenumberedGroupsOldNumberGivesWay) {
+  struct Case {
+    const char* stored;  // the group's line when the rewrite comes
+    int32_t highestRead;
+    const char* after;
+  } cases[] = {
+      {"g 42\r\n", 2, "g 2\r\n"},  // the old numbering's number
+      {"g 3\r\n", 2, "g 3\r\n"},   // another run read further in the new one
+      {"g 1\r\n", 2, "g 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    writeHome("join", "g 42\r\n");
+    currentGroup = "g";
+    findLastRead(currentGroup);
+    restartReadPosition(3);
+    EXPECT_EQ(joinState.lastRead, 0);
+    writeHome("join", c.stored);
+    captureOutput([&] { updateJoinFile(currentGroup, c.highestRead); });
+    EXPECT_EQ(readHome("join"), c.after) << c.stored;
+  }
+  // The next lookup knows of no renumbering: the larger number is kept again.
+  writeHome("join", "g 42\r\n");
+  findLastRead(currentGroup);
+  captureOutput([] { updateJoinFile(currentGroup, 43); });
+  EXPECT_EQ(readHome("join"), "g 43\r\n");
+}
+
 TEST_F(JoinFile, JoinAddsAtTheEndAndLeaveRemovesEveryLine) {
   writeHome("join", "a 5\r\nb 7\r\nb 9\r\nc 0\r\n");
   EXPECT_TRUE(joinGroup("d", 0));

@@ -150,7 +150,7 @@ void registerHooks() {
   term.hooksSet = true;
   FatalHooks hooks;
   hooks.writeLine = writeLineHook;
-  hooks.flush = termFlush;
+  hooks.flush = [] { termFlush(); };
   hooks.restore = termRestore;
   hooks.stderrIsChannel = stderrIsChannelHook;
   hooks.lineIsDead = lineIsDeadHook;
@@ -322,7 +322,7 @@ void openNamedChannel(bool localMode, int16_t fossilPort, int handedFd) {
 void hangUp() {
   term.dead = true;
   term.output.clear();
-  fatalExit(ExitHangUp);
+  hangUpExit(ExitHangUp);
 }
 
 void lineFailed(int error, const char* operation, bool writing) {
@@ -335,10 +335,11 @@ void lineFailed(int error, const char* operation, bool writing) {
   ioFailure(error, operation, channelName());
 }
 
-void flushOutput() {
+bool flushOutput() {
   if (term.dead || term.outFd < 0) {
+    const bool nothingLost = term.output.empty() && !term.dead;
     term.output.clear();
-    return;
+    return nothingLost;
   }
   while (!term.output.empty()) {
     // Once a signal has told the program to end, the line gets only what it
@@ -348,7 +349,7 @@ void flushOutput() {
     const bool ending = pendingSignal() != 0;
     if (ending && !writableNow()) {
       term.output.clear();
-      return;
+      return false;
     }
     const std::size_t size = ending ? 1 : term.output.size();
     ssize_t n = ::write(term.outFd, term.output.data(), size);
@@ -364,6 +365,7 @@ void flushOutput() {
       lineFailed(n == 0 ? EIO : errno, "writing", true);
     }
   }
+  return true;
 }
 
 // Protocol bytes (telnet answers) go out as they are.
@@ -399,12 +401,18 @@ void termCloseChannel() {
   term.charset = charset;
 }
 
-void termFlush() { flushOutput(); }
+bool termFlush() { return flushOutput(); }
 
 void termStartTelnet() {
   if (!ensureOpen() || term.kind != ChannelKind::Serial || term.telnet.telnetMode) return;
   term.telnet.telnetMode = true;
   putRaw(telnetOpening());
+}
+
+bool termChannelIsSocket() {
+  struct stat info;
+  return ensureOpen() && term.kind == ChannelKind::Serial && term.inFd >= 0 &&
+         ::fstat(term.inFd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 void termSuspend() {

@@ -20,13 +20,17 @@ void termRestore();
 /// Ends the channel: output flushed, modes restored, a device closed, keys
 /// not yet read dropped. The next write opens the profile's default again.
 void termCloseChannel();
-/// Writes pending output.
-void termFlush();
+/// Writes pending output. True when all of it went out; false when it was
+/// dropped (the line is dead, or a signal is ending the program).
+bool termFlush();
 
 /// Telnet mode on the serial channel: offers WILL ECHO, WILL SUPPRESS-GO-AHEAD
 /// and DO SUPPRESS-GO-AHEAD now, answers the client's requests, and doubles
 /// every 255 written from now on. Nothing on the console.
 void termStartTelnet();
+/// True when the serial channel's input is a socket (a door started by a
+/// socket unit, inetd or a BBS on a TCP connection).
+bool termChannelIsSocket();
 
 /// Hands the terminal to a child process (modes restored, output flushed).
 void termSuspend();
@@ -120,8 +124,9 @@ bool ensureOpen();
 [[noreturn]] void hangUp();
 /// A failed read or write of the line: a hang-up, else the error report.
 [[noreturn]] void lineFailed(int error, const char* operation, bool writing);
-/// Writes the collected output out.
-void flushOutput();
+/// Writes the collected output out: true when all of it went out, false
+/// when it was dropped (the line is dead, or a signal is ending the program).
+bool flushOutput();
 /// Protocol bytes (telnet answers, sequences) collected as they are.
 void putRaw(std::string_view bytes);
 /// Text for the caller's line collected, its 255s doubled in telnet mode.

@@ -31,7 +31,8 @@ inline const std::string StandardStatic =
     "uucpname: mysite\r\n"
     "node: mysite.example\r\n"
     "smarthost: hub\r\n"
-    "organ: Test Site\r\n";
+    "organ: Test Site\r\n"
+    "mailer: uucp-spool\r\n";
 
 // A 256-byte password record of the given fields, padded with NUL bytes.
 inline std::string passwordRecord(const std::vector<std::string>& fields) {
