@@ -122,19 +122,6 @@ void enterRawMode(SavedMode& slot, int fd, bool console) {
   }
 }
 
-// TCSANOW: waiting for output to drain could block for ever on a dead line.
-void leaveRawModes() {
-  for (SavedMode& slot : term.modes) {
-    if (slot.fd >= 0 && slot.active) tcsetattr(slot.fd, TCSANOW, &slot.saved);
-    slot.active = false;
-  }
-}
-
-void reenterRawModes() {
-  for (SavedMode& slot : term.modes)
-    if (slot.fd >= 0 && !slot.active) slot.active = tcsetattr(slot.fd, TCSANOW, &slot.raw) == 0;
-}
-
 bool stderrIsChannelHook() { return termStderrIsChannel(); }
 bool lineIsDeadHook() { return term.dead; }
 void writeLineHook(const std::string& line) {
@@ -261,34 +248,29 @@ std::string channelName() {
   return "CON";
 }
 
-// True when text bound for the caller's line needs its 255s doubled.
-bool needsTelnetEscape(std::string_view bytes) {
-  return term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos;
-}
-
-// The caller's bytes for a child: telnet commands out (the serial channel),
-// answered in telnet mode.
-std::string fromCallerForChild(std::string_view bytes, std::string& answers) {
-  if (term.kind != ChannelKind::Serial) return std::string(bytes);
-  std::string data;
-  for (char c : bytes) {
-    uint8_t byte = static_cast<uint8_t>(c);
-    if (telnetFilterByte(term.telnet, byte, byte, answers)) data += static_cast<char>(byte);
-  }
-  return data;
-}
-
-// A child's output for the caller's line: every 255 doubled in telnet mode.
-std::string toCallerFromChild(std::string_view bytes) {
-  if (needsTelnetEscape(bytes)) return telnetEscapeOutput(bytes);
-  return std::string(bytes);
-}
-
 }  // namespace
 
 namespace terminal_detail {
 
 // ---- what the output and input files take ----
+
+// TCSANOW: waiting for output to drain could block for ever on a dead line.
+void leaveRawModes() {
+  for (SavedMode& slot : term.modes) {
+    if (slot.fd >= 0 && slot.active) tcsetattr(slot.fd, TCSANOW, &slot.saved);
+    slot.active = false;
+  }
+}
+
+void reenterRawModes() {
+  for (SavedMode& slot : term.modes)
+    if (slot.fd >= 0 && !slot.active) slot.active = tcsetattr(slot.fd, TCSANOW, &slot.raw) == 0;
+}
+
+// True when text bound for the caller's line needs its 255s doubled.
+bool needsTelnetEscape(std::string_view bytes) {
+  return term.telnet.telnetMode && bytes.find('\xff') != std::string_view::npos;
+}
 
 // Writes go to the profile's default channel until termOpenChannel runs.
 bool ensureOpen() {
@@ -414,33 +396,6 @@ bool termChannelIsSocket() {
   return ensureOpen() && term.kind == ChannelKind::Serial && term.inFd >= 0 &&
          ::fstat(term.inFd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
-
-void termSuspend() {
-  flushOutput();
-  leaveRawModes();
-}
-
-void termResume() { reenterRawModes(); }
-
-int termChildFd() { return term.deviceFd; }
-
-ChannelFds termChannelFds() {
-  ensureOpen();
-  ChannelFds fds;
-  fds.inFd = term.inFd;
-  fds.outFd = term.outFd;
-  fds.isTerminal = term.inFd >= 0 && term.outFd >= 0 && isatty(term.inFd) && isatty(term.outFd);
-  return fds;
-}
-
-ChannelCoding termChannelCoding() {
-  ChannelCoding coding;
-  coding.fromCaller = fromCallerForChild;
-  coding.toCaller = toCallerFromChild;
-  return coding;
-}
-
-void termLineDropped() { hangUp(); }
 
 void termSysopLog(const std::string& text) {
   if (!termStderrIsChannel()) writeWarning(std::string(DeliverableName) + ": " + text);

@@ -1,7 +1,7 @@
 // The Terminal's channel: the console, a serial device or standard input and
 // output, put into raw mode; the bytes collected for it and written out, its
-// failures (a dropped line ends the program), the fatal path's hooks and the
-// hand-over to a child. Also the one state record the terminal files share.
+// failures (a dropped line ends the program) and the fatal path's hooks.
+// Also the one state record the terminal files share.
 #pragma once
 
 #include <termios.h>
@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pty_relay.h"
 #include "terminal/key_decoder.h"
 #include "terminal/telnet_filter.h"
 #include "text/charset.h"
@@ -32,28 +31,6 @@ void termStartTelnet();
 /// socket unit, inetd or a BBS on a TCP connection).
 bool termChannelIsSocket();
 
-/// Hands the terminal to a child process (modes restored, output flushed).
-void termSuspend();
-/// Takes the terminal back after a child process.
-void termResume();
-/// The descriptor a child should use as its standard input, output and error;
-/// -1 when that is the program's own.
-int termChildFd();
-/// The channel's descriptors for a child that takes it over.
-struct ChannelFds {
-  int inFd = -1;            ///< where the caller's keys come from
-  int outFd = -1;           ///< where the caller's screen is written
-  bool isTerminal = false;  ///< both are a terminal a full-screen child can run on
-};
-ChannelFds termChannelFds();
-/// What the channel does to the bytes a child's pseudo-terminal exchanges
-/// with it: the serial channel's telnet commands taken out of the caller's
-/// bytes (answered in telnet mode) and, in telnet mode, every 255 written
-/// doubled.
-ChannelCoding termChannelCoding();
-/// The caller hung up while a child had the channel: the program ends with
-/// exit code 129, writing nothing more to the line.
-[[noreturn]] void termLineDropped();
 /// True when standard error is the same file as the channel's output.
 bool termStderrIsChannel();
 /// Writes "<program>: " + text and a line end to the sysop's log, standard
@@ -124,6 +101,13 @@ bool ensureOpen();
 [[noreturn]] void hangUp();
 /// A failed read or write of the line: a hang-up, else the error report.
 [[noreturn]] void lineFailed(int error, const char* operation, bool writing);
+/// Puts the terminals' modes back as they were found (TCSANOW: waiting for
+/// output to drain could block for ever on a dead line).
+void leaveRawModes();
+/// Puts the program's raw modes in force again.
+void reenterRawModes();
+/// True when text bound for the caller's line needs its 255s doubled.
+bool needsTelnetEscape(std::string_view bytes);
 /// Writes the collected output out: true when all of it went out, false
 /// when it was dropped (the line is dead, or a signal is ending the program).
 bool flushOutput();
