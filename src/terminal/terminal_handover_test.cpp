@@ -22,10 +22,14 @@ std::string codes(std::string_view bytes) {
   return text;
 }
 
+/// Whether the child starts telnet mode first (set before the fork).
+bool telnetFirst = false;
+
 /// Writes what the coding makes of the caller's "a", DO TERMINAL-TYPE, "b"
 /// (the keys, then the answers) and of the child's "x" and 255, then the
 /// channel's descriptors.
 void writeCoding() {
+  if (telnetFirst) termStartTelnet();
   const ChannelCoding coding = termChannelCoding();
   std::string answers;
   const std::string keys = coding.fromCaller(
@@ -42,26 +46,23 @@ void writeCoding() {
 TEST(TerminalHandover, ChildBytesAreCodedAsTheChannelCodesItsOwn) {
   struct Case {
     bool localMode;
-    Body body;
+    bool telnet;
     std::string expected;
   } cases[] = {
       // The serial channel takes telnet commands out; it answers them and
       // doubles 255 only in telnet mode.
-      {false, [] { writeCoding(); }, "[97 98 ||120 255 ]0 1 no terminal"},
-      {false,
-       [] {
-         termStartTelnet();
-         writeCoding();
-       },
+      {false, false, "[97 98 ||120 255 ]0 1 no terminal"},
+      {false, true,
        "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03[97 98 |255 252 24 |120 255 255 ]0 1 no terminal"},
       // The console hands every byte over as it is.
-      {true, [] { writeCoding(); }, "[97 255 253 24 98 ||120 255 ]0 1 no terminal"},
+      {true, false, "[97 255 253 24 98 ||120 255 ]0 1 no terminal"},
   };
   for (const Case& c : cases) {
+    telnetFirst = c.telnet;
     ChannelSetup setup;
     setup.localMode = c.localMode;
-    Outcome outcome = run(setup, "", c.body);
-    EXPECT_EQ(outcome.output, c.expected) << (c.localMode ? "console" : "serial");
+    const Outcome outcome = run(setup, "", writeCoding);
     EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, c.expected) << c.localMode << c.telnet;
   }
 }
