@@ -35,7 +35,8 @@ bool isJoined(const std::string& name);
 std::string nextJoinedGroup(const std::string& group);
 /// Sets lastRead for the group; "not joined to " and exit 1 without a line.
 void findLastRead(const std::string& group);
-/// Writes highestRead for the group when it is above lastRead (atomic, locked).
+/// Writes highestRead for the group when it is above lastRead (atomic,
+/// locked); nothing for a name that is not a plain Usenet name.
 void updateJoinFile(const std::string& group, int32_t highestRead);
 /// For a group renumbered since the join file's number (its highest article
 /// below it): lastRead goes to 0, so the group is read from its start, and
@@ -46,7 +47,8 @@ void restartReadPosition(int32_t highestArticle);
 /// was dropped: nothing is written to the channel.
 void saveReadPosition(const std::string& group, int32_t highestRead);
 /// Adds "group number" at the end of the join file (atomic, locked); false,
-/// leaving the file as it is, when the group has a line already.
+/// leaving the file as it is, when the group has a line already or its name
+/// is not a plain Usenet name.
 bool joinGroup(const std::string& group, int32_t number);
 /// Removes every line of the group (atomic, locked). The group of the line
 /// that followed its first line, where a walk along the file goes on; empty
