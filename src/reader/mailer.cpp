@@ -98,8 +98,7 @@ bool handToMailer(const std::string& recipient, const std::vector<std::string>& 
   const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
   const bool uux = siteConfig.mailer == MailerForm::Uux;
   const MailerCall call = uux ? uuxCall(options, siteConfig.smartHost, recipient)
-                              : sendmailCall(siteConfig.sendmailPath, options,
-                                             sessionOptions.userName + "@" + siteConfig.nodeName,
+                              : sendmailCall(siteConfig.sendmailPath, options, userAddress(),
                                              internetAddress(recipient));
   const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
   if (!outcome.sent) {
