@@ -255,6 +255,20 @@ bool copyDefaultJoinFile(const SiteConfig& c) {
   return fileOpens(c.joinPath);
 }
 
+// The poster keys. Posting by NNTP needs the run's news server.
+void readPosterConfig(SiteConfig& c) {
+  c.poster = posterRouteOf(staticValue("poster"));
+  c.inewsPath = staticValue("inews");
+  if (c.inewsPath.empty()) c.inewsPath = "/usr/lib/news/bin/inews";
+  c.postLimit = countOf(staticValue("postlimit"), DefaultPostLimit);
+  c.postGroups = countOf(staticValue("postgroups"), DefaultPostGroups);
+  if (c.postGroups < 1) c.postGroups = DefaultPostGroups;
+  if (c.poster == PosterRoute::Nntp && !c.news.named)
+    failWith("poster nntp in the static file needs a news server: set nntpserver (or NNTPSERVER)");
+  if (c.poster == PosterRoute::Uux && c.smartHost.empty())
+    failWith("poster uux in the static file needs a smarthost");
+}
+
 }  // namespace
 
 int64_t replyLimitOf(const std::string& value) {
@@ -274,15 +288,26 @@ int64_t replyLimitOf(const std::string& value) {
   return number > 0 ? number * unit : DefaultReplyLimit;
 }
 
-int32_t mailLimitOf(const std::string& value) {
+int32_t mailLimitOf(const std::string& value) { return countOf(value, DefaultMailLimit); }
+
+int32_t countOf(const std::string& value, int32_t fallback) {
   const std::string text = trimRight(trimLeft(value));
-  if (text.empty() || text.size() > 9) return DefaultMailLimit;
+  if (text.empty() || text.size() > 9) return fallback;
   int32_t number = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return DefaultMailLimit;
+    if (c < '0' || c > '9') return fallback;
     number = number * 10 + (c - '0');
   }
   return number;
+}
+
+PosterRoute posterRouteOf(const std::string& value) {
+  const std::string word = lowerCase(trimRight(trimLeft(value)));
+  if (word.empty() || word == "off") return PosterRoute::Off;
+  if (word == "nntp") return PosterRoute::Nntp;
+  if (word == "inews") return PosterRoute::Inews;
+  if (word == "uux") return PosterRoute::Uux;
+  failWith("poster " + value + " in the static file is not off, nntp, inews or uux");
 }
 
 void readSiteConfig() {
@@ -348,6 +373,7 @@ void readSiteConfig() {
   if (!c.killFileFound) termWriteLn("(no kill file found)");
 
   readNewsServerConfig(c.news);
+  readPosterConfig(c);
 
   termWriteNotice("user: ", o.userName);
 }

@@ -11,7 +11,9 @@
 // of its text, and w copies lines of any length whole.
 #include "reader/pager.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <vector>
 
 #include "base/build_profile.h"
@@ -24,6 +26,7 @@
 #include "reader/article_text.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
+#include "reader/poster.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
@@ -42,7 +45,7 @@ constexpr int PagerBackStep = 11;
 /// is not trusted may not overwrite or extend with an article.
 constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
                                         "join.lck",  "kill.lck",     "mailsig",  "forward",
-                                        "mailcount", "mailcount.lck"};
+                                        "mailcount", "mailcount.lck", "postcount", "postcount.lck"};
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
@@ -178,7 +181,11 @@ void pagerCommand(PagerState& state) {
       redisplayTo(state, 0);
       break;
     case 'f':
-      // Follow-ups are not provided.
+      // Without a poster, f shows the article again.
+      if (postingOn()) {
+        closeArticle(state);
+        composeFollowup(state.articlePath);
+      }
       redisplayTo(state, 0);
       break;
     case 'k':
@@ -236,6 +243,7 @@ std::string displayLine(const std::string& text, TermCharset charset) {
 }
 
 void showPagerHelp(PagerState& state) {
+  static constexpr HelpRow postingFollowup = {9, "f - followup (in netnews)"};
   static constexpr HelpRow rows[] = {
       {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
       {5, "u - back 1 page"},
@@ -248,7 +256,14 @@ void showPagerHelp(PagerState& state) {
       {12, "w - write article to a file"},
       {20, "? - help"},
   };
-  showHelpPage(rows, siteConfig.organization);
+  if (postingOn()) {
+    HelpRow shown[std::size(rows)];
+    std::copy(std::begin(rows), std::end(rows), shown);
+    shown[5] = postingFollowup;
+    showHelpPage(shown, siteConfig.organization);
+  } else {
+    showHelpPage(rows, siteConfig.organization);
+  }
   termClearScreen();
   redisplayTo(state, 0);
 }

@@ -22,6 +22,7 @@
 #include "select/group_list.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
+#include "reader/poster.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -44,6 +45,13 @@ constexpr HelpRow HelpRows[] = {
     {16, "Z   - browse articles on this page (not marked as read)"},
     {17, "W   - write selected articles (this or all pages) (not yet)"},
     {20, "?   - help"},
+};
+
+// The help rows when the site lets callers post: F among them.
+constexpr HelpRow PostingHelpRows[] = {
+    HelpRows[0], HelpRows[1], HelpRows[2], HelpRows[3],  HelpRows[4],  HelpRows[5],
+    HelpRows[6], HelpRows[7], HelpRows[8], HelpRows[9], HelpRows[10], HelpRows[11],
+    {18, "F   - post a new article to this group"}, HelpRows[12],
 };
 
 // The table row of the line that a page letter names.
@@ -201,6 +209,10 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     quitReading(state);
   else if (key == 'J')
     openGroupList(state);
+  else if (key == 'F' && postingOn()) {
+    composeNewArticle(articleTable.group);
+    drawSelectionPage(state);
+  }
   // "W" and every other key: no effect.
 }
 
@@ -273,6 +285,9 @@ bool readSelectedArticles(int first, int last, bool countAsRead) {
 }
 
 void showSelectionHelp(SelectionState& state) {
-  showHelpPage(HelpRows, siteConfig.organization);
+  if (postingOn())
+    showHelpPage(PostingHelpRows, siteConfig.organization);
+  else
+    showHelpPage(HelpRows, siteConfig.organization);
   drawSelectionPage(state);
 }
