@@ -303,8 +303,10 @@ std::string pythonMissing() {
                                                                      : "python3 is not installed";
 }
 
-std::string strictMailProblems(const std::string& message) {
-  ToolRun run = runTool({"python3", VANTREL_SOURCE_DIR "/tests/e2e/strict_mail.py"}, {}, message);
+std::string strictMailProblems(const std::string& message, bool news) {
+  std::vector<std::string> command = {"python3", VANTREL_SOURCE_DIR "/tests/e2e/strict_mail.py"};
+  if (news) command.push_back("--news");
+  ToolRun run = runTool(command, {}, message);
   if (run.code == 0 && run.output.empty()) return "";
   return run.output.empty() ? "the strict parse exited " + std::to_string(run.code) : run.output;
 }

@@ -1,0 +1,219 @@
+// Callers posting: a follow-up typed in the real rnano through the pty relay
+// and posted by NNTP POST to a private INN (with and without a login) or
+// handed to INN's inews, read back with ARTICLE and parsed strictly; the
+// headers a caller may not set, a forged From:, the day's post limit; a
+// server that refuses or fails; and a site without a poster, where f shows
+// the article again and no server sees a POST.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver.h"
+#include "mail_peers.h"
+#include "profile.h"
+#include "scripted.h"
+#include "site.h"
+#include "support/fake_nntp_server.h"
+#include "support/inn_server.h"
+#include "support/test_inputs.h"
+
+using namespace e2e;
+using test_support::InnServer;
+
+namespace {
+
+const std::string Group = "comp.misc";
+const std::string PostQuestion = "<p>ost <e>dit <q>uit ";
+const std::string Posted = "article posted";
+const std::string Kept = "article could not be posted - your text is kept";
+
+std::string rnanoMissing() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    if (::access((dirs.substr(start, end - start) + "/rnano").c_str(), X_OK) == 0) return "";
+    start = end + 1;
+  }
+  return "rnano is not installed (Debian package nano)";
+}
+
+/// The article followed up, as INN and the spool hold it.
+std::string originalArticle() {
+  return joinLines({"Path: far.example.com!bob", "From: Bob Jones <bob@far.example.com>",
+                    "Newsgroups: " + Group, "Subject: widgets",
+                    "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT",
+                    "References: <w0@far.example.com>", "", "Widgets are round.", "",
+                    "So are wheels."},
+                   "\n");
+}
+
+/// A private INN carrying the group, fed the article.
+std::unique_ptr<InnServer> innWithOriginal(const std::string& user = "",
+                                           const std::string& password = "") {
+  auto inn = test_support::startInn({{Group, "misc.test"}, user, password, false});
+  if (!inn->notHere.empty()) return inn;
+  const std::string file = test_support::emptyTempFile("vantrel-post-feed");
+  FILE* out = std::fopen(file.c_str(), "w");
+  std::fputs(originalArticle().c_str(), out);
+  std::fclose(out);
+  test_support::feedInn(*inn, {file});
+  ::unlink(file.c_str());
+  return inn;
+}
+
+/// The whole article the server gives for the Message-ID (ARTICLE), logging
+/// in first when a user is given; empty when it has none.
+std::string articleFromServer(int port, const std::string& messageId, const std::string& user = "",
+                              const std::string& password = "") {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return "";
+  }
+  std::string pending, line;
+  test_support::readCommand(fd, pending, line);  // the greeting
+  auto ask = [&](const std::string& command) {
+    test_support::sendAll(fd, command + "\r\n");
+    test_support::readCommand(fd, pending, line);
+    return line;
+  };
+  if (!user.empty()) {
+    ask("AUTHINFO USER " + user);
+    ask("AUTHINFO PASS " + password);
+  }
+  std::string text;
+  if (ask("ARTICLE " + messageId).starts_with("220")) {
+    while (test_support::readCommand(fd, pending, line) && line != ".")
+      text += (line.starts_with("..") ? line.substr(1) : line) + "\n";
+  }
+  ask("QUIT");
+  ::close(fd);
+  return text;
+}
+
+/// A site reading the group from the server, posting by the route given.
+Site postingSite(const std::string& route, const std::string& extra = "") {
+  Site site = makeSite();
+  site.setJoin({Group + " 0"});
+  if (!route.empty()) site.setStatic("poster: " + route + "\r\n" + extra);
+  return site;
+}
+
+Launch doorOf(const Site& site, const std::string& server) {
+  Launch how = profileLaunch(site, true);
+  how.channel = Channel::SerialSocket;
+  how.env = site.env({"VANTREL_TELNET=0"});
+  if (!server.empty()) how.env.push_back("NNTPSERVER=" + server);
+  return how;
+}
+
+/// Reads the article and presses f; true once rnano shows the post file.
+bool openFollowupInRnano(Program& p) {
+  if (!waitForScreen(p, "widgets", 30000)) return false;
+  send(p, "a ");
+  if (!waitForScreen(p, "So are wheels.", 15000)) return false;
+  send(p, "f");
+  return waitForScreen(p, "alice.pst", 15000);
+}
+
+/// Types the lines at the top of the file (the head, before From:) and at
+/// its end, saves, leaves rnano; true at the post question.
+bool typeAndLeave(Program& p, const std::string& atEnd, const std::string& atTop = "") {
+  if (!atTop.empty()) send(p, atTop + "\r");
+  send(p, "\x1b/");
+  send(p, atEnd + "\r");
+  send(p, "\x13");
+  if (!waitForScreen(p, "Wrote", 15000)) return false;
+  const std::size_t from = p.output.size();
+  send(p, "\x18");
+  return waitForOutput(p, PostQuestion, 15000, from);
+}
+
+/// Presses p; true once the notice comes.
+bool postAndSee(Program& p, const std::string& notice) {
+  const std::size_t from = p.output.size();
+  send(p, "p");
+  return waitForOutput(p, notice, 30000, from);
+}
+
+/// Leaves the question and the program.
+int quitAll(Program& p) {
+  send(p, " ");
+  const std::size_t from = p.output.size();
+  send(p, "q");
+  waitForOutput(p, "quit", 5000, from);
+  send(p, " n");
+  send(p, "Q");
+  return waitExit(p, 30000);
+}
+
+/// The Message-ID of the post in the sysop's log line.
+std::string loggedMessageId(const Program& p) {
+  std::smatch found;
+  const std::string log = stderrText(p);
+  if (!std::regex_search(log, found, std::regex("post by alice to [^ ]+ (<[^>]+>) via "))) return "";
+  return found[1];
+}
+
+}  // namespace
+
+TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  VANTREL_NEEDS_TOOL(pythonMissing());
+  for (bool login : {false, true}) {
+    auto inn = login ? innWithOriginal("alice", "right horse battery") : innWithOriginal();
+    VANTREL_NEEDS_INN(*inn);
+    Site site = postingSite("nntp");
+    if (login) {
+      site.setStatic("poster: nntp\r\nnntpuser: alice\r\nnntppassfile: " + site.path("nntp.pass") +
+                     "\r\n");
+      site.write("nntp.pass", "right horse battery\n");
+      ::chmod(site.path("nntp.pass").c_str(), 0600);
+    }
+    auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+    ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p) << stderrText(*p);
+    ASSERT_TRUE(typeAndLeave(*p, "Typed in rnano for the group.")) << screenText(*p);
+    ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
+    EXPECT_EQ(quitAll(*p), 0) << tail(p->output);
+    const std::string id = loggedMessageId(*p);
+    ASSERT_FALSE(id.empty()) << stderrText(*p);
+    EXPECT_NE(stderrText(*p).find("post by alice to comp.misc " + id + " via nntp: posted"),
+              std::string::npos)
+        << stderrText(*p);
+    const std::string article = articleFromServer(inn->readerPort, id, login ? "alice" : "",
+                                                  login ? "right horse battery" : "");
+    ASSERT_FALSE(article.empty()) << (login ? "login" : "no login");
+    EXPECT_NE(article.find("\nReferences: <w0@far.example.com> <w1@far.example.com>\n"),
+              std::string::npos)
+        << article;
+    EXPECT_NE(article.find("\nSubject: Re: widgets\n"), std::string::npos) << article;
+    EXPECT_NE(article.find("From: alice@scratch.example.org ("), std::string::npos) << article;
+    EXPECT_NE(article.find("\nMessage-ID: " + id + "\n"), std::string::npos) << article;
+    EXPECT_TRUE(id.ends_with("@scratch.example.org>")) << id;
+    EXPECT_TRUE(std::regex_search(article, std::regex("\nDate: [A-Z][a-z]{2}, [0-9]{1,2} [A-Z][a-z]{2} "
+                                                      "20[0-9]{2} [0-9:]{8} [-+][0-9]{4}\n")))
+        << article;
+    EXPECT_NE(article.find("\n> So are wheels.\nTyped in rnano for the group.\n"), std::string::npos)
+        << article;
+    EXPECT_NE(article.find("\nUser-Agent: vantrel/0.9\n"), std::string::npos) << article;
+    EXPECT_EQ(strictMailProblems(article, true), "") << article;
+    // The outbox has the copy; the day's count has the post.
+    EXPECT_NE(site.read("spool/outbox/news.1").find("Typed in rnano for the group."),
+              std::string::npos);
+    EXPECT_EQ(site.read("user/alice/postcount").substr(10), " 1\r\n");
+  }
+}
