@@ -78,6 +78,7 @@ struct SiteConfig {
   int32_t mailLimit = DefaultMailLimit;       ///< "maillimit": replies a day for the untrusted
   PosterRoute poster = PosterRoute::Off;      ///< "poster"
   std::string inewsPath;                      ///< "inews", else /usr/lib/news/bin/inews
+  std::string inewsOptions;                   ///< "inews-options": words before inews's "-h"
   int32_t postLimit = DefaultPostLimit;       ///< "postlimit": articles a day for the untrusted
   int32_t postGroups = DefaultPostGroups;     ///< "postgroups": most groups one article names
 };

@@ -107,8 +107,10 @@ PostOutcome sendArticle(const std::vector<std::string>& lines) {
   MailerCall call;
   std::string text = mailText(lines);
   if (siteConfig.poster == PosterRoute::Inews) {
-    // -h: the text is the whole article, its head first.
-    call = {siteConfig.inewsPath, {"-h"}};
+    // The sysop's options (a server's port: -p), then -h: the text is the
+    // whole article, its head first.
+    call = {siteConfig.inewsPath, blankSeparatedWords(siteConfig.inewsOptions)};
+    call.arguments.push_back("-h");
   } else {
     // A batch of one article for the smart host's rnews, queued only.
     call = {"uux", {"-", "-r", siteConfig.smartHost + "!rnews"}};

@@ -105,6 +105,16 @@ std::string articleFromServer(int port, const std::string& messageId, const std:
   return text;
 }
 
+std::string readFileText(const std::string& path) {
+  std::string text;
+  if (FILE* in = std::fopen(path.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+  }
+  return text;
+}
+
 /// A site reading the group from the server, posting by the route given.
 Site postingSite(const std::string& route, const std::string& extra = "") {
   Site site = makeSite();
@@ -216,4 +226,37 @@ TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
               std::string::npos);
     EXPECT_EQ(site.read("user/alice/postcount").substr(10), " 1\r\n");
   }
+}
+
+TEST(Posting, AFollowUpHandedToInewsReachesInn) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  // inews takes the server from inn.conf (or NNTPSERVER, which it reads
+  // as a bare host name: the site names its reading server in the static
+  // file) and its port from -p.
+  Site site = postingSite("inews", "inews: /usr/lib/news/bin/inews\r\ninews-options: -p " +
+                                       std::to_string(inn->readerPort) + "\r\nnntpserver: " +
+                                       test_support::innReaderAddress(*inn) + "\r\n");
+  site.write("inn.conf",
+             readFileText(inn->dir + "/inn/etc/inn.conf") + "server: 127.0.0.1\n");
+  Launch how = doorOf(site, "");
+  how.env.push_back("INNCONF=" + site.path("inn.conf"));
+  auto p = launch(how);
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p) << stderrText(*p);
+  ASSERT_TRUE(typeAndLeave(*p, "Handed to inews.")) << screenText(*p);
+  ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
+  EXPECT_EQ(quitAll(*p), 0) << tail(p->output);
+  const std::string id = loggedMessageId(*p);
+  ASSERT_FALSE(id.empty()) << stderrText(*p);
+  const std::string article = articleFromServer(inn->readerPort, id);
+  EXPECT_NE(article.find("\nReferences: <w0@far.example.com> <w1@far.example.com>\n"),
+            std::string::npos)
+      << article;
+  EXPECT_NE(article.find("scratch.example.org!not-for-mail"), std::string::npos) << article;
+  EXPECT_NE(article.find("\nHanded to inews.\n"), std::string::npos) << article;
+  // What vantrel handed over parses strictly (inews adds a Sender: of its
+  // own for the account it runs under).
+  const std::string sent = site.read("spool/outbox/news.1");
+  EXPECT_EQ(strictMailProblems(sent, true), "") << sent;
 }
