@@ -260,3 +260,137 @@ TEST(Posting, AFollowUpHandedToInewsReachesInn) {
   const std::string sent = site.read("spool/outbox/news.1");
   EXPECT_EQ(strictMailProblems(sent, true), "") << sent;
 }
+
+namespace {
+
+/// The articles the server files in the group now.
+std::size_t articlesOnServer(const InnServer& inn) {
+  return test_support::innArticleNumbers(inn, Group).size();
+}
+
+}  // namespace
+
+TEST(Posting, HeadersACallerMayNotSetAreRefusedByNameAndTheTextKept) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  const char* cases[] = {"Approved: moderator@far.example.com",
+                         "Control: cancel <w1@far.example.com>",
+                         "Supersedes: <w1@far.example.com>", "Sender: bob@far.example.com",
+                         "From: bob@far.example.com", "NNTP-Posting-Host: far.example.com"};
+  for (const char* header : cases) {
+    Site site = postingSite("nntp");
+    auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+    ASSERT_TRUE(openFollowupInRnano(*p)) << header << screenText(*p);
+    ASSERT_TRUE(typeAndLeave(*p, "My own words.", header)) << header << screenText(*p);
+    const std::string name = std::string(header).substr(0, std::string(header).find(':') + 1);
+    const std::string words = name == "From:" ? "a second From: may not be posted"
+                                              : name + " may not be posted - remove it";
+    EXPECT_TRUE(postAndSee(*p, words)) << header << screenText(*p);
+    EXPECT_EQ(quitAll(*p), 0) << header << tail(p->output);
+    EXPECT_EQ(articlesOnServer(*inn), 1u) << header;
+    const std::string kept = site.read("tmp/alice.pst");
+    EXPECT_NE(kept.find(std::string(header) + "\r\n"), std::string::npos) << header << kept;
+    EXPECT_NE(kept.find("My own words."), std::string::npos) << header;
+    EXPECT_EQ(stderrText(*p).find("post by alice"), std::string::npos) << header;
+  }
+}
+
+TEST(Posting, AForgedFromIsPutBackWithTheNotice) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  Site site = postingSite("nntp");
+  auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+  // ^K cuts the From: line rnano starts on; the forged one takes its place.
+  send(*p, "\x0b");
+  ASSERT_TRUE(typeAndLeave(*p, "Not really Bob.", "From: Bob Jones <bob@far.example.com>"))
+      << screenText(*p);
+  std::size_t from = p->output.size();
+  send(*p, "p");
+  ASSERT_TRUE(waitForOutput(*p, "has been changed back", 15000, from)) << screenText(*p);
+  from = p->output.size();
+  send(*p, " ");
+  ASSERT_TRUE(waitForOutput(*p, Posted, 30000, from)) << screenText(*p) << stderrText(*p);
+  EXPECT_EQ(quitAll(*p), 0);
+  const std::string article = articleFromServer(inn->readerPort, loggedMessageId(*p));
+  EXPECT_NE(article.find("\nFrom: alice@scratch.example.org (Alice Smith)\n"), std::string::npos)
+      << article;
+  EXPECT_EQ(article.find("bob@far.example.com>\n"), std::string::npos) << article;
+}
+
+TEST(Posting, APostOverTheDaysLimitIsRefused) {
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  Site site = postingSite("nntp", "postlimit: 0\r\n");
+  auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(waitForScreen(*p, "widgets", 30000));
+  send(*p, "a ");
+  ASSERT_TRUE(waitForScreen(*p, "So are wheels.", 15000));
+  send(*p, "f");
+  EXPECT_TRUE(waitForScreen(*p, "daily post limit (0) reached - nothing posted", 15000))
+      << screenText(*p);
+  send(*p, " n");
+  send(*p, "Q");
+  EXPECT_EQ(waitExit(*p, 30000), 0);
+  EXPECT_FALSE(site.exists("tmp/alice.pst"));
+  EXPECT_EQ(articlesOnServer(*inn), 1u);
+}
+
+TEST(Posting, WithoutAPosterFShowsTheArticleAgain) {
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  for (const char* route : {"", "off"}) {
+    Site site = postingSite(route);
+    auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+    ASSERT_TRUE(waitForScreen(*p, "widgets", 30000));
+    send(*p, "a ");
+    ASSERT_TRUE(waitForScreen(*p, "So are wheels.", 15000));
+    const std::size_t from = p->output.size();
+    send(*p, "f");
+    EXPECT_TRUE(waitForOutput(*p, "So are wheels.", 15000, from)) << route;
+    send(*p, "?");
+    EXPECT_TRUE(waitForScreen(*p, "f - followup (in netnews) (not yet)", 15000)) << screenText(*p);
+    send(*p, " n");
+    send(*p, "Q");
+    EXPECT_EQ(waitExit(*p, 30000), 0) << route;
+    EXPECT_FALSE(site.exists("tmp/alice.pst")) << route;
+    EXPECT_EQ(p->output.find("alice.pst"), std::string::npos) << route;
+    EXPECT_EQ(articlesOnServer(*inn), 1u) << route;
+  }
+}
+
+TEST(Posting, NntpPostingWithoutANewsServerIsRefusedAtStartUp) {
+  Site site = postingSite("nntp");
+  auto p = launch(doorOf(site, ""));
+  EXPECT_NE(waitExit(*p, 30000), 0);
+  EXPECT_NE(p->output.find("poster nntp in the static file needs a news server"), std::string::npos)
+      << tail(p->output);
+}
+
+TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  // Readers of this server may read but not post: nnrpd answers POST with 440.
+  const std::string readers = inn->dir + "/inn/etc/readers.conf";
+  std::string conf = readFileText(readers);
+  conf = std::regex_replace(conf, std::regex("access: RP"), "access: R");
+  FILE* out = std::fopen(readers.c_str(), "w");
+  std::fputs(conf.c_str(), out);
+  std::fclose(out);
+  Site site = postingSite("nntp");
+  auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+  ASSERT_TRUE(typeAndLeave(*p, "Nobody will read this.")) << screenText(*p);
+  ASSERT_TRUE(postAndSee(*p, Kept)) << screenText(*p);
+  EXPECT_EQ(quitAll(*p), 0);
+  EXPECT_NE(stderrText(*p).find("via nntp: not posted"), std::string::npos) << stderrText(*p);
+  EXPECT_NE(stderrText(*p).find("440"), std::string::npos) << stderrText(*p);
+  EXPECT_NE(site.read("tmp/alice.pst").find("Nobody will read this."), std::string::npos);
+  EXPECT_EQ(articlesOnServer(*inn), 1u);
+  EXPECT_FALSE(site.exists("spool/outbox/news.1"));
+  // The post that did not go is not counted.
+  EXPECT_EQ(site.read("user/alice/postcount").substr(10), " 0\r\n");
+}
