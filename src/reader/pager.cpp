@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 #include "reader/article_text.h"
+#include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
 #include "reader/poster.h"
@@ -46,6 +49,20 @@ constexpr int PagerBackStep = 11;
 constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
                                         "join.lck",  "kill.lck",     "mailsig",  "forward",
                                         "mailcount", "mailcount.lck", "postcount", "postcount.lck"};
+
+/// The working record of one showArticle call.
+struct PagerState {
+  int16_t articleIndex = 0;     ///< the table row shown
+  std::string currentLine;      ///< the line last read
+  std::string articlePath;      ///< the article's file (news_source.h: spool file or server copy)
+  ArticleView article;          ///< the article as shown, open while it is shown
+  int16_t lineCounter = 0;      ///< number of the last line shown, for u
+  int16_t pageLines = 0;        ///< lines shown since the screen was cleared
+  bool articleDone = false;     ///< leave this article
+  int16_t step = 1;             ///< where the reading goes on: 1 next, -1 previous
+  bool countsAsRead = true;     ///< the article counts as read once its first screen went out
+  bool firstScreenOut = false;  ///< the first wait for a key has come: the screen was written
+};
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
@@ -107,46 +124,140 @@ void firstScreenShown(PagerState& state) {
   if (termFlush() && state.countsAsRead) markRead(articleNumber(state.articleIndex));
 }
 
-}  // namespace
-
-int showArticle(int index, bool countsAsRead) {
-  PagerState state;
-  state.countsAsRead = countsAsRead;
+/// Clears the screen, reopens the file and shows the page ending at line n.
+void redisplayTo(PagerState& state, int n) {
   termClearScreen();
-  state.pageLines = 0;
-  state.lineCounter = 0;
-  state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath = articlePath(index);
-
-  // An article that vanished since the scan listed it is simply not shown.
-  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
-  state.articleDone = false;
-
-  while (!state.articleDone) {
-    if (articleAtEnd(state)) {
-      state.articleDone = true;
-    } else {
-      while (!articleAtEnd(state) && !state.articleDone) {
-        readArticleLine(state);
-        showCurrentLine(state);
-        ++state.pageLines;
-        ++state.lineCounter;
-        while (state.pageLines >= PagerPage && !state.articleDone) {
-          firstScreenShown(state);
-          pagerCommand(state);
-        }
-      }
-    }
-    // The wait at the end of the article; a redisplay lets the reading go on.
-    if (state.pageLines > 0 && !state.articleDone) {
-      firstScreenShown(state);
-      pagerCommand(state);
-    }
+  reopenArticle(state);
+  state.lineCounter = static_cast<int16_t>(n);
+  // Lines before the page that ends at line n are skipped.
+  for (int line = 0; line <= n - PagerPage && !articleAtEnd(state); ++line) {
+    readArticleLine(state);
   }
-  closeArticle(state);
-  return state.step;
+  state.pageLines = 0;
+  for (int line = maxInt(0, n - PagerPage + 1); line <= n && !articleAtEnd(state); ++line) {
+    readArticleLine(state);
+    showCurrentLine(state);
+    ++state.pageLines;
+  }
 }
 
+/// Shows up to n further lines, or ends the article at the end of the file.
+void scrollForward(PagerState& state, int n) {
+  if (articleAtEnd(state)) {
+    state.articleDone = true;
+    return;
+  }
+  state.pageLines = static_cast<int16_t>(state.pageLines - n);
+  while (!articleAtEnd(state) && state.pageLines < PagerPage) {
+    readArticleLine(state);
+    showCurrentLine(state);
+    ++state.pageLines;
+    ++state.lineCounter;
+  }
+}
+
+/// The ? command: the help page, then the article again from its top.
+void showPagerHelp(PagerState& state) {
+  static constexpr HelpRow postingFollowup = {9, "f - followup (in netnews)"};
+  static constexpr HelpRow rows[] = {
+      {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
+      {5, "u - back 1 page"},
+      {6, "^ - top line"},
+      {7, "n,p - next, previous article"},
+      {8, "r - reply to author (in mail)"},
+      {9, "f - followup (in netnews) (not yet)"},
+      {10, "k - kill by subject or author (will not display again)"},
+      {11, "e - edit article on disk"},
+      {12, "w - write article to a file"},
+      {20, "? - help"},
+  };
+  if (postingOn()) {
+    HelpRow shown[std::size(rows)];
+    std::copy(std::begin(rows), std::end(rows), shown);
+    shown[5] = postingFollowup;
+    showHelpPage(shown, siteConfig.organization);
+  } else {
+    showHelpPage(rows, siteConfig.organization);
+  }
+  termClearScreen();
+  redisplayTo(state, 0);
+}
+
+/// The w command: appends the article to a named file (created when missing).
+void writeArticleToFile(PagerState& state) {
+  termGotoXY(1, PromptRow);
+  termClearEol();
+  termWrite("file name: ");
+  std::string typed = slashesToBackslashes(termReadLine());
+
+  // A caller who is not trusted writes only inside the home directory; a
+  // trusted user may name any file. An empty name writes nothing.
+  std::string target;
+  bool allowed = false;
+  if (sessionOptions.trusted) {
+    target = typed;
+    allowed = !target.empty();
+  } else {
+    allowed = confinedWriteName(typed, siteConfig.userHomeDir, target);
+  }
+
+  if (allowed) {
+    // The lines are counted first and exactly that many copied, so that a
+    // name that is the article file itself cannot make the copy chase its
+    // own end for ever.
+    // The article is copied as it is stored, not as it is shown.
+    int32_t lineCount = 0;
+    ArticleText stored;
+    bool readable = openArticleText(stored, state.articlePath);
+    for (; readable && !atEndOfArticle(stored); ++lineCount) readArticleLine(stored);
+    TextWriter writer;
+    // An existing file is extended; a missing one is created, never emptied.
+    // Neither is done through a symbolic link at the name, nor, for a caller
+    // who is not trusted, through one at a folder of the home on the way:
+    // such a link could lead the copy anywhere.
+    auto open = [&](CreateMode mode) {
+      return sessionOptions.trusted ? openTextWriter(writer, target, LineEnd::CrLf, mode)
+                                    : openTextWriterBeneath(writer, siteConfig.userHomeDir, target,
+                                                            LineEnd::CrLf, mode);
+    };
+    const bool opened =
+        readable && (open(CreateMode::Append) || (errno == ENOENT && open(CreateMode::Exclusive)));
+    if (readable && !opened) termHoldNotice("that name cannot be used - nothing written");
+    if (opened) {
+      closeArticleText(stored);
+      openArticleText(stored, state.articlePath);
+      for (int32_t line = 0; line < lineCount && !atEndOfArticle(stored); ++line) {
+        copyArticleLine(stored, writer);
+      }
+      closeTextWriter(writer);
+      // The article comes back right after: say first that the file has it.
+      termClearAt(1, PromptRow);
+      termWrite("article written - press any key ");
+      termReadKeyPress();
+    }
+  } else if (!typed.empty()) {
+    termHoldNotice("that name cannot be used - nothing written");
+  }
+  redisplayTo(state, 0);
+}
+
+/// The e command: a trusted user edits the article file; others get nothing.
+void editArticle(PagerState& state) {
+  if (!sessionOptions.trusted) return;
+  closeArticle(state);
+  // A server copy is reached through this process's /proc entry, which is
+  // closed to the editor while core dumps are off (the password is held).
+  lendProcEntry(true);
+  const int errorNumber = runEditor(state.articlePath);
+  lendProcEntry(false);
+  if (errorNumber != 0) {
+    termWrite("edit failed - error number ", errorNumber, " - press any key ");
+    termReadKeyPress();
+  }
+  redisplayTo(state, 0);
+}
+
+/// Reads one key and carries out its command.
 void pagerCommand(PagerState& state) {
   // A special key is one key press, one (empty) command: its second byte
   // must not act on the next article.
@@ -205,34 +316,44 @@ void pagerCommand(PagerState& state) {
   }
 }
 
-void redisplayTo(PagerState& state, int n) {
-  termClearScreen();
-  reopenArticle(state);
-  state.lineCounter = static_cast<int16_t>(n);
-  // Lines before the page that ends at line n are skipped.
-  for (int line = 0; line <= n - PagerPage && !articleAtEnd(state); ++line) {
-    readArticleLine(state);
-  }
-  state.pageLines = 0;
-  for (int line = maxInt(0, n - PagerPage + 1); line <= n && !articleAtEnd(state); ++line) {
-    readArticleLine(state);
-    showCurrentLine(state);
-    ++state.pageLines;
-  }
-}
+}  // namespace
 
-void scrollForward(PagerState& state, int n) {
-  if (articleAtEnd(state)) {
-    state.articleDone = true;
-    return;
+int showArticle(int index, bool countsAsRead) {
+  PagerState state;
+  state.countsAsRead = countsAsRead;
+  termClearScreen();
+  state.pageLines = 0;
+  state.lineCounter = 0;
+  state.articleIndex = static_cast<int16_t>(index);
+  state.articlePath = articlePath(index);
+
+  // An article that vanished since the scan listed it is simply not shown.
+  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
+  state.articleDone = false;
+
+  while (!state.articleDone) {
+    if (articleAtEnd(state)) {
+      state.articleDone = true;
+    } else {
+      while (!articleAtEnd(state) && !state.articleDone) {
+        readArticleLine(state);
+        showCurrentLine(state);
+        ++state.pageLines;
+        ++state.lineCounter;
+        while (state.pageLines >= PagerPage && !state.articleDone) {
+          firstScreenShown(state);
+          pagerCommand(state);
+        }
+      }
+    }
+    // The wait at the end of the article; a redisplay lets the reading go on.
+    if (state.pageLines > 0 && !state.articleDone) {
+      firstScreenShown(state);
+      pagerCommand(state);
+    }
   }
-  state.pageLines = static_cast<int16_t>(state.pageLines - n);
-  while (!articleAtEnd(state) && state.pageLines < PagerPage) {
-    readArticleLine(state);
-    showCurrentLine(state);
-    ++state.pageLines;
-    ++state.lineCounter;
-  }
+  closeArticle(state);
+  return state.step;
 }
 
 std::string displayLine(const std::string& text, TermCharset charset) {
@@ -240,32 +361,6 @@ std::string displayLine(const std::string& text, TermCharset charset) {
   // The 80th column is never reached: a terminal would wrap or scroll there.
   if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
   return trimmed;
-}
-
-void showPagerHelp(PagerState& state) {
-  static constexpr HelpRow postingFollowup = {9, "f - followup (in netnews)"};
-  static constexpr HelpRow rows[] = {
-      {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
-      {5, "u - back 1 page"},
-      {6, "^ - top line"},
-      {7, "n,p - next, previous article"},
-      {8, "r - reply to author (in mail)"},
-      {9, "f - followup (in netnews) (not yet)"},
-      {10, "k - kill by subject or author (will not display again)"},
-      {11, "e - edit article on disk"},
-      {12, "w - write article to a file"},
-      {20, "? - help"},
-  };
-  if (postingOn()) {
-    HelpRow shown[std::size(rows)];
-    std::copy(std::begin(rows), std::end(rows), shown);
-    shown[5] = postingFollowup;
-    showHelpPage(shown, siteConfig.organization);
-  } else {
-    showHelpPage(rows, siteConfig.organization);
-  }
-  termClearScreen();
-  redisplayTo(state, 0);
 }
 
 bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
@@ -288,76 +383,4 @@ bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
   // one of the files above ("joinx" under a long home directory becoming
   // "join"): such a name is refused, not shortened.
   return dosPath.size() <= 255;
-}
-
-void writeArticleToFile(PagerState& state) {
-  termGotoXY(1, PromptRow);
-  termClearEol();
-  termWrite("file name: ");
-  std::string typed = slashesToBackslashes(termReadLine());
-
-  // A caller who is not trusted writes only inside the home directory; a
-  // trusted user may name any file. An empty name writes nothing.
-  std::string target;
-  bool allowed = false;
-  if (sessionOptions.trusted) {
-    target = typed;
-    allowed = !target.empty();
-  } else {
-    allowed = confinedWriteName(typed, siteConfig.userHomeDir, target);
-  }
-
-  if (allowed) {
-    // The lines are counted first and exactly that many copied, so that a
-    // name that is the article file itself cannot make the copy chase its
-    // own end for ever.
-    // The article is copied as it is stored, not as it is shown.
-    int32_t lineCount = 0;
-    ArticleText stored;
-    bool readable = openArticleText(stored, state.articlePath);
-    for (; readable && !atEndOfArticle(stored); ++lineCount) readArticleLine(stored);
-    TextWriter writer;
-    // An existing file is extended; a missing one is created, never emptied.
-    // Neither is done through a symbolic link at the name, nor, for a caller
-    // who is not trusted, through one at a folder of the home on the way:
-    // such a link could lead the copy anywhere.
-    auto open = [&](CreateMode mode) {
-      return sessionOptions.trusted ? openTextWriter(writer, target, LineEnd::CrLf, mode)
-                                    : openTextWriterBeneath(writer, siteConfig.userHomeDir, target,
-                                                            LineEnd::CrLf, mode);
-    };
-    const bool opened =
-        readable && (open(CreateMode::Append) || (errno == ENOENT && open(CreateMode::Exclusive)));
-    if (readable && !opened) termHoldNotice("that name cannot be used - nothing written");
-    if (opened) {
-      closeArticleText(stored);
-      openArticleText(stored, state.articlePath);
-      for (int32_t line = 0; line < lineCount && !atEndOfArticle(stored); ++line) {
-        copyArticleLine(stored, writer);
-      }
-      closeTextWriter(writer);
-      // The article comes back right after: say first that the file has it.
-      termClearAt(1, PromptRow);
-      termWrite("article written - press any key ");
-      termReadKeyPress();
-    }
-  } else if (!typed.empty()) {
-    termHoldNotice("that name cannot be used - nothing written");
-  }
-  redisplayTo(state, 0);
-}
-
-void editArticle(PagerState& state) {
-  if (!sessionOptions.trusted) return;
-  closeArticle(state);
-  // A server copy is reached through this process's /proc entry, which is
-  // closed to the editor while core dumps are off (the password is held).
-  lendProcEntry(true);
-  const int errorNumber = runEditor(state.articlePath);
-  lendProcEntry(false);
-  if (errorNumber != 0) {
-    termWrite("edit failed - error number ", errorNumber, " - press any key ");
-    termReadKeyPress();
-  }
-  redisplayTo(state, 0);
 }

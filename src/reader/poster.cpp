@@ -243,20 +243,20 @@ std::string postFilePath() {
 }
 
 void composeFollowup(const std::string& articlePath) {
-  const std::string followupTo = findHeader(articlePath, "followup-to:");
+  const std::string followupTo = findHeader(articlePath, "followup-to:").value;
   if (asksForMail(followupTo) && wantsMailInstead()) {
     composeReply(articlePath);
     return;
   }
   PostDraft draft;
-  draft.newsgroups = cutText(followupGroups(findHeader(articlePath, "newsgroups:"), followupTo));
-  draft.subject = cutText(followupSubject(findHeader(articlePath, "subject:")));
+  draft.newsgroups = cutText(followupGroups(findHeader(articlePath, "newsgroups:").value, followupTo));
+  draft.subject = cutText(followupSubject(findHeader(articlePath, "subject:").value));
   draft.references =
-      followupReferences(findHeader(articlePath, "references:"), findHeader(articlePath, "message-id:"));
-  std::string author = headerSafe(findHeader(articlePath, "from:"));
-  draft.attribution = cutText(headerSafe(findHeader(articlePath, "message-id:")).empty()
+      followupReferences(findHeader(articlePath, "references:").value, findHeader(articlePath, "message-id:").value);
+  std::string author = headerSafe(findHeader(articlePath, "from:").value);
+  draft.attribution = cutText(headerSafe(findHeader(articlePath, "message-id:").value).empty()
                                   ? author + " writes:"
-                                  : "In article " + headerSafe(findHeader(articlePath, "message-id:")) +
+                                  : "In article " + headerSafe(findHeader(articlePath, "message-id:").value) +
                                         ", " + author + " writes:");
   composePost(draft, articlePath, articleTable.group);
 }
