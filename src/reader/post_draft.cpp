@@ -45,9 +45,9 @@ std::vector<std::string> listItems(const std::string& value) {
 
 /// One header of the edited file, its folded lines joined.
 struct HeaderField {
-  std::string name;   ///< in lower case
-  std::string shown;  ///< the name as written
-  std::string value;  ///< the value, folded lines joined by a blank, trimmed
+  std::string name;                ///< in lower case
+  std::string shown;               ///< the name as written
+  std::string value;               ///< the value, folded lines joined by a blank, trimmed
   std::vector<std::string> lines;  ///< as written
 };
 

@@ -15,12 +15,12 @@ inline constexpr std::size_t MaxHeaderOctets = 998;
 
 /// What vantrel settled about one article before the editor runs.
 struct PostDraft {
-  std::string newsgroups;  ///< Newsgroups: as first written
-  std::string subject;     ///< Subject: as first written; empty for a new article
-  std::string references;  ///< References: value vantrel owns; empty: none
-  std::string fromValue;   ///< the caller's own From: value
-  std::string messageId;   ///< the article's Message-ID:, one per draft (a retry reuses it)
-  std::string attribution; ///< the line before the quote; empty: no quote
+  std::string newsgroups;   ///< Newsgroups: as first written
+  std::string subject;      ///< Subject: as first written; empty for a new article
+  std::string references;   ///< References: value vantrel owns; empty: none
+  std::string fromValue;    ///< the caller's own From: value
+  std::string messageId;    ///< the article's Message-ID:, one per draft (a retry reuses it)
+  std::string attribution;  ///< the line before the quote; empty: no quote
 };
 
 /// The subject of a follow-up: the article's with one "Re: " before it.
@@ -41,11 +41,11 @@ std::vector<std::string> draftHeadLines(const PostDraft& draft);
 
 /// The edited file read back as a post.
 struct EditedPost {
-  std::string refused;               ///< why it may not be posted; empty when it may
-  std::string fromLine;              ///< the caller's From: line as written; empty: none
-  std::vector<std::string> groups;   ///< the Newsgroups: named, in order
+  std::string refused;                     ///< why it may not be posted; empty when it may
+  std::string fromLine;                    ///< the caller's From: line as written; empty: none
+  std::vector<std::string> groups;         ///< the Newsgroups: named, in order
   std::vector<std::string> callerHeaders;  ///< Subject: and the other lines the caller may set
-  std::vector<std::string> body;     ///< the lines after the head
+  std::vector<std::string> body;           ///< the lines after the head
 };
 /// Reads the edited lines. A header line the caller may not add or change,
 /// a second From: or Newsgroups:, a changed References:, an empty Subject:,

@@ -22,7 +22,8 @@ TEST(PostDraft, AFollowUpTakesItsGroupsSubjectAndReferencesFromTheArticle) {
 
 TEST(PostDraft, LongReferencesLoseTheOldestButTheFirst) {
   std::string references;
-  for (int i = 0; i < 100; ++i) references += "<" + std::to_string(1000 + i) + ".long.id@site.example> ";
+  for (int i = 0; i < 100; ++i)
+    references += "<" + std::to_string(1000 + i) + ".long.id@site.example> ";
   const std::string value = followupReferences(references, "<new@x>");
   EXPECT_LE(std::string("References: ").size() + value.size(), MaxHeaderOctets);
   EXPECT_TRUE(value.starts_with("<1000.long.id@site.example> ")) << value;
@@ -64,14 +65,25 @@ TEST(PostDraft, TheHeadersACallerMaySetArePosted) {
   ASSERT_EQ(post.refused, "");
   EXPECT_EQ(post.groups, (std::vector<std::string>{"rec.autos", "misc.test"}));
   EXPECT_EQ(post.fromLine, "From: alice@node (Alice)");
-  OwnHeaders own{"node!not-for-mail", post.fromLine, "Sun, 3 Jan 2027 08:00:00 +0000", "Site", "vantrel/0.9"};
+  OwnHeaders own{"node!not-for-mail", post.fromLine, "Sun, 3 Jan 2027 08:00:00 +0000", "Site",
+                 "vantrel/0.9"};
   const std::vector<std::string> lines = articleLines(post, followUp(), own);
-  const std::vector<std::string> expected = {
-      "Path: node!not-for-mail", "From: alice@node (Alice)", "Newsgroups: rec.autos,misc.test",
-      "Subject: Re: wheels", "Followup-To: misc.test", "Keywords: tyres", "Summary: round",
-      "  and black", "Distribution: world", "Message-ID: <1@node>",
-      "Date: Sun, 3 Jan 2027 08:00:00 +0000", "References: <a@x>", "Organization: Site",
-      "User-Agent: vantrel/0.9", "", "my own text"};
+  const std::vector<std::string> expected = {"Path: node!not-for-mail",
+                                             "From: alice@node (Alice)",
+                                             "Newsgroups: rec.autos,misc.test",
+                                             "Subject: Re: wheels",
+                                             "Followup-To: misc.test",
+                                             "Keywords: tyres",
+                                             "Summary: round",
+                                             "  and black",
+                                             "Distribution: world",
+                                             "Message-ID: <1@node>",
+                                             "Date: Sun, 3 Jan 2027 08:00:00 +0000",
+                                             "References: <a@x>",
+                                             "Organization: Site",
+                                             "User-Agent: vantrel/0.9",
+                                             "",
+                                             "my own text"};
   EXPECT_EQ(lines, expected);
 }
 
@@ -126,7 +138,8 @@ TEST(PostDraft, GroupsSubjectReferencesAndTheBodyAreChecked) {
       {0, "", {"mine"}, ""},
       {0, "From: mallory@x", {"mine"}, ""},
       {1, "Newsgroups: rec.autos", {}, "nothing of your own to post"},
-      {1, "Newsgroups: rec.autos",
+      {1,
+       "Newsgroups: rec.autos",
        {"In article <a@x>, bob@x writes:", "", "> quoted", ">> deeper", "  ", "-- ", "Alice"},
        "nothing of your own to post"},
       {1, "Newsgroups: rec.autos", {"> quoted", "mine"}, ""},
@@ -151,14 +164,20 @@ TEST(PostDraft, GroupsSubjectReferencesAndTheBodyAreChecked) {
 }
 
 TEST(PostDraft, TheDraftShowsTheHeadAndTheAttribution) {
-  const std::vector<std::string> expected = {DraftHead[0], DraftHead[1], DraftHead[2], DraftHead[3],
-                                             "", "In article <a@x>, bob@x writes:", ""};
+  const std::vector<std::string> expected = {DraftHead[0],
+                                             DraftHead[1],
+                                             DraftHead[2],
+                                             DraftHead[3],
+                                             "",
+                                             "In article <a@x>, bob@x writes:",
+                                             ""};
   EXPECT_EQ(draftHeadLines(followUp()), expected);
   PostDraft fresh;
   fresh.fromValue = "alice@node (Alice)";
   fresh.newsgroups = "rec.autos";
-  EXPECT_EQ(draftHeadLines(fresh), (std::vector<std::string>{"From: alice@node (Alice)",
-                                                             "Newsgroups: rec.autos", "Subject: ", ""}));
+  EXPECT_EQ(draftHeadLines(fresh),
+            (std::vector<std::string>{"From: alice@node (Alice)", "Newsgroups: rec.autos",
+                                      "Subject: ", ""}));
 }
 
 }  // namespace

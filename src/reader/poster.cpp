@@ -37,8 +37,8 @@ namespace {
 
 /// How one post ended, for the caller and the sysop's log.
 struct PostOutcome {
-  bool posted = false;                  ///< the route took it
-  std::vector<std::string> problem;     ///< why not, for the sysop's log
+  bool posted = false;               ///< the route took it
+  std::vector<std::string> problem;  ///< why not, for the sysop's log
 };
 
 const char* routeName() {
@@ -146,10 +146,11 @@ bool postFile(const PostDraft& draft, const std::string& currentGroup) {
   }
   const std::vector<std::string> lines = readAllTextLines(reader);
   closeText(reader);
-  const std::vector<std::string> serverList = newsFromServer() ? serverGroups() : std::vector<std::string>{};
-  const EditedPost post =
-      readEditedPost(lines, draft, static_cast<std::size_t>(siteConfig.postGroups),
-                     [&](const std::string& group) { return groupCarried(group, serverList, currentGroup); });
+  const std::vector<std::string> serverList =
+      newsFromServer() ? serverGroups() : std::vector<std::string>{};
+  const EditedPost post = readEditedPost(
+      lines, draft, static_cast<std::size_t>(siteConfig.postGroups),
+      [&](const std::string& group) { return groupCarried(group, serverList, currentGroup); });
   if (!post.refused.empty()) {
     termHoldNotice(post.refused + " - nothing posted");
     return false;
@@ -238,9 +239,7 @@ bool wantsMailInstead() {
 
 bool postingOn() { return siteConfig.poster != PosterRoute::Off; }
 
-std::string postFilePath() {
-  return siteConfig.tempDir + "\\" + sessionOptions.userName + ".pst";
-}
+std::string postFilePath() { return siteConfig.tempDir + "\\" + sessionOptions.userName + ".pst"; }
 
 void composeFollowup(const std::string& articlePath) {
   const std::string followupTo = findHeader(articlePath, "followup-to:").value;
@@ -249,15 +248,17 @@ void composeFollowup(const std::string& articlePath) {
     return;
   }
   PostDraft draft;
-  draft.newsgroups = cutText(followupGroups(findHeader(articlePath, "newsgroups:").value, followupTo));
+  draft.newsgroups =
+      cutText(followupGroups(findHeader(articlePath, "newsgroups:").value, followupTo));
   draft.subject = cutText(followupSubject(findHeader(articlePath, "subject:").value));
-  draft.references =
-      followupReferences(findHeader(articlePath, "references:").value, findHeader(articlePath, "message-id:").value);
+  draft.references = followupReferences(findHeader(articlePath, "references:").value,
+                                        findHeader(articlePath, "message-id:").value);
   std::string author = headerSafe(findHeader(articlePath, "from:").value);
-  draft.attribution = cutText(headerSafe(findHeader(articlePath, "message-id:").value).empty()
-                                  ? author + " writes:"
-                                  : "In article " + headerSafe(findHeader(articlePath, "message-id:").value) +
-                                        ", " + author + " writes:");
+  draft.attribution =
+      cutText(headerSafe(findHeader(articlePath, "message-id:").value).empty()
+                  ? author + " writes:"
+                  : "In article " + headerSafe(findHeader(articlePath, "message-id:").value) +
+                        ", " + author + " writes:");
   composePost(draft, articlePath, articleTable.group);
 }
 

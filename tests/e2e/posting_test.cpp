@@ -49,12 +49,11 @@ std::string rnanoMissing() {
 
 /// The article followed up, as INN and the spool hold it.
 std::string originalArticle() {
-  return joinLines({"Path: far.example.com!bob", "From: Bob Jones <bob@far.example.com>",
-                    "Newsgroups: " + Group, "Subject: widgets",
-                    "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT",
-                    "References: <w0@far.example.com>", "", "Widgets are round.", "",
-                    "So are wheels."},
-                   "\n");
+  return joinLines(
+      {"Path: far.example.com!bob", "From: Bob Jones <bob@far.example.com>", "Newsgroups: " + Group,
+       "Subject: widgets", "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT",
+       "References: <w0@far.example.com>", "", "Widgets are round.", "", "So are wheels."},
+      "\n");
 }
 
 /// A private INN carrying the group, fed the article.
@@ -175,7 +174,8 @@ int quitAll(Program& p) {
 std::string loggedMessageId(const Program& p) {
   std::smatch found;
   const std::string log = stderrText(p);
-  if (!std::regex_search(log, found, std::regex("post by alice to [^ ]+ (<[^>]+>) via "))) return "";
+  if (!std::regex_search(log, found, std::regex("post by alice to [^ ]+ (<[^>]+>) via ")))
+    return "";
   return found[1];
 }
 
@@ -214,10 +214,12 @@ TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
     EXPECT_NE(article.find("From: alice@scratch.example.org ("), std::string::npos) << article;
     EXPECT_NE(article.find("\nMessage-ID: " + id + "\n"), std::string::npos) << article;
     EXPECT_TRUE(id.ends_with("@scratch.example.org>")) << id;
-    EXPECT_TRUE(std::regex_search(article, std::regex("\nDate: [A-Z][a-z]{2}, [0-9]{1,2} [A-Z][a-z]{2} "
-                                                      "20[0-9]{2} [0-9:]{8} [-+][0-9]{4}\n")))
+    EXPECT_TRUE(
+        std::regex_search(article, std::regex("\nDate: [A-Z][a-z]{2}, [0-9]{1,2} [A-Z][a-z]{2} "
+                                              "20[0-9]{2} [0-9:]{8} [-+][0-9]{4}\n")))
         << article;
-    EXPECT_NE(article.find("\n> So are wheels.\nTyped in rnano for the group.\n"), std::string::npos)
+    EXPECT_NE(article.find("\n> So are wheels.\nTyped in rnano for the group.\n"),
+              std::string::npos)
         << article;
     EXPECT_NE(article.find("\nUser-Agent: vantrel/0.9\n"), std::string::npos) << article;
     EXPECT_EQ(strictMailProblems(article, true), "") << article;
@@ -238,8 +240,7 @@ TEST(Posting, AFollowUpHandedToInewsReachesInn) {
   Site site = postingSite("inews", "inews: /usr/lib/news/bin/inews\r\ninews-options: -p " +
                                        std::to_string(inn->readerPort) + "\r\nnntpserver: " +
                                        test_support::innReaderAddress(*inn) + "\r\n");
-  site.write("inn.conf",
-             readFileText(inn->dir + "/inn/etc/inn.conf") + "server: 127.0.0.1\n");
+  site.write("inn.conf", readFileText(inn->dir + "/inn/etc/inn.conf") + "server: 127.0.0.1\n");
   Launch how = doorOf(site, "");
   how.env.push_back("INNCONF=" + site.path("inn.conf"));
   auto p = launch(how);
@@ -274,10 +275,10 @@ TEST(Posting, HeadersACallerMayNotSetAreRefusedByNameAndTheTextKept) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
   auto inn = innWithOriginal();
   VANTREL_NEEDS_INN(*inn);
-  const char* cases[] = {"Approved: moderator@far.example.com",
-                         "Control: cancel <w1@far.example.com>",
-                         "Supersedes: <w1@far.example.com>", "Sender: bob@far.example.com",
-                         "From: bob@far.example.com", "NNTP-Posting-Host: far.example.com"};
+  const char* cases[] = {
+      "Approved: moderator@far.example.com", "Control: cancel <w1@far.example.com>",
+      "Supersedes: <w1@far.example.com>",    "Sender: bob@far.example.com",
+      "From: bob@far.example.com",           "NNTP-Posting-Host: far.example.com"};
   for (const char* header : cases) {
     Site site = postingSite("nntp");
     auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
