@@ -101,6 +101,8 @@ void makePostfixQueue(PostfixQueue& queue);
 /// no defect, else one line per defect (or Python's error). With news set it
 /// is a news article: Newsgroups: stands where a mail has To:.
 std::string strictMailProblems(const std::string& message, bool news = false);
+/// Why rnano cannot be used: empty when it is on the PATH the programs get.
+std::string rnanoMissing();
 /// Why the strict parse cannot be run here ("" when it can).
 std::string pythonMissing();
 

@@ -36,17 +36,6 @@ const std::string PostQuestion = "<p>ost <e>dit <q>uit ";
 const std::string Posted = "article posted";
 const std::string Kept = "article could not be posted - your text is kept";
 
-std::string rnanoMissing() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (::access((dirs.substr(start, end - start) + "/rnano").c_str(), X_OK) == 0) return "";
-    start = end + 1;
-  }
-  return "rnano is not installed (Debian package nano)";
-}
-
 /// The article followed up, as INN and the spool hold it.
 std::string originalArticle() {
   return joinLines(
