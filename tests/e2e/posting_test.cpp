@@ -384,3 +384,80 @@ TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
   // The post that did not go is not counted.
   EXPECT_EQ(site.read("user/alice/postcount").substr(10), " 0\r\n");
 }
+
+// With "poster: uux" the article goes to uux as a one-article rnews batch for
+// the smart host, queued only ("-r"); a uux that fails keeps the text. The
+// uux here is a stand-in on the PATH that records its words and its input.
+TEST(Posting, UuxQueuesTheArticleAsAnRnewsBatchForTheSmartHost) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  for (int exitCode : {0, 3}) {
+    // The group is read from the spool here.
+    Site site = postingSite("uux");
+    site.write(Site::groupPath(Group) + "/1", originalArticle());
+    writeScript(site, "bin/uux",
+                "printf '%s\\n' \"$@\" > " + site.path("uux.args") + "\ncat > " +
+                    site.path("uux.input") + "\necho 'uux: hub is down' >&2\nexit " +
+                    std::to_string(exitCode) + "\n");
+    Launch how = doorOf(site, "");
+    how.env.push_back("PATH=" + site.path("bin") + ":/usr/bin:/bin");
+    auto p = launch(how);
+    ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+    ASSERT_TRUE(typeAndLeave(*p, "Carried by UUCP.")) << screenText(*p);
+    ASSERT_TRUE(postAndSee(*p, exitCode == 0 ? Posted : Kept)) << screenText(*p) << stderrText(*p);
+    EXPECT_EQ(quitAll(*p), 0);
+    EXPECT_EQ(site.read("uux.args"), "-\n-r\nhub!rnews\n");
+    const std::string batch = site.read("uux.input");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(batch, found, std::regex("^#! rnews ([0-9]+)\n"))) << batch;
+    const std::string article = batch.substr(found.length(0));
+    EXPECT_EQ(std::to_string(article.size()), found[1].str()) << batch;
+    EXPECT_TRUE(article.starts_with("Path: scratch.example.org!not-for-mail\n")) << article;
+    EXPECT_NE(article.find("\nCarried by UUCP.\n"), std::string::npos) << article;
+    if (exitCode == 0) {
+      EXPECT_NE(stderrText(*p).find("via uux: posted"), std::string::npos) << stderrText(*p);
+    } else {
+      EXPECT_NE(stderrText(*p).find("exited with code 3"), std::string::npos) << stderrText(*p);
+      EXPECT_NE(stderrText(*p).find("uux: hub is down"), std::string::npos) << stderrText(*p);
+      EXPECT_NE(site.read("tmp/alice.pst").find("Carried by UUCP."), std::string::npos);
+    }
+  }
+}
+
+// F on the selection screen starts a new article in the group, with an empty
+// Subject: that must be filled in before it is posted; the help page names F.
+TEST(Posting, FOnTheSelectionScreenPostsANewArticleOnceItHasASubject) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  Site site = postingSite("nntp");
+  auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(waitForScreen(*p, "widgets", 30000));
+  send(*p, "?");
+  ASSERT_TRUE(waitForScreen(*p, "F   - post a new article to this group")) << screenText(*p);
+  send(*p, " ");
+  ASSERT_TRUE(waitForScreen(*p, "widgets"));
+  send(*p, "F");
+  ASSERT_TRUE(waitForScreen(*p, "alice.pst", 15000)) << screenText(*p);
+  EXPECT_TRUE(waitForScreen(*p, "Newsgroups: comp.misc")) << screenText(*p);
+  ASSERT_TRUE(typeAndLeave(*p, "A new thread.")) << screenText(*p);
+  ASSERT_TRUE(postAndSee(*p, "Subject: is empty - fill it in - nothing posted")) << screenText(*p);
+  EXPECT_EQ(articlesOnServer(*inn), 1u);
+  // e: the editor again; two lines down (to Subject:), its end, the subject.
+  send(*p, " ");
+  std::size_t from = p->output.size();
+  send(*p, "e");
+  ASSERT_TRUE(waitForOutput(*p, "alice.pst", 15000, from)) << screenText(*p);
+  send(*p,
+       "\x1b[B\x1b[B\x05"
+       "A new topic");
+  ASSERT_TRUE(typeAndLeave(*p, "")) << screenText(*p);
+  ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
+  send(*p, " ");
+  send(*p, "Q");
+  EXPECT_EQ(waitExit(*p, 30000), 0) << tail(p->output);
+  const std::string article = articleFromServer(inn->readerPort, loggedMessageId(*p));
+  EXPECT_NE(article.find("\nSubject: A new topic\n"), std::string::npos) << article;
+  EXPECT_NE(article.find("\nNewsgroups: comp.misc\n"), std::string::npos) << article;
+  EXPECT_EQ(article.find("\nReferences:"), std::string::npos) << article;
+  EXPECT_NE(article.find("\nA new thread.\n"), std::string::npos) << article;
+}
