@@ -179,6 +179,21 @@ std::string homeFolderName(const std::string& userRoot, const std::string& userN
            " differ from it only in case");
 }
 
+// The poster keys. Posting by NNTP needs the run's news server.
+void readPosterConfig(SiteConfig& c) {
+  c.poster = posterRouteOf(staticValue("poster"));
+  c.inewsPath = staticValue("inews");
+  if (c.inewsPath.empty()) c.inewsPath = "/usr/lib/news/bin/inews";
+  c.inewsOptions = staticValue("inews-options");
+  c.postLimit = countOf(staticValue("postlimit"), DefaultPostLimit);
+  c.postGroups = countOf(staticValue("postgroups"), DefaultPostGroups);
+  if (c.postGroups < 1) c.postGroups = DefaultPostGroups;
+  if (c.poster == PosterRoute::Nntp && !c.news.named)
+    failWith("poster nntp in the static file needs a news server: set nntpserver (or NNTPSERVER)");
+  if (c.poster == PosterRoute::Uux && c.smartHost.empty())
+    failWith("poster uux in the static file needs a smarthost");
+}
+
 }  // namespace
 
 int64_t replyLimitOf(const std::string& value) {
@@ -195,11 +210,22 @@ int64_t replyLimitOf(const std::string& value) {
   return number > 0 ? number * unit : DefaultReplyLimit;
 }
 
-int32_t mailLimitOf(const std::string& value) {
+int32_t mailLimitOf(const std::string& value) { return countOf(value, DefaultMailLimit); }
+
+int32_t countOf(const std::string& value, int32_t fallback) {
   const std::string text = trimBoth(value);
   int64_t number = 0;
-  if (text.size() > 9 || !parseDecimal(text, INT32_MAX, number)) return DefaultMailLimit;
+  if (text.size() > 9 || !parseDecimal(text, INT32_MAX, number)) return fallback;
   return static_cast<int32_t>(number);
+}
+
+PosterRoute posterRouteOf(const std::string& value) {
+  const std::string word = lowerCase(trimBoth(value));
+  if (word.empty() || word == "off") return PosterRoute::Off;
+  if (word == "nntp") return PosterRoute::Nntp;
+  if (word == "inews") return PosterRoute::Inews;
+  if (word == "uux") return PosterRoute::Uux;
+  failWith("poster " + value + " in the static file is not off, nntp, inews or uux");
 }
 
 bool readSiteConfig(JoinFileMaker makeJoinFile) {
@@ -266,6 +292,7 @@ bool readSiteConfig(JoinFileMaker makeJoinFile) {
   if (!killFileFound) termWriteLn("(no kill file found)");
 
   readNewsServerConfig(c.news);
+  readPosterConfig(c);
 
   termWriteNotice("user: ", o.userName);
   return killFileFound;

@@ -40,6 +40,20 @@ enum class MailerForm {
   Sendmail,   ///< "sendmail": the site's sendmail takes it
 };
 
+/// The articles a caller who is not trusted may post in a day when the
+/// static file names no "postlimit".
+inline constexpr int32_t DefaultPostLimit = 20;
+/// The groups one article may name when the static file names no "postgroups".
+inline constexpr int32_t DefaultPostGroups = 5;
+
+/// Where callers' articles go: the static file's "poster" key.
+enum class PosterRoute {
+  Off,    ///< absent or "off": callers do not post (f shows the article again)
+  Nntp,   ///< "nntp": POST on the run's news-server link
+  Inews,  ///< "inews": the site's inews takes it
+  Uux,    ///< "uux": queued for the smart host's rnews by uux
+};
+
 struct SiteConfig {
   std::string staticPath;                ///< WAFFLE, slashes as backslashes
   std::string spoolDir;                  ///< "spool"
@@ -65,6 +79,11 @@ struct SiteConfig {
   std::string sendmailPath;                   ///< "sendmail", else /usr/sbin/sendmail
   int64_t replyLimit = DefaultReplyLimit;     ///< "replylimit": largest reply sent, in bytes
   int32_t mailLimit = DefaultMailLimit;       ///< "maillimit": replies a day for the untrusted
+  PosterRoute poster = PosterRoute::Off;      ///< "poster"
+  std::string inewsPath;                      ///< "inews", else /usr/lib/news/bin/inews
+  std::string inewsOptions;                   ///< "inews-options": words before inews's "-h"
+  int32_t postLimit = DefaultPostLimit;       ///< "postlimit": articles a day for the untrusted
+  int32_t postGroups = DefaultPostGroups;     ///< "postgroups": most groups one article names
 };
 
 /// Set once during start-up; read-only afterwards.
@@ -82,6 +101,11 @@ int64_t replyLimitOf(const std::string& value);
 /// A "maillimit" value: a decimal number of replies a day, 0 for none;
 /// DefaultMailLimit for an empty text or one that is not such a number.
 int32_t mailLimitOf(const std::string& value);
+/// A count of the static file (a decimal number, 0 for none); `fallback`
+/// for an empty text or one that is not such a number.
+int32_t countOf(const std::string& value, int32_t fallback);
+/// A "poster" value; a word that is not off, nntp, inews or uux ends the run.
+PosterRoute posterRouteOf(const std::string& value);
 /// Gives a caller whose join file does not open one; true when it opens now.
 using JoinFileMaker = bool (*)();
 /// The start-up configuration sequence, with its messages and exits. A join

@@ -410,3 +410,15 @@ TEST(SiteConfig, MailLimitIsANumberOfRepliesADay) {
   };
   for (const Case& c : cases) EXPECT_EQ(mailLimitOf(c.value), c.limit) << c.value;
 }
+
+TEST(SiteConfig, PosterNamesARouteAndPostLimitsAreCounts) {
+  EXPECT_EQ(posterRouteOf(""), PosterRoute::Off);
+  EXPECT_EQ(posterRouteOf("off"), PosterRoute::Off);
+  EXPECT_EQ(posterRouteOf(" NNTP "), PosterRoute::Nntp);
+  EXPECT_EQ(posterRouteOf("inews"), PosterRoute::Inews);
+  EXPECT_EQ(posterRouteOf("uux"), PosterRoute::Uux);
+  EXPECT_EQ(countOf("", DefaultPostLimit), DefaultPostLimit);
+  EXPECT_EQ(countOf("0", DefaultPostLimit), 0);
+  EXPECT_EQ(countOf("7", DefaultPostGroups), 7);
+  EXPECT_EQ(countOf("7x", DefaultPostGroups), DefaultPostGroups);
+}

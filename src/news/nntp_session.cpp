@@ -417,6 +417,34 @@ NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireTe
   return fetchArticle(session, number, wireText);
 }
 
+NntpResult nntpPost(NntpSession& session, const std::vector<std::string>& lines) {
+  NntpStatus status;
+  if (!commandLoggedIn(session, "POST", status)) return NntpResult::Failed;
+  if (status.code != 340) {
+    refuse(session, "the server refused POST: " + quoted(session, status));
+    return NntpResult::Failed;
+  }
+  std::string text;
+  for (const std::string& line : lines) {
+    if (line.starts_with(".")) text += ".";
+    text += line + "\r\n";
+  }
+  text += ".\r\n";
+  linkStartReply(session.link);
+  if (!linkWrite(session.link, text)) {
+    lose(session);
+    return NntpResult::Failed;
+  }
+  // A link that fails here leaves it unknown whether the server took the
+  // article: it is not sent again.
+  if (!readStatus(session, status)) return NntpResult::Failed;
+  if (status.code != 240) {
+    refuse(session, "the server refused the article: " + quoted(session, status));
+    return NntpResult::Failed;
+  }
+  return NntpResult::Ok;
+}
+
 void nntpQuit(NntpSession& session) {
   if (session.link.fd >= 0) {
     // The reply is not needed; the wait for it is kept short.

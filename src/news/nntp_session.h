@@ -99,6 +99,13 @@ bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::s
 /// than MaxArticleOctets.
 NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireText);
 
+/// Posts an article (POST, RFC 3977 section 6.3.1): `lines` are its header
+/// lines, an empty line and its body, without line ends; they are sent
+/// dot-stuffed, each ended by CR LF. A login is made when the server asks
+/// for one. Failed, with the server's answer (or the link's fault) in
+/// session.problem, when posting is refused (440), the article is refused
+/// (441) or the link fails; the connection stays open after a refusal.
+NntpResult nntpPost(NntpSession& session, const std::vector<std::string>& lines);
 /// Sends QUIT (its reply not waited for long) and closes the connection.
 void nntpQuit(NntpSession& session);
 

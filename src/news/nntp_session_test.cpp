@@ -414,3 +414,62 @@ TEST(NntpSession, AWaitEndsAtTheStopQuestionAndAtTheReplysDeadline) {
 }
 
 }  // namespace
+
+// POST sends the article dot-stuffed and ended by "."; every refusal (440 to
+// POST, 441 to the article, a login refused), a drop after the article and a
+// server that stays silent all fail with the server's words or the link's
+// fault for the log, and the article is sent once.
+TEST(NntpSession, PostSendsTheArticleOnceAndSaysWhyItFailed) {
+  const std::vector<std::string> article = {"Newsgroups: misc.test", "Subject: hi", "",
+                                            ".dot first", "text"};
+  // The replies to the five article lines and the closing ".".
+  auto afterArticle = [](const std::string& last) {
+    return std::vector<std::string>{"", "", "", "", "", last};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;  ///< after the greeting, capabilities and reader mode
+    bool posted;
+    const char* problem;  ///< in session.problem when not posted
+    bool usable;          ///< the connection stays open
+  };
+  std::vector<Case> cases = {
+      {"taken", {}, true, "", true},
+      {"posting not allowed", {"440 posting not allowed\r\n"}, false, "440 posting not allowed", true},
+      {"article refused", {}, false, "441 no such group", true},
+      {"login wanted, none set", {"480 login first\r\n"}, false, "set nntpuser", false},
+      {"drop after the article", {}, false, "", false},
+      {"silent after the article", {}, false, "no answer within", false},
+  };
+  std::vector<std::string> last = {"240 article posted\r\n", "", "441 no such group\r\n", "",
+                                   DropConnection, GoSilent};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Case& c = cases[i];
+    if (c.replies.empty()) {
+      c.replies.push_back("340 send article\r\n");
+      for (const std::string& step : afterArticle(last[i])) c.replies.push_back(step);
+    }
+    FakeScript script = {Greeting, NoCapabilities, ReaderMode};
+    script.insert(script.end(), c.replies.begin(), c.replies.end());
+    FakeNntpServer server;
+    test_support::startFakeNntpServer(server, {script});
+    NntpSession session;
+    NntpSettings settings = settingsFor(server);
+    settings.link.timeoutMs = 1000;
+    ASSERT_TRUE(nntpConnect(session, settings)) << c.name;
+    const NntpResult result = nntpPost(session, article);
+    EXPECT_EQ(result == NntpResult::Ok, c.posted) << c.name << ": " << session.problem;
+    if (!c.posted) {
+      EXPECT_NE(session.problem.find(c.problem), std::string::npos) << c.name << ": " << session.problem;
+    }
+    EXPECT_EQ(session.link.fd >= 0, c.usable) << c.name;
+    nntpQuit(session);
+    test_support::stopFakeNntpServer(server);
+    const std::vector<std::string> commands = test_support::fakeServerCommands(server);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "POST"), 1) << c.name;
+    if (c.replies.front().starts_with("340")) {
+      EXPECT_NE(std::find(commands.begin(), commands.end(), "..dot first"), commands.end()) << c.name;
+      EXPECT_NE(std::find(commands.begin(), commands.end(), "."), commands.end()) << c.name;
+    }
+  }
+}

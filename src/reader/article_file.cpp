@@ -22,7 +22,7 @@ constexpr const char* RefusedNotice = "that name cannot be used - nothing writte
 /// is not trusted may not overwrite or extend with an article.
 constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
                                         "join.lck",  "kill.lck",     "mailsig",  "forward",
-                                        "mailcount", "mailcount.lck"};
+                                        "mailcount", "mailcount.lck", "postcount", "postcount.lck"};
 
 /// The parts of a DOS path text between its "\" separators.
 std::vector<std::string> pathParts(const std::string& path) {

@@ -3,7 +3,8 @@
 // so the count starts again each day without anything removing it. It is
 // read and rewritten while "mailcount.lck" beside it is held, so that two
 // sessions of one caller sending at once both count. The caller cannot
-// write it: it is one of the home's own files that "w" refuses.
+// write it: it is one of the home's own files that "w" refuses. The
+// articles a caller posts are counted the same way in <home>\postcount.
 #include "reader/mail_quota.h"
 
 #include <vector>
@@ -16,28 +17,31 @@
 
 namespace {
 
-std::string countPath() { return siteConfig.userHomeDir + "\\" + MailCountName; }
+std::string countPath(const DailyCount& count) {
+  return siteConfig.userHomeDir + "\\" + count.fileName;
+}
 
 bool counted() { return !sessionOptions.trusted; }
 
-/// Today's replies as the count file has them now.
-int32_t repliesToday() {
+/// Today's count as the count file has it now.
+int32_t countToday(const DailyCount& count) {
   TextReader reader;
-  if (!openText(reader, countPath())) return 0;
+  if (!openText(reader, countPath(count))) return 0;
   return repliesOnDay(readTextLine(reader), mailCountDay(localNow()));
 }
 
 /// Makes the count file hold today's number (the lock is held). False when
 /// something that is not a readable file stands at its name: then nothing
 /// is counted, and so nothing may be sent.
-bool writeRepliesToday(int32_t replies) {
-  const std::vector<std::string> lines = {mailCountDay(localNow()) + " " + intToText(replies)};
-  if (fileOpens(countPath())) {
-    atomicRewrite(countPath(), lines, LineEnd::CrLf);
+bool writeCountToday(const DailyCount& count, int32_t number) {
+  const std::string path = countPath(count);
+  const std::vector<std::string> lines = {mailCountDay(localNow()) + " " + intToText(number)};
+  if (fileOpens(path)) {
+    atomicRewrite(path, lines, LineEnd::CrLf);
     return true;
   }
-  if (publishNewFile(countPath(), lines, LineEnd::CrLf)) return true;
-  termSysopLog("cannot count replies in " + countPath() + ": its name is taken");
+  if (publishNewFile(path, lines, LineEnd::CrLf)) return true;
+  termSysopLog("cannot count in " + path + ": its name is taken");
   return false;
 }
 
@@ -55,26 +59,33 @@ int32_t repliesOnDay(std::string_view line, std::string_view day) {
   return static_cast<int32_t>(replies);
 }
 
-bool replyAllowedToday() { return !counted() || repliesToday() < siteConfig.mailLimit; }
+DailyCount replyCount() { return {MailCountName, siteConfig.mailLimit}; }
+DailyCount postCount() { return {PostCountName, siteConfig.postLimit}; }
 
-bool takeReply() {
+bool allowedToday(const DailyCount& count) { return !counted() || countToday(count) < count.limit; }
+
+bool takeOne(const DailyCount& count) {
   if (!counted()) return true;
   FileLock lock;
-  lockFile(lock, countPath());
-  const int32_t replies = repliesToday();
-  const bool allowed = replies < siteConfig.mailLimit && writeRepliesToday(replies + 1);
+  lockFile(lock, countPath(count));
+  const int32_t number = countToday(count);
+  const bool allowed = number < count.limit && writeCountToday(count, number + 1);
   unlockFile(lock);
   return allowed;
 }
 
-void giveBackReply() {
+void giveBackOne(const DailyCount& count) {
   if (!counted()) return;
   FileLock lock;
-  lockFile(lock, countPath());
-  const int32_t replies = repliesToday();
-  if (replies > 0) writeRepliesToday(replies - 1);
+  lockFile(lock, countPath(count));
+  const int32_t number = countToday(count);
+  if (number > 0) writeCountToday(count, number - 1);
   unlockFile(lock);
 }
+
+bool replyAllowedToday() { return allowedToday(replyCount()); }
+bool takeReply() { return takeOne(replyCount()); }
+void giveBackReply() { giveBackOne(replyCount()); }
 
 std::string mailLimitNotice() {
   return "daily reply limit (" + intToText(siteConfig.mailLimit) + ") reached - nothing sent";

@@ -11,6 +11,17 @@
 
 /// The count file's name inside the caller's home; its lock is this + ".lck".
 inline constexpr const char* MailCountName = "mailcount";
+/// The posts' count file, counted the same way against "postlimit".
+inline constexpr const char* PostCountName = "postcount";
+
+/// One of the day's counts: the file it is kept in and the limit it has.
+struct DailyCount {
+  const char* fileName;  ///< the count file's name inside the caller's home
+  int32_t limit;         ///< most a day
+};
+/// The replies' count (maillimit) and the posts' count (postlimit).
+DailyCount replyCount();
+DailyCount postCount();
 
 /// The day a reply is counted on: "YYYY-MM-DD" of the site's local time.
 std::string mailCountDay(const LocalTime& now);
@@ -31,3 +42,8 @@ bool takeReply();
 void giveBackReply();
 /// The notice for a caller who has reached the day's limit.
 std::string mailLimitNotice();
+
+/// As replyAllowedToday, takeReply and giveBackReply, for any count.
+bool allowedToday(const DailyCount& count);
+bool takeOne(const DailyCount& count);
+void giveBackOne(const DailyCount& count);

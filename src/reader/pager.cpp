@@ -9,7 +9,9 @@
 // at the end of the file named (article_file.h).
 #include "reader/pager.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
@@ -23,6 +25,7 @@
 #include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
+#include "reader/poster.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
@@ -114,6 +117,7 @@ void scrollForward(PagerState& state, int n) {
 
 /// The ? command: the help page, then the article again from its top.
 void showPagerHelp(PagerState& state) {
+  static constexpr HelpRow postingFollowup = {9, "f - followup (in netnews)"};
   static constexpr HelpRow rows[] = {
       {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
       {5, "u - back 1 page"},
@@ -126,7 +130,14 @@ void showPagerHelp(PagerState& state) {
       {12, "w - write article to a file"},
       {20, "? - help"},
   };
-  showHelpPage(rows, siteConfig.organization);
+  if (postingOn()) {
+    HelpRow shown[std::size(rows)];
+    std::copy(std::begin(rows), std::end(rows), shown);
+    shown[5] = postingFollowup;
+    showHelpPage(shown, siteConfig.organization);
+  } else {
+    showHelpPage(rows, siteConfig.organization);
+  }
   termClearScreen();
   redisplayTo(state, 0);
 }
@@ -201,7 +212,11 @@ void pagerCommand(PagerState& state) {
       redisplayTo(state, 0);
       break;
     case 'f':
-      // Follow-ups are not provided.
+      // Without a poster, f shows the article again.
+      if (postingOn()) {
+        closeArticle(state);
+        composeFollowup(state.articlePath);
+      }
       redisplayTo(state, 0);
       break;
     case 'k':

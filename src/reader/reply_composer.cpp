@@ -145,14 +145,6 @@ char askSendEditQuit() {
 // redrawn right after, and the user must see why nothing went.
 void showNotice(const std::string& text) { termHoldNotice(text); }
 
-// The size of the reply file; -1 when it cannot be looked at (the spooler's
-// open then reports why).
-int64_t replyFileSize() {
-  struct stat info;
-  if (::stat(hostPath(replyFilePath()).c_str(), &info) != 0) return -1;
-  return static_cast<int64_t>(info.st_size);
-}
-
 // "s": spools the reply, unless its address cannot be handed on. False when
 // the reply is larger than the site allows: nothing is sent, and the user
 // may edit it again.
@@ -161,7 +153,7 @@ bool sendReply(const ReplyDraft& draft) {
     showNotice("that address cannot be used - nothing sent");
     return true;
   }
-  if (replyFileSize() > siteConfig.replyLimit) {
+  if (composedFileSize(replyFilePath()) > siteConfig.replyLimit) {
     showNotice("reply longer than " + std::to_string(siteConfig.replyLimit) +
                " bytes - nothing sent");
     return false;
@@ -272,8 +264,8 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
   return lines;
 }
 
-bool writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath) {
-  const std::string path = replyFilePath();
+bool writeComposedFile(const std::string& path, const std::vector<std::string>& headLines,
+                       const std::string& articlePath) {
   ReplyWriter reply;
   if (!openTextWriter(reply.file, path, LineEnd::CrLf, CreateMode::Fresh, siteConfig.joinPath))
     ioFailure(errno, "creating", path);
@@ -281,15 +273,25 @@ bool writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& 
   // quote, so that a long article leaves the caller's signature in place.
   const Signature signature = readSignature();
   reply.room = siteConfig.replyLimit - signature.bytes;
-  for (const std::string& line : replyHeadLines(draft, now)) {
+  for (const std::string& line : headLines) {
     writeTextLine(reply.file, line);
     reply.room -= static_cast<int64_t>(line.size()) + 2;
   }
-  quoteBody(reply, articlePath);
+  if (!articlePath.empty()) quoteBody(reply, articlePath);
   reply.room += signature.bytes;
   appendSignature(reply, signature);
   closeTextWriter(reply.file);
   return reply.cut;
+}
+
+bool writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath) {
+  return writeComposedFile(replyFilePath(), replyHeadLines(draft, now), articlePath);
+}
+
+int64_t composedFileSize(const std::string& path) {
+  struct stat info;
+  if (::stat(hostPath(path).c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
 }
 
 void composeReply(const std::string& articlePath) {

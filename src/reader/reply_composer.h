@@ -3,6 +3,7 @@
 // so, hands it to the mail spooler.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,3 +31,12 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
 /// the file grow (lines whole). True when a line was left out for that. A
 /// reply file that cannot be created takes the error report.
 bool writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath);
+/// Writes a file for the editor as the reply file is written: the head lines
+/// given, the body of the article at articlePath quoted (none for an empty
+/// path) and the signature, within the site's reply limit. True when a
+/// quoted line was left out for that. Used for follow-ups too.
+bool writeComposedFile(const std::string& path, const std::vector<std::string>& headLines,
+                       const std::string& articlePath);
+/// The size of such a file; -1 when it cannot be looked at (the open that
+/// reads it then reports why).
+int64_t composedFileSize(const std::string& path);

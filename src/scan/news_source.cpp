@@ -134,6 +134,24 @@ std::string heldArticlePath() {
 
 bool newsFromServer() { return siteConfig.news.named; }
 
+bool serverPost(const std::vector<std::string>& lines, std::string& problem) {
+  source.stopKey = 0;
+  if (!source.connected) {
+    if (!nntpConnect(source.session, sessionSettings())) {
+      checkPendingSignal();
+      problem = source.session.problem;
+      return false;
+    }
+    source.connected = true;
+  }
+  const bool posted = nntpPost(source.session, lines) == NntpResult::Ok;
+  checkPendingSignal();
+  if (posted) return true;
+  problem = source.session.problem;
+  if (source.session.link.fd < 0) source.connected = false;
+  return false;
+}
+
 ServerAnswer serverGroupRange(const std::string& group, GroupRange& range) {
   // A name that is not a plain Usenet name ("-oQ/tmp") never reaches the server.
   if (!isPlainGroupName(group)) return ServerAnswer::Missing;

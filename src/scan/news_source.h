@@ -78,6 +78,13 @@ std::string articlePath(int row);
 /// server in clear (no TLS, not this machine), unless nntpplainauth says yes.
 void warnOfPlainLogin();
 
+/// Posts an article on the run's connection (opened first when it is not
+/// open). Unlike reading, a failure does not end the run: false, with the
+/// server's answer or the link's fault in `problem`; a connection lost on
+/// the way is opened again when next needed. A signal recorded meanwhile
+/// ends the run as it does while reading.
+bool serverPost(const std::vector<std::string>& lines, std::string& problem);
+
 /// Ends the session with the server, if one is open.
 void closeNewsSource();
 

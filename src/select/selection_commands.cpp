@@ -17,6 +17,7 @@
 #include "select/group_list.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
+#include "reader/poster.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -36,6 +37,13 @@ constexpr HelpRow HelpRows[] = {
     {16, "Z   - browse articles on this page (not marked as read)"},
     {17, "W   - write selected articles (this or all pages)"},
     {20, "?   - help"},
+};
+
+// The help rows when the site lets callers post: F among them.
+constexpr HelpRow PostingHelpRows[] = {
+    HelpRows[0], HelpRows[1], HelpRows[2], HelpRows[3],  HelpRows[4],  HelpRows[5],
+    HelpRows[6], HelpRows[7], HelpRows[8], HelpRows[9], HelpRows[10], HelpRows[11],
+    {18, "F   - post a new article to this group"}, HelpRows[12],
 };
 
 // The table row of the line that a page letter names.
@@ -240,6 +248,10 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     openGroupList(state);
   else if (key == 'W')
     writeSelected(state);
+  else if (key == 'F' && postingOn()) {
+    composeNewArticle(articleTable.group);
+    drawSelectionPage(state);
+  }
   // Every other key: no effect.
 }
 
@@ -304,6 +316,9 @@ bool readSelectedArticles(int first, int last, bool countAsRead) {
 }
 
 void showSelectionHelp(SelectionState& state) {
-  showHelpPage(HelpRows, siteConfig.organization);
+  if (postingOn())
+    showHelpPage(PostingHelpRows, siteConfig.organization);
+  else
+    showHelpPage(HelpRows, siteConfig.organization);
   drawSelectionPage(state);
 }

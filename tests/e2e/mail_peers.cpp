@@ -298,13 +298,26 @@ std::string PostfixQueue::message(const std::string& file) const {
 
 PostfixQueue::~PostfixQueue() { removeFolder(root); }
 
+std::string rnanoMissing() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    if (::access((dirs.substr(start, end - start) + "/rnano").c_str(), X_OK) == 0) return "";
+    start = end + 1;
+  }
+  return "rnano is not installed (Debian package nano)";
+}
+
 std::string pythonMissing() {
   return runTool({"python3", "-c", "import email.policy"}).code == 0 ? ""
                                                                      : "python3 is not installed";
 }
 
-std::string strictMailProblems(const std::string& message) {
-  ToolRun run = runTool({"python3", VANTREL_SOURCE_DIR "/tests/e2e/strict_mail.py"}, {}, message);
+std::string strictMailProblems(const std::string& message, bool news) {
+  std::vector<std::string> command = {"python3", VANTREL_SOURCE_DIR "/tests/e2e/strict_mail.py"};
+  if (news) command.push_back("--news");
+  ToolRun run = runTool(command, {}, message);
   if (run.code == 0 && run.output.empty()) return "";
   return run.output.empty() ? "the strict parse exited " + std::to_string(run.code) : run.output;
 }

@@ -98,8 +98,11 @@ void makePostfixQueue(PostfixQueue& queue);
 
 /// Parses the message with Python's email package under the strict policy
 /// and reads every header through its header class. "" when the message has
-/// no defect, else one line per defect (or Python's error).
-std::string strictMailProblems(const std::string& message);
+/// no defect, else one line per defect (or Python's error). With news set it
+/// is a news article: Newsgroups: stands where a mail has To:.
+std::string strictMailProblems(const std::string& message, bool news = false);
+/// Why rnano cannot be used: empty when it is on the PATH the programs get.
+std::string rnanoMissing();
 /// Why the strict parse cannot be run here ("" when it can).
 std::string pythonMissing();
 

@@ -28,18 +28,6 @@ namespace {
 
 const std::string Group = "comp.misc";
 
-/// Why rnano cannot be used: empty when it is on the PATH the programs get.
-std::string rnanoMissing() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (::access((dirs.substr(start, end - start) + "/rnano").c_str(), X_OK) == 0) return "";
-    start = end + 1;
-  }
-  return "rnano is not installed (Debian package nano)";
-}
-
 /// A site with one article, read by alice's door with the built-in default
 /// editor, which for her (not trusted) is rnano.
 Site editorSite(const std::string& from = "Bob Jones <bob@far.example.com>") {

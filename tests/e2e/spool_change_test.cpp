@@ -339,6 +339,9 @@ TEST(SpoolChange, GroupChurningWhileScannedAndRead) {
       std::atomic<long> changes{0};
       std::thread churn(churnOddArticles, std::cref(site), count, round, std::cref(stop),
                         std::ref(changes));
+      // The churn is under way before the program starts: on a busy machine
+      // the thread might otherwise first run after the scan has ended.
+      for (int waited = 0; changes.load() == 0 && waited < 5000; ++waited) usleep(1000);
       auto p = launch(faultLaunch(site, door));
       const bool shown = waitForOutput(*p, SelectionShown, runGuardMs());
       // The first page is selected and read (N leaves after reading), each

@@ -5,7 +5,8 @@ any part or on any header (each header is read through its header class, so
 that address, date and Message-ID headers are parsed), is printed one a
 line, and so is a Received: line whose date (after its last ";") is not an
 RFC 5322 date with a four-digit year and a numeric zone; the exit code is 0
-when there is none, 1 otherwise."""
+when there is none, 1 otherwise. With --news the message is a news article:
+Newsgroups: stands where a mail has To:."""
 
 import email
 import email.policy
@@ -41,7 +42,8 @@ def main() -> int:
             for name, value in part.items():
                 for defect in getattr(value, "defects", ()):
                     problems.append(name + ": " + type(defect).__name__ + ": " + str(defect))
-        for name in ("From", "To", "Date", "Message-ID", "Subject"):
+        addressee = "Newsgroups" if "--news" in sys.argv[1:] else "To"
+        for name in ("From", addressee, "Date", "Message-ID", "Subject"):
             if message[name] is None:
                 problems.append("no " + name + " header")
         date = message["Date"]

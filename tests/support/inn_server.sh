@@ -127,7 +127,7 @@ auth "loopback" {
 access "loopback" {
   users: "<loopback>"
   newsgroups: "*"
-  access: R
+  access: RP
 }
 CONF
   if [ -n "$user" ]; then
@@ -143,7 +143,7 @@ auth "loopback" {
 access "loopback" {
   users: "$user"
   newsgroups: "*"
-  access: R
+  access: RP
 }
 CONF
   fi

@@ -1,0 +1,463 @@
+// Callers posting: a follow-up typed in the real rnano through the pty relay
+// and posted by NNTP POST to a private INN (with and without a login) or
+// handed to INN's inews, read back with ARTICLE and parsed strictly; the
+// headers a caller may not set, a forged From:, the day's post limit; a
+// server that refuses or fails; and a site without a poster, where f shows
+// the article again and no server sees a POST.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver.h"
+#include "mail_peers.h"
+#include "profile.h"
+#include "scripted.h"
+#include "site.h"
+#include "support/fake_nntp_server.h"
+#include "support/inn_server.h"
+#include "support/test_inputs.h"
+
+using namespace e2e;
+using test_support::InnServer;
+
+namespace {
+
+const std::string Group = "comp.misc";
+const std::string PostQuestion = "<p>ost <e>dit <q>uit ";
+const std::string Posted = "article posted";
+const std::string Kept = "article could not be posted - your text is kept";
+
+/// The article followed up, as INN and the spool hold it.
+std::string originalArticle() {
+  return joinLines(
+      {"Path: far.example.com!bob", "From: Bob Jones <bob@far.example.com>", "Newsgroups: " + Group,
+       "Subject: widgets", "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT",
+       "References: <w0@far.example.com>", "", "Widgets are round.", "", "So are wheels."},
+      "\n");
+}
+
+/// A private INN carrying the group, fed the article.
+std::unique_ptr<InnServer> innWithOriginal(const std::string& user = "",
+                                           const std::string& password = "") {
+  auto inn = test_support::startInn({{Group, "misc.test"}, user, password, false});
+  if (!inn->notHere.empty()) return inn;
+  const std::string file = test_support::emptyTempFile("vantrel-post-feed");
+  FILE* out = std::fopen(file.c_str(), "w");
+  std::fputs(originalArticle().c_str(), out);
+  std::fclose(out);
+  test_support::feedInn(*inn, {file});
+  ::unlink(file.c_str());
+  return inn;
+}
+
+/// The whole article the server gives for the Message-ID (ARTICLE), logging
+/// in first when a user is given; empty when it has none.
+std::string articleFromServer(int port, const std::string& messageId, const std::string& user = "",
+                              const std::string& password = "") {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return "";
+  }
+  std::string pending, line;
+  test_support::readCommand(fd, pending, line);  // the greeting
+  auto ask = [&](const std::string& command) {
+    test_support::sendAll(fd, command + "\r\n");
+    test_support::readCommand(fd, pending, line);
+    return line;
+  };
+  if (!user.empty()) {
+    ask("AUTHINFO USER " + user);
+    ask("AUTHINFO PASS " + password);
+  }
+  std::string text;
+  if (ask("ARTICLE " + messageId).starts_with("220")) {
+    while (test_support::readCommand(fd, pending, line) && line != ".")
+      text += (line.starts_with("..") ? line.substr(1) : line) + "\n";
+  }
+  ask("QUIT");
+  ::close(fd);
+  return text;
+}
+
+std::string readFileText(const std::string& path) {
+  std::string text;
+  if (FILE* in = std::fopen(path.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+  }
+  return text;
+}
+
+/// A site reading the group from the server, posting by the route given.
+Site postingSite(const std::string& route, const std::string& extra = "") {
+  Site site = makeSite();
+  site.setJoin({Group + " 0"});
+  if (!route.empty()) site.setStatic("poster: " + route + "\r\n" + extra);
+  return site;
+}
+
+Launch doorOf(const Site& site, const std::string& server) {
+  Launch how = profileLaunch(site, true);
+  how.channel = Channel::SerialSocket;
+  how.env = site.env({"VANTREL_TELNET=0"});
+  if (!server.empty()) how.env.push_back("NNTPSERVER=" + server);
+  return how;
+}
+
+/// Reads the article and presses f; true once rnano shows the post file.
+bool openFollowupInRnano(Program& p) {
+  if (!waitForScreen(p, "widgets", 30000)) return false;
+  send(p, "a ");
+  if (!waitForScreen(p, "So are wheels.", 15000)) return false;
+  send(p, "f");
+  return waitForScreen(p, "alice.pst", 15000);
+}
+
+/// Types the lines at the top of the file (the head, before From:) and at
+/// its end, saves, leaves rnano; true at the post question.
+bool typeAndLeave(Program& p, const std::string& atEnd, const std::string& atTop = "") {
+  if (!atTop.empty()) send(p, atTop + "\r");
+  send(p, "\x1b/");
+  send(p, atEnd + "\r");
+  send(p, "\x13");
+  if (!waitForScreen(p, "Wrote", 15000)) return false;
+  const std::size_t from = p.output.size();
+  send(p, "\x18");
+  return waitForOutput(p, PostQuestion, 15000, from);
+}
+
+/// Presses p; true once the notice comes.
+bool postAndSee(Program& p, const std::string& notice) {
+  const std::size_t from = p.output.size();
+  send(p, "p");
+  return waitForOutput(p, notice, 30000, from);
+}
+
+/// Leaves the question and the program.
+int quitAll(Program& p) {
+  send(p, " ");
+  const std::size_t from = p.output.size();
+  send(p, "q");
+  waitForOutput(p, "quit", 5000, from);
+  send(p, " n");
+  send(p, "Q");
+  return waitExit(p, 30000);
+}
+
+/// The Message-ID of the post in the sysop's log line.
+std::string loggedMessageId(const Program& p) {
+  std::smatch found;
+  const std::string log = stderrText(p);
+  if (!std::regex_search(log, found, std::regex("post by alice to [^ ]+ (<[^>]+>) via ")))
+    return "";
+  return found[1];
+}
+
+}  // namespace
+
+TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  VANTREL_NEEDS_TOOL(pythonMissing());
+  for (bool login : {false, true}) {
+    auto inn = login ? innWithOriginal("alice", "right horse battery") : innWithOriginal();
+    VANTREL_NEEDS_INN(*inn);
+    Site site = postingSite("nntp");
+    if (login) {
+      site.setStatic("poster: nntp\r\nnntpuser: alice\r\nnntppassfile: " + site.path("nntp.pass") +
+                     "\r\n");
+      site.write("nntp.pass", "right horse battery\n");
+      ::chmod(site.path("nntp.pass").c_str(), 0600);
+    }
+    auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+    ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p) << stderrText(*p);
+    ASSERT_TRUE(typeAndLeave(*p, "Typed in rnano for the group.")) << screenText(*p);
+    ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
+    EXPECT_EQ(quitAll(*p), 0) << tail(p->output);
+    const std::string id = loggedMessageId(*p);
+    ASSERT_FALSE(id.empty()) << stderrText(*p);
+    EXPECT_NE(stderrText(*p).find("post by alice to comp.misc " + id + " via nntp: posted"),
+              std::string::npos)
+        << stderrText(*p);
+    const std::string article = articleFromServer(inn->readerPort, id, login ? "alice" : "",
+                                                  login ? "right horse battery" : "");
+    ASSERT_FALSE(article.empty()) << (login ? "login" : "no login");
+    EXPECT_NE(article.find("\nReferences: <w0@far.example.com> <w1@far.example.com>\n"),
+              std::string::npos)
+        << article;
+    EXPECT_NE(article.find("\nSubject: Re: widgets\n"), std::string::npos) << article;
+    EXPECT_NE(article.find("From: alice@scratch.example.org ("), std::string::npos) << article;
+    EXPECT_NE(article.find("\nMessage-ID: " + id + "\n"), std::string::npos) << article;
+    EXPECT_TRUE(id.ends_with("@scratch.example.org>")) << id;
+    EXPECT_TRUE(
+        std::regex_search(article, std::regex("\nDate: [A-Z][a-z]{2}, [0-9]{1,2} [A-Z][a-z]{2} "
+                                              "20[0-9]{2} [0-9:]{8} [-+][0-9]{4}\n")))
+        << article;
+    EXPECT_NE(article.find("\n> So are wheels.\nTyped in rnano for the group.\n"),
+              std::string::npos)
+        << article;
+    EXPECT_NE(article.find("\nUser-Agent: vantrel/0.9\n"), std::string::npos) << article;
+    EXPECT_EQ(strictMailProblems(article, true), "") << article;
+    // The outbox has the copy; the day's count has the post.
+    EXPECT_NE(site.read("spool/outbox/news.1").find("Typed in rnano for the group."),
+              std::string::npos);
+    EXPECT_EQ(site.read("user/alice/postcount").substr(10), " 1\r\n");
+  }
+}
+
+TEST(Posting, AFollowUpHandedToInewsReachesInn) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  // inews takes the server from inn.conf (or NNTPSERVER, which it reads
+  // as a bare host name: the site names its reading server in the static
+  // file) and its port from -p.
+  Site site = postingSite("inews", "inews: /usr/lib/news/bin/inews\r\ninews-options: -p " +
+                                       std::to_string(inn->readerPort) + "\r\nnntpserver: " +
+                                       test_support::innReaderAddress(*inn) + "\r\n");
+  site.write("inn.conf", readFileText(inn->dir + "/inn/etc/inn.conf") + "server: 127.0.0.1\n");
+  Launch how = doorOf(site, "");
+  how.env.push_back("INNCONF=" + site.path("inn.conf"));
+  auto p = launch(how);
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p) << stderrText(*p);
+  ASSERT_TRUE(typeAndLeave(*p, "Handed to inews.")) << screenText(*p);
+  ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
+  EXPECT_EQ(quitAll(*p), 0) << tail(p->output);
+  const std::string id = loggedMessageId(*p);
+  ASSERT_FALSE(id.empty()) << stderrText(*p);
+  const std::string article = articleFromServer(inn->readerPort, id);
+  EXPECT_NE(article.find("\nReferences: <w0@far.example.com> <w1@far.example.com>\n"),
+            std::string::npos)
+      << article;
+  EXPECT_NE(article.find("scratch.example.org!not-for-mail"), std::string::npos) << article;
+  EXPECT_NE(article.find("\nHanded to inews.\n"), std::string::npos) << article;
+  // What vantrel handed over parses strictly (inews adds a Sender: of its
+  // own for the account it runs under).
+  const std::string sent = site.read("spool/outbox/news.1");
+  EXPECT_EQ(strictMailProblems(sent, true), "") << sent;
+}
+
+namespace {
+
+/// The articles the server files in the group now.
+std::size_t articlesOnServer(const InnServer& inn) {
+  return test_support::innArticleNumbers(inn, Group).size();
+}
+
+}  // namespace
+
+TEST(Posting, HeadersACallerMayNotSetAreRefusedByNameAndTheTextKept) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  const char* cases[] = {
+      "Approved: moderator@far.example.com", "Control: cancel <w1@far.example.com>",
+      "Supersedes: <w1@far.example.com>",    "Sender: bob@far.example.com",
+      "From: bob@far.example.com",           "NNTP-Posting-Host: far.example.com"};
+  for (const char* header : cases) {
+    Site site = postingSite("nntp");
+    auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+    ASSERT_TRUE(openFollowupInRnano(*p)) << header << screenText(*p);
+    ASSERT_TRUE(typeAndLeave(*p, "My own words.", header)) << header << screenText(*p);
+    const std::string name = std::string(header).substr(0, std::string(header).find(':') + 1);
+    const std::string words = name == "From:" ? "a second From: may not be posted"
+                                              : name + " may not be posted - remove it";
+    EXPECT_TRUE(postAndSee(*p, words)) << header << screenText(*p);
+    EXPECT_EQ(quitAll(*p), 0) << header << tail(p->output);
+    EXPECT_EQ(articlesOnServer(*inn), 1u) << header;
+    const std::string kept = site.read("tmp/alice.pst");
+    EXPECT_NE(kept.find(std::string(header) + "\r\n"), std::string::npos) << header << kept;
+    EXPECT_NE(kept.find("My own words."), std::string::npos) << header;
+    EXPECT_EQ(stderrText(*p).find("post by alice"), std::string::npos) << header;
+  }
+}
+
+TEST(Posting, AForgedFromIsPutBackWithTheNotice) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  Site site = postingSite("nntp");
+  auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+  // ^K cuts the From: line rnano starts on; the forged one takes its place.
+  send(*p, "\x0b");
+  ASSERT_TRUE(typeAndLeave(*p, "Not really Bob.", "From: Bob Jones <bob@far.example.com>"))
+      << screenText(*p);
+  std::size_t from = p->output.size();
+  send(*p, "p");
+  ASSERT_TRUE(waitForOutput(*p, "has been changed back", 15000, from)) << screenText(*p);
+  from = p->output.size();
+  send(*p, " ");
+  ASSERT_TRUE(waitForOutput(*p, Posted, 30000, from)) << screenText(*p) << stderrText(*p);
+  EXPECT_EQ(quitAll(*p), 0);
+  const std::string article = articleFromServer(inn->readerPort, loggedMessageId(*p));
+  EXPECT_NE(article.find("\nFrom: alice@scratch.example.org (Alice Smith)\n"), std::string::npos)
+      << article;
+  EXPECT_EQ(article.find("bob@far.example.com>\n"), std::string::npos) << article;
+}
+
+TEST(Posting, APostOverTheDaysLimitIsRefused) {
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  Site site = postingSite("nntp", "postlimit: 0\r\n");
+  auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(waitForScreen(*p, "widgets", 30000));
+  send(*p, "a ");
+  ASSERT_TRUE(waitForScreen(*p, "So are wheels.", 15000));
+  send(*p, "f");
+  EXPECT_TRUE(waitForScreen(*p, "daily post limit (0) reached - nothing posted", 15000))
+      << screenText(*p);
+  send(*p, " n");
+  send(*p, "Q");
+  EXPECT_EQ(waitExit(*p, 30000), 0);
+  EXPECT_FALSE(site.exists("tmp/alice.pst"));
+  EXPECT_EQ(articlesOnServer(*inn), 1u);
+}
+
+TEST(Posting, WithoutAPosterFShowsTheArticleAgain) {
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  for (const char* route : {"", "off"}) {
+    Site site = postingSite(route);
+    auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+    ASSERT_TRUE(waitForScreen(*p, "widgets", 30000));
+    send(*p, "a ");
+    ASSERT_TRUE(waitForScreen(*p, "So are wheels.", 15000));
+    const std::size_t from = p->output.size();
+    send(*p, "f");
+    EXPECT_TRUE(waitForOutput(*p, "So are wheels.", 15000, from)) << route;
+    send(*p, "?");
+    EXPECT_TRUE(waitForScreen(*p, "f - followup (in netnews) (not yet)", 15000)) << screenText(*p);
+    send(*p, " n");
+    send(*p, "Q");
+    EXPECT_EQ(waitExit(*p, 30000), 0) << route;
+    EXPECT_FALSE(site.exists("tmp/alice.pst")) << route;
+    EXPECT_EQ(p->output.find("alice.pst"), std::string::npos) << route;
+    EXPECT_EQ(articlesOnServer(*inn), 1u) << route;
+  }
+}
+
+TEST(Posting, NntpPostingWithoutANewsServerIsRefusedAtStartUp) {
+  Site site = postingSite("nntp");
+  auto p = launch(doorOf(site, ""));
+  EXPECT_NE(waitExit(*p, 30000), 0);
+  EXPECT_NE(p->output.find("poster nntp in the static file needs a news server"), std::string::npos)
+      << tail(p->output);
+}
+
+TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  // Readers of this server may read but not post: nnrpd answers POST with 440.
+  const std::string readers = inn->dir + "/inn/etc/readers.conf";
+  std::string conf = readFileText(readers);
+  conf = std::regex_replace(conf, std::regex("access: RP"), "access: R");
+  FILE* out = std::fopen(readers.c_str(), "w");
+  std::fputs(conf.c_str(), out);
+  std::fclose(out);
+  Site site = postingSite("nntp");
+  auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+  ASSERT_TRUE(typeAndLeave(*p, "Nobody will read this.")) << screenText(*p);
+  ASSERT_TRUE(postAndSee(*p, Kept)) << screenText(*p);
+  EXPECT_EQ(quitAll(*p), 0);
+  EXPECT_NE(stderrText(*p).find("via nntp: not posted"), std::string::npos) << stderrText(*p);
+  EXPECT_NE(stderrText(*p).find("440"), std::string::npos) << stderrText(*p);
+  EXPECT_NE(site.read("tmp/alice.pst").find("Nobody will read this."), std::string::npos);
+  EXPECT_EQ(articlesOnServer(*inn), 1u);
+  EXPECT_FALSE(site.exists("spool/outbox/news.1"));
+  // The post that did not go is not counted.
+  EXPECT_EQ(site.read("user/alice/postcount").substr(10), " 0\r\n");
+}
+
+// With "poster: uux" the article goes to uux as a one-article rnews batch for
+// the smart host, queued only ("-r"); a uux that fails keeps the text. The
+// uux here is a stand-in on the PATH that records its words and its input.
+TEST(Posting, UuxQueuesTheArticleAsAnRnewsBatchForTheSmartHost) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  for (int exitCode : {0, 3}) {
+    // The group is read from the spool here.
+    Site site = postingSite("uux");
+    site.write(Site::groupPath(Group) + "/1", originalArticle());
+    writeScript(site, "bin/uux",
+                "printf '%s\\n' \"$@\" > " + site.path("uux.args") + "\ncat > " +
+                    site.path("uux.input") + "\necho 'uux: hub is down' >&2\nexit " +
+                    std::to_string(exitCode) + "\n");
+    Launch how = doorOf(site, "");
+    how.env.push_back("PATH=" + site.path("bin") + ":/usr/bin:/bin");
+    auto p = launch(how);
+    ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+    ASSERT_TRUE(typeAndLeave(*p, "Carried by UUCP.")) << screenText(*p);
+    ASSERT_TRUE(postAndSee(*p, exitCode == 0 ? Posted : Kept)) << screenText(*p) << stderrText(*p);
+    EXPECT_EQ(quitAll(*p), 0);
+    EXPECT_EQ(site.read("uux.args"), "-\n-r\nhub!rnews\n");
+    const std::string batch = site.read("uux.input");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(batch, found, std::regex("^#! rnews ([0-9]+)\n"))) << batch;
+    const std::string article = batch.substr(found.length(0));
+    EXPECT_EQ(std::to_string(article.size()), found[1].str()) << batch;
+    EXPECT_TRUE(article.starts_with("Path: scratch.example.org!not-for-mail\n")) << article;
+    EXPECT_NE(article.find("\nCarried by UUCP.\n"), std::string::npos) << article;
+    if (exitCode == 0) {
+      EXPECT_NE(stderrText(*p).find("via uux: posted"), std::string::npos) << stderrText(*p);
+    } else {
+      EXPECT_NE(stderrText(*p).find("exited with code 3"), std::string::npos) << stderrText(*p);
+      EXPECT_NE(stderrText(*p).find("uux: hub is down"), std::string::npos) << stderrText(*p);
+      EXPECT_NE(site.read("tmp/alice.pst").find("Carried by UUCP."), std::string::npos);
+    }
+  }
+}
+
+// F on the selection screen starts a new article in the group, with an empty
+// Subject: that must be filled in before it is posted; the help page names F.
+TEST(Posting, FOnTheSelectionScreenPostsANewArticleOnceItHasASubject) {
+  VANTREL_NEEDS_TOOL(rnanoMissing());
+  auto inn = innWithOriginal();
+  VANTREL_NEEDS_INN(*inn);
+  Site site = postingSite("nntp");
+  auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(waitForScreen(*p, "widgets", 30000));
+  send(*p, "?");
+  ASSERT_TRUE(waitForScreen(*p, "F   - post a new article to this group")) << screenText(*p);
+  send(*p, " ");
+  ASSERT_TRUE(waitForScreen(*p, "widgets"));
+  send(*p, "F");
+  ASSERT_TRUE(waitForScreen(*p, "alice.pst", 15000)) << screenText(*p);
+  EXPECT_TRUE(waitForScreen(*p, "Newsgroups: comp.misc")) << screenText(*p);
+  ASSERT_TRUE(typeAndLeave(*p, "A new thread.")) << screenText(*p);
+  ASSERT_TRUE(postAndSee(*p, "Subject: is empty - fill it in - nothing posted")) << screenText(*p);
+  EXPECT_EQ(articlesOnServer(*inn), 1u);
+  // e: the editor again; two lines down (to Subject:), its end, the subject.
+  send(*p, " ");
+  std::size_t from = p->output.size();
+  send(*p, "e");
+  ASSERT_TRUE(waitForOutput(*p, "alice.pst", 15000, from)) << screenText(*p);
+  send(*p,
+       "\x1b[B\x1b[B\x05"
+       "A new topic");
+  ASSERT_TRUE(typeAndLeave(*p, "")) << screenText(*p);
+  ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
+  send(*p, " ");
+  send(*p, "Q");
+  EXPECT_EQ(waitExit(*p, 30000), 0) << tail(p->output);
+  const std::string article = articleFromServer(inn->readerPort, loggedMessageId(*p));
+  EXPECT_NE(article.find("\nSubject: A new topic\n"), std::string::npos) << article;
+  EXPECT_NE(article.find("\nNewsgroups: comp.misc\n"), std::string::npos) << article;
+  EXPECT_EQ(article.find("\nReferences:"), std::string::npos) << article;
+  EXPECT_NE(article.find("\nA new thread.\n"), std::string::npos) << article;
+}
