@@ -108,7 +108,3 @@ NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireTe
 NntpResult nntpPost(NntpSession& session, const std::vector<std::string>& lines);
 /// Sends QUIT (its reply not waited for long) and closes the connection.
 void nntpQuit(NntpSession& session);
-
-/// The first line of a password file, which must be a regular file that
-/// neither its group nor others may read. False, with `problem`, otherwise.
-bool readNewsPassword(const std::string& hostPath, std::string& password, std::string& problem);

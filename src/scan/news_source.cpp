@@ -16,6 +16,7 @@
 #include "base/group_name.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
+#include "news/news_password.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
