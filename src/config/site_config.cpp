@@ -95,13 +95,12 @@ void warnAboutTheEditor() {
                  " cannot be confined for a caller who is not trusted");
 }
 
-[[noreturn]] void failWith(const std::string& line) { termFail(ExitFailure, {line}); }
-
 MailerForm chooseMailer(const std::string& value) {
   if (value.empty() || value == "uucp-spool") return MailerForm::UucpSpool;
   if (value == "uux") return MailerForm::Uux;
   if (value == "sendmail") return MailerForm::Sendmail;
-  failWith("mailer " + value + " in the static file is not uucp-spool, uux or sendmail");
+  termFail(ExitFailure,
+           {"mailer " + value + " in the static file is not uucp-spool, uux or sendmail"});
 }
 
 // The file beside the static file with that name.
@@ -186,12 +185,12 @@ void readNewsServerConfig(NewsServerConfig& news) {
   if (!news.named) return;
   std::string problem;
   if (!parseNewsAddress(server, news.address, problem))
-    failWith(std::string(source) + " " + server + ": " + problem);
+    termFail(ExitFailure, {std::string(source) + " " + server + ": " + problem});
   news.user = staticValue("nntpuser");
   const std::string passwordFile = staticValue("nntppassfile");
   if (!passwordFile.empty()) news.passwordFile = hostPath(slashesToBackslashes(passwordFile));
   if (!news.user.empty() && news.passwordFile.empty())
-    failWith("nntpuser is set but nntppassfile is not");
+    termFail(ExitFailure, {"nntpuser is set but nntppassfile is not"});
   const std::string caFile = staticValue("nntpcafile");
   if (!caFile.empty()) news.caFile = hostPath(slashesToBackslashes(caFile));
   const std::string timeout = staticValue("nntptimeout");
@@ -200,7 +199,8 @@ void readNewsServerConfig(NewsServerConfig& news) {
     const bool number = timeout.size() <= 4 && timeout.find_first_not_of("0123456789") == std::string::npos;
     news.timeoutSeconds = number ? std::stoi(timeout) : 0;
     if (news.timeoutSeconds < 1 || news.timeoutSeconds > 3600)
-      failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
+      termFail(ExitFailure,
+               {"nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600"});
   }
   const std::string maxGroups = staticValue("nntpmaxgroups");
   if (!maxGroups.empty()) {
@@ -208,7 +208,8 @@ void readNewsServerConfig(NewsServerConfig& news) {
         maxGroups.size() <= 9 && maxGroups.find_first_not_of("0123456789") == std::string::npos;
     news.maxGroups = number ? std::stoll(maxGroups) : 0;
     if (news.maxGroups < 1)
-      failWith("nntpmaxgroups " + maxGroups + ": must be a number of groups from 1 to 999999999");
+      termFail(ExitFailure,
+               {"nntpmaxgroups " + maxGroups + ": must be a number of groups from 1 to 999999999"});
   }
   news.plainLogin = staticValue("nntpplainauth") == "yes";
 }
@@ -226,8 +227,8 @@ std::string homeFolderName(const std::string& userRoot, const std::string& userN
   if (variants.size() == 1) return variants.front();
   std::string names;
   for (const std::string& name : variants) names += (names.empty() ? "" : ", ") + name;
-  failWith("user " + userName + " has no home folder of that name, and " + names +
-           " differ from it only in case");
+  termFail(ExitFailure, {"user " + userName + " has no home folder of that name, and " + names +
+                         " differ from it only in case"});
 }
 
 /// True when anything has that name (a join file that exists but does not
@@ -290,7 +291,7 @@ void readSiteConfig() {
   const SessionOptions& o = sessionOptions;
 
   c.staticPath = slashesToBackslashes(getEnv("WAFFLE"));
-  if (c.staticPath.empty()) failWith("must set WAFFLE environment variable");
+  if (c.staticPath.empty()) termFail(ExitFailure, {"must set WAFFLE environment variable"});
 
   c.spoolDir = slashesToBackslashes(staticValue("spool"));
   c.tempDir = slashesToBackslashes(staticValue("temporary"));
@@ -341,7 +342,7 @@ void readSiteConfig() {
   c.userHomeDir = cutText(c.userRootDir + "\\" + homeFolderName(c.userRootDir, o.userName));
   c.joinPath = cutText(c.userHomeDir + "\\join");
   if (!fileOpens(c.joinPath) && !copyDefaultJoinFile(c))
-    failWith("join file " + c.joinPath + " not found.");
+    termFail(ExitFailure, {"join file " + c.joinPath + " not found."});
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
   c.killFileFound = fileOpens(c.killPath);
