@@ -32,7 +32,8 @@
 // - What the run passes over and goes on from is a warning: termWarn (the
 //   caller's screen and the sysop's log), termSysopLog or writeWarning (the
 //   sysop's log, standard error, only). A warning never changes the exit
-//   code.
+//   code. A pure function that falls back on a default hands the warning
+//   text to its caller to log.
 #pragma once
 
 #include <csignal>
