@@ -9,12 +9,13 @@
 //   terminal/'s termFail and termFailNotice (the lines on the caller's
 //   screen and in the sysop's log first) are its form for the layers
 //   above. No other code calls exit, _exit or abort (a forked child that
-//   cannot exec excepted). A failure the run cannot go on from ends it
-//   where it is found: a start-up check that fails (usage, configuration,
-//   "not joined to") with termFail(ExitFailure, lines); a file the program
-//   cannot do without with ioFailure(errno, operation, DOS-form path); the
-//   news server with newsServerFailed (scan/); a dropped line or a recorded
-//   signal with hangUpExit. The exit codes are in exit_codes.h: 0 the normal
+//   cannot exec excepted; layers.OnlyTheFatalPathEndsTheProgram checks it).
+//   A failure the run cannot go on from ends it where it is found: a
+//   start-up check that fails (usage, configuration, "not joined to") with
+//   termFail(ExitFailure, lines); a file the program cannot do without with
+//   ioFailure(errno, operation, DOS-form path); the news server with
+//   newsServerFailed (scan/); a dropped line or a recorded signal with
+//   hangUpExit. The exit codes are in exit_codes.h: 0 the normal
 //   end, 1 a failed start-up check, the errno for an input/output failure
 //   (5, EIO, for a short record or an unreachable news server), 128 + the
 //   signal for SIGHUP, SIGINT, SIGTERM, and 129 for a dropped line.
