@@ -19,12 +19,15 @@
 //   end, 1 a failed start-up check, the errno for an input/output failure
 //   (5, EIO, for a short record or an unreachable news server), 128 + the
 //   signal for SIGHUP, SIGINT, SIGTERM, and 129 for a dropped line.
-// - An operation on a system resource (a file, a lock, a link, a child it
-//   starts) returns bool, false with errno set, and decides nothing: its
-//   caller passes over what may be missing and hands the rest to
-//   ioFailure, which wants the errno. A descriptor is returned as POSIX
-//   does, -1 with errno. A child's outcome is a result record whose
-//   startError holds the errno of a start that failed (0 when it ran).
+// - An operation on a system resource (a file, a link, a child it starts)
+//   whose failure its caller may pass over returns bool, false with errno
+//   set: the caller passes over what may be missing and hands the rest to
+//   ioFailure, which wants the errno. One whose failure no caller passes
+//   over takes ioFailure itself (lockFile, a text writer's write). Where
+//   more than done or failed can come of it, an enum names the outcomes
+//   (LockOutcome). A descriptor is returned as POSIX does, -1 with errno.
+//   A child's outcome is a result record whose startError holds the errno
+//   of a start that failed (0 when it ran).
 // - Everything else that can fail for a reason a person reads (input
 //   parsed from a file or an argument, the news client, a setting) returns
 //   bool, false with the reason in a `std::string& problem` (or the
