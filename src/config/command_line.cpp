@@ -142,9 +142,9 @@ void applyDropFile(const std::string& path, bool trustAsked) {
     termFail(ExitFailure,
              {"drop file " + printableName(path) + " cannot be read: " + std::strerror(errno)});
   DropFile drop;
-  std::string error;
-  if (!parseDropFile(readAllTextLines(reader), drop, error))
-    termFail(ExitFailure, {"drop file " + printableName(path) + ": " + error});
+  std::string problem;
+  if (!parseDropFile(readAllTextLines(reader), drop, problem))
+    termFail(ExitFailure, {"drop file " + printableName(path) + ": " + problem});
   SessionOptions& o = sessionOptions;
   if (drop.line != DropLine::Local) {
     o.localMode = false;

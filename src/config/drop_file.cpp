@@ -41,35 +41,35 @@ std::string field(const std::vector<std::string>& lines, std::size_t n) {
 }
 
 bool numberField(const std::vector<std::string>& lines, std::size_t n, const char* what,
-                 int32_t& value, std::string& error) {
+                 int32_t& value, std::string& problem) {
   if (readNumber(field(lines, n), value)) return true;
-  error = "line " + std::to_string(n) + " (" + what + ") is not a number";
+  problem = "line " + std::to_string(n) + " (" + what + ") is not a number";
   return false;
 }
 
 constexpr const char* AnsiNeeded =
     "the caller's terminal shows no ANSI: vantrel's screens need an ANSI terminal";
 
-bool parseDoor32(const std::vector<std::string>& lines, DropFile& drop, std::string& error) {
+bool parseDoor32(const std::vector<std::string>& lines, DropFile& drop, std::string& problem) {
   if (lines.size() < Door32Lines) {
-    error = "DOOR32.SYS has " + std::to_string(lines.size()) + " lines, " +
-            std::to_string(Door32Lines) + " needed";
+    problem = "DOOR32.SYS has " + std::to_string(lines.size()) + " lines, " +
+              std::to_string(Door32Lines) + " needed";
     return false;
   }
   int32_t commType = 0, handle = 0, emulation = 0;
-  if (!numberField(lines, 1, "comm type", commType, error) ||
-      !numberField(lines, 2, "handle", handle, error) ||
-      !numberField(lines, 9, "time left", drop.minutesLeft, error) ||
-      !numberField(lines, 10, "emulation", emulation, error) ||
-      !numberField(lines, 11, "node", drop.node, error))
+  if (!numberField(lines, 1, "comm type", commType, problem) ||
+      !numberField(lines, 2, "handle", handle, problem) ||
+      !numberField(lines, 9, "time left", drop.minutesLeft, problem) ||
+      !numberField(lines, 10, "emulation", emulation, problem) ||
+      !numberField(lines, 11, "node", drop.node, problem))
     return false;
   if (commType > 2) {
-    error = "line 1 (comm type) is " + std::to_string(commType) +
-            ": 0 local, 1 serial or 2 telnet expected";
+    problem = "line 1 (comm type) is " + std::to_string(commType) +
+              ": 0 local, 1 serial or 2 telnet expected";
     return false;
   }
   if (emulation == 0) {
-    error = AnsiNeeded;
+    problem = AnsiNeeded;
     return false;
   }
   drop.line = commType == 0 ? DropLine::Local : commType == 1 ? DropLine::Serial : DropLine::Telnet;
@@ -79,28 +79,28 @@ bool parseDoor32(const std::vector<std::string>& lines, DropFile& drop, std::str
   return true;
 }
 
-bool parseDoorSys(const std::vector<std::string>& lines, DropFile& drop, std::string& error) {
+bool parseDoorSys(const std::vector<std::string>& lines, DropFile& drop, std::string& problem) {
   if (lines.size() < DoorSysLines) {
-    error = "DOOR.SYS has " + std::to_string(lines.size()) + " lines, at least " +
-            std::to_string(DoorSysLines) + " needed";
+    problem = "DOOR.SYS has " + std::to_string(lines.size()) + " lines, at least " +
+              std::to_string(DoorSysLines) + " needed";
     return false;
   }
   std::string port = field(lines, 1);
   if (!port.empty() && port.back() == ':') port.pop_back();
   int32_t number = 0;
   if (!readNumber(std::string_view(port).substr(3), number) || number > 2) {
-    error = "line 1 (COM port) is " + port + ": COM0 (local), COM1 or COM2 expected";
+    problem = "line 1 (COM port) is " + port + ": COM0 (local), COM1 or COM2 expected";
     return false;
   }
-  if (!numberField(lines, 4, "node", drop.node, error) ||
-      !numberField(lines, 19, "time left", drop.minutesLeft, error))
+  if (!numberField(lines, 4, "node", drop.node, problem) ||
+      !numberField(lines, 19, "time left", drop.minutesLeft, problem))
     return false;
   const std::string graphics = field(lines, 20);
   auto is = [&graphics](std::string_view mode) { return equalsIgnoringCase(graphics, mode); };
   if (!is("GR") && !is("RIP")) {
-    error = is("NG") || is("7E")
-                ? std::string(AnsiNeeded)
-                : "line 20 (graphics mode) is " + graphics + ": GR, RIP, NG or 7E expected";
+    problem = is("NG") || is("7E")
+                  ? std::string(AnsiNeeded)
+                  : "line 20 (graphics mode) is " + graphics + ": GR, RIP, NG or 7E expected";
     return false;
   }
   drop.line = number == 0 ? DropLine::Local : DropLine::Serial;
@@ -112,17 +112,18 @@ bool parseDoorSys(const std::vector<std::string>& lines, DropFile& drop, std::st
 
 }  // namespace
 
-bool parseDropFile(const std::vector<std::string>& lines, DropFile& drop, std::string& error) {
+bool parseDropFile(const std::vector<std::string>& lines, DropFile& drop, std::string& problem) {
   drop = DropFile{};
   const std::string first = field(lines, 1);
   const bool doorSys = equalsIgnoringCase(std::string_view(first).substr(0, 3), "COM");
-  if (!(doorSys ? parseDoorSys(lines, drop, error) : parseDoor32(lines, drop, error))) return false;
+  if (!(doorSys ? parseDoorSys(lines, drop, problem) : parseDoor32(lines, drop, problem)))
+    return false;
   if (drop.alias.empty() && drop.realName.empty()) {
-    error = "the drop file names no caller (no alias and no real name)";
+    problem = "the drop file names no caller (no alias and no real name)";
     return false;
   }
   if (drop.minutesLeft < 1) {
-    error = "the drop file leaves this caller no time";
+    problem = "the drop file leaves this caller no time";
     return false;
   }
   return true;

@@ -25,10 +25,10 @@ struct DropFile {
 };
 
 /// The drop file's lines read into drop: DOOR.SYS when the first line names
-/// a COM port ("COM1:"), else DOOR32.SYS. False, with the reason in error,
+/// a COM port ("COM1:"), else DOOR32.SYS. False, with the reason in problem,
 /// for a file too short for its form, a field that is not what its line
 /// holds, no caller's name, no time left, or an ASCII-only terminal.
-bool parseDropFile(const std::vector<std::string>& lines, DropFile& drop, std::string& error);
+bool parseDropFile(const std::vector<std::string>& lines, DropFile& drop, std::string& problem);
 
 /// The Waffle user name of the caller a drop file names: the alias, else the
 /// real name, in lower case with every blank as "_".

@@ -80,13 +80,12 @@ void warnAboutTheEditor() {
                  " cannot be confined for a caller who is not trusted");
 }
 
-[[noreturn]] void failWith(const std::string& line) { termFail(ExitFailure, {line}); }
-
 MailerForm chooseMailer(const std::string& value) {
   if (value.empty() || value == "uucp-spool") return MailerForm::UucpSpool;
   if (value == "uux") return MailerForm::Uux;
   if (value == "sendmail") return MailerForm::Sendmail;
-  failWith("mailer " + value + " in the static file is not uucp-spool, uux or sendmail");
+  termFail(ExitFailure,
+           {"mailer " + value + " in the static file is not uucp-spool, uux or sendmail"});
 }
 
 // The file beside the static file with that name.
@@ -135,12 +134,12 @@ void readNewsServerConfig(NewsServerConfig& news) {
   if (!news.named) return;
   std::string problem;
   if (!parseNewsAddress(server, news.address, problem))
-    failWith(std::string(source) + " " + server + ": " + problem);
+    termFail(ExitFailure, {std::string(source) + " " + server + ": " + problem});
   news.user = staticValue("nntpuser");
   const std::string passwordFile = staticValue("nntppassfile");
   if (!passwordFile.empty()) news.passwordFile = hostPath(slashesToBackslashes(passwordFile));
   if (!news.user.empty() && news.passwordFile.empty())
-    failWith("nntpuser is set but nntppassfile is not");
+    termFail(ExitFailure, {"nntpuser is set but nntppassfile is not"});
   const std::string caFile = staticValue("nntpcafile");
   if (!caFile.empty()) news.caFile = hostPath(slashesToBackslashes(caFile));
   const std::string timeout = staticValue("nntptimeout");
@@ -148,7 +147,8 @@ void readNewsServerConfig(NewsServerConfig& news) {
   if (!timeout.empty()) {
     int64_t seconds = 0;
     if (timeout.size() > 4 || !parseDecimal(timeout, 3600, seconds) || seconds < 1)
-      failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
+      termFail(ExitFailure,
+               {"nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600"});
     news.timeoutSeconds = static_cast<int>(seconds);
   }
   const std::string maxGroups = staticValue("nntpmaxgroups");
@@ -157,7 +157,8 @@ void readNewsServerConfig(NewsServerConfig& news) {
         maxGroups.size() <= 9 && maxGroups.find_first_not_of("0123456789") == std::string::npos;
     news.maxGroups = number ? std::stoll(maxGroups) : 0;
     if (news.maxGroups < 1)
-      failWith("nntpmaxgroups " + maxGroups + ": must be a number of groups from 1 to 999999999");
+      termFail(ExitFailure,
+               {"nntpmaxgroups " + maxGroups + ": must be a number of groups from 1 to 999999999"});
   }
   news.plainLogin = staticValue("nntpplainauth") == "yes";
 }
@@ -175,8 +176,8 @@ std::string homeFolderName(const std::string& userRoot, const std::string& userN
   if (variants.size() == 1) return variants.front();
   std::string names;
   for (const std::string& name : variants) names += (names.empty() ? "" : ", ") + name;
-  failWith("user " + userName + " has no home folder of that name, and " + names +
-           " differ from it only in case");
+  termFail(ExitFailure, {"user " + userName + " has no home folder of that name, and " + names +
+                         " differ from it only in case"});
 }
 
 // The poster keys. Posting by NNTP needs the run's news server.
@@ -189,9 +190,11 @@ void readPosterConfig(SiteConfig& c) {
   c.postGroups = countOf(staticValue("postgroups"), DefaultPostGroups);
   if (c.postGroups < 1) c.postGroups = DefaultPostGroups;
   if (c.poster == PosterRoute::Nntp && !c.news.named)
-    failWith("poster nntp in the static file needs a news server: set nntpserver (or NNTPSERVER)");
+    termFail(
+        ExitFailure,
+        {"poster nntp in the static file needs a news server: set nntpserver (or NNTPSERVER)"});
   if (c.poster == PosterRoute::Uux && c.smartHost.empty())
-    failWith("poster uux in the static file needs a smarthost");
+    termFail(ExitFailure, {"poster uux in the static file needs a smarthost"});
 }
 
 }  // namespace
@@ -225,7 +228,7 @@ PosterRoute posterRouteOf(const std::string& value) {
   if (word == "nntp") return PosterRoute::Nntp;
   if (word == "inews") return PosterRoute::Inews;
   if (word == "uux") return PosterRoute::Uux;
-  failWith("poster " + value + " in the static file is not off, nntp, inews or uux");
+  termFail(ExitFailure, {"poster " + value + " in the static file is not off, nntp, inews or uux"});
 }
 
 bool readSiteConfig(JoinFileMaker makeJoinFile) {
@@ -233,7 +236,7 @@ bool readSiteConfig(JoinFileMaker makeJoinFile) {
   const SessionOptions& o = sessionOptions;
 
   c.staticPath = slashesToBackslashes(getEnv("WAFFLE"));
-  if (c.staticPath.empty()) failWith("must set WAFFLE environment variable");
+  if (c.staticPath.empty()) termFail(ExitFailure, {"must set WAFFLE environment variable"});
 
   c.spoolDir = slashesToBackslashes(staticValue("spool"));
   c.tempDir = slashesToBackslashes(staticValue("temporary"));
@@ -277,7 +280,7 @@ bool readSiteConfig(JoinFileMaker makeJoinFile) {
   if (c.wafVersion.empty()) c.wafVersion = "1.64";
   if (c.wafVersion.size() != 4) {
     termFail(ExitFailure, {"WAFVERSION environment variable in wrong format",
-                            "should be similar to `1.64' (without the quotes)"});
+                           "should be similar to `1.64' (without the quotes)"});
   }
 
   c.userHomeDir = cutText(c.userRootDir + "\\" + homeFolderName(c.userRootDir, o.userName));
@@ -285,7 +288,7 @@ bool readSiteConfig(JoinFileMaker makeJoinFile) {
   std::string defaultJoin = slashesToBackslashes(staticValue("joinfile"));
   c.defaultJoinPath = defaultJoin.empty() ? besideStaticFile("join.default") : defaultJoin;
   if (!fileOpens(c.joinPath) && !(makeJoinFile != nullptr && makeJoinFile()))
-    failWith("join file " + c.joinPath + " not found.");
+    termFail(ExitFailure, {"join file " + c.joinPath + " not found."});
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
   const bool killFileFound = fileOpens(c.killPath);

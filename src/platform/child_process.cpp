@@ -184,25 +184,29 @@ void closePipes(FedPipes& pipes) {
     closeIfOpen(*fd);
 }
 
-/// Opens every descriptor; the errno of the first that fails, else 0.
-int openPipes(FedPipes& pipes) {
+/// Opens every descriptor; false, errno set to the first failure's, when one fails.
+bool openPipes(FedPipes& pipes) {
   int input[2], error[2];
-  if (::pipe2(input, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(input, O_CLOEXEC) != 0) return false;
   pipes.inputRead = aboveStandardFiles(input[0]);
   pipes.inputWrite = aboveStandardFiles(input[1]);
-  if (::pipe2(error, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(error, O_CLOEXEC) != 0) return false;
   pipes.errorRead = aboveStandardFiles(error[0]);
   pipes.errorWrite = aboveStandardFiles(error[1]);
-  if (::pipe2(pipes.report, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(pipes.report, O_CLOEXEC) != 0) return false;
   pipes.report[0] = aboveStandardFiles(pipes.report[0]);
   pipes.report[1] = aboveStandardFiles(pipes.report[1]);
   pipes.null = aboveStandardFiles(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   for (int fd : {pipes.inputRead, pipes.inputWrite, pipes.errorRead, pipes.errorWrite,
-                 pipes.report[0], pipes.report[1], pipes.null})
-    if (fd < 0) return errno != 0 ? errno : EMFILE;
+                 pipes.report[0], pipes.report[1], pipes.null}) {
+    if (fd < 0) {
+      if (errno == 0) errno = EMFILE;
+      return false;
+    }
+  }
   // Only our end of the input is non-blocking; the child reads as usual.
   ::fcntl(pipes.inputWrite, F_SETFL, ::fcntl(pipes.inputWrite, F_GETFL) | O_NONBLOCK);
-  return 0;
+  return true;
 }
 
 /// In the child between fork and exec: its standard files from the pipes,
@@ -362,8 +366,8 @@ FedChildResult runFedChild(const FedChildRequest& request) {
   const std::vector<char*> argv = pointersTo(args);
   const std::vector<char*> envp = pointersTo(environment);
   FedPipes pipes;
-  result.startError = openPipes(pipes);
-  if (result.startError != 0) {
+  if (!openPipes(pipes)) {
+    result.startError = errno;
     closePipes(pipes);
     return result;
   }

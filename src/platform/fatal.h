@@ -1,6 +1,43 @@
 // The one way out of the program that is not its normal end: flush, restore
 // the terminal, write the message lines, exit with the code. Signals are
 // recorded here and turned into that path by the main flow.
+//
+// How vantrel reports a failure, in every layer:
+//
+// - The program ends only here. fatalExit is the one fatal path; ioFailure,
+//   hangUpExit and normalExit go through it or end the same way, and
+//   terminal/'s termFail and termFailNotice (the lines on the caller's
+//   screen and in the sysop's log first) are its form for the layers
+//   above. No other code calls exit, _exit or abort (a forked child that
+//   cannot exec excepted; layers.OnlyTheFatalPathEndsTheProgram checks it).
+//   A failure the run cannot go on from ends it where it is found: a
+//   start-up check that fails (usage, configuration, "not joined to") with
+//   termFail(ExitFailure, lines); a file the program cannot do without with
+//   ioFailure(errno, operation, DOS-form path); the news server with
+//   newsServerFailed (scan/); a dropped line or a recorded signal with
+//   hangUpExit. The exit codes are in exit_codes.h: 0 the normal
+//   end, 1 a failed start-up check, the errno for an input/output failure
+//   (5, EIO, for a short record or an unreachable news server), 128 + the
+//   signal for SIGHUP, SIGINT, SIGTERM, and 129 for a dropped line.
+// - An operation on a system resource (a file, a link, a child it starts)
+//   whose failure its caller may pass over returns bool, false with errno
+//   set: the caller passes over what may be missing and hands the rest to
+//   ioFailure, which wants the errno. One whose failure no caller passes
+//   over takes ioFailure itself (lockFile, a text writer's write). Where
+//   more than done or failed can come of it, an enum names the outcomes
+//   (LockOutcome). A descriptor is returned as POSIX does, -1 with errno.
+//   A child's outcome is a result record whose startError holds the errno
+//   of a start that failed (0 when it ran).
+// - Everything else that can fail for a reason a person reads (input
+//   parsed from a file or an argument, the news client, a setting) returns
+//   bool, false with the reason in a `std::string& problem` (or the
+//   record's `problem` field); its caller words it for the caller's screen
+//   or the sysop's log.
+// - What the run passes over and goes on from is a warning: termWarn (the
+//   caller's screen and the sysop's log), termSysopLog or writeWarning (the
+//   sysop's log, standard error, only). A warning never changes the exit
+//   code. A pure function that falls back on a default hands the warning
+//   text to its caller to log.
 #pragma once
 
 #include <csignal>

@@ -7,6 +7,7 @@
 // editor and then the program.
 #include "reader/editor.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ ChildRequest editorRequest(const std::string& dosPath) {
   return request;
 }
 
-int runEditor(const std::string& dosPath) {
+bool runEditor(const std::string& dosPath) {
   ChildRequest request = editorRequest(dosPath);
   termSuspend();
   if (request.onPty) request.firstInput = termTakeUnreadInput();
@@ -45,5 +46,6 @@ int runEditor(const std::string& dosPath) {
   // A hang-up, or a SIGTERM or SIGHUP, ended the editor; the program follows.
   if (result.end == ChildEnd::HungUp) termLineDropped();
   checkPendingSignal();
-  return result.startError;
+  errno = result.startError;
+  return result.startError == 0;
 }

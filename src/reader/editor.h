@@ -9,6 +9,7 @@
 /// The editor's child request for a DOS-form file path, confined for a user
 /// who is not trusted (restricted nano, or rnano in place of the default).
 ChildRequest editorRequest(const std::string& dosPath);
-/// Runs the external editor on a DOS-form file path; 0 when it ran, else the
-/// errno of the failed start (2 when the program is not found).
-int runEditor(const std::string& dosPath);
+/// Runs the external editor on a DOS-form file path; false, errno set to the
+/// failed start's (ENOENT when the program is not found), when it could not
+/// be started.
+bool runEditor(const std::string& dosPath);

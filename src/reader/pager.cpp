@@ -168,9 +168,10 @@ void editArticle(PagerState& state) {
   // A server copy is reached through this process's /proc entry, which is
   // closed to the editor while core dumps are off (the password is held).
   lendProcEntry(true);
-  const int errorNumber = runEditor(state.articlePath);
+  const bool ran = runEditor(state.articlePath);
+  const int errorNumber = errno;
   lendProcEntry(false);
-  if (errorNumber != 0) {
+  if (!ran) {
     termWrite("edit failed - error number ", errorNumber, " - press any key ");
     termReadKeyPress();
   }

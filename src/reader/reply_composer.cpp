@@ -318,7 +318,7 @@ void composeReply(const std::string& articlePath) {
     showNotice("quote cut at the reply limit of " + std::to_string(siteConfig.replyLimit) +
                " bytes");
   for (bool done = false; !done;) {
-    if (runEditor(replyFilePath()) != 0) {
+    if (!runEditor(replyFilePath())) {
       // Nothing the caller could have written: nothing is sent, and the
       // reply file stays as it is.
       showNotice("the editor could not be started - nothing sent");

@@ -157,20 +157,26 @@ void registerHooks() {
 }
 
 // A regular file named by mistake would have its start overwritten by the
-// screen: only a device, a socket or a pipe can be a caller's line.
-int lineFileError(int fd) {
+// screen: only a device, a socket or a pipe can be a caller's line. False,
+// errno set (ENOTTY for a file or a folder), for anything else.
+bool isLineFile(int fd) {
   struct stat info;
-  if (fstat(fd, &info) != 0) return errno;
-  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? ENOTTY : 0;
+  if (fstat(fd, &info) != 0) return false;
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+    errno = ENOTTY;
+    return false;
+  }
+  return true;
 }
 
 // The caller's line a board hands over as an open descriptor: used as it
 // is, kept from the programs vantrel starts but the editor.
 void useHandedLine(int fd) {
-  const int error = lineFileError(fd);
-  if (error != 0)
+  if (!isLineFile(fd)) {
+    const int error = errno;
     channelFailed("use the caller's line, descriptor " + std::to_string(fd) + " of the drop file",
                   error);
+  }
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -192,7 +198,7 @@ void openChannel(const ChannelChoice& choice) {
     // O_NONBLOCK: a modem line without carrier must not hang the open.
     int fd = ::open(choice.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) portOpenFailed(choice.devicePath, errno);
-    if (lineFileError(fd) == ENOTTY) {
+    if (!isLineFile(fd) && errno == ENOTTY) {
       ::close(fd);
       portOpenFailed(choice.devicePath, ENOTTY);
     }
