@@ -205,7 +205,7 @@ void composePost(PostDraft& draft, const std::string& articlePath, const std::st
     termHoldNotice("quote cut at the reply limit of " + std::to_string(siteConfig.replyLimit) +
                    " bytes");
   for (bool done = false; !done;) {
-    if (runEditor(postFilePath()) != 0) {
+    if (!runEditor(postFilePath())) {
       termHoldNotice("the editor could not be started - nothing posted");
       break;
     }
