@@ -210,10 +210,15 @@ std::string mimeParameter(std::string_view value, std::string_view name) {
 ContentType parseContentType(std::string_view value) {
   ContentType type;
   std::string_view media = trimmed(value.substr(0, value.find(';')));
-  size_t slash = media.find('/');
-  if (slash == std::string_view::npos || slash == 0 || slash + 1 == media.size()) return type;
-  type.type = lowerCase(trimmed(media.substr(0, slash)));
-  type.subtype = lowerCase(trimmed(media.substr(slash + 1)));
+  const size_t slash = media.find('/');
+  if (slash == std::string_view::npos) return type;
+  // Each half is judged after its own trimming: a half of blanks and
+  // carriage returns alone is no half.
+  const std::string_view major = trimmed(media.substr(0, slash));
+  const std::string_view minor = trimmed(media.substr(slash + 1));
+  if (major.empty() || minor.empty()) return type;
+  type.type = lowerCase(major);
+  type.subtype = lowerCase(minor);
   type.charset = mimeParameter(value, "charset");
   type.boundary = mimeParameter(value, "boundary");
   type.name = mimeParameter(value, "name");

@@ -23,8 +23,11 @@ TEST(MimeReader, HeadersAndParameters) {
   EXPECT_EQ(type.type, "text");
   EXPECT_EQ(type.subtype, "plain");
   EXPECT_EQ(type.charset, "us-ascii");
-  ContentType bad = parseContentType("garbage");
-  EXPECT_EQ(bad.type + "/" + bad.subtype, "text/plain");
+  // Not a media type, or a half that trims to nothing: text/plain.
+  for (const char* value : {"garbage", "/plain", "text/", "\r\r/plain", "text/ \t\r"}) {
+    ContentType bad = parseContentType(value);
+    EXPECT_EQ(bad.type + "/" + bad.subtype, "text/plain") << value;
+  }
 }
 
 TEST(MimeReader, SinglePartBodies) {
