@@ -183,8 +183,14 @@ start() {
   "$inn_bin/innd" >>"$dir/log/innd.out" 2>&1 || fail "innd did not start: $(tail -5 "$dir/log/innd.out")"
   wait_for_server "$dir/run/innd.pid" "$feedport" \
     || fail "innd does not answer on port $feedport: $(tail -5 "$dir/log/errlog" 2>/dev/null)"
-  "$inn_bin/nnrpd" -D -b 127.0.0.1 -p "$readerport" >>"$dir/log/nnrpd.out" 2>&1 \
-    || fail "nnrpd did not start: $(tail -5 "$dir/log/nnrpd.out")"
+  # The reader port was free when the test chose it, but another test's
+  # connection may hold it as its own end for a moment: nnrpd tries again.
+  local tries=0
+  until "$inn_bin/nnrpd" -D -b 127.0.0.1 -p "$readerport" >>"$dir/log/nnrpd.out" 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 5 ] || fail "nnrpd did not start: $(tail -5 "$dir/log/nnrpd.out")"
+    sleep 1
+  done
   wait_for_server "$dir/run/nnrpd-$readerport.pid" "$readerport" \
     || fail "nnrpd does not answer on port $readerport: $(tail -5 "$dir/log/errlog" 2>/dev/null)"
   if [ -n "$tlsport" ]; then
