@@ -39,15 +39,6 @@
 
 namespace {
 
-/// What the headers of one new article gave for its row.
-struct ScannedArticle {
-  std::string_view subject;  ///< cut to 70 and without its "Re: "s
-  std::string shownSubject;  ///< the whole subject as the screen shows it
-  std::string_view from;     ///< the From: value
-  int16_t depth = 0;
-  ShortString<8> dateKey;
-};
-
 using ScanClock = std::chrono::steady_clock;
 
 /// Least time between two looks for a waiting key: a key acts within a
@@ -121,45 +112,34 @@ bool holdsBetweenCommas(std::string_view list, std::string_view group) {
 /// The entries the listing keeps: a large record, so it lives in static storage.
 NewEntryList newEntries;
 
-/// Appends one row for a kept article, whose shown subject moves into it.
-void appendRow(const NewEntry& entry, int64_t size, ScannedArticle& article) {
-  int r = articleTable.count + 1;
-  articleTable.count = static_cast<int16_t>(r);
-  articleFileName(r).assign(entry.name.view());
-  articleTable.subject[r].assign(article.subject);
-  articleAuthor(r) = authorText(article.from);
-  articleTable.subjectShown[r] = std::move(article.shownSubject);
-  articleTable.authorShown[r] = authorShownText(article.from, termCharset());
-  articleTable.sizeKb[r] = static_cast<int16_t>((size + 1023) / 1024);
-  articleTable.threadDepth[r] = article.depth;
-  articleDateKey(r) = article.dateKey;
-  if (entry.number > articleTable.highestCollected) articleTable.highestCollected = entry.number;
-}
-
 /// Judges and, when kept, stores one new article whose head is the cached
 /// one; its headers are found in one pass over it.
 void scanCachedEntry(ScanState& state, const NewEntry& entry) {
   const int64_t size = headerCache.fileSize;
   const ScanHeaders headers = scanHeadersOfCachedHead();
   const std::string_view subject = headers.subject.view();
-  ScannedArticle article;
-  article.from = headers.from.view();
+  const std::string_view from = headers.from.view();
 
-  bool keep = !subject.empty() && !isKilledSubject(subject) && !isKilledAuthor(article.from);
+  bool keep = !subject.empty() && !isKilledSubject(subject) && !isKilledAuthor(from);
   const char* mark = keep ? "" : "k";
   if (keep && crossPostedElsewhere(headers.newsgroups.view())) {
     keep = false;
     mark = "s";
   }
+  ArticleRow row;
   if (keep) {
     // The row's subject is the header cut to 70, then stripped of "Re: ".
     // What the screen shows is decoded from the whole header, as an
     // encoded subject is longer than the text it shows.
     int16_t shownDepth = 0;
-    article.shownSubject = decodeHeaderValue(withoutRePrefixes(subject, shownDepth), termCharset());
-    article.subject = withoutRePrefixes(subject.substr(0, 70), article.depth);
-    depthFromReferences(headers.references.view(), article.depth);
-    article.dateKey = dateKeyOf(headers.date.view());
+    row.subjectShown = decodeHeaderValue(withoutRePrefixes(subject, shownDepth), termCharset());
+    row.subject.assign(withoutRePrefixes(subject.substr(0, 70), row.threadDepth));
+    depthFromReferences(headers.references.view(), row.threadDepth);
+    row.dateKey = dateKeyOf(headers.date.view());
+    row.fileName.assign(entry.name.view());
+    row.author = authorText(from);
+    row.authorShown = authorShownText(from, termCharset());
+    row.sizeKb = static_cast<int16_t>((size + 1023) / 1024);
   }
   // The progress mark, "name", "namek" or "names" and a blank, in one write.
   ShortString<16> progress;
@@ -167,7 +147,7 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
   progress.append(mark);
   progress.append(" ");
   termWriteText(progress.view());
-  if (keep) appendRow(entry, size, article);
+  if (keep) appendArticleRow(row, entry.number);
   // The clock as the key look before this entry read it.
   if (state.now - state.lastFlush >= ProgressInterval) {
     termFlush();
@@ -300,7 +280,7 @@ bool crossPostedElsewhere(std::string_view newsgroups) {
 }
 
 ScanResult scanGroup() {
-  articleTable.highestCollected = 0;
+  startCollecting();
   ScanState state;
   state.now = state.lastLook = state.lastFlush = ScanClock::now();
   if (newsFromServer())
