@@ -58,13 +58,13 @@ void readGroup(LoopTurn& turn) {
     termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
   findLastRead(turn.group);
   termWriteLn("Reading...");
-  ScanResult scan = scanGroup();
-  if (scan == ScanResult::Quit) {
+  const ScanOutcome scan = scanGroup(joinState.lastRead, joinedGroupList());
+  if (scan.result == ScanResult::Quit) {
     turn.group.clear();
     turn.jump = true;
     return;
   }
-  if (scan == ScanResult::Skip || articleTable.count < 1) return;
+  if (scan.result == ScanResult::Skip || scan.kept < 1) return;
   termWriteLn("Sorting...");
   orderArticles();
   GroupJump jump = runSelectionScreen();

@@ -54,6 +54,8 @@ constexpr int ListingEntriesPerLook = 16;
 
 /// The working record of one scan.
 struct ScanState {
+  int32_t lastRead = 0;                  ///< the join file's number: the articles above it are new
+  JoinedGroups joined;                   ///< the joined groups, for the cross-post rule
   ScanResult result = ScanResult::Kept;  ///< Skip after N, Quit after Q
   bool stopScan = false;                 ///< O: keep the rows collected so far
   ScanClock::time_point now;             ///< the clock at the last checkScanKey
@@ -122,7 +124,7 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
 
   bool keep = !subject.empty() && !isKilledSubject(subject) && !isKilledAuthor(from);
   const char* mark = keep ? "" : "k";
-  if (keep && crossPostedElsewhere(headers.newsgroups.view())) {
+  if (keep && crossPostedElsewhere(headers.newsgroups.view(), articleTable.group, state.joined)) {
     keep = false;
     mark = "s";
   }
@@ -186,7 +188,7 @@ void listNewEntries(ScanState& state) {
       sinceLook = 0;
     }
     const int32_t number = fileNameNumber(entry.name);
-    if (scanning(state) && number > joinState.lastRead) offerEntry(newEntries, number, entry.name);
+    if (scanning(state) && number > state.lastRead) offerEntry(newEntries, number, entry.name);
     found = findNext(state.search, entry);
   }
   if (scanning(state)) checkScanKey(state, true);
@@ -233,7 +235,7 @@ void scanServerGroup(ScanState& state) {
     termSysopLog("group " + articleTable.group + ": not on the news server");
     return;
   }
-  int64_t next = std::max<int64_t>(range.low, static_cast<int64_t>(joinState.lastRead) + 1);
+  int64_t next = std::max<int64_t>(range.low, static_cast<int64_t>(state.lastRead) + 1);
   while (next <= range.high && articleTable.count < MaxArticles && scanning(state)) {
     const int64_t high = std::min(range.high, next + OverviewWindow - 1);
     scanServerEntries(serverOverview(next, high), state);
@@ -262,8 +264,8 @@ void scanSpoolGroup(ScanState& state) {
 
 }  // namespace
 
-bool crossPostedElsewhere(std::string_view newsgroups) {
-  const std::string& currentGroup = articleTable.group;
+bool crossPostedElsewhere(std::string_view newsgroups, std::string_view currentGroup,
+                          JoinedGroups joined) {
   if (currentGroup == "control") return false;
   // ",newsgroups," cut to MaxText, built in place.
   ShortString<MaxText> between;
@@ -271,18 +273,22 @@ bool crossPostedElsewhere(std::string_view newsgroups) {
   between.append(newsgroups);
   between.append(",");
   const std::string_view list = between.view();
-  for (int i = 1; i < joinState.joinedGroupCount; ++i) {
-    std::string_view group = joinState.joinedGroups[i].view();
+  // Every joined group but the last is compared.
+  for (std::size_t i = 0; i + 1 < joined.size(); ++i) {
+    std::string_view group = joined[i].view();
     if (group == "news.answers") continue;
     if (holdsBetweenCommas(list, group)) return group != currentGroup;
   }
   return false;
 }
 
-ScanResult scanGroup() {
+ScanOutcome scanGroup(int32_t lastRead, JoinedGroups joined) {
   startCollecting();
   ScanState state;
+  state.lastRead = lastRead;
+  state.joined = joined;
   state.now = state.lastLook = state.lastFlush = ScanClock::now();
+  const int16_t before = articleTable.count;
   if (newsFromServer())
     scanServerGroup(state);
   else
@@ -291,5 +297,5 @@ ScanResult scanGroup() {
     termNewLine();
   else
     termWriteLn("no new articles");
-  return state.result;
+  return ScanOutcome{state.result, static_cast<int16_t>(articleTable.count - before)};
 }

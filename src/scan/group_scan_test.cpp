@@ -91,13 +91,11 @@ class GroupScan : public ::testing::Test {
     takeKillBlocks();
     killState.subjectKillCount = 0;
     killState.fromKillCount = 0;
-    joinState.joinedGroupCount = 0;
     enterGroup("a.b", 0);
   }
   void TearDown() override {
     killState.subjectKillCount = 0;
     killState.fromKillCount = 0;
-    joinState.joinedGroupCount = 0;
     clearHeaderCache();
   }
 
@@ -107,15 +105,14 @@ class GroupScan : public ::testing::Test {
     articleTable.groupDir = root + "/" + group;
     articleTable.groupDirSuffix = "\\";
     fs::create_directories(articleTable.groupDir);
-    joinState.lastRead = lastReadNumber;
+    lastRead = lastReadNumber;
     resetArticleTable(articleTable.group, articleTable.groupDir);
     clearHeaderCache();
   }
 
   void join(const std::vector<std::string>& groups) {
-    joinState.joinedGroupCount = 0;
-    for (const std::string& g : groups)
-      joinState.joinedGroups[++joinState.joinedGroupCount].assign(g);
+    joined.assign(groups.size(), {});
+    for (std::size_t i = 0; i < groups.size(); ++i) joined[i].assign(groups[i]);
   }
 
   /// An article of the current group: headers (LF line ends), a blank line
@@ -129,11 +126,14 @@ class GroupScan : public ::testing::Test {
   /// Runs scanGroup with standard input holding keys (and never ending) and
   /// standard output captured; returns what the scan wrote.
   std::string runScan(const std::string& keys = "") {
-    return test_support::captureOutput([this] { lastScan = scanGroup(); }, keys);
+    return test_support::captureOutput([this] { lastScan = scanGroup(lastRead, joined).result; },
+                                       keys);
   }
 
   test_support::ScratchDir scratch{"scan"};
   ScanResult lastScan = ScanResult::Kept;  ///< what the last runScan returned
+  int32_t lastRead = 0;                    ///< the join file's number for the current group
+  std::vector<ShortString<40>> joined;     ///< the joined groups in join-file order
   const std::string root = scratch.root;
 };
 
@@ -236,8 +236,8 @@ TEST_F(GroupScan, CrossPostRule) {
   };
   for (const Case& c : cases) {
     join(c.joined);
-    articleTable.group = c.current;
-    EXPECT_EQ(crossPostedElsewhere(c.newsgroups), c.skipped) << c.current << " / " << c.newsgroups;
+    EXPECT_EQ(crossPostedElsewhere(c.newsgroups, c.current, joined), c.skipped)
+        << c.current << " / " << c.newsgroups;
   }
 }
 

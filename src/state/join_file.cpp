@@ -100,6 +100,11 @@ std::string nextJoinedGroup(const std::string& group) {
   return std::string();
 }
 
+JoinedGroups joinedGroupList() {
+  return JoinedGroups(joinState.joinedGroups + 1,
+                      static_cast<std::size_t>(joinState.joinedGroupCount));
+}
+
 void findLastRead(const std::string& group) {
   joinState.lastRead = -1;
   TextReader reader;

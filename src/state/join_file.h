@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ struct JoinState {
   ShortString<40> joinedGroups[MaxJoinedGroups + 1];  ///< join-file order, 1-based, 40 characters
 };
 extern JoinState joinState;
+
+/// The joined groups' names in join-file order, as the scan is handed them.
+using JoinedGroups = std::span<const ShortString<40>>;
+/// The names backupJoinFile listed (joinedGroups 1..joinedGroupCount).
+JoinedGroups joinedGroupList();
 
 /// The group name of a join-file line: the text before its first space, trimmed.
 std::string joinLineGroup(std::string_view line);

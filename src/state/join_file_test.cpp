@@ -308,6 +308,16 @@ TEST_F(JoinFile, BackupCopiesEveryLineAndListsTheFirst200Names) {
   EXPECT_EQ(readHome("join.bak"), "other 1\r\n");
 }
 
+TEST_F(JoinFile, TheJoinedListHandedOnIsTheOneTheBackupMade) {
+  EXPECT_TRUE(joinedGroupList().empty());
+  writeHome("join", "a 5\r\nb 7\r\nc.d 0\r\n");
+  captureOutput([] { backupJoinFile(); });
+  const JoinedGroups joined = joinedGroupList();
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined.front().str(), "a");
+  EXPECT_EQ(joined.back().str(), "c.d");
+}
+
 TEST_F(JoinFile, FileCutAtEveryLengthReadsAsItsWholeLines) {
   const std::string full = "a 5\r\nbb 17\nccc 250\r\n";
   for (std::size_t length = 0; length <= full.size(); ++length) {
