@@ -56,9 +56,9 @@ void readGroup(LoopTurn& turn) {
   const GroupFolder folder = setUpGroup(turn.group);
   if (!folder.exists && !newsFromServer() && turn.withoutFolder.insert(turn.group).second)
     termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
-  findLastRead(turn.group);
+  const int32_t lastRead = findLastRead(turn.group);
   termWriteLn("Reading...");
-  const ScanOutcome scan = scanGroup(joinState.lastRead, joinedGroupList());
+  const ScanOutcome scan = scanGroup(lastRead, joinedGroupList());
   if (scan.result == ScanResult::Quit) {
     turn.group.clear();
     turn.jump = true;
@@ -69,7 +69,7 @@ void readGroup(LoopTurn& turn) {
   orderArticles();
   GroupJump jump = runSelectionScreen();
   readSelectedArticles(1, articleTable.count, true);
-  updateJoinFile(turn.group, articleTable.highestRead);
+  updateJoinFile(turn.group, lastRead, articleTable.highestRead);
   if (jump.jump) {
     turn.jump = true;
     turn.group = jump.target;

@@ -105,19 +105,20 @@ JoinedGroups joinedGroupList() {
                       static_cast<std::size_t>(joinState.joinedGroupCount));
 }
 
-void findLastRead(const std::string& group) {
-  joinState.lastRead = -1;
+int32_t findLastRead(const std::string& group) {
+  int32_t lastRead = -1;
   TextReader reader;
   startJoinFile(reader);
-  while (joinState.lastRead < 0 && !atEndOfText(reader)) {
+  while (lastRead < 0 && !atEndOfText(reader)) {
     std::string line = readTextLine(reader);
-    if (joinLineGroup(line) == group) joinState.lastRead = joinLineNumber(line);
+    if (joinLineGroup(line) == group) lastRead = joinLineNumber(line);
   }
-  if (joinState.lastRead < 0) termFailNotice(ExitFailure, "not joined to ", group);
+  if (lastRead < 0) termFailNotice(ExitFailure, "not joined to ", group);
+  return lastRead;
 }
 
-void updateJoinFile(const std::string& group, int32_t highestRead) {
-  if (highestRead <= joinState.lastRead) return;
+void updateJoinFile(const std::string& group, int32_t lastRead, int32_t highestRead) {
+  if (highestRead <= lastRead) return;
   termWriteLn("Updating join file...");
   // Another run for the same user may have moved a group on meanwhile, and
   // a read position never goes back, so each of this group's lines keeps the

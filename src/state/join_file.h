@@ -14,7 +14,6 @@ inline constexpr int MaxJoinedGroups = 200;
 
 /// The join file module's state. Written only by the functions below.
 struct JoinState {
-  int32_t lastRead = -1;                              ///< the group's number; -1 while looked up
   int16_t joinedGroupCount = 0;                       ///< names in joinedGroups
   ShortString<40> joinedGroups[MaxJoinedGroups + 1];  ///< join-file order, 1-based, 40 characters
 };
@@ -38,10 +37,12 @@ bool isJoined(const std::string& name);
 /// The group on the line after the group's line (the first line's group for
 /// the empty name); empty when none.
 std::string nextJoinedGroup(const std::string& group);
-/// Sets lastRead for the group; "not joined to " and exit 1 without a line.
-void findLastRead(const std::string& group);
-/// Writes highestRead for the group when it is above lastRead (atomic, locked).
-void updateJoinFile(const std::string& group, int32_t highestRead);
+/// The number of the group's first usable line, the last article read
+/// there; "not joined to " and exit 1 without one.
+int32_t findLastRead(const std::string& group);
+/// Writes highestRead for the group when it is above lastRead, the number
+/// findLastRead gave (atomic, locked).
+void updateJoinFile(const std::string& group, int32_t lastRead, int32_t highestRead);
 /// Adds "group number" at the end of the join file (atomic, locked); false,
 /// leaving the file as it is, when the group has a line already.
 bool joinGroup(const std::string& group, int32_t number);

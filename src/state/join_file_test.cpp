@@ -18,6 +18,9 @@ namespace {
 
 using state_fixture::holds;
 
+/// The number findLastRead gave for currentGroup, handed to updateJoinFile.
+int32_t lastRead = -1;
+
 class JoinFile : public state_fixture::ScratchHome {};
 
 /// The groups the loop visits from the top of the join file.
@@ -125,8 +128,7 @@ TEST_F(JoinFile, LastReadIsTheFirstUsableLineOfTheGroup) {
   for (const Case& c : cases) {
     writeHome("join", c.file);
     currentGroup = c.group;
-    findLastRead(currentGroup);
-    EXPECT_EQ(joinState.lastRead, c.lastRead) << c.file;
+    EXPECT_EQ(findLastRead(currentGroup), c.lastRead) << c.file;
   }
 }
 
@@ -134,7 +136,7 @@ TEST_F(JoinFile, GroupWithoutUsableLineEndsTheProgram) {
   for (const char* file : {"a -3\r\nb 7\r\n", "  a 5\r\n", "a\t5\r\n", ""}) {
     writeHome("join", file);
     currentGroup = "a";
-    test_support::ChildRun result = runInChild([] { findLastRead(currentGroup); });
+    test_support::ChildRun result = runInChild([] { (void)findLastRead(currentGroup); });
     EXPECT_EQ(result.exitCode, 1) << file;
     EXPECT_TRUE(holds(result.output, "not joined to a")) << file << ": " << result.output;
   }
@@ -145,9 +147,9 @@ TEST_F(JoinFile, UpdateWritesTheGroupAndBackupKeepsTheOldNumber) {
   std::string shown = captureOutput([] { backupJoinFile(); });
   EXPECT_TRUE(holds(shown, "Backing up join file..."));
   currentGroup = "a";
-  findLastRead(currentGroup);
+  lastRead = findLastRead(currentGroup);
   articleTable.highestRead = 9;
-  shown = captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+  shown = captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
   EXPECT_TRUE(holds(shown, "Updating join file..."));
   EXPECT_EQ(readHome("join"), "a 9\r\nb 7\r\nc 0\r\n");
   EXPECT_EQ(readHome("join.bak"), "a 5\r\nb 7\r\nc 0\r\n");
@@ -176,9 +178,9 @@ TEST_F(JoinFile, UpdateReplacesEveryLineOfTheGroup) {
   for (const Case& c : cases) {
     writeHome("join", c.before);
     currentGroup = c.group;
-    findLastRead(currentGroup);
+    lastRead = findLastRead(currentGroup);
     articleTable.highestRead = c.highestRead;
-    captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+    captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.before;
   }
 }
@@ -189,10 +191,10 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
     struct stat before {};
     stat(home("join").c_str(), &before);
     currentGroup = "a";
-    findLastRead(currentGroup);
+    lastRead = findLastRead(currentGroup);
     articleTable.highestRead = highestRead;
     std::string shown =
-        captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+        captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
     EXPECT_FALSE(holds(shown, "Updating join file...")) << highestRead;
     struct stat after {};
     stat(home("join").c_str(), &after);
@@ -204,11 +206,11 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
 TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   writeHome("join", "a 5\r\nb 7\r\n");
   currentGroup = "a";
-  findLastRead(currentGroup);
+  lastRead = findLastRead(currentGroup);
   articleTable.highestRead = 9;
   // Meanwhile another run for the same user has read further in b.
   writeHome("join", "a 5\r\nb 12\r\n");
-  captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+  captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
   EXPECT_EQ(readHome("join"), "a 9\r\nb 12\r\n");
 
   struct Case {
@@ -220,7 +222,7 @@ TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   };
   for (const Case& c : sameGroup) {
     writeHome("join", c.other);
-    captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+    captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.other;
   }
 }
@@ -264,7 +266,7 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
   for (int i = 0; i < 60; ++i) old += "group.number." + std::to_string(i) + " 5\r\n";
   writeHome("join", old);
   currentGroup = "group.number.3";
-  findLastRead(currentGroup);
+  lastRead = findLastRead(currentGroup);
   articleTable.highestRead = 9;
   test_support::ChildRun result = runInChild([] {
     signal(SIGXFSZ, SIG_IGN);
@@ -272,7 +274,7 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
       256, 256
     };
     setrlimit(RLIMIT_FSIZE, &limit);
-    updateJoinFile(currentGroup, articleTable.highestRead);
+    updateJoinFile(currentGroup, lastRead, articleTable.highestRead);
   });
   EXPECT_EQ(result.exitCode, 27);  // EFBIG
   EXPECT_EQ(readHome("join"), old);
