@@ -22,40 +22,47 @@
 //
 //   bench_startup [--runs N] [--keep] [--news-only]
 //
-// The news-server case: a private INN (tests/support/inn_server.sh, as root)
+// The scratch sites, the runs and the private INN are the end-to-end tests'
+// own (the vantrel_test_support library), the runs' output kept but not
+// rendered.
+//
+// The news-server case: a private INN (tests/support/inn_server.h, as root)
 // fed 600 articles of one 1993 group with rnews; each program's first screen
 // of that group read over NNTP on loopback is timed against the same group
 // read from INN's own tradspool folder, run for run alternately.
 //
 // Nothing here asserts a time: the figures are printed as a table.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/ptrace.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver.h"
+#include "site.h"
+#include "support/inn_server.h"
+#include "support/scratch_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using e2e::Launch;
+using e2e::Program;
+using e2e::Site;
 
 // ---- settings ----
 
@@ -68,7 +75,6 @@ constexpr int StepTimeoutMs = 60000;
 
 /// The group every case reads, and its directory under the news root.
 constexpr const char* GroupName = "bench.spool";
-constexpr const char* GroupDir = "news/bench/spool";
 
 /// Entries of the large directory, and of the small one it is compared with.
 constexpr long LargeDirEntries = 100000;
@@ -132,56 +138,23 @@ std::vector<std::string> corpusArticles(const std::string& root) {
   return articles;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) fail("cannot write " + path);
-}
-
 std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // ---- scratch sites ----
 
-/// A scratch Waffle installation: drive C: is its root directory.
-struct Site {
-  std::string root;
-  std::string groupDir() const { return root + "/" + GroupDir; }
-};
+/// The directory of the bench group under the site's news root.
+std::string groupDir(const Site& site) { return site.path(Site::groupPath(GroupName)); }
 
-Site makeSite(const std::string& parent, const std::string& name, long lastRead) {
-  Site site;
-  site.root = parent + "/" + name;
-  fs::create_directories(site.root);
-  writeFile(site.root + "/waffle/system/static",
-            "spool: c:\\spool\r\n"
-            "temporary: c:\\tmp\r\n"
-            "user: c:\\user\r\n"
-            "waffle: c:\\waffle\r\n"
-            "uucpname: bench\r\n"
-            "node: bench.example.org\r\n"
-            "smarthost: hub\r\n"
-            "organ: Benchmark Site\r\n"
-            "forums: usenet\r\n");
-  std::string password(256, '\0');
-  std::string record = "alice\nx\n\n\n\nAlice Smith\n";
-  record.resize(256, '\0');
-  writeFile(site.root + "/waffle/admin/password", password + record);
-  writeFile(site.root + "/waffle/system/usenet", "DEFAULT /dir=c:\\news\r\n");
-  writeFile(site.root + "/waffle/system/seqf", "0041\r\n");
-  writeFile(site.root + "/user/alice/join",
-            std::string(GroupName) + " " + std::to_string(lastRead) + "\r\n");
-  for (const char* dir : {"spool/hub", "spool/outbox", "tmp", GroupDir})
-    fs::create_directories(site.root + "/" + dir);
+/// A scratch site (the tests' own, drive C: its root directory) whose user
+/// alice has read the bench group up to lastRead.
+Site makeBenchSite(long lastRead) {
+  Site site = e2e::makeSite();
+  if (std::getenv("VANTREL_KEEP_SITE") != nullptr)
+    std::fprintf(stderr, "scratch site kept: %s\n", site.root.c_str());
+  site.setJoin({std::string(GroupName) + " " + std::to_string(lastRead)});
+  fs::create_directories(groupDir(site));
   return site;
 }
 
@@ -189,7 +162,7 @@ Site makeSite(const std::string& parent, const std::string& name, long lastRead)
 void addArticles(const Site& site, const std::vector<std::string>& corpus, long first, long last) {
   for (long n = first; n <= last; ++n) {
     const std::string& from = corpus[static_cast<std::size_t>(n - first) % corpus.size()];
-    fs::copy_file(from, site.groupDir() + "/" + std::to_string(n),
+    fs::copy_file(from, groupDir(site) + "/" + std::to_string(n),
                   fs::copy_options::overwrite_existing);
   }
 }
@@ -202,137 +175,13 @@ void addOldEntries(const Site& site, long first, long last) {
   std::string old;
   for (long n = first; n <= last; ++n) {
     if ((n - first) % 60000 == 0) {
-      old = site.root + "/old-article-" + std::to_string(n);
-      writeFile(old, text);
+      old = site.path("old-article-" + std::to_string(n));
+      site.write("old-article-" + std::to_string(n), text);
     }
-    std::string link = site.groupDir() + "/" + std::to_string(n);
+    std::string link = groupDir(site) + "/" + std::to_string(n);
     if (::link(old.c_str(), link.c_str()) != 0 && errno != EEXIST)
       fail("cannot link " + link + ": " + std::strerror(errno));
   }
-}
-
-std::vector<std::string> siteEnv(const Site& site) {
-  return {"WAFFLE=c:\\waffle\\system\\static", "VANTREL_DRIVE_C=" + site.root, "TZ=UTC0",
-          "HOME=" + site.root, "PATH=/usr/bin:/bin"};
-}
-
-// ---- running a child ----
-
-struct Child {
-  pid_t pid = -1;
-  int fd = -1;          ///< output comes from here (and keys go here on a pty)
-  int keysFd = -1;      ///< keys go here
-  bool traced = false;  ///< stopped at its exit so that its peak can be read
-};
-
-/// Starts argv with env on a pseudo-terminal of rows x 80 or on two pipes;
-/// standard error goes to stderrPath. A traced child stops at its exit (see
-/// finish), and runs untraced otherwise: no system call is intercepted.
-Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool pty,
-            int rows, const std::string& stderrPath, bool traced = false) {
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  int errFd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (errFd < 0) fail("cannot open " + stderrPath);
-
-  Child child;
-  if (pty) {
-    int master = -1, slave = -1;
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = 80;
-    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) fail("openpty failed");
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    child.pid = ::fork();
-    if (child.pid == 0) {
-      ::setsid();
-      ::ioctl(slave, TIOCSCTTY, 0);
-      ::dup2(slave, 0);
-      ::dup2(slave, 1);
-      ::dup2(errFd, 2);
-      if (slave > 2) ::close(slave);
-      if (traced) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-      ::execve(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-    ::close(slave);
-    child.fd = child.keysFd = master;
-  } else {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) fail("pipe failed");
-    child.pid = ::fork();
-    if (child.pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::dup2(errFd, 2);
-      if (traced) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-      ::execve(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    child.fd = out[0];
-    child.keysFd = in[1];
-  }
-  ::close(errFd);
-  if (child.pid < 0) fail("fork failed");
-  child.traced = traced;
-  if (traced) {
-    // The child stops once its exec is done; from then on it stops only at
-    // its exit.
-    int status = 0;
-    if (::waitpid(child.pid, &status, 0) != child.pid || !WIFSTOPPED(status))
-      fail("traced child did not stop");
-    ::ptrace(PTRACE_SETOPTIONS, child.pid, nullptr,
-             reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
-    ::ptrace(PTRACE_CONT, child.pid, nullptr, nullptr);
-  }
-  return child;
-}
-
-/// Reads what is there within timeoutMs; false at the end of the output.
-bool readSome(Child& child, std::string& output, int timeoutMs) {
-  pollfd p{child.fd, POLLIN, 0};
-  int ready = ::poll(&p, 1, timeoutMs);
-  if (ready <= 0) return true;
-  char buffer[65536];
-  ssize_t n = ::read(child.fd, buffer, sizeof buffer);
-  if (n > 0) {
-    output.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-  return n < 0 && errno == EINTR;  // EIO on a pty whose slave closed, 0 on a pipe
-}
-
-/// Reads until marker appears after position from; false on timeout or end.
-bool readUntil(Child& child, std::string& output, std::string_view marker, std::size_t from = 0) {
-  double limit = nowMs() + StepTimeoutMs;
-  std::size_t searched = from;
-  for (;;) {
-    std::size_t hit = output.find(marker, searched);
-    if (hit != std::string::npos) return true;
-    if (output.size() > marker.size()) searched = std::max(searched, output.size() - marker.size());
-    if (nowMs() > limit) return false;
-    if (!readSome(child, output, 100)) return output.find(marker, searched) != std::string::npos;
-  }
-}
-
-/// Reads until the output has been quiet for quietMs (or has ended).
-void readUntilQuiet(Child& child, std::string& output, int quietMs) {
-  double limit = nowMs() + StepTimeoutMs;
-  for (;;) {
-    std::size_t before = output.size();
-    if (!readSome(child, output, quietMs) || output.size() == before || nowMs() > limit) return;
-  }
-}
-
-void sendKeys(const Child& child, std::string_view keys) {
-  if (keys.empty()) return;
-  if (::write(child.keysFd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-    fail("cannot send keys");
 }
 
 /// Memory of a process, in KiB.
@@ -341,124 +190,71 @@ struct Memory {
   long anonKb = 0;  ///< resident private memory (RssAnon): heap, stack, tables
 };
 
-struct Ended {
-  int code = -1;
-  Memory memory;  ///< at the exit of a traced child, else zero
-};
-
-/// The memory of a process as /proc shows it. VmHWM belongs to the process's
-/// own address space since its exec: unlike the ru_maxrss of a child, it
-/// does not include the pages the child shared with this runner before the
-/// exec.
-Memory memoryOf(pid_t pid) {
-  Memory memory;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.compare(0, 6, "VmHWM:") == 0)
-      memory.peakKb = std::strtol(line.c_str() + 6, nullptr, 10);
-    if (line.compare(0, 8, "RssAnon:") == 0)
-      memory.anonKb = std::strtol(line.c_str() + 8, nullptr, 10);
-  }
-  return memory;
-}
-
-/// Reads what is left without waiting.
-void drain(Child& child, std::string& output) {
-  for (;;) {
-    pollfd p{child.fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || !readSome(child, output, 0)) return;
-  }
-}
-
-/// Reads the rest of the output, waits for the child and closes its channel.
-/// A child that does not end in time is killed. A traced child is stopped at
-/// its exit, before its memory is released, and its peak is read then.
-Ended finish(Child& child, std::string& output) {
-  double limit = nowMs() + StepTimeoutMs;
-  Ended ended;
-  int status = 0;
-  bool reaped = false;
-  for (;;) {
-    bool open = readSome(child, output, child.traced ? 5 : 100);
-    if (child.traced) {
-      pid_t got = ::waitpid(child.pid, &status, WNOHANG);
-      if (got == child.pid && WIFSTOPPED(status)) {
-        long signal = WSTOPSIG(status);
-        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-          ended.memory = memoryOf(child.pid);
-          signal = 0;
-        }
-        ::ptrace(PTRACE_CONT, child.pid, nullptr, reinterpret_cast<void*>(signal));
-        continue;
-      }
-      if (got == child.pid) {
-        reaped = true;
-        drain(child, output);
-        break;
-      }
-    } else if (!open) {
-      break;
-    }
-    if (nowMs() > limit) {
-      ::kill(child.pid, SIGKILL);
-      break;
-    }
-  }
-  if (!reaped) ::waitpid(child.pid, &status, 0);
-  ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  ::close(child.fd);
-  if (child.keysFd != child.fd) ::close(child.keysFd);
-  return ended;
-}
-
 // ---- timed runs ----
 
 struct Command {
-  std::vector<std::string> argv;
-  std::vector<std::string> env;
-  bool pty = false;
-  int rows = 24;
+  Launch launch;         ///< the program, its channel and its environment
   std::string marker;    ///< empty: time to the end of the output
   std::string quitKeys;  ///< sent once the marker has arrived
 };
 
+/// A command on a pseudo-terminal of rows x 80 (else on two pipes), its
+/// output not rendered, for the emulator would be timed with it.
+Command commandOn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  bool pty, int rows) {
+  Command command;
+  command.launch.binary = argv.front();
+  command.launch.args.assign(argv.begin() + 1, argv.end());
+  command.launch.env = env;
+  command.launch.channel = pty ? e2e::Channel::Console : e2e::Channel::SerialPipe;
+  command.launch.rows = rows;
+  command.launch.render = false;
+  return command;
+}
+
 struct Sample {
-  double ms = 0;  ///< from just before the fork to the marker (or the end)
+  double ms = 0;  ///< from just before the start to the marker (or the end)
   Memory memory;  ///< for a traced run
 };
 
-/// One run: timed when untraced; a traced run gives the peak memory instead
-/// (the stops at exec and exit make its time no measure).
-Sample runOnce(const Command& command, const std::string& stderrPath, bool traced) {
-  std::string output;
+/// Ends the program (killed when it does not end in time); its exit code.
+int finish(Program& program) {
+  e2e::collectExit(program, StepTimeoutMs);
+  return e2e::exitCodeOf(program);
+}
+
+/// One run: timed when untraced; a traced run gives the memory at the exit
+/// instead (the stops at exec and exit make its time no measure).
+Sample runOnce(const Command& command, bool traced) {
+  Launch how = command.launch;
+  how.memoryAtExit = traced;
   double start = nowMs();
-  Child child = spawn(command.argv, command.env, command.pty, command.rows, stderrPath, traced);
-  bool found = command.marker.empty() ? true : readUntil(child, output, command.marker);
+  std::unique_ptr<Program> program = e2e::launch(how);
+  bool found =
+      command.marker.empty() || e2e::waitForOutput(*program, command.marker, StepTimeoutMs);
   double end = nowMs();
   if (!found) {
-    ::kill(child.pid, SIGKILL);
-    finish(child, output);
-    fail("no \"" + command.marker + "\" from " + command.argv[0] + "; it wrote:\n" +
-         output.substr(0, 2000) + "\nstandard error:\n" + readFile(stderrPath));
+    ::kill(program->pid, SIGKILL);
+    finish(*program);
+    fail("no \"" + command.marker + "\" from " + how.binary + "; it wrote:\n" +
+         program->output.substr(0, 2000) + "\nstandard error:\n" + e2e::stderrText(*program));
   }
-  sendKeys(child, command.quitKeys);
-  Ended ended = finish(child, output);
+  e2e::send(*program, command.quitKeys);
+  int code = finish(*program);
   if (command.marker.empty()) end = nowMs();
-  if (ended.code != 0)
-    fail(command.argv[0] + " ended with " + std::to_string(ended.code) + ":\n" +
-         output.substr(0, 2000));
-  return Sample{end - start, ended.memory};
+  if (code != 0)
+    fail(how.binary + " ended with " + std::to_string(code) + ":\n" +
+         program->output.substr(0, 2000));
+  return Sample{end - start, Memory{program->peakKb, program->privateKb}};
 }
 
-Sample timedRun(const Command& command, const std::string& stderrPath) {
-  return runOnce(command, stderrPath, false);
-}
+Sample timedRun(const Command& command) { return runOnce(command, false); }
 
 /// The median memory of a few traced runs.
-Memory memoryUse(const Command& command, const std::string& stderrPath, int runs = 3) {
+Memory memoryUse(const Command& command, int runs = 3) {
   std::vector<double> peaks, anon;
   for (int i = 0; i < runs; ++i) {
-    Memory m = runOnce(command, stderrPath, true).memory;
+    Memory m = runOnce(command, true).memory;
     peaks.push_back(static_cast<double>(m.peakKb));
     anon.push_back(static_cast<double>(m.anonKb));
   }
@@ -467,11 +263,8 @@ Memory memoryUse(const Command& command, const std::string& stderrPath, int runs
 
 /// A program's run on the site up to its first selection screen, then Q.
 Command firstScreenCommand(const Profile& profile, const Site& site) {
-  Command command;
-  command.argv = {profile.binary, "-u", "alice", "-f", "Alice_Smith"};
-  command.env = siteEnv(site);
-  command.pty = profile.pty;
-  command.rows = profile.rows;
+  Command command = commandOn({profile.binary, "-u", "alice", "-f", "Alice_Smith"},
+                              site.env({"PATH=/usr/bin:/bin"}), profile.pty, profile.rows);
   command.marker = std::string(StatusMarker);
   command.quitKeys = "Q";
   return command;
@@ -502,11 +295,9 @@ CasePlan planCase(const std::string& name, const Profile& profile, const Site& s
   plan.name = name;
   plan.profile = &profile;
   plan.vantrel = firstScreenCommand(profile, site);
-  plan.floor.argv = {floorBinary, site.groupDir(), std::to_string(lastRead),
-                     std::to_string(profile.tableSize)};
-  plan.floor.env = {"PATH=/usr/bin:/bin"};
-  plan.floor.pty = profile.pty;
-  plan.floor.rows = profile.rows;
+  plan.floor = commandOn(
+      {floorBinary, groupDir(site), std::to_string(lastRead), std::to_string(profile.tableSize)},
+      {"PATH=/usr/bin:/bin"}, profile.pty, profile.rows);
   plan.floor.marker = std::string(FloorMarker);
   return plan;
 }
@@ -516,39 +307,38 @@ CasePlan planCase(const std::string& name, const Profile& profile, const Site& s
 /// round the cases, one run of each program per case in a round, so that
 /// a disturbance of the shared machine lasting some seconds touches every
 /// case a little instead of one case's every run.
-void runRounds(std::vector<CasePlan>& plans, int runs, const std::string& stderrPath) {
+void runRounds(std::vector<CasePlan>& plans, int runs) {
   for (CasePlan& plan : plans) {
-    timedRun(plan.vantrel, stderrPath);
-    timedRun(plan.floor, stderrPath);
+    timedRun(plan.vantrel);
+    timedRun(plan.floor);
   }
   for (int i = 0; i < runs; ++i) {
     for (CasePlan& plan : plans) {
-      plan.vantrelMs.push_back(timedRun(plan.vantrel, stderrPath).ms);
-      plan.floorMs.push_back(timedRun(plan.floor, stderrPath).ms);
+      plan.vantrelMs.push_back(timedRun(plan.vantrel).ms);
+      plan.floorMs.push_back(timedRun(plan.floor).ms);
     }
   }
 }
 
 /// The median times of two commands run alternately, runs times each after
 /// one warm-up run of each: the rounds of a single case.
-std::pair<double, double> alternatingMedians(const Command& a, const Command& b, int runs,
-                                             const std::string& stderrPath) {
+std::pair<double, double> alternatingMedians(const Command& a, const Command& b, int runs) {
   std::vector<CasePlan> one(1);
   one[0].vantrel = a;
   one[0].floor = b;
-  runRounds(one, runs, stderrPath);
+  runRounds(one, runs);
   return {median(one[0].vantrelMs), median(one[0].floorMs)};
 }
 
 /// The medians of a timed case, and the memory of each program on it.
-CaseResult resultOf(const CasePlan& plan, const std::string& stderrPath) {
+CaseResult resultOf(const CasePlan& plan) {
   CaseResult result;
   result.name = plan.name;
   result.program = plan.profile->label;
   result.vantrelMs = median(plan.vantrelMs);
   result.floorMs = median(plan.floorMs);
-  result.vantrelMemory = memoryUse(plan.vantrel, stderrPath);
-  result.floorMemory = memoryUse(plan.floor, stderrPath);
+  result.vantrelMemory = memoryUse(plan.vantrel);
+  result.floorMemory = memoryUse(plan.floor);
   std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", plan.name.c_str(),
                plan.profile->label, result.vantrelMs, result.floorMs);
   return result;
@@ -560,27 +350,6 @@ CaseResult resultOf(const CasePlan& plan, const std::string& stderrPath) {
 constexpr const char* NewsGroupName = "talk.politics.misc";
 constexpr std::size_t NewsArticles = 600;
 
-/// A free loopback port now.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    fail("no free loopback port");
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-/// Runs the tests' INN script with the words; true when it succeeded.
-bool innScript(const std::string& words, const std::string& logPath) {
-  const std::string command =
-      std::string(VANTREL_SOURCE_DIR) + "/tests/support/inn_server.sh " + words + " >>" + logPath + " 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
 struct NewsCase {
   std::string program;
   double nntpMs = 0;   ///< the first screen read over NNTP
@@ -589,48 +358,38 @@ struct NewsCase {
 
 /// Times each profile's first screen of the news group over NNTP and from
 /// the spool; empty (with the reason on standard error) where INN cannot run.
-std::vector<NewsCase> runNewsCases(const std::vector<const Profile*>& profiles, int runs,
-                                   const std::string& scratch, const std::string& corpusRoot) {
+std::vector<NewsCase> runNewsCases(const std::vector<const Profile*>& profiles, int runs) {
   std::vector<NewsCase> cases;
-  const std::string log = scratch + "/inn.log";
-  if (!innScript("check", log)) {
-    std::fprintf(stderr, "news server case left out: %s\n", readFile(log).c_str());
+  const std::vector<std::string> articles =
+      test_support::usenet1993Articles(NewsGroupName, NewsArticles);
+  if (articles.empty()) {
+    std::fprintf(stderr, "news server case left out: no articles of %s\n", NewsGroupName);
     return cases;
   }
-  std::vector<std::pair<long, std::string>> numbered;
-  for (const auto& entry : fs::directory_iterator(corpusRoot + "/" + NewsGroupName))
-    numbered.emplace_back(std::stol(entry.path().filename().string()), entry.path().string());
-  std::sort(numbered.begin(), numbered.end());
-  if (numbered.size() > NewsArticles) numbered.resize(NewsArticles);
-  const std::string innDir = scratch + "/inn";
-  fs::create_directories(innDir);
-  fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-  const int feedPort = freePort();
-  const int readerPort = freePort();
-  std::fprintf(stderr, "starting INN and feeding it %zu articles\n", numbered.size());
-  if (!innScript("start " + innDir + "/server " + std::to_string(feedPort) + " " +
-                     std::to_string(readerPort) + " " + NewsGroupName,
-                 log))
-    fail("INN did not start: " + readFile(log));
-  std::string files;
-  for (const auto& article : numbered) files += " " + article.second;
-  if (!innScript("feed " + innDir + "/server" + files, log)) fail("rnews failed: " + readFile(log));
+  test_support::InnSetup setup;
+  setup.groups = {NewsGroupName};
+  std::unique_ptr<test_support::InnServer> inn = test_support::startInn(setup);
+  if (!inn->notHere.empty()) {
+    if (!inn->dir.empty()) fail("INN did not start");
+    std::fprintf(stderr, "news server case left out: %s\n", inn->notHere.c_str());
+    return cases;
+  }
+  std::fprintf(stderr, "INN started; feeding it %zu articles\n", articles.size());
+  test_support::feedInn(*inn, articles);
+  if (::testing::Test::HasFailure()) fail("rnews failed");
 
-  Site site = makeSite(scratch, "news", 0);
-  writeFile(site.root + "/waffle/system/usenet", "DEFAULT /dir=" + innDir + "/server/spool/articles\r\n");
-  writeFile(site.root + "/user/alice/join", std::string(NewsGroupName) + " 0\r\n");
-  const std::string errPath = scratch + "/stderr.txt";
+  Site site = makeBenchSite(0);
+  site.write("waffle/system/usenet", "DEFAULT /dir=" + inn->dir + "/inn/spool/articles\r\n");
+  site.setJoin({std::string(NewsGroupName) + " 0"});
   for (const Profile* profile : profiles) {
     const Command spool = firstScreenCommand(*profile, site);
     Command nntp = spool;
-    nntp.env.push_back("NNTPSERVER=127.0.0.1:" + std::to_string(readerPort));
-    const std::pair<double, double> medians = alternatingMedians(nntp, spool, runs, errPath);
+    nntp.launch.env.push_back("NNTPSERVER=" + test_support::innReaderAddress(*inn));
+    const std::pair<double, double> medians = alternatingMedians(nntp, spool, runs);
     cases.push_back(NewsCase{profile->label, medians.first, medians.second});
-    std::fprintf(stderr, "  %zu new over NNTP  %-14s nntp %8.2f ms   spool %8.2f ms\n", numbered.size(),
-                 profile->label, cases.back().nntpMs, cases.back().spoolMs);
+    std::fprintf(stderr, "  %zu new over NNTP  %-14s nntp %8.2f ms   spool %8.2f ms\n",
+                 articles.size(), profile->label, cases.back().nntpMs, cases.back().spoolMs);
   }
-  innScript("stop " + innDir + "/server", log);
   return cases;
 }
 
@@ -649,44 +408,46 @@ struct ScreenWrites {
 ScreenWrites countScreenWrites(const Profile& profile, const Site& site,
                                const std::string& scratch) {
   std::string log = scratch + "/strace-" + profile.label + ".txt";
-  Command command;
-  command.argv = {"/usr/bin/strace",
-                  "-f",
-                  "-qq",
-                  "-e",
-                  "trace=read,write",
-                  "-e",
-                  "signal=none",
-                  "-s",
-                  "8",
-                  "-o",
-                  log,
-                  "--",
-                  profile.binary,
-                  "-u",
-                  "alice",
-                  "-f",
-                  "Alice_Smith"};
-  command.env = siteEnv(site);
-  Child child =
-      spawn(command.argv, command.env, profile.pty, profile.rows, scratch + "/stderr-strace.txt");
-  std::string output;
+  const std::vector<std::string> argv = {"/usr/bin/strace",
+                                         "-f",
+                                         "-qq",
+                                         "-e",
+                                         "trace=read,write",
+                                         "-e",
+                                         "signal=none",
+                                         "-s",
+                                         "8",
+                                         "-o",
+                                         log,
+                                         "--",
+                                         profile.binary,
+                                         "-u",
+                                         "alice",
+                                         "-f",
+                                         "Alice_Smith"};
+  std::unique_ptr<Program> program = e2e::launch(
+      commandOn(argv, site.env({"PATH=/usr/bin:/bin"}), profile.pty, profile.rows).launch);
   auto step = [&](std::string_view keys, bool waitForPage) {
-    std::size_t from = output.size();
-    sendKeys(child, keys);
+    std::size_t from = program->output.size();
+    e2e::send(*program, keys);
     if (waitForPage) {
-      if (!readUntil(child, output, StatusMarker, from))
+      if (!e2e::waitForOutput(*program, StatusMarker, StepTimeoutMs, from))
         fail("no selection page after \"" + std::string(keys) + "\"");
     } else {
-      readUntilQuiet(child, output, 500);
+      // Until the output has been quiet for half a second (or has ended).
+      for (std::size_t before = 0; program->output.size() != before && program->outputFd >= 0;) {
+        before = program->output.size();
+        e2e::pump(*program, 500);
+      }
     }
   };
-  if (!readUntil(child, output, StatusMarker)) fail("no first selection page under strace");
+  if (!e2e::waitForOutput(*program, StatusMarker, StepTimeoutMs))
+    fail("no first selection page under strace");
   step(">", true);   // a whole selection page
   step("a", false);  // one line in reverse video
   step(" ", false);  // the pager's first screen
   step("n", false);  // leaves the article; the run then ends
-  finish(child, output);
+  finish(*program);
 
   // Events in order: reads of keys from standard input, writes to standard output.
   std::ifstream in(log);
@@ -766,6 +527,8 @@ int main(int argc, char** argv) {
       fail("usage: bench_startup [--runs N] [--keep] [--news-only]");
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // The scratch sites remove themselves at the end, unless they are kept.
+  if (keep) ::setenv("VANTREL_KEEP_SITE", "1", 1);
   const std::string sharedDir = VANTREL_SHARED_DIR "/usenet-1993";
   if (!fs::is_directory(sharedDir)) fail("the article corpus " + sharedDir + " is missing");
   Profile door{"vantrel", VANTREL_DOOR_BIN, false, 200, 24};
@@ -778,21 +541,21 @@ int main(int argc, char** argv) {
   if (::mkdtemp(scratchTemplate) == nullptr) fail("mkdtemp failed");
   const std::string scratch = scratchTemplate;
   if (newsOnly) {
-    printNewsCases(runNewsCases({&door, &local}, runs, scratch, sharedDir));
+    printNewsCases(runNewsCases({&door, &local}, runs));
     fs::remove_all(scratch);
     return 0;
   }
-  std::fprintf(stderr, "building scratch sites in %s\n", scratch.c_str());
+  std::fprintf(stderr, "building scratch sites\n");
   std::vector<std::string> corpus = corpusArticles(sharedDir);
 
-  Site new1k = makeSite(scratch, "new1k", 0);
+  Site new1k = makeBenchSite(0);
   addArticles(new1k, corpus, 1, 1000);
-  Site new10k = makeSite(scratch, "new10k", 0);
+  Site new10k = makeBenchSite(0);
   addArticles(new10k, corpus, 1, 10000);
   // One real group under its own numbers: sci.space, 1,000 articles.
-  Site real = makeSite(scratch, "real", 0);
+  Site real = makeBenchSite(0);
   for (const auto& entry : fs::directory_iterator(sharedDir + "/sci.space"))
-    fs::copy_file(entry.path(), real.groupDir() + "/" + entry.path().filename().string());
+    fs::copy_file(entry.path(), groupDir(real) + "/" + entry.path().filename().string());
   struct LargeCase {
     const Profile* profile;
     Site large, small;
@@ -802,9 +565,7 @@ int main(int argc, char** argv) {
   for (const Profile* profile : {&door, &local}) {
     long fresh = profile->tableSize;
     long lastRead = LargeDirEntries - fresh;
-    std::string tag = profile == &door ? "door" : "local";
-    LargeCase c{profile, makeSite(scratch, "large-" + tag, lastRead),
-                makeSite(scratch, "small-" + tag, lastRead), lastRead};
+    LargeCase c{profile, makeBenchSite(lastRead), makeBenchSite(lastRead), lastRead};
     addOldEntries(c.large, 1, lastRead);
     addArticles(c.large, corpus, lastRead + 1, LargeDirEntries);
     addOldEntries(c.small, LargeDirEntries - SmallDirEntries + 1, lastRead);
@@ -812,14 +573,14 @@ int main(int argc, char** argv) {
     large.push_back(std::move(c));
   }
   // Long articles for the screen counts: every one fills a pager screen.
-  Site screens = makeSite(scratch, "screens", 0);
+  Site screens = makeBenchSite(0);
   {
     long n = 0;
     for (const std::string& path : corpus) {
       if (n == 30) break;
-      std::string text = readFile(path);
+      std::string text = test_support::readHostFile(path);
       if (lineCount(text) < 60) continue;
-      writeFile(screens.groupDir() + "/" + std::to_string(++n), text);
+      screens.write(Site::groupPath(GroupName) + "/" + std::to_string(++n), text);
     }
   }
   corpus.clear();
@@ -846,10 +607,9 @@ int main(int argc, char** argv) {
           planCase("600 entries, " + fresh + " new", *profile, c.small, c.lastRead, floorBinary));
     }
   }
-  const std::string errPath = scratch + "/stderr.txt";
-  runRounds(plans, runs, errPath);
+  runRounds(plans, runs);
   std::vector<CaseResult> results;
-  for (const CasePlan& plan : plans) results.push_back(resultOf(plan, errPath));
+  for (const CasePlan& plan : plans) results.push_back(resultOf(plan));
   // The cost of an old entry: the 100,000-entry case against the 600-entry
   // one of the same program, which follows it.
   std::map<std::string, double> perOldEntryUs, floorPerOldEntryUs;
@@ -863,15 +623,11 @@ int main(int argc, char** argv) {
   }
 
   std::fprintf(stderr, "the news server (%d runs of each per program)\n", runs);
-  const std::vector<NewsCase> newsCases = runNewsCases({&door, &local}, runs, scratch, sharedDir);
+  const std::vector<NewsCase> newsCases = runNewsCases({&door, &local}, runs);
 
   std::fprintf(stderr, "memory of an empty program\n");
-  Command empty;
-  empty.argv = {emptyBinary};
-  empty.pty = true;
-  Memory emptyMemory = memoryUse(empty, scratch + "/stderr.txt", 5);
-  empty.argv = {emptyRuntimeBinary};
-  Memory emptyRuntimeMemory = memoryUse(empty, scratch + "/stderr.txt", 5);
+  Memory emptyMemory = memoryUse(commandOn({emptyBinary}, {}, true, 24), 5);
+  Memory emptyRuntimeMemory = memoryUse(commandOn({emptyRuntimeBinary}, {}, true, 24), 5);
 
   std::fprintf(stderr, "write calls per screen (under strace)\n");
   std::map<std::string, ScreenWrites> writes;
@@ -937,6 +693,6 @@ int main(int argc, char** argv) {
   if (!keep)
     fs::remove_all(scratch);
   else
-    std::fprintf(stderr, "scratch sites kept in %s\n", scratch.c_str());
+    std::fprintf(stderr, "strace logs kept in %s\n", scratch.c_str());
   return 0;
 }

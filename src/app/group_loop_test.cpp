@@ -16,8 +16,9 @@
 #include "state/kill_file.h"
 #include "support/startup_fixture.h"
 
-using startup_fixture::runInChild;
+using startup_fixture::startupChild;
 using test_support::ChildRun;
+using test_support::runInChild;
 
 namespace {
 
@@ -32,22 +33,24 @@ TEST_F(GroupLoopTest, SetUpGroupPreparesTheTurn) {
   for (const Case& c : {Case{"my.drive", "basedir=d:, basedirsuf="},
                         Case{"comp.misc", "basedir=c:\\news\\comp\\misc, basedirsuf=\\"}}) {
     const std::string group = c.group;
-    ChildRun run = runInChild({"VANTREL_DRIVE_C=" + site.root}, [&group] {
-      siteConfig.waffleDir = "c:\\waffle";
-      newsRoot.newsRootDir = "c:\\news";
-      newsRoot.newsRootSep = "\\";
-      articleTable.count = 3;
-      articleTable.highestRead = 9;
-      headerCache.cachedPath.assign("c:\\news\\old\\1");
-      killState.killFilePresent = false;
-      killState.subjectKillCount = 2;
-      killState.fromKillCount = 1;
-      setUpGroup(group);
-      return articleTable.groupDir + "|" + articleTable.groupDirSuffix + "|" +
-             std::to_string(articleTable.count) + "|" + std::to_string(articleTable.highestRead) +
-             "|" + headerCache.cachedPath.str() + "|" +
-             std::to_string(killState.subjectKillCount + killState.fromKillCount);
-    });
+    ChildRun run = runInChild(
+        [&group] {
+          siteConfig.waffleDir = "c:\\waffle";
+          newsRoot.newsRootDir = "c:\\news";
+          newsRoot.newsRootSep = "\\";
+          articleTable.count = 3;
+          articleTable.highestRead = 9;
+          headerCache.cachedPath.assign("c:\\news\\old\\1");
+          killState.killFilePresent = false;
+          killState.subjectKillCount = 2;
+          killState.fromKillCount = 1;
+          setUpGroup(group);
+          return articleTable.groupDir + "|" + articleTable.groupDirSuffix + "|" +
+                 std::to_string(articleTable.count) + "|" +
+                 std::to_string(articleTable.highestRead) + "|" + headerCache.cachedPath.str() +
+                 "|" + std::to_string(killState.subjectKillCount + killState.fromKillCount);
+        },
+        startupChild({"VANTREL_DRIVE_C=" + site.root}));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines(), std::vector<std::string>{c.line});
     const std::string dir = c.line.substr(8, c.line.find(',') - 8);

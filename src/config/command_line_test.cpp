@@ -11,8 +11,9 @@
 #include "base/build_profile.h"
 #include "support/startup_fixture.h"
 
-using startup_fixture::runInChild;
+using startup_fixture::startupChild;
 using test_support::ChildRun;
+using test_support::runInChild;
 
 namespace {
 
@@ -50,17 +51,19 @@ std::string describeOptions() {
 
 ChildRun readWords(const std::vector<std::string>& words,
                    const std::vector<std::string>& env = {}) {
-  return runInChild(env, [&words] {
-    std::vector<std::string> storage = words;
-    std::vector<char*> argv;
-    static char program[] = "vantrel";
-    argv.push_back(program);
-    for (std::string& word : storage) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    setDefaultOptions();
-    readCommandLine(static_cast<int>(storage.size() + 1), argv.data());
-    return describeOptions();
-  });
+  return runInChild(
+      [&words] {
+        std::vector<std::string> storage = words;
+        std::vector<char*> argv;
+        static char program[] = "vantrel";
+        argv.push_back(program);
+        for (std::string& word : storage) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        setDefaultOptions();
+        readCommandLine(static_cast<int>(storage.size() + 1), argv.data());
+        return describeOptions();
+      },
+      startupChild(env));
 }
 
 std::string expectedOptions(const std::string& user, bool localMode, int port, bool trusted,

@@ -12,9 +12,10 @@
 #include "config/site_config.h"
 #include "support/startup_fixture.h"
 
-using startup_fixture::runInChild;
 using startup_fixture::ScratchDir;
+using startup_fixture::startupChild;
 using test_support::ChildRun;
+using test_support::runInChild;
 
 namespace {
 
@@ -29,12 +30,14 @@ class ForumSetTest : public startup_fixture::ScratchWaffleSite {
   // openForumSet in a child for the named set; the result is the root and
   // its separator.
   ChildRun openSet(const std::string& setName) const {
-    return runInChild({"VANTREL_DRIVE_C=" + site.root}, [&setName] {
-      siteConfig.waffleDir = "c:\\waffle";
-      sessionOptions.forumSetName = setName;
-      openForumSet();
-      return newsRoot.newsRootDir + "|" + newsRoot.newsRootSep;
-    });
+    return runInChild(
+        [&setName] {
+          siteConfig.waffleDir = "c:\\waffle";
+          sessionOptions.forumSetName = setName;
+          openForumSet();
+          return newsRoot.newsRootDir + "|" + newsRoot.newsRootSep;
+        },
+        startupChild({"VANTREL_DRIVE_C=" + site.root}));
   }
 };
 

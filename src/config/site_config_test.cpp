@@ -16,9 +16,10 @@
 #include "platform/environment.h"
 #include "support/startup_fixture.h"
 
-using startup_fixture::runInChild;
 using startup_fixture::ScratchDir;
+using startup_fixture::startupChild;
 using test_support::ChildRun;
+using test_support::runInChild;
 
 namespace {
 
@@ -74,20 +75,23 @@ class SiteConfigTest : public ::testing::Test {
   ChildRun runConfig(
       std::vector<std::string> env, const std::function<void()>& adjust = [] {}) const {
     env.push_back("VANTREL_DRIVE_C=" + site.root);
-    return runInChild(env, [&adjust] {
-      setDefaultOptions();
-      sessionOptions.userName = "alice";
-      adjust();
-      readSiteConfig();
-      const SiteConfig& c = siteConfig;
-      return "static=" + c.staticPath + "\nspool=" + c.spoolDir + "\ntemp=" + c.tempDir +
-             "\nuserroot=" + c.userRootDir + "\nwaffle=" + c.waffleDir + "\nuucp=" + c.uucpName +
-             "\nnode=" + c.nodeName + "\nsmarthost=" + c.smartHost + "\norgan=" + c.organization +
-             "\nzone=" + c.timeZone + "\nversion=" + c.wafVersion + "\nhome=" + c.userHomeDir +
-             "\njoin=" + c.joinPath + "\nkill=" + c.killPath +
-             "\nforum=" + sessionOptions.forumSetName + "\nfull=" + sessionOptions.fullName +
-             "\neditor=" + sessionOptions.editorPath + "\n";
-    });
+    return runInChild(
+        [&adjust] {
+          setDefaultOptions();
+          sessionOptions.userName = "alice";
+          adjust();
+          readSiteConfig();
+          const SiteConfig& c = siteConfig;
+          return "static=" + c.staticPath + "\nspool=" + c.spoolDir + "\ntemp=" + c.tempDir +
+                 "\nuserroot=" + c.userRootDir + "\nwaffle=" + c.waffleDir +
+                 "\nuucp=" + c.uucpName + "\nnode=" + c.nodeName + "\nsmarthost=" + c.smartHost +
+                 "\norgan=" + c.organization + "\nzone=" + c.timeZone +
+                 "\nversion=" + c.wafVersion + "\nhome=" + c.userHomeDir + "\njoin=" + c.joinPath +
+                 "\nkill=" + c.killPath + "\nforum=" + sessionOptions.forumSetName +
+                 "\nfull=" + sessionOptions.fullName + "\neditor=" + sessionOptions.editorPath +
+                 "\n";
+        },
+        startupChild(env));
   }
 
   ChildRun runConfig(const std::function<void()>& adjust = [] {}) const {
@@ -206,11 +210,13 @@ TEST_F(SiteConfigTest, PasswordFileFailures) {
       ::unlink(site.path("waffle/admin/password").c_str());
     else
       writePassword(c.bytes);
-    ChildRun run = runInChild({"VANTREL_DRIVE_C=" + site.root}, [&c] {
-      siteConfig.waffleDir = "c:\\waffle";
-      sessionOptions.userName = c.user;
-      return findFullName();
-    });
+    ChildRun run = runInChild(
+        [&c] {
+          siteConfig.waffleDir = "c:\\waffle";
+          sessionOptions.userName = c.user;
+          return findFullName();
+        },
+        startupChild({"VANTREL_DRIVE_C=" + site.root}));
     EXPECT_EQ(run.exitCode, c.exitCode) << c.bytes.size() << " " << c.user;
     EXPECT_EQ(run.result, c.fullName);
     if (c.exitCode != 0) {
@@ -222,10 +228,12 @@ TEST_F(SiteConfigTest, PasswordFileFailures) {
 TEST_F(SiteConfigTest, StaticFileThatCannotBeOpenedIsAnInputOutputFailure) {
   site.makeDir("waffle/system/static");  // a directory is not a file that opens
   for (const std::string& path : {std::string("c:\\waffle\\nothing"), std::string(StaticPath)}) {
-    ChildRun run = runInChild({"VANTREL_DRIVE_C=" + site.root}, [&path] {
-      siteConfig.staticPath = path;
-      return staticValue("spool");
-    });
+    ChildRun run = runInChild(
+        [&path] {
+          siteConfig.staticPath = path;
+          return staticValue("spool");
+        },
+        startupChild({"VANTREL_DRIVE_C=" + site.root}));
     EXPECT_NE(run.exitCode, 0) << path;
     EXPECT_NE(run.exitCode, 1) << path;
     EXPECT_EQ(run.result, "");
@@ -378,7 +386,8 @@ TEST_F(SiteConfigTest, TimeZoneText) {
     std::vector<std::string> env = {"WAFFLE=c:/waffle/system/static"};
     if (c.tz != "<unset>") env.push_back("TZ=" + c.tz);
     // The clock's abbreviation under the same TZ, worked out in a child too.
-    const std::string clock = runInChild(env, [] { return localZoneAbbreviation(); }).result;
+    const std::string clock =
+        runInChild([] { return localZoneAbbreviation(); }, startupChild(env)).result;
     ChildRun run = runConfig(env);
     const std::string expected = c.expected == "<clock>" ? clock : c.expected;
     EXPECT_EQ(field(run, "zone"), expected) << "[" << c.tz << "] [" << c.staticZone << "]";
@@ -464,7 +473,7 @@ TEST_F(SiteConfigTest, EditorWithOptionsAndAnEditorThatIsNotThere) {
   }
 }
 
-TEST(SiteConfig, ReplyLimitIsBytesOrKilobytesOrMegabytes) {
+TEST_F(SiteConfigTest, ReplyLimitIsBytesOrKilobytesOrMegabytes) {
   struct Case {
     const char* value;
     int64_t limit;

@@ -67,7 +67,7 @@ TEST_F(ChildProcessTest, FindProgram) {
   for (const Case& c : cases) EXPECT_EQ(findProgram(c.dos), c.expected) << c.dos;
 }
 
-TEST(ChildProcess, IsNanoEditor) {
+TEST_F(ChildProcessTest, IsNanoEditor) {
   EXPECT_TRUE(isNanoEditor("/usr/bin/nano"));
   EXPECT_TRUE(isNanoEditor("rnano"));
   EXPECT_FALSE(isNanoEditor("/usr/bin/nano-tiny"));

@@ -83,7 +83,7 @@ TEST_F(PathsTest, RelativePathsResolveAgainstTheWorkingDirectory) {
   ASSERT_EQ(::chdir(saved), 0);
 }
 
-TEST(Paths, DirectoryOf) {
+TEST_F(PathsTest, DirectoryOf) {
   EXPECT_EQ(hostDirectoryOf("/a/b/c"), "/a/b");
   EXPECT_EQ(hostDirectoryOf("/c"), "/");
   EXPECT_EQ(hostDirectoryOf("c"), ".");

@@ -33,7 +33,7 @@ struct ConfigGuard {
   ~ConfigGuard() { siteConfig = saved; }
 };
 
-TEST(MailValues, DateHasAFourDigitYearAndANumericOffset) {
+TEST(MailHeaders, DateHasAFourDigitYearAndANumericOffset) {
   LocalTime christmasEve{2026, 12, 24, 4, 22, 6, 49};
   LocalTime newYear{2027, 1, 1, 5, 0, 0, 5};
   struct Case {
@@ -54,14 +54,14 @@ TEST(MailValues, DateHasAFourDigitYearAndANumericOffset) {
   }
 }
 
-TEST(MailValues, CommentQuotesParenthesesAndBackslashes) {
+TEST(MailHeaders, CommentQuotesParenthesesAndBackslashes) {
   EXPECT_EQ(quotedComment("Bob Jones"), "(Bob Jones)");
   EXPECT_EQ(quotedComment("\"Tricia Porth (202"), "(\"Tricia Porth \\(202)");
   EXPECT_EQ(quotedComment("a) b\\c("), "(a\\) b\\\\c\\()");
   EXPECT_EQ(quotedComment(""), "()");
 }
 
-TEST(MailValues, HeaderSafeTurnsEveryControlByteIntoABlank) {
+TEST(MailHeaders, HeaderSafeTurnsEveryControlByteIntoABlank) {
   EXPECT_EQ(headerSafe(std::string("a\rb\nc\x1a"
                                    "d\x1b[2Je\tf\x7fg\0h",
                                    18)),
@@ -71,7 +71,7 @@ TEST(MailValues, HeaderSafeTurnsEveryControlByteIntoABlank) {
 
 }  // namespace
 
-TEST(MailValues, TimeTexts) {
+TEST(MailHeaders, TimeTexts) {
   LocalTime t = makeTime(1992, 11, 3, 2, 9, 3, 7);
   EXPECT_EQ(timeText(t), "09:03:07");
   EXPECT_EQ(compactTimeText(t), "090307");
@@ -80,7 +80,7 @@ TEST(MailValues, TimeTexts) {
   EXPECT_EQ(compactTimeText(late), "235958");
 }
 
-TEST(MailValues, DayAndMonthNames) {
+TEST(MailHeaders, DayAndMonthNames) {
   EXPECT_EQ(dayName(makeTime(1992, 9, 6, 0, 0, 0, 0)), "Sunday");
   EXPECT_EQ(dayName(makeTime(1992, 9, 12, 6, 0, 0, 0)), "Saturday");
   EXPECT_EQ(monthName(makeTime(1992, 1, 1, 3, 0, 0, 0)), "January");
@@ -88,7 +88,7 @@ TEST(MailValues, DayAndMonthNames) {
   EXPECT_EQ(monthName(makeTime(1992, 12, 1, 3, 0, 0, 0)), "December");
 }
 
-TEST(MailValues, MailDateText) {
+TEST(MailHeaders, MailDateText) {
   ConfigGuard guard;
   struct Case {
     LocalTime when;
@@ -105,7 +105,7 @@ TEST(MailValues, MailDateText) {
 
 // The three random characters differ per call; everything around them is
 // fixed, and they must be digit, letter, digit.
-TEST(MailValues, MessageIdText) {
+TEST(MailHeaders, MessageIdText) {
   ConfigGuard guard;
   seedRandom();
   struct Case {
@@ -131,7 +131,7 @@ TEST(MailValues, MessageIdText) {
   EXPECT_NE(id.find(".vantrel.w201w@node>"), std::string::npos) << id;
 }
 
-TEST(MailValues, RandomCharactersCoverTheirRanges) {
+TEST(MailHeaders, RandomCharactersCoverTheirRanges) {
   seedRandom();
   std::set<char> digits, letters;
   for (int i = 0; i < 5000; ++i) {
@@ -146,7 +146,7 @@ TEST(MailValues, RandomCharactersCoverTheirRanges) {
   EXPECT_EQ(letters.size(), 52u);
 }
 
-TEST(MailValues, DestinationHost) {
+TEST(MailHeaders, DestinationHost) {
   ConfigGuard guard;
   struct Case {
     const char* address;

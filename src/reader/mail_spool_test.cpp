@@ -21,9 +21,8 @@
 namespace {
 
 using reply_fixture::countOf;
+using reply_fixture::OwnFrom;
 using reply_fixture::splitLines;
-
-const std::string OwnFrom = "From: alice@mysite.example.org (Alice Smith)";
 
 class MailSpool : public reply_fixture::ReplySite {
  protected:

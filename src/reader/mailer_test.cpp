@@ -49,7 +49,7 @@ TEST_F(MailerTest, FailureReportGivesTheExitCodeOrStartErrorAndStandardError) {
                 "mailer /nonexistent/sendmail could not be started - error number 2"}));
 }
 
-TEST(Mailer, SendmailTextHasNoEnvelopeLine) {
+TEST_F(MailerTest, SendmailTextHasNoEnvelopeLine) {
   const std::vector<std::string> sent = {"From alice  Mon, 5 Jun 95 remote from node",
                                          "Received: by node (vantrel)",
                                          "       via UUCP; date",

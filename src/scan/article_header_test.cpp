@@ -233,7 +233,7 @@ TEST_F(ArticleHeader, UnreadableFileGivesEmptyAndSaysSo) {
   EXPECT_TRUE(lastHeaderReadFailed());
 }
 
-TEST(ArticleHeaderFrom, AddressNameAndAuthorText) {
+TEST_F(ArticleHeader, AddressNameAndAuthorText) {
   struct Case {
     const char* from;
     const char* address;

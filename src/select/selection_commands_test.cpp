@@ -10,9 +10,10 @@
 
 using selection_fixture::fillTable;
 using selection_fixture::render;
-using selection_fixture::runInChild;
 using selection_fixture::Screen;
+using test_support::runInChild;
 using test_support::ScratchDir;
+using test_support::withKeys;
 
 namespace {
 
@@ -52,7 +53,7 @@ Outcome runScreen(const ScratchDir& scratch, const std::function<void()>& setUp,
                (jump.jump ? jump.target : std::string("unchanged")) + "|" +
                std::to_string(articleTable.highestRead);
       },
-      keys);
+      withKeys(keys));
   Outcome outcome;
   outcome.output = run.output;
   outcome.exitCode = run.exitCode;
@@ -273,7 +274,7 @@ TEST(SelectionCommands, HelpPage) {
         showSelectionHelp(state);
         return std::string();
       },
-      "");  // no key: the program ends there, showing the help page
+      {});  // no key: the program ends there, showing the help page
   Screen screen = render(run.output);
   EXPECT_EQ(run.exitCode, 129);
   EXPECT_EQ(screen.rowText(1), "vantrel v0.9 - newsreader-under-development");
@@ -315,7 +316,7 @@ TEST(SelectionCommands, ReadingLoop) {
           readSelectedArticles(1, 8, true);
           return std::to_string(articleTable.highestRead);
         },
-        c.keys);
+        withKeys(c.keys));
     EXPECT_EQ(run.exitCode, 0) << c.keys;
     std::string shown;
     for (std::size_t at = run.output.find("Body of "); at != std::string::npos;
@@ -340,7 +341,7 @@ TEST(SelectionCommands, ReadingWithoutMarking) {
         readSelectedArticles(2, 6, false);
         return std::to_string(articleTable.highestRead) + " " + selectedRows();
       },
-      "n");
+      withKeys("n"));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.result, "3 1 4 8 ");  // reading keeps the selection
   EXPECT_NE(run.output.find("Body of 4"), std::string::npos);

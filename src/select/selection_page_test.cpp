@@ -9,8 +9,8 @@
 
 using selection_fixture::fillTable;
 using selection_fixture::render;
-using selection_fixture::runInChild;
 using selection_fixture::Screen;
+using test_support::runInChild;
 
 namespace {
 
@@ -33,7 +33,7 @@ Drawn drawPage(int top, const std::function<void()>& setUp) {
         drawSelectionPage(state);
         return std::to_string(state.bottomIndex) + " " + state.lastLetter;
       },
-      "");
+      {});
   EXPECT_EQ(run.exitCode, 0);
   Drawn drawn;
   drawn.screen = render(run.output);

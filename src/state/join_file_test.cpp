@@ -17,6 +17,7 @@ using state_fixture::currentGroup;
 namespace {
 
 using state_fixture::holds;
+using test_support::runInChild;
 
 /// The number findLastRead gave for currentGroup, handed to updateJoinFile.
 int32_t lastRead = -1;
@@ -35,7 +36,7 @@ std::vector<std::string> walkGroups() {
   return groups;
 }
 
-TEST(JoinLine, FieldsFollowTheFirstSpace) {
+TEST_F(JoinFile, FieldsFollowTheFirstSpace) {
   struct Case {
     const char* line;
     const char* group;
@@ -351,7 +352,7 @@ TEST_F(JoinFile, FileCutAtEveryLengthReadsAsItsWholeLines) {
   }
 }
 
-TEST(JoinState, GroupNamesKeepTheirCapacity) {
+TEST_F(JoinFile, GroupNamesKeepTheirCapacity) {
   joinState.joinedGroups[1].assign(std::string(100, 'z'));
   EXPECT_EQ(joinState.joinedGroups[1].length, 40);
 }

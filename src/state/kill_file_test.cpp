@@ -50,7 +50,7 @@ std::vector<std::string> listOf(ShortString<255>* list, int count) {
   return texts;
 }
 
-TEST(KillLine, SplitsAtTheFirstColonAndSkipsOneCharacter) {
+TEST_F(KillFile, SplitsAtTheFirstColonAndSkipsOneCharacter) {
   struct Case {
     const char* line;
     const char* field;

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,7 +52,7 @@ bool readSome(Program& program, int timeoutMs) {
     return false;
   }
   program.output.append(buffer, static_cast<std::size_t>(n));
-  program.screen->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  if (program.screen) program.screen->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   return true;
 }
 
@@ -67,11 +68,34 @@ void answerQuery(Program& program) {
   }
 }
 
+// The memory of a process as /proc shows it. VmHWM belongs to the process's
+// own address space since its exec.
+void readMemory(Program& program) {
+  std::ifstream status("/proc/" + std::to_string(program.pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, 6, "VmHWM:") == 0)
+      program.peakKb = std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.compare(0, 8, "RssAnon:") == 0)
+      program.privateKb = std::strtol(line.c_str() + 8, nullptr, 10);
+  }
+}
+
 void reap(Program& program, int options) {
   if (program.exited || program.pid <= 0) return;
   int status = 0;
   struct rusage usage {};
   pid_t done = wait4(program.pid, &status, options, &usage);
+  while (done == program.pid && WIFSTOPPED(status)) {
+    // A program followed to its exit (Launch::memoryAtExit): its memory is
+    // read at the exit stop; any other stop passes its signal on.
+    long passed = WSTOPSIG(status);
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      readMemory(program);
+      passed = 0;
+    }
+    ptrace(PTRACE_CONT, program.pid, nullptr, reinterpret_cast<void*>(passed));
+    done = wait4(program.pid, &status, options, &usage);
+  }
   if (done != program.pid) return;
   program.exited = true;
   program.usage = usage;
@@ -129,6 +153,7 @@ void execChild(const Launch& how, const std::string& stderrPath, const Account& 
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childFails("file size limit");
   }
   signal(SIGPIPE, SIG_DFL);
+  if (how.memoryAtExit) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
   execve(how.binary.c_str(), argv.data(), envp.data());
   childFails("exec");
 }
@@ -138,6 +163,20 @@ void setWindowSize(int fd, int rows, int cols) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   ioctl(fd, TIOCSWINSZ, &size);
+}
+
+// A program started with Launch::memoryAtExit stops once its exec is done;
+// from then on it stops only at its exit (reap reads its memory there), and
+// it is killed if the test ends first.
+void followToExit(Program& program) {
+  int status = 0;
+  if (waitpid(program.pid, &status, 0) != program.pid || !WIFSTOPPED(status)) {
+    ADD_FAILURE() << program.binary << " did not stop at its start for the memory at its exit";
+    return;
+  }
+  ptrace(PTRACE_SETOPTIONS, program.pid, nullptr,
+         reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+  ptrace(PTRACE_CONT, program.pid, nullptr, nullptr);
 }
 
 }  // namespace
@@ -157,7 +196,10 @@ Program::~Program() {
   if (!stderrPath.empty()) unlink(stderrPath.c_str());
 }
 
-std::unique_ptr<Program> launch(const Launch& how) {
+namespace {
+
+// Starts the program on its channel.
+std::unique_ptr<Program> start(const Launch& how) {
   // Keys sent to a program that has just ended must fail the write, not end
   // the test runner (the child puts the default back before exec).
   signal(SIGPIPE, SIG_IGN);
@@ -165,10 +207,12 @@ std::unique_ptr<Program> launch(const Launch& how) {
   program->binary = how.binary;
   program->rows = how.rows;
   program->cols = how.cols;
-  program->screen = std::make_unique<test_support::TerminalScreen>(how.rows, how.cols, how.utf8);
+  if (how.render) {
+    program->screen = std::make_unique<test_support::TerminalScreen>(how.rows, how.cols, how.utf8);
+    Program* raw = program.get();
+    program->screen->onAnswer([raw] { answerQuery(*raw); });
+  }
   program->queryAnswer = how.queryAnswer;
-  Program* raw = program.get();
-  program->screen->onAnswer([raw] { answerQuery(*raw); });
   char stderrTemplate[] = "/tmp/vantrel-e2e-stderr-XXXXXX";
   int tmp = mkstemp(stderrTemplate);
   if (tmp >= 0) close(tmp);
@@ -246,6 +290,14 @@ std::unique_ptr<Program> launch(const Launch& how) {
   program->inputFd = master;
   program->outputFd = master;
   program->ptySlave = slave;
+  return program;
+}
+
+}  // namespace
+
+std::unique_ptr<Program> launch(const Launch& how) {
+  std::unique_ptr<Program> program = start(how);
+  if (how.memoryAtExit && program->pid > 0) followToExit(*program);
   return program;
 }
 
@@ -341,21 +393,27 @@ int exitCodeOf(const Program& program) {
   return program.exited ? program.exitCode : -1;
 }
 
-std::string screenRow(Program& program, int row) { return program.screen->rowText(row); }
+std::string screenRow(Program& program, int row) {
+  return program.screen ? program.screen->rowText(row) : "";
+}
 
-std::string screenRowUtf8(Program& program, int row) { return program.screen->rowTextUtf8(row); }
+std::string screenRowUtf8(Program& program, int row) {
+  return program.screen ? program.screen->rowTextUtf8(row) : "";
+}
 
-std::string screenText(Program& program) { return program.screen->text(); }
+std::string screenText(Program& program) { return program.screen ? program.screen->text() : ""; }
 
 char cellChar(Program& program, int column, int row) {
-  return program.screen->cellChar(column, row);
+  return program.screen ? program.screen->cellChar(column, row) : ' ';
 }
 
 bool cellReverse(Program& program, int column, int row) {
-  return program.screen->reverse(column, row);
+  return program.screen && program.screen->reverse(column, row);
 }
 
-bool cellBold(Program& program, int column, int row) { return program.screen->bold(column, row); }
+bool cellBold(Program& program, int column, int row) {
+  return program.screen && program.screen->bold(column, row);
+}
 
 std::string stderrText(const Program& program) {
   std::ifstream in(program.stderrPath);

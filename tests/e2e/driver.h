@@ -43,6 +43,12 @@ struct Launch {
   bool utf8 = false;  ///< the emulator reads UTF-8 (else one byte per character)
   std::string
       queryAnswer;  ///< sent as keys whenever the emulator answers a query; empty: answers dropped
+  /// The output is rendered by the emulator; off, it is only kept in
+  /// Program::output (for a timed run, which the emulator would slow down).
+  bool render = true;
+  /// The program is stopped at its exit (ptrace), so that its memory can be
+  /// read then (Program::peakKb, privateKb).
+  bool memoryAtExit = false;
 };
 
 /// A running (or ended) program and its rendered screen.
@@ -63,6 +69,11 @@ struct Program {
   struct rusage usage {};
   std::string queryAnswer;  ///< see Launch::queryAnswer
   int queriesAnswered = 0;  ///< times the emulator answered a query the output held
+  /// With Launch::memoryAtExit, the memory of the program's own address space
+  /// at its exit, in KiB (-1 until then). Unlike the ru_maxrss of a child, the
+  /// peak does not count the test's pages that the child shared before its exec.
+  long peakKb = -1;     ///< peak resident size (VmHWM): mapped code and data pages
+  long privateKb = -1;  ///< resident private memory (RssAnon): heap, stack, tables
   /// Kills a program still running. A program whose exit code the test never
   /// read fails the test here, unless the test has failed already.
   ~Program();
@@ -94,6 +105,9 @@ int exitCodeOf(const Program& program);
 /// themselves or read its code for the test later: the exit code, or -1
 /// when it did not end in time (it is then killed).
 int collectExit(Program& program, int timeoutMs = 10000);
+
+/// The screen functions below read the emulator, which a run with
+/// Launch::render off does not have: there they find nothing.
 
 /// Row text (1-based), trailing blanks removed.
 std::string screenRow(Program& program, int row);

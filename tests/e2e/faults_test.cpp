@@ -269,26 +269,26 @@ const WriteCase& writeCase(const std::string& name) {
 
 }  // namespace
 
-TEST(FullDisk, StartUpBackupsFailCleanlyAtEveryByte) {
+TEST(Faults, StartUpBackupsFailCleanlyAtEveryByte) {
   fillDiskAtEveryByte(writeCase("start-up backups"));
 }
 
-TEST(FullDisk, JoinRewriteFailsCleanlyAtEveryByte) {
+TEST(Faults, JoinRewriteFailsCleanlyAtEveryByte) {
   fillDiskAtEveryByte(writeCase("join rewrite"));
 }
 
-TEST(FullDisk, KillRewriteFailsCleanlyAtEveryByte) {
+TEST(Faults, KillRewriteFailsCleanlyAtEveryByte) {
   fillDiskAtEveryByte(writeCase("kill rewrite"));
 }
 
-TEST(FullDisk, ReplyFileFailsCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("reply file")); }
+TEST(Faults, ReplyFileFailsCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("reply file")); }
 
-TEST(FullDisk, MailJobFailsCleanlyAtEveryByteOfEachFile) {
+TEST(Faults, MailJobFailsCleanlyAtEveryByteOfEachFile) {
   fillDiskAtEveryByte(writeCase("mail job"));
   fillDiskAtEveryByte(writeCase("mail job with a long data file"));
 }
 
-TEST(FullDisk, PagerWriteFailsCleanlyAtEveryByte) {
+TEST(Faults, PagerWriteFailsCleanlyAtEveryByte) {
   fillDiskAtEveryByte(writeCase("pager's w file"));
   fillDiskAtEveryByte(writeCase("pager's w file extending one"));
 }
@@ -358,7 +358,7 @@ void sendAgain(FaultRun& killed, const WriteCase& c, const Reference& reference)
 // command file); at least one run in twenty of each case must land there, so
 // that the test cannot pass by killing only programs that were idle or done
 // (14 to 56 runs of 100 landed there in the plain and sanitizer builds).
-TEST(KillNine, RewritesAndSendsLeaveEveryFileWhole) {
+TEST(Faults, RewritesAndSendsLeaveEveryFileWhole) {
   const unsigned seed = faultSeed();
   std::mt19937 random(seed);
   constexpr int RunsPerCase = 100;

@@ -345,7 +345,7 @@ TEST(Load, TwoRunsForOneUserKeepEveryGroupAtTheLargerPosition) {
   }
 }
 
-TEST(BigInput, GroupOfAHundredThousandEntries) {
+TEST(Load, GroupOfAHundredThousandEntries) {
   Site site = makeSite();
   // Hard links to a few files (a file system allows some 65,000 per file).
   std::string first;
@@ -383,7 +383,7 @@ TEST(BigInput, GroupOfAHundredThousandEntries) {
   }
 }
 
-TEST(BigInput, TenMegabyteArticleIsPagedAndRepliedTo) {
+TEST(Load, TenMegabyteArticleIsPagedAndRepliedTo) {
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   writeMarkingEditor(site);
@@ -422,7 +422,7 @@ TEST(BigInput, TenMegabyteArticleIsPagedAndRepliedTo) {
   EXPECT_EQ(site.joinText(), Group + " 1\r\n");
 }
 
-TEST(BigInput, MegabyteHeaderLineIsCut) {
+TEST(Load, MegabyteHeaderLineIsCut) {
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   writeMarkingEditor(site);
@@ -454,7 +454,7 @@ TEST(BigInput, MegabyteHeaderLineIsCut) {
             std::string::npos);
 }
 
-TEST(BigInput, ArticlesOfNulBytes) {
+TEST(Load, ArticlesOfNulBytes) {
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   writeMarkingEditor(site);
@@ -483,7 +483,7 @@ TEST(BigInput, ArticlesOfNulBytes) {
   EXPECT_EQ(site.joinText(), Group + " 2\r\n");
 }
 
-TEST(BigInput, TenThousandKillLines) {
+TEST(Load, TenThousandKillLines) {
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   std::vector<std::string> kill;
@@ -516,7 +516,7 @@ TEST(BigInput, TenThousandKillLines) {
   EXPECT_EQ(site.read("user/alice/kill"), before + "Newsgroups: comp.misc\r\nSubject: fresh\r\n");
 }
 
-TEST(BigInput, TenKilobytePasteAtEveryLinePrompt) {
+TEST(Load, TenKilobytePasteAtEveryLinePrompt) {
   // The serial line editor keeps 250 characters, the console's 126; the
   // rest of the paste is swallowed without echo. A caller's file name and
   // address that long no longer fit the paths and the rmail line, so the

@@ -55,7 +55,7 @@ long cpuMilliseconds(const Program& program) {
 
 // A caller who hangs up while the program waits ends it with 128 + SIGHUP;
 // the wait before it blocks instead of spinning.
-TEST(TerminalChannel, HangUpAtAWaitEndsWith129WithoutSpinning) {
+TEST(Terminal, HangUpAtAWaitEndsWith129WithoutSpinning) {
   Site site = oneArticleSite();
   for (const Way& way : Ways) {
     auto program = startAtSelection(site, way);
@@ -70,7 +70,7 @@ TEST(TerminalChannel, HangUpAtAWaitEndsWith129WithoutSpinning) {
 // On a serial line only the line discipline is made raw; the speed and
 // character settings stay, and everything is put back at the end, whether
 // the caller quits or the system stops the program.
-TEST(TerminalChannel, SerialLineIsRawWhileRunningAndRestoredAtTheEnd) {
+TEST(Terminal, SerialLineIsRawWhileRunningAndRestoredAtTheEnd) {
   Site site = oneArticleSite();
   for (const Way& way : {Ways[1], Ways[2]}) {
     for (bool terminate : {false, true}) {
@@ -94,7 +94,7 @@ TEST(TerminalChannel, SerialLineIsRawWhileRunningAndRestoredAtTheEnd) {
 
 // F2 (ESC O Q) and PgDn (ESC [ 6 ~) carry a "Q", and Down's DOS scan code is
 // "P": none of them may quit or jump. The program then still takes "a".
-TEST(TerminalChannel, SpecialKeysNeverActAsTheirLetters) {
+TEST(Terminal, SpecialKeysNeverActAsTheirLetters) {
   Site site = oneArticleSite();
   for (const Way& way : Ways) {
     auto program = startAtSelection(site, way);
@@ -110,7 +110,7 @@ TEST(TerminalChannel, SpecialKeysNeverActAsTheirLetters) {
   }
 }
 
-TEST(TerminalChannel, SerialLineEditorAtTheNewGroupPrompt) {
+TEST(Terminal, SerialLineEditorAtTheNewGroupPrompt) {
   // The new-group prompt reads a line with the serial editor: the caller's
   // screen gets exactly the echo the editor sends.
   Site site = makeSite();
@@ -132,7 +132,7 @@ TEST(TerminalChannel, SerialLineEditorAtTheNewGroupPrompt) {
   EXPECT_EQ(waitExit(*program), 0);
 }
 
-TEST(TerminalChannel, SerialLineEditorCapsTheLineAt250) {
+TEST(Terminal, SerialLineEditorCapsTheLineAt250) {
   Site site = makeSite();
   std::string longName(250, 'x');
   site.setJoin({"comp.misc 0", longName + " 0"});

@@ -22,7 +22,17 @@ struct ChildSetup {
   /// When the tests run as root: the account the child runs the body as
   /// ("nobody"), so that permission bits hold for it. Ignored otherwise.
   std::string account;
+  /// The output comes back with its CR bytes dropped, CR LF line ends read
+  /// as plain line feeds.
+  bool lineFeedEnds = false;
 };
+
+/// A child whose standard input holds the keys, the rest as by default.
+inline ChildSetup withKeys(std::string_view keys) {
+  ChildSetup setup;
+  setup.keys = std::string(keys);
+  return setup;
+}
 
 /// What a child left behind.
 struct ChildRun {
@@ -66,7 +76,9 @@ std::function<std::string()> reportingBody(Body body) {
 template <typename Body>
 ChildRun runInChild(Body body, const ChildSetup& setup = {}) {
   RunningChild child = startChild(reportingBody(body), setup);
-  return finishChild(child);
+  ChildRun run = finishChild(child);
+  if (setup.lineFeedEnds) std::erase(run.output, '\r');
+  return run;
 }
 
 /// Runs the call in this process and returns what it wrote to standard

@@ -11,6 +11,8 @@
 
 #include "config/command_line.h"
 #include "config/site_config.h"
+#include "platform/environment.h"
+#include "reader/reply_composer.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
 #include "support/child_run.h"
@@ -21,6 +23,10 @@ namespace reply_fixture {
 
 /// The article the tests reply to, as a DOS path.
 inline constexpr const char* ArticlePath = "c:\\news\\comp\\misc\\121";
+/// Tuesday, 3 November 1992, 14:05:09, seven hours west of UTC.
+inline const LocalTime FixedTime{1992, 11, 3, 2, 14, 5, 9, -420};
+/// The From: line the composer writes for the user.
+inline const std::string OwnFrom = "From: alice@mysite.example.org (Alice Smith)";
 
 class ReplySite : public ::testing::Test {
  protected:
@@ -57,6 +63,20 @@ class ReplySite : public ::testing::Test {
   }
   std::string read(const std::string& relative) const { return scratch.read(relative); }
   bool exists(const std::string& relative) const { return scratch.exists(relative); }
+  /// Writes the article the tests reply to (ArticlePath).
+  void writeArticle(const std::string& bytes) const { write("news/comp/misc/121", bytes); }
+  /// A draft for the article as it is now, with the answer typed at the prompt.
+  ReplyDraft draftFor(const std::string& answer = "") const {
+    ReplyDraft draft;
+    startDraft(draft, ArticlePath);
+    settleRecipient(draft, answer, replyAddress(ArticlePath));
+    return draft;
+  }
+  /// The reply file written for the draft, as its bytes.
+  std::string replyFileFor(ReplyDraft& draft, const std::string& articlePath = ArticlePath) const {
+    writeReplyFile(draft, FixedTime, articlePath);
+    return read("tmp/alice.mai");
+  }
   /// The names in a directory, sorted.
   std::vector<std::string> names(const std::string& relative) const {
     return scratch.names(relative);

@@ -1,6 +1,6 @@
-// Test support for the selection screen: runs a piece of the screen in a
-// forked child on the keys given, renders the bytes it wrote on the tests'
-// screen model so tests can read rows and attributes, and fills the table.
+// Test support for the selection screen: renders the bytes a piece of the
+// screen wrote (run in a forked child on the keys given) on the tests' screen
+// model so tests can read rows and attributes, and fills the table.
 #pragma once
 
 #include <functional>
@@ -13,15 +13,6 @@
 #include "support/screen.h"
 
 namespace selection_fixture {
-
-/// Runs body in a child whose standard input holds keys (then ends) and whose
-/// standard output is captured; body's returned text comes back as result.
-inline test_support::ChildRun runInChild(const std::function<std::string()>& body,
-                                         std::string_view keys) {
-  test_support::ChildSetup setup;
-  setup.keys = std::string(keys);
-  return test_support::runInChild(body, setup);
-}
 
 /// The screen of the program's profile, as the tests' one screen model.
 using Screen = test_support::TerminalScreen;

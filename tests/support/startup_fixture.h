@@ -1,10 +1,9 @@
-// Helpers for the start-up module tests: a forked run of start-up code with
-// the site's variables cleared, whose terminal output (line ends as plain
-// line feeds), standard error and exit code are caught, so that exits can be
-// tested in-process. Scratch sites are the shared scratch directories.
+// Helpers for the start-up module tests: the setup of a forked run of
+// start-up code with the site's variables cleared, whose terminal output
+// (line ends as plain line feeds), standard error and exit code are caught,
+// so that exits can be tested in-process. Scratch sites are the shared scratch directories.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,19 +19,18 @@ namespace startup_fixture {
 
 using test_support::ScratchDir;
 
-/// Runs body in a child whose standard input is empty and whose standard
-/// output (the channel of both profiles when no serial device is named) and
-/// standard error are caught. The variables a site or caller would set are
-/// cleared first; then the environment entries are set in the child only
-/// ("NAME=value"; "NAME" alone unsets).
-inline test_support::ChildRun runInChild(const std::vector<std::string>& environment,
-                                         const std::function<std::string()>& body) {
+/// How a start-up test's child runs (with test_support::runInChild): its
+/// standard input is empty, and its standard output (the channel of both
+/// profiles when no serial device is named) comes back with plain line feeds.
+/// The variables a site or caller would set are cleared first; then the
+/// environment entries are set in the child only ("NAME=value"; "NAME" alone
+/// unsets).
+inline test_support::ChildSetup startupChild(const std::vector<std::string>& environment) {
   test_support::ChildSetup setup;
   setup.environment = {"NET_NAME", "EDITOR", "FULLNAME", "WAFVERSION", "TZ", "WAFFLE"};
   setup.environment.insert(setup.environment.end(), environment.begin(), environment.end());
-  test_support::ChildRun run = test_support::runInChild(body, setup);
-  std::erase(run.output, '\r');
-  return run;
+  setup.lineFeedEnds = true;
+  return setup;
 }
 
 /// A scratch Waffle installation mapped to drive C: ("c:\\waffle"), with the

@@ -53,13 +53,6 @@ class ScratchHome : public ::testing::Test {
     return test_support::captureOutput(call, keys);
   }
 
-  /// Runs the call in a child process (for calls that end the program); the
-  /// child ends with 0 when the call returns.
-  template <typename Call>
-  test_support::ChildRun runInChild(Call call) const {
-    return test_support::runInChild(call);
-  }
-
   test_support::ScratchDir scratch{"state"};
 };
 
