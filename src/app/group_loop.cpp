@@ -13,6 +13,7 @@
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "reader/leftover_files.h"
 #include "scan/article_header.h"
 #include "scan/article_order.h"
 #include "scan/article_table.h"
@@ -117,6 +118,7 @@ void runVantrel(int argc, char** argv) {
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
   applyTelnetSetting(sessionOptions.localMode);
   readSiteConfig();
+  removeLeftoverFiles();
   openKillFile();
   openForumSet();
   checkStartGroup(turn);

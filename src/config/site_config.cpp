@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -195,6 +196,23 @@ void readNewsServerConfig(NewsServerConfig& news) {
   }
 }
 
+/// The name of the user's home folder under the user root: the folder named
+/// exactly as the user when there is one, else the only one whose name
+/// differs from it in case alone; the name as given (made when needed) when
+/// there is neither. Where several differ from it in case alone and none is
+/// it exactly, which one is this caller's cannot be told: two accounts would
+/// share a home, so the run ends saying so.
+std::string homeFolderName(const std::string& userRoot, const std::string& userName) {
+  const std::vector<std::string> variants = caseVariantsIn(userRoot, userName);
+  if (variants.empty() || std::find(variants.begin(), variants.end(), userName) != variants.end())
+    return userName;
+  if (variants.size() == 1) return variants.front();
+  std::string names;
+  for (const std::string& name : variants) names += (names.empty() ? "" : ", ") + name;
+  failWith("user " + userName + " has no home folder of that name, and " + names +
+           " differ from it only in case");
+}
+
 /// True when anything has that name (a join file that exists but does not
 /// open stays the error it is).
 bool nameExists(const std::string& dosPath) {
@@ -287,7 +305,7 @@ void readSiteConfig() {
                             "should be similar to `1.64' (without the quotes)"});
   }
 
-  c.userHomeDir = cutText(c.userRootDir + "\\" + o.userName);
+  c.userHomeDir = cutText(c.userRootDir + "\\" + homeFolderName(c.userRootDir, o.userName));
   c.joinPath = cutText(c.userHomeDir + "\\join");
   if (!fileOpens(c.joinPath) && !copyDefaultJoinFile(c))
     failWith("join file " + c.joinPath + " not found.");

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,18 +46,24 @@ std::string slashedWithDrive(const std::string& dosPath) {
   return out;
 }
 
+/// The entries of dir that equal name without regard to case, in byte order.
+std::vector<std::string> caseVariants(const std::string& dir, const std::string& name) {
+  std::vector<std::string> found;
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (handle == nullptr) return found;
+  while (const dirent* entry = ::readdir(handle)) {
+    if (equalsIgnoringCase(entry->d_name, name)) found.emplace_back(entry->d_name);
+  }
+  ::closedir(handle);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 /// The entry of dir that equals name without regard to case, the first in
 /// byte order when there are several; empty when there is none.
 std::string caseVariant(const std::string& dir, const std::string& name) {
-  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (handle == nullptr) return {};
-  std::string best;
-  while (const dirent* entry = ::readdir(handle)) {
-    if (!equalsIgnoringCase(entry->d_name, name)) continue;
-    if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
-  }
-  ::closedir(handle);
-  return best;
+  const std::vector<std::string> found = caseVariants(dir, name);
+  return found.empty() ? std::string() : found.front();
 }
 
 /// Resolves each component of a slashed path in turn; once a component is
@@ -121,4 +128,9 @@ std::string hostDirectoryOf(const std::string& host) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return host.substr(0, slash);
+}
+
+std::vector<std::string> caseVariantsIn(const std::string& dosFolder, const std::string& name) {
+  const std::string folder = hostPath(dosFolder);
+  return caseVariants(folder.empty() ? folder : folder + "/", name);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 /// The host path of a DOS-form path text. Each component that does not exist
 /// as written takes the spelling of an existing case variant (exact match
@@ -22,3 +23,8 @@ bool isDirectory(const std::string& dosPath);
 
 /// The directory part of a host path ("." when it has none).
 std::string hostDirectoryOf(const std::string& host);
+
+/// The entries of a folder (a DOS-form path, found as hostPath finds it)
+/// whose names equal name without regard to ASCII case, name itself among
+/// them when it is there, in byte order; none when the folder cannot be read.
+std::vector<std::string> caseVariantsIn(const std::string& dosFolder, const std::string& name);

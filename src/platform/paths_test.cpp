@@ -91,3 +91,13 @@ TEST_F(PathsTest, DirectoryOf) {
 }
 
 }  // namespace
+
+TEST_F(PathsTest, CaseVariantsOfANameInAFolder) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(caseVariantsIn("c:\\News\\comp", "misc"), (Names{"MISC", "Misc"}));
+  EXPECT_EQ(caseVariantsIn("c:\\news\\COMP", "Misc"),
+            (Names{"MISC", "Misc"}));  // the folder by case
+  EXPECT_EQ(caseVariantsIn("c:\\", "a.txt"), (Names{"a.TXT"}));
+  EXPECT_EQ(caseVariantsIn("c:\\News", "misc"), Names{});
+  EXPECT_EQ(caseVariantsIn("c:\\nowhere", "x"), Names{});
+}

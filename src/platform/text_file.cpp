@@ -14,9 +14,10 @@
 // listings pass it over), is synced, takes the old file's permission bits and
 // is renamed over it; the directory is synced after. Lock files are the
 // file's name with ".lck" added, held with an fcntl write lock and never
-// deleted.
+// deleted; one that is a symbolic link is never opened through it.
 #include "platform/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/fatal.h"
 #include "platform/fresh_file.h"
@@ -407,25 +409,74 @@ TextWriter::~TextWriter() {
     closeTextWriter(*this);
 }
 
-bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
-                    CreateMode mode, const std::string& modeOfDosPath) {
+namespace {
+
+/// Makes the writer ready for a file newly opened: an old one closed unwritten.
+void startWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd) {
   if (writer.fd >= 0) ::close(writer.fd);
+  writer.fd = -1;
   writer.dosPath = dosPath;
   writer.lineEnd = lineEnd;
   writer.pending.clear();
   writer.tempPath.clear();
+}
+
+/// The open flags of a writer's mode other than Fresh. The name is never
+/// followed when it is a symbolic link: a link planted there would lead the
+/// write to its target.
+int writerFlags(CreateMode mode) {
+  int flags = O_WRONLY | O_NOFOLLOW;
+  if (mode == CreateMode::Truncate) flags |= O_CREAT | O_TRUNC;
+  if (mode == CreateMode::Append) flags |= O_APPEND;
+  if (mode == CreateMode::Exclusive) flags |= O_CREAT | O_EXCL;
+  return flags;
+}
+
+}  // namespace
+
+bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
+                    CreateMode mode, const std::string& modeOfDosPath) {
+  startWriter(writer, dosPath, lineEnd);
   if (mode == CreateMode::Fresh) {
     const ModelFile model =
         modeOfDosPath.empty() ? ModelFile{} : modelFileAt(hostPath(modeOfDosPath));
     writer.fd = createFreshFile(hostPath(dosPath), model.mode(), model.owner());
     return writer.fd >= 0;
   }
-  int flags = O_WRONLY;
-  if (mode == CreateMode::Truncate) flags |= O_CREAT | O_TRUNC;
-  if (mode == CreateMode::Append) flags |= O_APPEND;
-  if (mode == CreateMode::Exclusive) flags |= O_CREAT | O_EXCL;
+  const int flags = writerFlags(mode);
   struct stat info;
   writer.fd = openDosRegular(dosPath, flags, info, (flags & O_CREAT) != 0);
+  return writer.fd >= 0;
+}
+
+bool openTextWriterBeneath(TextWriter& writer, const std::string& dosFolder,
+                           const std::string& dosPath, LineEnd lineEnd, CreateMode mode) {
+  startWriter(writer, dosPath, lineEnd);
+  const std::string folder = hostPath(dosFolder);
+  const std::string host = hostPath(dosPath);
+  if (mode == CreateMode::Fresh || folder.empty() || host.size() <= folder.size() + 1 ||
+      host.compare(0, folder.size(), folder) != 0 || host[folder.size()] != '/') {
+    errno = EXDEV;
+    return false;
+  }
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t start = folder.size() + 1;
+  for (std::size_t slash; dirFd >= 0 && (slash = host.find('/', start)) != std::string::npos;
+       start = slash + 1) {
+    const std::string part = host.substr(start, slash - start);
+    const int inner =
+        ::openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(dirFd);
+    dirFd = inner;
+    errno = error;
+  }
+  if (dirFd < 0) return false;
+  struct stat info;
+  writer.fd = openRegularAt(dirFd, host.c_str() + start, writerFlags(mode), info);
+  const int error = errno;
+  ::close(dirFd);
+  errno = error;
   return writer.fd >= 0;
 }
 
@@ -496,36 +547,49 @@ FileLock::~FileLock() { unlockFile(*this); }
 
 namespace {
 
-/// Opens the lock file beside the file with openFlags added and takes its
-/// lock, waiting for it when `wait`: false when it does not wait and another
-/// process holds it. An error opening or locking takes the report.
-bool takeLock(FileLock& lock, const std::string& dosPathOfFile, int openFlags, bool wait) {
+/// Opens the lock file beside the file and takes its lock, waiting for it
+/// when `wait`. The name is never followed when it is a symbolic link
+/// (O_NOFOLLOW), nor blocks on a FIFO: such a name, a folder or a device
+/// there is Refused. Any other error opening or locking takes the report.
+LockOutcome takeLock(FileLock& lock, const std::string& dosPathOfFile, bool wait) {
   unlockFile(lock);
-  const std::string dosPath = dosPathOfFile + ".lck";
-  lock.fd = ::open(hostPath(dosPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | openFlags, 0666);
-  if (lock.fd < 0) ioFailure(errno, "opening", dosPath);
+  const std::string dosPath = lockFilePath(dosPathOfFile);
+  lock.fd = ::open(hostPath(dosPath).c_str(),
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (lock.fd < 0) {
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return LockOutcome::Refused;
+    ioFailure(errno, "opening", dosPath);
+  }
+  struct stat info;
+  if (::fstat(lock.fd, &info) != 0) ioFailure(errno, "opening", dosPath);
+  if (!S_ISREG(info.st_mode)) {
+    unlockFile(lock);
+    return LockOutcome::Refused;
+  }
   struct flock region {};
   region.l_type = F_WRLCK;
   region.l_whence = SEEK_SET;
   while (::fcntl(lock.fd, wait ? F_SETLKW : F_SETLK, &region) != 0) {
     if (!wait && (errno == EAGAIN || errno == EACCES)) {
       unlockFile(lock);
-      return false;
+      return LockOutcome::Busy;
     }
     if (errno != EINTR) ioFailure(errno, "locking", dosPath);
     checkPendingSignal();
   }
-  return true;
+  return LockOutcome::Held;
 }
 
 }  // namespace
 
-void lockFile(FileLock& lock, const std::string& dosPathOfFile) {
-  takeLock(lock, dosPathOfFile, 0, true);
+std::string lockFilePath(const std::string& dosPathOfFile) { return dosPathOfFile + ".lck"; }
+
+LockOutcome lockFile(FileLock& lock, const std::string& dosPathOfFile) {
+  return takeLock(lock, dosPathOfFile, true);
 }
 
-bool tryLockFile(FileLock& lock, const std::string& dosPathOfFile) {
-  return takeLock(lock, dosPathOfFile, O_NOFOLLOW, false);
+LockOutcome tryLockFile(FileLock& lock, const std::string& dosPathOfFile) {
+  return takeLock(lock, dosPathOfFile, false);
 }
 
 void unlockFile(FileLock& lock) {
@@ -611,6 +675,36 @@ void discardPendingFile(TextWriter& writer) {
   writer.pending.clear();
   ::unlink(writer.tempPath.c_str());
   writer.tempPath.clear();
+}
+
+bool isTemporaryName(std::string_view name, const std::function<bool(std::string_view)>& isTarget) {
+  // mkostemp's six characters are letters and digits.
+  constexpr std::size_t Unique = 6;
+  if (name.size() < Unique + 3 || name[0] != '.' || name[name.size() - Unique - 1] != '.')
+    return false;
+  for (char c : name.substr(name.size() - Unique)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return isTarget(name.substr(1, name.size() - Unique - 2));
+}
+
+int removeOldTemporaries(const std::string& dosFolder,
+                         const std::function<bool(std::string_view)>& isTarget, int ageSeconds) {
+  const std::string folder = hostPath(dosFolder);
+  DIR* handle = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (handle == nullptr) return 0;
+  const time_t before = ::time(nullptr) - ageSeconds;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(handle)) {
+    if (!isTemporaryName(entry->d_name, isTarget)) continue;
+    struct stat info;
+    if (::fstatat(::dirfd(handle), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_mtime > before)
+      continue;
+    if (::unlinkat(::dirfd(handle), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(handle);
+  return removed;
 }
 
 bool readFileBytes(const std::string& dosPath, std::string& bytes, std::size_t maxBytes,

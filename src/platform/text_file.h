@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class LineEnd { CrLf, Lf };
@@ -83,11 +85,19 @@ enum class CreateMode {
   Exclusive,  ///< create; false (errno EEXIST) when the file exists
   Fresh,      ///< whatever is at the name (a link too) removed, the file created new
 };
-/// Opens a file for writing. False (errno set) when it cannot be. A Fresh
-/// file gets the permission bits (and, as root, the owner) of the file
-/// modeOfDosPath names when that exists, else those of every new file.
+/// Opens a file for writing. False (errno set) when it cannot be: ELOOP for
+/// a symbolic link at the name, which is never followed. A Fresh file gets
+/// the permission bits (and, as root, the owner) of the file modeOfDosPath
+/// names when that exists, else those of every new file.
 bool openTextWriter(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd,
                     CreateMode mode = CreateMode::Truncate, const std::string& modeOfDosPath = "");
+/// openTextWriter (not Fresh) for a file inside dosFolder, reached from that
+/// folder through no symbolic link at all: a link at the name or at any
+/// folder between fails (ELOOP or ENOTDIR), and so does a path that is not
+/// inside dosFolder (EXDEV). Links swapped in meanwhile are not followed
+/// either: each folder is opened from the one before it.
+bool openTextWriterBeneath(TextWriter& writer, const std::string& dosFolder,
+                           const std::string& dosPath, LineEnd lineEnd, CreateMode mode);
 /// Makes the file at dosPath hold exactly text, as a Fresh file (removed and
 /// created new, never written through a link) with the permission bits (and,
 /// as root, the owner) of the file modelDosPath names. A file there that is
@@ -113,12 +123,22 @@ struct FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 };
-/// Waits for the lock; an error creating the lock file takes the report.
-void lockFile(FileLock& lock, const std::string& dosPathOfFile);
-/// Takes the lock if no one holds it: false when another process does. The
-/// lock file is never opened through a symbolic link (a link there is an
-/// error report), since it may stand in a folder others can write to.
-bool tryLockFile(FileLock& lock, const std::string& dosPathOfFile);
+/// What asking for a lock came to.
+enum class LockOutcome : uint8_t {
+  Held,     ///< the lock is this process's until unlockFile
+  Busy,     ///< another process holds it (tryLockFile only)
+  Refused,  ///< the lock file is a symbolic link or no plain file: nothing was opened through it
+};
+/// The lock file of a file: its DOS-form path with ".lck" added.
+std::string lockFilePath(const std::string& dosPathOfFile);
+/// Waits for the lock. The lock file is created when missing and never
+/// opened through a symbolic link, since it may stand where a caller can put
+/// one: Refused then, and for anything else that is not a plain file. Any
+/// other error creating or locking it takes the report.
+LockOutcome lockFile(FileLock& lock, const std::string& dosPathOfFile);
+/// Takes the lock if no one holds it (Busy when another process does), the
+/// lock file opened as lockFile opens it.
+LockOutcome tryLockFile(FileLock& lock, const std::string& dosPathOfFile);
 /// Releases the lock (closing the lock file); safe to repeat.
 void unlockFile(FileLock& lock);
 
@@ -149,6 +169,17 @@ void openPendingFile(TextWriter& writer, const std::string& dosPath, LineEnd lin
 bool publishPendingFile(TextWriter& writer, const std::string& dosPath);
 /// Closes a pending file and removes it; safe to repeat.
 void discardPendingFile(TextWriter& writer);
+
+/// True when name is one given to a temporary file (of atomicRewrite,
+/// publishNewFile or openPendingFile) beside a file whose name isTarget
+/// accepts: "." + that name + "." + six letters or digits.
+bool isTemporaryName(std::string_view name, const std::function<bool(std::string_view)>& isTarget);
+/// Removes the temporary files in a folder (isTemporaryName) that are plain
+/// files (never a link or anything else) unchanged for at least ageSeconds:
+/// what a run killed while writing left. Files it cannot look at or remove
+/// are let be; the count removed.
+int removeOldTemporaries(const std::string& dosFolder,
+                         const std::function<bool(std::string_view)>& isTarget, int ageSeconds);
 
 /// Reads a whole file of raw bytes (the password file, article heads): up to
 /// maxBytes, and the file's whole size into fileSize when asked. False (errno

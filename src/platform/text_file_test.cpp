@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "support/child_run.h"
@@ -240,9 +241,11 @@ TEST_F(TextFileTest, OnlyRegularFilesOpen) {
   struct Case {
     const char* dos;
     bool opens;
+    bool appends;  ///< a link is read through, never written through
   } cases[] = {
-      {"t:\\plain", true}, {"t:\\PLAIN", true}, {"t:\\link", true},   {"t:\\missing", false},
-      {"t:\\dir", false},  {"t:\\fifo", false}, {"/dev/null", false},
+      {"t:\\plain", true, true},    {"t:\\PLAIN", true, true},  {"t:\\link", true, false},
+      {"t:\\missing", false, false}, {"t:\\dir", false, false},  {"t:\\fifo", false, false},
+      {"/dev/null", false, false},
   };
   for (const Case& c : cases) {
     TextReader reader;
@@ -250,7 +253,8 @@ TEST_F(TextFileTest, OnlyRegularFilesOpen) {
     std::string bytes;
     EXPECT_EQ(readFileBytes(c.dos, bytes, 100), c.opens) << c.dos;
     TextWriter writer;
-    EXPECT_EQ(openTextWriter(writer, c.dos, LineEnd::CrLf, CreateMode::Append), c.opens) << c.dos;
+    EXPECT_EQ(openTextWriter(writer, c.dos, LineEnd::CrLf, CreateMode::Append), c.appends)
+        << c.dos;
   }
   EXPECT_EQ(get("plain"), "text\n");
 }
@@ -373,6 +377,94 @@ TEST_F(TextFileTest, PublishNewFileNeverOverwrites) {
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(get("S1234.XQT"), "taken\n");
   EXPECT_EQ(entries(), (std::set<std::string>{"S1234.XQT", "S1235.XQT"}));
+}
+
+TEST_F(TextFileTest, LockFileThatIsNoPlainFileIsRefusedAndNotFollowed) {
+  put("target", "kept\n");
+  ASSERT_EQ(::symlink(host("target").c_str(), host("join.lck").c_str()), 0);
+  ASSERT_EQ(::symlink(host("missing").c_str(), host("kill.lck").c_str()), 0);
+  ASSERT_EQ(::mkfifo(host("fifo.lck").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(host("dir.lck").c_str(), 0700), 0);
+  for (const char* file : {"t:\\join", "t:\\kill", "t:\\fifo", "t:\\dir"}) {
+    FileLock lock;
+    EXPECT_EQ(lockFile(lock, file), LockOutcome::Refused) << file;
+    EXPECT_EQ(lock.fd, -1) << file;
+    EXPECT_EQ(tryLockFile(lock, file), LockOutcome::Refused) << file;
+  }
+  EXPECT_EQ(get("target"), "kept\n");
+  EXPECT_FALSE(scratch.exists("missing"));
+  FileLock held;
+  EXPECT_EQ(tryLockFile(held, "t:\\seqf"), LockOutcome::Held);
+  EXPECT_EQ(test_support::runInChild([] {
+              FileLock other;
+              return std::string(tryLockFile(other, "t:\\seqf") == LockOutcome::Busy ? "busy"
+                                                                                     : "not busy");
+            }).result,
+            "busy");
+}
+
+TEST_F(TextFileTest, WriterBeneathAFolderPassesNoLink) {
+  ASSERT_EQ(::mkdir(host("home").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(host("home/Sub").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(host("away").c_str(), 0700), 0);
+  put("target", "kept\n");
+  ASSERT_EQ(::symlink(host("away").c_str(), host("home/link").c_str()), 0);
+  ASSERT_EQ(::symlink(host("target").c_str(), host("home/Sub/name").c_str()), 0);
+  struct Case {
+    const char* path;
+    CreateMode mode;
+    int error;  ///< 0: opens
+  } cases[] = {
+      {"t:\\home\\sub\\new", CreateMode::Exclusive, 0},  // the folder found by its case
+      {"t:\\home\\new", CreateMode::Append, ENOENT},
+      {"t:\\home\\link\\new", CreateMode::Exclusive, ENOTDIR},
+      {"t:\\home\\Sub\\name", CreateMode::Append, ELOOP},
+      {"t:\\home\\Sub\\name", CreateMode::Exclusive, EEXIST},
+      {"t:\\away\\new", CreateMode::Exclusive, EXDEV},
+      {"t:\\home", CreateMode::Exclusive, EXDEV},
+  };
+  for (const Case& c : cases) {
+    TextWriter writer;
+    errno = 0;
+    const bool opened = openTextWriterBeneath(writer, "t:\\home", c.path, LineEnd::CrLf, c.mode);
+    EXPECT_EQ(opened, c.error == 0) << c.path;
+    if (c.error == ENOTDIR) {
+      EXPECT_TRUE(errno == ENOTDIR || errno == ELOOP) << c.path;
+    } else if (c.error != 0) {
+      EXPECT_EQ(errno, c.error) << c.path;
+    }
+    if (opened) writeTextLine(writer, "line");
+  }
+  EXPECT_EQ(get("home/Sub/new"), "line\r\n");
+  EXPECT_EQ(get("target"), "kept\n");
+  EXPECT_TRUE(std::filesystem::is_empty(host("away")));
+  // The writer that any caller uses does not follow a link at the name either.
+  TextWriter writer;
+  EXPECT_FALSE(openTextWriter(writer, "t:\\home\\Sub\\name", LineEnd::CrLf, CreateMode::Append));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(openTextWriter(writer, "t:\\home\\Sub\\name", LineEnd::CrLf));
+  EXPECT_EQ(get("target"), "kept\n");
+}
+
+TEST(TemporaryName, OnlyTheNamesGivenToTemporariesOfAcceptedFiles) {
+  const auto isJoin = [](std::string_view name) { return name == "join" || name == "0041.cmd"; };
+  struct Case {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {".join.Ab12Cd", true},
+      {".0041.cmd.zzzzzz", true},
+      {".join.Ab12C", false},
+      {".join.Ab12Cde", false},
+      {".join.Ab-2Cd", false},
+      {"join.Ab12Cd", false},
+      {".joinx.Ab12Cd", false},
+      {".kill.Ab12Cd", false},
+      {"..Ab12Cd", false},
+      {".join", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isTemporaryName(c.name, isJoin), c.temporary) << c.name;
 }
 
 TEST_F(TextFileTest, LockWaitsForTheOtherHolder) {

@@ -173,9 +173,12 @@ void publishOutboxCopy(TextWriter& copy, const std::string& base, const std::str
 }
 
 // The job files for the reply, the command file last; the data file is
-// written as the reply file is read.
-void queueJob(const ReplyDraft& draft, TextReader& reader, const std::vector<std::string>& mime) {
-  const std::string jobText = zeroPadded(nextSequenceNumber(), 4);
+// written as the reply file is read. False, nothing queued, when no job
+// number can be had (the sequence file's lock refused).
+bool queueJob(const ReplyDraft& draft, TextReader& reader, const std::vector<std::string>& mime) {
+  const int16_t number = nextSequenceNumber();
+  if (number < 0) return false;
+  const std::string jobText = zeroPadded(number, 4);
   const std::string stem = jobDirectory() + jobText;
   createJobFile(stem + ".XQT", executeFileLines(jobText, draft.recipient), LineEnd::Lf);
   TextWriter data;
@@ -185,6 +188,7 @@ void queueJob(const ReplyDraft& draft, TextReader& reader, const std::vector<std
   removeOnFailure(stem + ".DAT");
   createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
   forgetRemoveOnFailure();
+  return true;
 }
 
 // Every line to send for the reply file, for a mail program that takes the
@@ -198,8 +202,7 @@ std::vector<std::string> sentLines(const ReplyDraft& draft, TextReader& reader) 
 // name for its site.
 void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader,
                      const std::vector<std::string>& mime) {
-  const std::string base =
-      siteConfig.spoolDir + "\\outbox\\" + cutText(destinationHost(draft.recipient), 8);
+  const std::string base = outboxDirectory() + cutText(destinationHost(draft.recipient), 8);
   const std::string first = nextFreeName(base);
   TextWriter copy;
   openPendingFile(copy, first, LineEnd::CrLf);
@@ -234,10 +237,15 @@ std::string sequenceFilePath() {
 
 std::string jobDirectory() { return siteConfig.spoolDir + "\\" + siteConfig.smartHost + "\\"; }
 
+std::string outboxDirectory() { return siteConfig.spoolDir + "\\outbox\\"; }
+
 int16_t nextSequenceNumber() {
   const std::string path = sequenceFilePath();
   FileLock lock;
-  lockFile(lock, path);
+  if (lockFile(lock, path) == LockOutcome::Refused) {
+    termLockRefused(path, "no mail job made");
+    return -1;
+  }
   // A site without the file starts at job 0, as an empty file does; the
   // rewrite below creates it.
   std::string item;
@@ -299,7 +307,7 @@ bool spoolReply(const ReplyDraft& draft) {
   if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
   const std::vector<std::string> mime = mimeLinesFor(reader, draft);
   if (siteConfig.mailer == MailerForm::UucpSpool) {
-    queueJob(draft, reader, mime);
+    if (!queueJob(draft, reader, mime)) return false;
   } else if (!handToMailer(draft, sentLines(draft, reader))) {
     return false;
   }

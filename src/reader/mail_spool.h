@@ -17,8 +17,9 @@
 bool spoolReply(const ReplyDraft& draft);
 
 /// The next free job number from the sequence file, which is left holding
-/// the number after it. A missing file or one that does not start with a
-/// number takes the error report.
+/// the number after it; -1, the file untouched, when its lock file is not a
+/// plain file (a link planted there). A missing file or one that does not
+/// start with a number takes the error report.
 int16_t nextSequenceNumber();
 
 /// base + "." + one more than the largest numeric extension of base.* files.
@@ -28,6 +29,8 @@ std::string nextFreeName(const std::string& base);
 std::string sequenceFilePath();
 /// spoolDir + "\" + smartHost + "\".
 std::string jobDirectory();
+/// spoolDir + "\outbox\": the outbox copies, named <site>.<number>.
+std::string outboxDirectory();
 /// The five lines of the execute file of job S.
 std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient);
 /// The two lines of the command file of job S.

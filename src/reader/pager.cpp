@@ -286,9 +286,17 @@ void writeArticleToFile(PagerState& state) {
     for (; readable && !atEndOfArticle(stored); ++lineCount) readArticleLine(stored);
     TextWriter writer;
     // An existing file is extended; a missing one is created, never emptied.
-    bool opened =
-        readable && (openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Append) ||
-                     openTextWriter(writer, target, LineEnd::CrLf, CreateMode::Exclusive));
+    // Neither is done through a symbolic link at the name, nor, for a caller
+    // who is not trusted, through one at a folder of the home on the way:
+    // such a link could lead the copy anywhere.
+    auto open = [&](CreateMode mode) {
+      return sessionOptions.trusted ? openTextWriter(writer, target, LineEnd::CrLf, mode)
+                                    : openTextWriterBeneath(writer, siteConfig.userHomeDir, target,
+                                                            LineEnd::CrLf, mode);
+    };
+    const bool opened =
+        readable && (open(CreateMode::Append) || (errno == ENOENT && open(CreateMode::Exclusive)));
+    if (readable && !opened) termHoldNotice("that name cannot be used - nothing written");
     if (opened) {
       closeArticleText(stored);
       openArticleText(stored, state.articlePath);
@@ -301,6 +309,8 @@ void writeArticleToFile(PagerState& state) {
       termWrite("article written - press any key ");
       termReadKeyPress();
     }
+  } else if (!typed.empty()) {
+    termHoldNotice("that name cannot be used - nothing written");
   }
   redisplayTo(state, 0);
 }

@@ -90,11 +90,7 @@ char askSendEditQuit() {
 
 // A notice on the prompt row, held until a key is pressed: the screen is
 // redrawn right after, and the user must see why nothing went.
-void showNotice(const std::string& text) {
-  termClearAt(1, PromptRow);
-  termWrite(text, " - press any key ");
-  termReadKeyPress();
-}
+void showNotice(const std::string& text) { termHoldNotice(text); }
 
 // The size of the reply file; -1 when it cannot be looked at (the spooler's
 // open then reports why).
@@ -218,10 +214,11 @@ void composeReply(const std::string& articlePath) {
   // Another session of this user writing its reply at the same time would
   // overwrite this one's file, or send this one's text to its recipient.
   FileLock replyLock;
-  if (!tryLockFile(replyLock, replyFilePath())) {
-    showNotice("another reply is being written");
-    return;
-  }
+  const LockOutcome locked = tryLockFile(replyLock, replyFilePath());
+  if (locked == LockOutcome::Busy) showNotice("another reply is being written");
+  // A link planted at the lock's name is not followed: the caller is told.
+  if (locked == LockOutcome::Refused) termLockRefused(replyFilePath(), "nothing sent");
+  if (locked != LockOutcome::Held) return;
   ReplyDraft draft;
   startDraft(draft, articlePath);
   const std::string address = replyAddress(articlePath);

@@ -46,11 +46,16 @@ std::vector<std::string> currentJoinLines() {
 
 /// Rewrites the join file in one step while its lock is held: edit gets
 /// every line as the file holds it now (another run of the same user may
-/// have changed it) and says whether it changed them.
+/// have changed it) and says whether it changed them. A lock file that is
+/// not a plain file (a link planted there) is not used: the caller is told,
+/// and the join file stays as it is.
 template <typename Edit>
 void rewriteJoinFile(Edit edit) {
   FileLock lock;
-  lockFile(lock, siteConfig.joinPath);
+  if (lockFile(lock, siteConfig.joinPath) == LockOutcome::Refused) {
+    termLockRefused(siteConfig.joinPath, "join file not updated");
+    return;
+  }
   std::vector<std::string> lines = currentJoinLines();
   if (edit(lines)) atomicRewrite(siteConfig.joinPath, lines, LineEnd::CrLf);
   unlockFile(lock);

@@ -225,8 +225,13 @@ bool addKillEntry(const std::string& fieldName, const std::string& rawValue, boo
   std::string entry = cutText(fieldName + ": " + value);
   // The file is read as it is now under the lock, whether this run found one
   // at start-up or not: another run may have created or changed it meanwhile.
+  // A lock file that is not a plain file (a link planted there) is not used:
+  // the entry hides what it matches in this group only, and the caller is told.
   FileLock lock;
-  lockFile(lock, siteConfig.killPath);
+  if (lockFile(lock, siteConfig.killPath) == LockOutcome::Refused) {
+    termLockRefused(siteConfig.killPath, "kill file not updated");
+    return true;
+  }
   atomicRewrite(siteConfig.killPath, withEntry(currentKillLines(), entry, allGroups, group),
                 LineEnd::CrLf);
   unlockFile(lock);

@@ -29,6 +29,7 @@
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/text_file.h"
 #include "terminal/content_filter.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
@@ -726,6 +727,23 @@ void termLineDropped() { hangUp(); }
 
 void termSysopLog(const std::string& text) {
   if (!termStderrIsChannel()) writeWarning(std::string(DeliverableName) + ": " + text);
+}
+
+void termHoldNotice(std::string_view text) {
+  // A line already dropped has no one to tell nor a key to wait for (a
+  // notice on the way out after a hang-up).
+  if (term.dead) return;
+  termClearAt(1, PromptRow);
+  termWrite(text, " - press any key ");
+  termReadKeyPress();
+}
+
+void termLockRefused(const std::string& dosPathOfFile, std::string_view outcome) {
+  const std::string lockPath = lockFilePath(dosPathOfFile);
+  termSysopLog("lock file " + lockPath + " is not a plain file (a link?) - " +
+               std::string(outcome));
+  const std::string name = lockPath.substr(lockPath.rfind('\\') + 1);
+  termHoldNotice(name + " is not a plain file - " + std::string(outcome));
 }
 
 bool termStderrIsChannel() {

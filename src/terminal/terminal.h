@@ -144,3 +144,11 @@ bool termStderrIsChannel();
 /// Writes "<program>: " + text and a line end to the sysop's log, standard
 /// error, unless that is the caller's channel (a failed write is let be).
 void termSysopLog(const std::string& text);
+/// A notice on the prompt row, " - press any key " after it, held until a key
+/// is pressed: for an outcome the caller must see before the screen is drawn
+/// again. Nothing once the line has dropped.
+void termHoldNotice(std::string_view text);
+/// Tells of a lock file that was refused (a link planted at its name, say):
+/// "<lock file's name> is not a plain file - <outcome>" held as termHoldNotice
+/// holds it, and the lock file's whole path in the sysop's log.
+void termLockRefused(const std::string& dosPathOfFile, std::string_view outcome);

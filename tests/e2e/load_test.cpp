@@ -535,7 +535,7 @@ TEST(Load, TenKilobytePasteAtEveryLinePrompt) {
                                {"New Group: " + std::string(kept, 'x'), "a "},
                                {"End of article 1.", "w" + std::string(10240, 'a') + "\r"},
                                {"file name: " + std::string(kept, 'a'), ""}};
-    if (!door) steps.push_back({WrittenNotice, " "});
+    steps.push_back({door ? RefusedNameNotice : WrittenNotice, " "});
     steps.insert(steps.end(), {{"End of article 1.", "r"},
                                {"Reply-To: ", std::string(10240, 'b') + "\r"},
                                {std::string(kept, 'b') + "\r\n", ""},

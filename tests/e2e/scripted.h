@@ -23,6 +23,8 @@ inline const std::string RefusedNotice =
 /// article; each waits for a key.
 inline const std::string SentNotice = "reply sent - press any key ";
 inline const std::string WrittenNotice = "article written - press any key ";
+inline const std::string RefusedNameNotice =
+    "that name cannot be used - nothing written - press any key ";
 
 /// One step of a script: wait until the raw output holds `waitFor` (looked
 /// for after the place where the previous step's text was found), then send

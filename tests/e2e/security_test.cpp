@@ -135,7 +135,7 @@ TEST(Security, UntrustedWriteStaysInTheHomeDirectory) {
   for (const Case& c : cases) {
     steps.push_back({"End of article.", "w"});
     steps.push_back({"file name: ", c.typed + "\r"});
-    if (c.writes != nullptr) steps.push_back({WrittenNotice, " "});
+    steps.push_back({c.writes != nullptr ? WrittenNotice : RefusedNameNotice, " "});
   }
   steps.push_back({"End of article.", "n"});
   Session session = startSession(editorDoorLaunch(site), steps);
@@ -167,6 +167,7 @@ TEST(Security, WriteNameTooLongForItsPathIsRefusedNotCut) {
   Session session = startSession(how, {{"more on later screen(s)", "a "},
                                        {"End of article.", "w"},
                                        {"file name: ", "joinx\r"},
+                                       {RefusedNameNotice, " "},
                                        {"End of article.", "n"}});
   ASSERT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
