@@ -121,8 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NntpSession listing;
   if (startSession(listing, bytes, peer)) {
     std::vector<ActiveEntry> entries;
-    if (nntpListActive(listing, entries))
+    const NntpResult listed = nntpListActive(listing, 50, entries);
+    if (listed != NntpResult::Failed) {
+      require(entries.size() <= 50, "no more groups than asked for");
       for (const ActiveEntry& entry : entries) require(!entry.group.empty(), "every listed group has a name");
+    }
     checkProblem(listing);
   }
   nntpQuit(listing);

@@ -4,7 +4,8 @@
 #   vantrel_ensure_packages programs  the two programs alone (scripts/demo)
 #   vantrel_ensure_packages build   the programs and the tests
 #   vantrel_ensure_packages test    build + libfaketime, tzdata, the mail programs, the INN news
-#                                   server and clang for the fuzz targets (scripts/test, scripts/fuzz)
+#                                   server, sshd, lintian and clang for the fuzz targets
+#                                   (scripts/test, scripts/fuzz)
 #   vantrel_ensure_packages bench   build + Google Benchmark, strace, GMime and INN (scripts/bench)
 
 # The programs need only these; pkg-config and the GnuTLS headers give them
@@ -13,8 +14,11 @@ vantrel_program_packages="cmake ninja-build g++ pkg-config libgnutls28-dev"
 vantrel_build_packages="$vantrel_program_packages libgtest-dev libvterm-dev nano groff-base inetutils-telnet"
 # The tests also hold the program's clock (libfaketime) in named zones (tzdata),
 # and hand replies to the real mail programs: Taylor UUCP, postfix, and python3
-# for the strict parse of a queued message.
-vantrel_test_packages="libfaketime tzdata uucp postfix python3"
+# for the strict parse of a queued message. The samples of contrib/ run under
+# systemd-socket-activate (systemd) and a private sshd (openssh-server, with
+# the ssh client); the Debian package is built with dpkg-dev's tools and
+# checked with lintian.
+vantrel_test_packages="libfaketime tzdata uucp postfix python3 systemd openssh-server openssh-client dpkg-dev lintian"
 vantrel_fuzz_packages="clang libclang-rt-14-dev"
 vantrel_bench_packages="libbenchmark-dev strace libgmime-3.0-dev"
 # The news client is tested and timed against a private INN; openssl makes

@@ -33,6 +33,13 @@ struct LoopTurn {
   std::set<std::string> withoutFolder;  ///< groups the sysop's log named for a missing folder
 };
 
+/// The group loop's record of the group being read, for an end of the call
+/// that comes from a key wait rather than from the loop (the time limit).
+struct GroupUnderWay {
+  int32_t lastRead = -1;  ///< the join file's number of the group last looked up; -1 before any
+};
+GroupUnderWay underWay;
+
 void takeHeapBlocks() {
   if (!takeArticleBlocks()) ioFailure(ENOMEM, "allocating", "the article table");
   takeKillBlocks();
@@ -58,6 +65,7 @@ void readGroup(LoopTurn& turn) {
   if (!folder.exists && !newsFromServer() && turn.withoutFolder.insert(turn.group).second)
     termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
   const int32_t lastRead = findLastRead(turn.group);
+  underWay.lastRead = lastRead;
   termWriteLn("Reading...");
   const ScanOutcome scan = scanGroup(lastRead, joinedGroupList());
   if (scan.result == ScanResult::Quit) {
@@ -69,7 +77,8 @@ void readGroup(LoopTurn& turn) {
   termWriteLn("Sorting...");
   orderArticles();
   GroupJump jump = runSelectionScreen();
-  readSelectedArticles(1, articleTable.count, true);
+  // Q while an article was fetched ends the run as Q does; what was read stays read.
+  if (!readSelectedArticles(1, articleTable.count, true)) jump = GroupJump{true, ""};
   updateJoinFile(turn.group, lastRead, articleTable.highestRead);
   if (jump.jump) {
     turn.jump = true;
@@ -96,6 +105,16 @@ void runGroupLoop(LoopTurn& turn) {
   } while (!turn.group.empty());
 }
 
+// The call's time is up (the board's drop file gave it): the group being
+// read keeps what was read in it, and the program ends as after Q.
+void endCallOnTime() {
+  if (!articleTable.group.empty())
+    updateJoinFile(articleTable.group, underWay.lastRead, articleTable.highestRead);
+  closeNewsSource();
+  termGotoXY(1, EndRow);
+  termNewLine();
+}
+
 }  // namespace
 
 GroupFolder setUpGroup(const std::string& group) {
@@ -115,15 +134,20 @@ void runVantrel(int argc, char** argv) {
   setDefaultOptions();
   LoopTurn turn;
   readCommandLine(argc, argv);
-  termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
+  termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort,
+                  sessionOptions.channelHandle);
   applyTelnetSetting(sessionOptions.localMode);
+  // A board's telnet line speaks telnet, unless the sysop said VANTREL_TELNET=0.
+  if (sessionOptions.telnetLine && getEnv("VANTREL_TELNET") != "0") termStartTelnet();
   readSiteConfig();
   removeLeftoverFiles();
+  warnOfPlainLogin();
   openKillFile();
   openForumSet();
   checkStartGroup(turn);
   backupJoinFile();
   backupKillFile();
+  termSetTimeLimit(int64_t{sessionOptions.minutesLeft} * 60, endCallOnTime);
   runGroupLoop(turn);
   closeNewsSource();
   termGotoXY(1, EndRow);

@@ -1,8 +1,10 @@
 // The command line: options in short and long form, stray words taken as the
-// user name, NET_NAME as its fallback, the usage text, the port check, and
-// the check that the user name can name a directory and a file.
+// user name, a board's drop file, NET_NAME as the user name's fallback, the
+// usage text, the port check, and the check that the user name can name a
+// directory and a file.
 #include "config/command_line.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,10 +12,12 @@
 #include "base/build_profile.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
+#include "config/drop_file.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/text_file.h"
 #include "terminal/terminal.h"
 
 SessionOptions sessionOptions;
@@ -29,6 +33,7 @@ enum class Option {
   Editor,
   EditorOptions,
   ForumSet,
+  DropFile,
   Trusted,
   Help,
   None
@@ -45,7 +50,7 @@ constexpr OptionName OptionNames[] = {
     {"-p", "--port", Option::Port},         {"-f", "--fullname", Option::FullName},
     {"-e", "--editor", Option::Editor},     {"-o", "--options", Option::EditorOptions},
     {"-s", "--forumset", Option::ForumSet}, {"-t", "--trusted", Option::Trusted},
-    {"-h", "--help", Option::Help},
+    {"-D", "--dropfile", Option::DropFile}, {"-h", "--help", Option::Help},
 };
 
 Option findOption(const char* word) {
@@ -81,6 +86,9 @@ void applyOption(Option option, const std::string& argument) {
     case Option::ForumSet:
       o.forumSetName = argument;
       break;
+    case Option::DropFile:
+      o.dropFilePath = argument;
+      break;
     case Option::Trusted:
       o.trusted = true;
       break;
@@ -100,6 +108,7 @@ std::vector<std::string> usageLines() {
           "  -o --options !_w:\\user\\%A (editor non-filename options)",
           "  -s --forumset usenet (uses this forum set)",
           "  -t --trusted (allows dialin users to edit articles)",
+          "  -D --dropfile /path/door32.sys (the caller as the board's drop file names it)",
           "  -h --help (shows this text)"};
 }
 
@@ -125,6 +134,31 @@ std::string printableName(const std::string& name) {
   return shown;
 }
 
+// The caller a board's drop file names: the line, the user name and full
+// name unless the command line gave them, and the time left. A line other
+// than the board's console makes the caller not trusted unless -t was given.
+void applyDropFile(const std::string& path, bool trustAsked) {
+  TextReader reader;
+  if (!openText(reader, path))
+    termFail(ExitFailure,
+             {"drop file " + printableName(path) + " cannot be read: " + std::strerror(errno)});
+  DropFile drop;
+  std::string error;
+  if (!parseDropFile(readAllTextLines(reader), drop, error))
+    termFail(ExitFailure, {"drop file " + printableName(path) + ": " + error});
+  SessionOptions& o = sessionOptions;
+  if (drop.line != DropLine::Local) {
+    o.localMode = false;
+    o.fossilPort = drop.port;
+    o.trusted = trustAsked;
+  }
+  o.channelHandle = drop.handle;
+  o.telnetLine = drop.line == DropLine::Telnet;
+  o.minutesLeft = drop.minutesLeft;
+  if (o.userName.empty()) o.userName = cutText(dropFileUserName(drop));
+  if (o.fullName.empty()) o.fullName = cutText(drop.realName);
+}
+
 }  // namespace
 
 void setDefaultOptions() {
@@ -136,11 +170,13 @@ void setDefaultOptions() {
 
 void readCommandLine(int argc, char** argv) {
   bool helpAsked = false;
+  bool trustAsked = false;
   for (int i = 1; i < argc; ++i) {
     const Option option = findOption(argv[i]);
     if (option == Option::Help) {
       helpAsked = true;
     } else if (option == Option::Trusted) {
+      trustAsked = true;
       applyOption(option, std::string());
     } else if (option != Option::None) {
       // The argument is the next word, never itself an option; none left
@@ -153,7 +189,6 @@ void readCommandLine(int argc, char** argv) {
       termWarn({"warning: obsolete usage of username", "use -u or --user instead"});
     }
   }
-  if (sessionOptions.userName.empty()) sessionOptions.userName = lowerCase(getEnv("NET_NAME"));
 
   // Help goes where a stray word's warning goes, before anything about the
   // channel the options name (its terminal size, its device) is looked at.
@@ -161,9 +196,16 @@ void readCommandLine(int argc, char** argv) {
     for (const std::string& line : usageLines()) termWriteLn(line);
     normalExit(ExitOk);
   }
+  // A board that cannot add -D to a door's command line names the file in
+  // the environment.
+  if (sessionOptions.dropFilePath.empty()) sessionOptions.dropFilePath = getEnv("VANTREL_DROPFILE");
+  if (sessionOptions.dropFilePath.empty()) sessionOptions.dropFilePath = getEnv("DROPFILE");
+  if (!sessionOptions.dropFilePath.empty()) applyDropFile(sessionOptions.dropFilePath, trustAsked);
+  if (sessionOptions.userName.empty()) sessionOptions.userName = lowerCase(getEnv("NET_NAME"));
 
   // From here on the messages go to the channel the options chose.
-  termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort);
+  termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort,
+                  sessionOptions.channelHandle);
   if (sessionOptions.userName.empty()) termFail(ExitFailure, usageLines());
   if (!sessionOptions.localMode && sessionOptions.fossilPort != 0 &&
       sessionOptions.fossilPort != 1) {

@@ -194,6 +194,15 @@ void readNewsServerConfig(NewsServerConfig& news) {
     if (news.timeoutSeconds < 1 || news.timeoutSeconds > 3600)
       failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
   }
+  const std::string maxGroups = staticValue("nntpmaxgroups");
+  if (!maxGroups.empty()) {
+    const bool number =
+        maxGroups.size() <= 9 && maxGroups.find_first_not_of("0123456789") == std::string::npos;
+    news.maxGroups = number ? std::stoll(maxGroups) : 0;
+    if (news.maxGroups < 1)
+      failWith("nntpmaxgroups " + maxGroups + ": must be a number of groups from 1 to 999999999");
+  }
+  news.plainLogin = staticValue("nntpplainauth") == "yes";
 }
 
 /// The name of the user's home folder under the user root: the folder named

@@ -19,6 +19,8 @@ struct NewsServerConfig {
   std::string passwordFile;  ///< "nntppassfile", as a host path
   std::string caFile;        ///< "nntpcafile", as a host path; empty: the system's CAs
   int timeoutSeconds = 30;   ///< "nntptimeout", 1 to 3600
+  int64_t maxGroups = 100000;  ///< "nntpmaxgroups": most lines of the server's group list taken
+  bool plainLogin = false;     ///< "nntpplainauth: yes": a login without TLS is made without a word
 };
 
 /// The largest reply file sent when the static file names no "replylimit".

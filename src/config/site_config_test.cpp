@@ -97,6 +97,22 @@ class SiteConfigTest : public ::testing::Test {
   ChildRun runConfig(const std::function<void()>& adjust = [] {}) const {
     return runConfig({"WAFFLE=c:/waffle/system/static"}, adjust);
   }
+
+  // readSiteConfig in a child for user alice; the result lists the news server's settings.
+  ChildRun runNewsConfig() const {
+    return runInChild(
+        [] {
+          setDefaultOptions();
+          sessionOptions.userName = "alice";
+          readSiteConfig();
+          const NewsServerConfig& news = siteConfig.news;
+          return "timeout=" + std::to_string(news.timeoutSeconds) +
+                 "\nmaxgroups=" + std::to_string(news.maxGroups) +
+                 "\nplainauth=" + (news.plainLogin ? "yes" : "no") + "\n";
+        },
+        startupChild({"WAFFLE=c:/waffle/system/static", "VANTREL_DRIVE_C=" + site.root}));
+  }
+
 };
 
 // The value of one "name=" line of a runConfig result.
@@ -360,6 +376,41 @@ TEST_F(SiteConfigTest, StartUpFailures) {
   ASSERT_FALSE(run.lines().empty());
   EXPECT_EQ(run.lines().back(), "join file c:\\user\\alice\\join not found.");
   EXPECT_EQ(run.output.find("user: "), std::string::npos);
+}
+
+TEST_F(SiteConfigTest, NewsServerLimitsAndThePlainLogin) {
+  struct Case {
+    std::string lines;
+    int exitCode;
+    std::string timeout, maxGroups, plainAuth;  ///< the settled values, or the failure's line
+  };
+  const Case cases[] = {
+      {"", 0, "30", "100000", "no"},
+      {"nntptimeout: 1\r\nnntpmaxgroups: 500\r\nnntpplainauth: yes\r\n", 0, "1", "500", "yes"},
+      {"nntpplainauth: no\r\n", 0, "30", "100000", "no"},
+      {"nntpmaxgroups: 999999999\r\n", 0, "30", "999999999", "no"},
+      {"nntpmaxgroups: 0\r\n", 1, "nntpmaxgroups 0: must be a number of groups from 1 to 999999999",
+       "", ""},
+      {"nntpmaxgroups: 1000000000\r\n", 1,
+       "nntpmaxgroups 1000000000: must be a number of groups from 1 to 999999999", "", ""},
+      {"nntpmaxgroups: many\r\n", 1,
+       "nntpmaxgroups many: must be a number of groups from 1 to 999999999", "", ""},
+      {"nntptimeout: 0\r\n", 1, "nntptimeout 0: must be a number of seconds from 1 to 3600", "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    writeStandardSite("nntpserver: news.example\r\n" + c.lines);
+    const ChildRun run = runNewsConfig();
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.lines << run.output;
+    if (c.exitCode != 0) {
+      ASSERT_FALSE(run.lines().empty()) << c.lines;
+      EXPECT_NE(run.lines().back().find(c.timeout), std::string::npos) << run.output;
+      continue;
+    }
+    EXPECT_EQ(field(run, "timeout"), c.timeout) << c.lines;
+    EXPECT_EQ(field(run, "maxgroups"), c.maxGroups) << c.lines;
+    EXPECT_EQ(field(run, "plainauth"), c.plainAuth) << c.lines;
+  }
 }
 
 TEST_F(SiteConfigTest, TimeZoneText) {

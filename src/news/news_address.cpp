@@ -7,6 +7,8 @@
 //   [2001:db8::1]:119           an IPv6 address in brackets
 #include "news/news_address.h"
 
+#include <arpa/inet.h>
+
 #include <cstdint>
 
 #include "news/nntp_reply.h"
@@ -100,4 +102,18 @@ bool parseNewsAddress(std::string_view text, NewsAddress& address, std::string& 
 std::string newsAddressText(const NewsAddress& address) {
   const bool ipv6 = address.host.find(':') != std::string::npos;
   return (ipv6 ? "[" + address.host + "]" : address.host) + ":" + address.port;
+}
+
+bool isLoopbackHost(const std::string& host) {
+  std::string name = host;
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (name == "localhost" || (name.size() > 10 && name.ends_with(".localhost"))) return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, name.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }

@@ -25,3 +25,8 @@ bool parseNewsAddress(std::string_view text, NewsAddress& address, std::string& 
 
 /// "host:port" as a log line names the server ("[::1]:119" for IPv6).
 std::string newsAddressText(const NewsAddress& address);
+
+/// True when the host is this machine by its name or address: "localhost"
+/// (or a name under it), 127.0.0.0/8, ::1 or ::ffff:127.x.y.z. A name that
+/// merely resolves there is not taken on trust.
+bool isLoopbackHost(const std::string& host);

@@ -59,3 +59,14 @@ TEST(NewsAddress, LogText) {
 }
 
 }  // namespace
+
+TEST(NewsAddress, LoopbackHosts) {
+  const std::pair<std::string, bool> cases[] = {
+      {"localhost", true},        {"LocalHost.", true}, {"news.localhost", true},
+      {"127.0.0.1", true},        {"127.8.9.10", true}, {"::1", true},
+      {"::ffff:127.0.0.1", true}, {"128.0.0.1", false}, {"localhost.example", false},
+      {"news.example", false},    {"::2", false},       {"10.0.0.1", false},
+      {"xlocalhost", false},
+  };
+  for (const auto& [host, loopback] : cases) EXPECT_EQ(isLoopbackHost(host), loopback) << host;
+}

@@ -1,7 +1,9 @@
 // The link to a news server. The socket is non-blocking from the start, so
 // that connecting, the TLS handshake, every read and every write wait in
-// poll() with the link's timeout and never longer. A signal that interrupts
-// a wait (the caller hung up) ends it when the program has recorded one.
+// poll() until the reply's deadline and never longer. The wait is cut into
+// slices of StopLookMs: between them, and before every read, a signal the
+// program recorded (the caller hung up) or the stop question (a key) ends it,
+// since a server that sends steadily never lets a wait be interrupted.
 //
 // GnuTLS is loaded (dlopen) when the first TLS link is made: linked in, it
 // and the ten libraries it needs would be mapped and initialised at every
@@ -9,10 +11,11 @@
 // from the spool or over plain NNTP.
 #include "news/news_link.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #if VANTREL_HAVE_GNUTLS
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
@@ -119,8 +122,9 @@ bool loadGnutls(std::string& problem) {
 }
 #endif
 
-bool fail(NewsLink& link, const std::string& problem) {
+bool fail(NewsLink& link, const std::string& problem, LinkFault fault = LinkFault::Other) {
   link.problem = problem;
+  link.fault = fault;
   return false;
 }
 
@@ -130,20 +134,38 @@ long long nowMs() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-/// Waits until fd is ready for `events`, at most the link's timeout (a wait
-/// cut short by a signal goes on for the time that is left, unless the
-/// program recorded the signal). False, with the reason, when it is not.
+/// Least time between two stop questions: a read of the server comes every
+/// few microseconds while a reply streams in, and a key needs no faster look.
+constexpr long long StopAskMs = 5;
+
+/// False, with the reason, when a recorded signal or the stop question ends the wait.
+bool mayGoOn(NewsLink& link) {
+  if (pendingSignal() != 0) return fail(link, "interrupted by a signal", LinkFault::Signal);
+  if (link.stopWanted == nullptr) return true;
+  const long long now = nowMs();
+  if (now - link.lastAskMs < StopAskMs) return true;
+  link.lastAskMs = now;
+  if (link.stopWanted()) return fail(link, "stopped by the caller", LinkFault::Stopped);
+  return true;
+}
+
+/// Waits until fd is ready for `events`, at most until the reply's deadline
+/// (or the link's timeout from now, when none is set), looking for a signal
+/// and asking the stop question between slices. False, with the reason, when
+/// it is not ready.
 bool waitFor(NewsLink& link, short events) {
-  const long long deadline = nowMs() + link.timeoutMs;
+  const long long deadline = link.deadlineMs > 0 ? link.deadlineMs : nowMs() + link.timeoutMs;
   while (true) {
+    if (!mayGoOn(link)) return false;
     pollfd entry{link.fd, events, 0};
     const long long left = deadline - nowMs();
-    const int ready = ::poll(&entry, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (left <= 0)
+      return fail(link, "no answer within " + std::to_string(link.timeoutMs / 1000) + " seconds",
+                  LinkFault::TimedOut);
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, StopLookMs)));
     if (ready > 0) return true;
-    if (ready == 0)
-      return fail(link, "no answer within " + std::to_string(link.timeoutMs / 1000) + " seconds");
-    if (errno != EINTR) return fail(link, std::string("waiting: ") + std::strerror(errno));
-    if (pendingSignal() != 0) return fail(link, "interrupted by a signal");
+    if (ready < 0 && errno != EINTR)
+      return fail(link, std::string("waiting: ") + std::strerror(errno));
   }
 }
 
@@ -264,6 +286,7 @@ bool receive(NewsLink& link) {
   }
   char chunk[ReadChunk];
   while (true) {
+    if (!mayGoOn(link)) return false;
 #if VANTREL_HAVE_GNUTLS
     if (link.tls == nullptr || gnutls.pending(link.tls) == 0) {
       if (!waitFor(link, POLLIN)) return false;
@@ -289,9 +312,11 @@ bool receive(NewsLink& link) {
     {
       got = ::recv(link.fd, chunk, sizeof chunk, 0);
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      if (got < 0 && (errno == ECONNRESET || errno == EPIPE))
+        return fail(link, std::string("reading: ") + std::strerror(errno), LinkFault::Closed);
       if (got < 0) return fail(link, std::string("reading: ") + std::strerror(errno));
     }
-    if (got == 0) return fail(link, "the server closed the connection");
+    if (got == 0) return fail(link, "the server closed the connection", LinkFault::Closed);
     link.input.append(chunk, static_cast<std::size_t>(got));
     return true;
   }
@@ -304,7 +329,11 @@ NewsLink::~NewsLink() { linkClose(*this); }
 bool linkOpen(NewsLink& link, const NewsAddress& address, const NewsLinkOptions& options) {
   linkClose(link);
   link.timeoutMs = options.timeoutMs;
+  link.stopWanted = options.stopWanted;
   link.problem.clear();
+  link.fault = LinkFault::None;
+  // Connecting and the handshake are one reply's time.
+  linkStartReply(link);
   if (!connectAddress(link, address)) return false;
   if (address.tls && !startTls(link, address, options)) {
     const std::string problem = link.problem;
@@ -315,7 +344,10 @@ bool linkOpen(NewsLink& link, const NewsAddress& address, const NewsLinkOptions&
   return true;
 }
 
-LinkLine linkReadLine(NewsLink& link, std::string& line, std::size_t keepOctets) {
+void linkStartReply(NewsLink& link) { link.deadlineMs = nowMs() + link.timeoutMs; }
+
+LinkLine linkReadLine(NewsLink& link, std::string& line, std::size_t keepOctets,
+                      std::size_t limitOctets) {
   line.clear();
   // The octets before the LF: the first keepOctets + 1 of them are kept, so
   // that a CR ending a line of exactly keepOctets is known as the line end's.
@@ -334,7 +366,13 @@ LinkLine linkReadLine(NewsLink& link, std::string& line, std::size_t keepOctets)
       link.inputStart = end + 1;
       const std::size_t length = last == '\r' ? total - 1 : total;
       line.resize(length < keepOctets ? length : keepOctets);
+      if (length > limitOctets) return LinkLine::TooLong;
       return length > keepOctets ? LinkLine::Cut : LinkLine::Whole;
+    }
+    // Past the limit (a CR of the line end allowed for): nothing more is read.
+    if (limitOctets != static_cast<std::size_t>(-1) && total > limitOctets + 1) {
+      line.resize(line.size() < keepOctets ? line.size() : keepOctets);
+      return LinkLine::TooLong;
     }
     if (!receive(link)) return LinkLine::Failed;
   }
@@ -361,6 +399,8 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
         if (!waitFor(link, POLLOUT)) return false;
         continue;
       }
+      if (sent < 0 && (errno == ECONNRESET || errno == EPIPE))
+        return fail(link, std::string("writing: ") + std::strerror(errno), LinkFault::Closed);
       if (sent < 0) return fail(link, std::string("writing: ") + std::strerror(errno));
     }
     done += static_cast<std::size_t>(sent);

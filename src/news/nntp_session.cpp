@@ -8,6 +8,7 @@
 //   211, 411  GROUP: the range / no such group
 //   224, 423  OVER: the block follows / no article in the range
 //   220, 221  ARTICLE, HEAD: the block follows; 423, 430: no such article
+//   211       LISTGROUP: the numbers follow
 //   500       command not known (OVER: XOVER is asked instead)
 #include "news/nntp_session.h"
 
@@ -43,14 +44,18 @@ std::string loggable(const NntpSession& session, std::string text) {
 bool fail(NntpSession& session, const std::string& problem) {
   session.problem = loggable(session, problem);
   session.lost = false;
+  session.stopped = false;
   linkClose(session.link);
   return false;
 }
 
-/// A failure of the link itself (closed, timed out): the connection is lost.
+/// A failure of the link itself (closed, timed out, stopped): the connection
+/// is closed; a reconnect may help only when the server closed it.
 bool lose(NntpSession& session) {
+  const LinkFault fault = session.link.fault;
   fail(session, session.link.problem);
-  session.lost = true;
+  session.lost = fault == LinkFault::Closed || fault == LinkFault::Other;
+  session.stopped = fault == LinkFault::Stopped;
   return false;
 }
 
@@ -58,32 +63,42 @@ bool lose(NntpSession& session) {
 bool refuse(NntpSession& session, const std::string& problem) {
   session.problem = loggable(session, problem);
   session.lost = false;
+  session.stopped = false;
   return false;
 }
 
-/// The reply's words for the log: its code and text, cut short.
-std::string quoted(const NntpStatus& status) {
-  return "\"" + std::to_string(status.code) + " " + status.text.substr(0, 100) + "\"";
+/// Octets of a reply's text the log keeps.
+constexpr std::size_t QuotedOctets = 100;
+
+/// The reply's words for the log: its code and text, the password masked
+/// before the text is cut short (a cut would leave part of it unmasked).
+std::string quoted(const NntpSession& session, const NntpStatus& status) {
+  return "\"" + std::to_string(status.code) + " " +
+         loggable(session, status.text).substr(0, QuotedOctets) + "\"";
 }
 
 /// Reads one status line; false when the link fails or the line is not one.
 bool readStatus(NntpSession& session, NntpStatus& status) {
   std::string line;
-  const LinkLine read = linkReadLine(session.link, line, MaxStatusLineOctets);
+  const LinkLine read = linkReadLine(session.link, line, MaxStatusLineOctets, MaxStatusLineOctets);
   if (read == LinkLine::Failed) return lose(session);
-  if (read == LinkLine::Cut) return fail(session, "the server's reply line is longer than NNTP allows");
+  if (read != LinkLine::Whole)
+    return fail(session, "the server's reply line is longer than NNTP allows");
   if (!parseStatusLine(line, status)) return fail(session, "the server's reply is not an NNTP status line");
   return true;
 }
 
-/// Sends one command line and reads its status line.
+/// Sends one command line and reads its status line; its whole reply (a
+/// block after the status line too) must come within the link's timeout.
 bool command(NntpSession& session, const std::string& text, NntpStatus& status) {
+  linkStartReply(session.link);
   if (!linkWrite(session.link, text + "\r\n")) return lose(session);
   return readStatus(session, status);
 }
 
 /// Reads a multi-line block to its end, handing each line (cut to keepOctets)
-/// to `take` with whether it was cut. False when the link fails.
+/// to `take` with whether it was cut. False when the link fails or `take`
+/// says so. The reply's deadline bounds its time; what `take` keeps, its size.
 template <typename Take>
 bool readBlock(NntpSession& session, std::size_t keepOctets, Take take) {
   std::string line;
@@ -91,15 +106,17 @@ bool readBlock(NntpSession& session, std::size_t keepOctets, Take take) {
     const LinkLine read = linkReadLine(session.link, line, keepOctets);
     if (read == LinkLine::Failed) return lose(session);
     if (read == LinkLine::Whole && isBlockEnd(line)) return true;
-    if (!take(line, read == LinkLine::Cut)) return false;
+    if (!take(line, read != LinkLine::Whole)) return false;
   }
 }
 
 /// A reply that says the server wants a login (or refuses the one given).
 std::string loginProblem(const NntpSession& session, const NntpStatus& status) {
   if (session.settings.user.empty())
-    return "the server wants a login (" + quoted(status) + "): set nntpuser and nntppassfile";
-  return "the server refused the login as " + session.settings.user + " (" + quoted(status) + ")";
+    return "the server wants a login (" + quoted(session, status) +
+           "): set nntpuser and nntppassfile";
+  return "the server refused the login as " + session.settings.user + " (" +
+         quoted(session, status) + ")";
 }
 
 bool logIn(NntpSession& session) {
@@ -144,20 +161,29 @@ NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireT
   if (!commandLoggedIn(session, "ARTICLE " + std::to_string(number), status)) return NntpResult::Failed;
   if (status.code == 423 || status.code == 430) return NntpResult::Missing;
   if (status.code != 220) {
-    refuse(session, "ARTICLE " + std::to_string(number) + " was answered " + quoted(status));
+    refuse(session,
+           "ARTICLE " + std::to_string(number) + " was answered " + quoted(session, status));
     return NntpResult::Failed;
   }
-  bool tooLarge = false;
-  const bool read = readBlock(session, MaxArticleOctets, [&](const std::string& line, bool) {
-    if (wireText.size() + line.size() + 2 > MaxArticleOctets) tooLarge = true;
-    if (!tooLarge) wireText.append(line).append("\r\n");
-    return true;
-  });
-  if (!read) return NntpResult::Failed;
-  if (tooLarge) {
-    fail(session, "article " + std::to_string(number) + " is larger than " +
-                      std::to_string(MaxArticleOctets) + " octets");
-    return NntpResult::Failed;
+  // The article is read no further than its cap: a longer one (or an
+  // endless one) closes the connection, and the next request opens it again.
+  std::string line;
+  while (true) {
+    const std::size_t room = MaxArticleOctets - wireText.size();
+    const LinkLine read = linkReadLine(session.link, line, room, room);
+    if (read == LinkLine::Failed) {
+      lose(session);
+      return NntpResult::Failed;
+    }
+    if (read == LinkLine::Whole && isBlockEnd(line)) break;
+    if (read != LinkLine::Whole || line.size() + 2 > room) {
+      fail(session, "article " + std::to_string(number) + " is larger than " +
+                        std::to_string(MaxArticleOctets) + " octets");
+      wireText.clear();
+      wireText.shrink_to_fit();
+      return NntpResult::TooLarge;
+    }
+    wireText.append(line).append("\r\n");
   }
   wireText.append(".\r\n");
   return NntpResult::Ok;
@@ -174,11 +200,12 @@ bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
   NntpStatus status;
   if (!readStatus(session, status)) return false;
   if (status.code != 200 && status.code != 201)
-    return fail(session, "the server refused the connection: " + quoted(status));
+    return fail(session, "the server refused the connection: " + quoted(session, status));
   // A server that is a reader only may not know MODE READER (500); one that
   // wants the login first says 480, and the login comes first then.
   if (!command(session, "MODE READER", status)) return false;
-  if (status.code == 502) return fail(session, "the server refused reader mode: " + quoted(status));
+  if (status.code == 502)
+    return fail(session, "the server refused reader mode: " + quoted(session, status));
   if (!settings.user.empty()) {
     if (!logIn(session)) return false;
     if (status.code == 480 && !command(session, "MODE READER", status)) return false;
@@ -194,27 +221,68 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
     return NntpResult::Missing;
   }
   if (status.code != 211) {
-    refuse(session, "GROUP " + group + " was answered " + quoted(status));
+    refuse(session, "GROUP " + group + " was answered " + quoted(session, status));
     return NntpResult::Failed;
   }
   if (!parseGroupReply(status.text, group, range)) {
-    fail(session, "the server's reply to GROUP " + group + " is not a range: " + quoted(status));
+    fail(session,
+         "the server's reply to GROUP " + group + " is not a range: " + quoted(session, status));
     return NntpResult::Failed;
   }
   session.group = group;
   return NntpResult::Ok;
 }
 
-bool nntpListActive(NntpSession& session, std::vector<ActiveEntry>& entries) {
+NntpResult nntpListActive(NntpSession& session, std::size_t maxLines,
+                          std::vector<ActiveEntry>& entries) {
   entries.clear();
   NntpStatus status;
-  if (!commandLoggedIn(session, "LIST ACTIVE", status)) return false;
-  if (status.code != 215) return refuse(session, "LIST ACTIVE was answered " + quoted(status));
-  return readBlock(session, MaxBlockLineOctets, [&](const std::string& line, bool cut) {
+  if (!commandLoggedIn(session, "LIST ACTIVE", status)) return NntpResult::Failed;
+  if (status.code != 215) {
+    refuse(session, "LIST ACTIVE was answered " + quoted(session, status));
+    return NntpResult::Failed;
+  }
+  std::size_t lines = 0;
+  bool tooMany = false;
+  const bool read = readBlock(session, MaxBlockLineOctets, [&](const std::string& line, bool cut) {
+    if (++lines > maxLines) {
+      tooMany = true;
+      return false;
+    }
     ActiveEntry entry;
     if (!cut && parseActiveLine(line, entry)) entries.push_back(std::move(entry));
     return true;
   });
+  if (tooMany) {
+    fail(session, "the server lists more than " + std::to_string(maxLines) + " groups");
+    return NntpResult::TooLarge;
+  }
+  return read ? NntpResult::Ok : NntpResult::Failed;
+}
+
+NntpResult nntpFirstArticle(NntpSession& session, int64_t low, int64_t high, int64_t& first) {
+  first = 0;
+  NntpStatus status;
+  const std::string range = rangeText(low, high);
+  if (!commandLoggedIn(session, "LISTGROUP " + session.group + " " + range, status))
+    return NntpResult::Failed;
+  if (status.code == 500 || status.code == 501 || status.code == 502 || status.code == 503) {
+    refuse(session, "LISTGROUP was answered " + quoted(session, status));
+    return NntpResult::Missing;
+  }
+  if (status.code != 211) {
+    fail(session, "LISTGROUP " + range + " was answered " + quoted(session, status));
+    return NntpResult::Failed;
+  }
+  // Only the lowest number is kept, however long the list.
+  const bool read = readBlock(session, MaxStatusLineOctets, [&](const std::string& line, bool) {
+    int64_t number = 0;
+    if (parseDecimal(line, MaxArticleNumber, number) && number >= low && number <= high &&
+        (first == 0 || number < first))
+      first = number;
+    return true;
+  });
+  return read ? NntpResult::Ok : NntpResult::Failed;
 }
 
 bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<OverviewEntry>& entries) {
@@ -228,13 +296,23 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<O
   }
   if (session.useXover && !commandLoggedIn(session, "XOVER " + range, status)) return false;
   if (status.code == 423 || status.code == 420) return true;
-  if (status.code != 224) return refuse(session, "OVER " + range + " was answered " + quoted(status));
+  if (status.code != 224)
+    return refuse(session, "OVER " + range + " was answered " + quoted(session, status));
+  // One entry for each number at most: more cannot be true, and would grow
+  // without end (lines passed over cost time only, which the deadline bounds).
+  const std::size_t most = static_cast<std::size_t>(high - low + 1);
+  bool tooMany = false;
   const bool read = readBlock(session, MaxBlockLineOctets, [&](const std::string& line, bool cut) {
     OverviewEntry entry;
-    if (!cut && parseOverviewLine(line, entry) && entry.number >= low && entry.number <= high)
-      entries.push_back(entry);
-    return true;
+    if (!cut && parseOverviewLine(line, entry) && entry.number >= low && entry.number <= high) {
+      tooMany = entries.size() == most;
+      if (!tooMany) entries.push_back(entry);
+    }
+    return !tooMany;
   });
+  if (tooMany)
+    return fail(session, "the server's overview of " + range + " holds more than " +
+                             std::to_string(most) + " lines");
   if (!read) return false;
   std::stable_sort(entries.begin(), entries.end(),
                    [](const OverviewEntry& a, const OverviewEntry& b) { return a.number < b.number; });
@@ -251,6 +329,8 @@ bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::s
     const std::size_t last = std::min(numbers.size(), first + HeadBatch);
     std::string commands;
     for (std::size_t i = first; i < last; ++i) commands += "HEAD " + std::to_string(numbers[i]) + "\r\n";
+    // The batch's replies share one deadline, counted from its requests.
+    linkStartReply(session.link);
     if (!linkWrite(session.link, commands)) return lose(session);
     for (std::size_t i = first; i < last; ++i) {
       NntpStatus status;
@@ -258,7 +338,8 @@ bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::s
       if (status.code == 423 || status.code == 430) continue;
       if (status.code == 480) return fail(session, loginProblem(session, status));
       if (status.code != 221)
-        return fail(session, "HEAD " + std::to_string(numbers[i]) + " was answered " + quoted(status));
+        return fail(session, "HEAD " + std::to_string(numbers[i]) + " was answered " +
+                                 quoted(session, status));
       std::string& bytes = heads[i].bytes;
       const bool read = readBlock(session, maxOctets, [&](const std::string& line, bool) {
         if (bytes.size() < maxOctets) bytes.append(line).append("\r\n");

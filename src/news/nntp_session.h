@@ -1,7 +1,10 @@
 // A reader's session with an NNTP server (RFC 3977, AUTHINFO of RFC 4643):
 // connect and log in, the list of groups, select a group, the overview of a range, the heads of
-// many articles in one pipelined exchange, one whole article, and QUIT. A
-// read of one article that meets a dropped connection reconnects once.
+// many articles in one pipelined exchange, one whole article, the first
+// article of a range, and QUIT. A read of one article that meets a dropped
+// connection reconnects once. Every reply must end within the link's
+// timeout from its request, and a reply's lines and octets are capped: a
+// server that passes a cap or a deadline loses the connection.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +33,17 @@ struct NntpSession {
   bool useXover = false;    ///< the server does not know OVER: XOVER is used
   std::string group;        ///< the group selected on the server; empty: none
   std::string problem;      ///< why the last call failed
-  bool lost = false;        ///< the last failure lost the connection (closed, timed out)
+  bool lost =
+      false;  ///< the last failure lost the connection (closed, reset): reconnecting may help
+  bool stopped = false;  ///< the last failure was a wait the link's stop question ended
 };
 
 /// How a request went.
 enum class NntpResult {
-  Ok,       ///< done
-  Missing,  ///< the server has no such group or article
-  Failed,   ///< the connection failed, the server refused, or its reply cannot be trusted
+  Ok,        ///< done
+  Missing,   ///< the server has no such group or article
+  Failed,    ///< the connection failed, the server refused, or its reply cannot be trusted
+  TooLarge,  ///< the reply passed its cap: what came before it is kept, the connection closed
 };
 
 /// Connects, reads the greeting, asks for reader mode and logs in when a user
@@ -49,12 +55,20 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
 
 /// The overview lines of the selected group from low to high, in ascending
 /// number order, each number once; lines that cannot be parsed, or whose
-/// number lies outside the range, are passed over. False when it fails.
+/// number lies outside the range, are passed over. False when it fails, or
+/// the block has more lines than the range has numbers.
 bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<OverviewEntry>& entries);
 
 /// The groups the server lists (LIST ACTIVE) in the order it sends them;
-/// lines that cannot be parsed are passed over. False when it fails.
-bool nntpListActive(NntpSession& session, std::vector<ActiveEntry>& entries);
+/// lines that cannot be parsed are passed over. TooLarge when the list has
+/// more than maxLines lines (entries holds the first maxLines).
+NntpResult nntpListActive(NntpSession& session, std::size_t maxLines,
+                          std::vector<ActiveEntry>& entries);
+
+/// The lowest number of an article the selected group has from low to high
+/// (LISTGROUP with a range), 0 when it has none. Missing when the server
+/// does not know LISTGROUP; the session stays usable then.
+NntpResult nntpFirstArticle(NntpSession& session, int64_t low, int64_t high, int64_t& first);
 
 /// The head of one article as the server stores it.
 struct ArticleHead {
@@ -70,7 +84,8 @@ bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::s
 /// The whole article `number` of the selected group as the server sends it:
 /// every line ended by CR LF, dot-stuffed, and the closing "." line. A failed
 /// connection is opened again once (the group selected anew) and the article
-/// asked for again.
+/// asked for again. TooLarge, the connection closed, for an article longer
+/// than MaxArticleOctets.
 NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireText);
 
 /// Sends QUIT (its reply not waited for long) and closes the connection.

@@ -2,6 +2,8 @@
 // sends, what it takes from the replies, and every way a session fails.
 #include "news/nntp_session.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/fake_nntp_server.h"
@@ -86,12 +88,21 @@ TEST(NntpSession, RefusalsSayWhyAndNeverShowThePassword) {
   const Case cases[] = {
       {{"502 go away\r\n"}, "", "refused the connection"},
       {{"400 too busy\r\n"}, "", "refused the connection"},
-      {{Greeting, ReaderMode, "381 more\r\n", "481 wrong password\r\n"}, "alice", "refused the login as alice"},
+      {{Greeting, ReaderMode, "381 more\r\n", "481 wrong password\r\n"},
+       "alice",
+       "refused the login as alice"},
       {{Greeting, ReaderMode, "481 no such user\r\n"}, "alice", "refused the login"},
       {{Greeting, "502 no readers here\r\n"}, "", "refused reader mode"},
       {{"hello there\r\n"}, "", "not an NNTP status line"},
       {{"200 " + std::string(600, 'x') + "\r\n"}, "", "longer than NNTP allows"},
       {{DropConnection}, "", "closed the connection"},
+      // A server that echoes the password: masked before the text is cut to 100 octets.
+      {{Greeting, ReaderMode, "381 more\r\n", "481 s3cret is wrong\r\n"},
+       "alice",
+       "\"481 *** is wrong\""},
+      {{Greeting, ReaderMode, "381 more\r\n", "481 " + std::string(95, 'x') + "s3cret\r\n"},
+       "alice",
+       std::string(95, 'x') + "*"},
   };
   for (const Case& c : cases) {
     FakeNntpServer server;
@@ -155,13 +166,13 @@ TEST(NntpSession, TheGroupListPassesUntrustedLinesOver) {
   NntpSession session;
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
   std::vector<ActiveEntry> entries;
-  ASSERT_TRUE(nntpListActive(session, entries)) << session.problem;
+  ASSERT_EQ(nntpListActive(session, 100, entries), NntpResult::Ok) << session.problem;
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].group, "misc.test");
   EXPECT_EQ(entries[0].high, 12);
   EXPECT_EQ(entries[1].group, "alt.ok");
   // A refusal is a failure that leaves the connection usable.
-  EXPECT_FALSE(nntpListActive(session, entries));
+  EXPECT_EQ(nntpListActive(session, 100, entries), NntpResult::Failed);
   EXPECT_NE(session.problem.find("503"), std::string::npos) << session.problem;
   EXPECT_FALSE(session.lost);
   nntpQuit(session);
@@ -230,7 +241,8 @@ TEST(NntpSession, ASilentServerTimesOut) {
   GroupRange range;
   EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Failed);
   EXPECT_NE(session.problem.find("no answer within"), std::string::npos) << session.problem;
-  EXPECT_TRUE(session.lost);
+  // A server that did not answer in time is not asked again.
+  EXPECT_FALSE(session.lost);
 }
 
 TEST(NntpSession, AnUnreachableServerFails) {
@@ -276,6 +288,74 @@ TEST(NntpSession, PasswordFiles) {
   EXPECT_FALSE(readNewsPassword(scratch.path("missing"), password, problem));
   EXPECT_FALSE(readNewsPassword(scratch.root, password, problem));
   EXPECT_EQ(problem.find("s3cret"), std::string::npos);
+}
+
+TEST(NntpSession, EveryReplyIsBoundedInLinesOctetsAndTime) {
+  FakeNntpServer server;
+  std::string list = "215 list follows\r\n";
+  for (int i = 0; i < 5; ++i) list += "misc.g" + std::to_string(i) + " 5 1 y\r\n";
+  test_support::startFakeNntpServer(
+      server, {{Greeting, ReaderMode, list + ".\r\n"},
+               {Greeting, ReaderMode, GroupReply,
+                "224 overview follows\r\n" + overLine(10, 1) + overLine(11, 1) + overLine(12, 1) +
+                    overLine(10, 1) + ".\r\n"},
+               {Greeting, ReaderMode, GroupReply,
+                "220 1 <1@b>\r\n" + std::string(MaxArticleOctets + 10, 'a')},
+               {Greeting, ReaderMode, GroupReply, "211 0 10 12 misc.test\r\n11\r\n12\r\n.\r\n",
+                "500 what\r\n"}});
+  NntpSession session;
+  // More groups than asked for: the first are kept, the connection closed.
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  std::vector<ActiveEntry> groups;
+  EXPECT_EQ(nntpListActive(session, 3, groups), NntpResult::TooLarge);
+  EXPECT_EQ(groups.size(), 3u);
+  EXPECT_EQ(session.link.fd, -1);
+  // More overview lines than the range has numbers cannot be true.
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  GroupRange range;
+  ASSERT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok);
+  std::vector<OverviewEntry> entries;
+  EXPECT_FALSE(nntpOverview(session, 10, 12, entries));
+  EXPECT_NE(session.problem.find("holds more than 3 lines"), std::string::npos) << session.problem;
+  // An article past the cap (one line of it, never ended) is read no further.
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  ASSERT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok);
+  std::string article;
+  EXPECT_EQ(nntpArticle(session, 1, article), NntpResult::TooLarge);
+  EXPECT_TRUE(article.empty());
+  EXPECT_EQ(session.link.fd, -1);
+  // The first article of a range, and a server that cannot list them.
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  ASSERT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok);
+  int64_t first = 0;
+  EXPECT_EQ(nntpFirstArticle(session, 10, 12, first), NntpResult::Ok) << session.problem;
+  EXPECT_EQ(first, 11);
+  EXPECT_EQ(nntpFirstArticle(session, 10, 12, first), NntpResult::Missing);
+  EXPECT_GE(session.link.fd, 0);
+  nntpQuit(session);
+  test_support::stopFakeNntpServer(server);
+  const std::vector<std::string> commands = test_support::fakeServerCommands(server);
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "LISTGROUP misc.test 10-12"),
+            commands.end());
+}
+
+bool stopAlways() { return true; }
+
+TEST(NntpSession, AWaitEndsAtTheStopQuestionAndAtTheReplysDeadline) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(
+      server, {{Greeting, ReaderMode, GoSilent}, {Greeting, ReaderMode, GoSilent}});
+  NntpSettings settings = settingsFor(server);
+  settings.link.timeoutMs = 400;
+  NntpSession session;
+  ASSERT_TRUE(nntpConnect(session, settings));
+  GroupRange range;
+  settings.link.stopWanted = stopAlways;
+  session.link.stopWanted = stopAlways;
+  EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Failed);
+  EXPECT_TRUE(session.stopped);
+  EXPECT_FALSE(session.lost);
+  EXPECT_EQ(session.link.fd, -1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "base/build_profile.h"
 #include "platform/paths.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -23,6 +25,7 @@ struct FatalState {
   volatile std::sig_atomic_t recordedSignal = 0;  ///< the first of SIGTERM, SIGHUP, SIGINT, or 0
   std::vector<std::string>
       failureRemovals;  ///< host paths of half-made results to delete on failure
+  bool procLent = false;  ///< lendProcEntry made the undumpable process dumpable for a while
 };
 FatalState fatalState;
 
@@ -140,6 +143,28 @@ void installSignalHandlers() {
 }
 
 int pendingSignal() { return fatalState.recordedSignal; }
+
+bool stopCoreDumps(std::string& problem) {
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_CORE, &none) != 0) {
+    problem = std::string("core dumps cannot be turned off: ") + std::strerror(errno);
+    return false;
+  }
+  if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+    problem = std::string("the process cannot be made undumpable: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void lendProcEntry(bool lend) {
+  if (lend && ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0) {
+    fatalState.procLent = ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) == 0;
+  } else if (!lend && fatalState.procLent) {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    fatalState.procLent = false;
+  }
+}
 
 void checkPendingSignal() {
   const int number = fatalState.recordedSignal;

@@ -56,5 +56,15 @@ void setSignalHandler(int number, void (*handler)(int), int flags = 0,
                       struct sigaction* old = nullptr);
 /// The signal recorded since start, or 0.
 int pendingSignal();
+/// Turns core dumps off for the rest of the run (RLIMIT_CORE 0, and the
+/// process not dumpable, which a piped core pattern also obeys), so that a
+/// secret read after it never lands in a core file; false, with the reason,
+/// when either cannot be done.
+bool stopCoreDumps(std::string& problem);
+/// An undumpable process's /proc entry is closed to every other process, its
+/// own children too: lend(true) opens it while a child must reach one of its
+/// open files through it (RLIMIT_CORE stays 0), lend(false) closes it again.
+/// Nothing to do for a process whose core dumps are on.
+void lendProcEntry(bool lend);
 /// Takes the fatal path when a signal has been recorded: exit 128 + signal.
 void checkPendingSignal();

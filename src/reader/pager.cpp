@@ -19,6 +19,7 @@
 #include "base/string_utils.h"
 #include "config/command_line.h"
 #include "config/site_config.h"
+#include "platform/fatal.h"
 #include "platform/paths.h"
 #include "reader/article_text.h"
 #include "reader/editor.h"
@@ -318,7 +319,11 @@ void writeArticleToFile(PagerState& state) {
 void editArticle(PagerState& state) {
   if (!sessionOptions.trusted) return;
   closeArticle(state);
+  // A server copy is reached through this process's /proc entry, which is
+  // closed to the editor while core dumps are off (the password is held).
+  lendProcEntry(true);
   const int errorNumber = runEditor(state.articlePath);
+  lendProcEntry(false);
   if (errorNumber != 0) {
     termWrite("edit failed - error number ", errorNumber, " - press any key ");
     termReadKeyPress();

@@ -11,7 +11,10 @@
 // heads, asked for together, are read as a spool file's first bytes are, so
 // that the marks, the kill and cross-post rules and the rows come out as
 // they do from INN's own spool files. An article the server no longer has
-// is passed over as a vanished file is.
+// is passed over as a vanished file is. After a few empty windows in a row
+// the server is asked where the next article is (LISTGROUP of the rest of
+// the range), so a long gap, or a range the server lies about, costs a few
+// commands rather than one for every thousand numbers.
 //
 // Keys are looked for, and the progress marks written out, by time (see
 // ScanState).
@@ -70,16 +73,9 @@ bool scanning(const ScanState& state) {
   return state.result == ScanResult::Kept && !state.stopScan;
 }
 
-/// Acts on a key waiting between entries: N leaves the group, O stops the
-/// scan, Q leaves the group and ends the run. Other keys are read and ignored.
-/// Looks only when a millisecond has passed since the last look, unless
-/// `always`.
-void checkScanKey(ScanState& state, bool always = false) {
-  state.now = ScanClock::now();
-  if (!always && state.now - state.lastLook < KeyLookInterval) return;
-  state.lastLook = state.now;
-  if (!termKeyReady()) return;
-  uint8_t key = termReadKey();
+/// Acts on a scan key: N leaves the group, O stops the scan, Q leaves the
+/// group and ends the run. Other keys are ignored.
+void actOnScanKey(ScanState& state, uint8_t key) {
   if (key == 'N') {
     state.result = ScanResult::Skip;
   } else if (key == 'O') {
@@ -87,6 +83,22 @@ void checkScanKey(ScanState& state, bool always = false) {
   } else if (key == 'Q') {
     state.result = ScanResult::Quit;
   }
+}
+
+/// Acts on a key waiting between entries (actOnScanKey). Looks only when a
+/// millisecond has passed since the last look, unless `always`.
+void checkScanKey(ScanState& state, bool always = false) {
+  state.now = ScanClock::now();
+  if (!always && state.now - state.lastLook < KeyLookInterval) return;
+  state.lastLook = state.now;
+  if (termKeyReady()) actOnScanKey(state, termReadKey());
+}
+
+/// A request to the server that a key cut short: the key acts. True when
+/// the request was answered.
+bool answered(ScanState& state, ServerAnswer answer) {
+  if (answer == ServerAnswer::Stopped) actOnScanKey(state, takeStopKey());
+  return answer != ServerAnswer::Stopped;
 }
 
 /// Subject with every leading "Re: " removed, counting them into depth.
@@ -211,7 +223,8 @@ void scanServerEntries(const std::vector<OverviewEntry>& entries, ScanState& sta
     const std::size_t last = std::min(entries.size(), first + ServerHeadBatch);
     std::vector<int32_t> numbers;
     for (std::size_t i = first; i < last; ++i) numbers.push_back(entries[i].number);
-    const std::vector<ArticleHead> heads = serverHeads(numbers, HeaderBufferSize);
+    std::vector<ArticleHead> heads;
+    if (!answered(state, serverHeads(numbers, HeaderBufferSize, heads))) return;
     for (std::size_t i = first; i < last && articleTable.count < MaxArticles && scanning(state);
          ++i) {
       checkScanKey(state);
@@ -227,19 +240,78 @@ void scanServerEntries(const std::vector<OverviewEntry>& entries, ScanState& sta
   }
 }
 
+/// Empty windows in a row walked before the server is asked where the next
+/// article is: a group's numbers have gaps, seldom this long.
+constexpr int EmptyWindowsWalked = 3;
+/// Times the server may name an article its overview then does not have
+/// before the rest of the range is given up (an article may expire between).
+constexpr int ProbeMissesBorne = 3;
+
+/// Where the walk of a server group's range stands.
+struct RangeWalk {
+  int64_t next = 0;      ///< the first number of the next window
+  int64_t high = 0;      ///< the range's highest number
+  int emptyWindows = 0;  ///< empty windows in a row since an article was seen
+  bool probed = false;   ///< next is the number the server named as the next article
+  int probeMisses = 0;   ///< probed windows that came back empty
+};
+
+/// After a few empty windows, asks the server for the next article's number
+/// and moves the walk there, so a range with a long gap (or a lying one) is
+/// not walked a window at a time. False when the walk ends here: no article
+/// is left, a key cut the request short, or the server cannot say (the
+/// sysop's log says where the walk stopped).
+bool skipEmptyNumbers(ScanState& state, RangeWalk& walk) {
+  if (walk.emptyWindows < EmptyWindowsWalked) return true;
+  int64_t first = 0;
+  const ServerAnswer answer = serverFirstArticle(walk.next, walk.high, first);
+  if (!answered(state, answer)) return false;
+  if (answer == ServerAnswer::Missing) {
+    termSysopLog("group " + articleTable.group + ": no articles in " +
+                 std::to_string(EmptyWindowsWalked * OverviewWindow) + " numbers before " +
+                 std::to_string(walk.next) + ", and the server cannot list the rest (to " +
+                 std::to_string(walk.high) + "): it is not read");
+    return false;
+  }
+  if (first == 0) return false;
+  walk.next = first;
+  walk.probed = true;
+  return true;
+}
+
 /// The scan of a group on the news server; a group the server does not
-/// have has no new articles.
+/// have has no new articles. Keys act between windows too.
 void scanServerGroup(ScanState& state) {
   GroupRange range;
-  if (!serverGroupRange(articleTable.group, range)) {
+  const ServerAnswer found = serverGroupRange(articleTable.group, range);
+  if (!answered(state, found)) return;
+  if (found == ServerAnswer::Missing) {
     termSysopLog("group " + articleTable.group + ": not on the news server");
     return;
   }
-  int64_t next = std::max<int64_t>(range.low, static_cast<int64_t>(state.lastRead) + 1);
-  while (next <= range.high && articleTable.count < MaxArticles && scanning(state)) {
-    const int64_t high = std::min(range.high, next + OverviewWindow - 1);
-    scanServerEntries(serverOverview(next, high), state);
-    next = high + 1;
+  RangeWalk walk;
+  walk.next = std::max<int64_t>(range.low, static_cast<int64_t>(state.lastRead) + 1);
+  walk.high = range.high;
+  while (walk.next <= walk.high && articleTable.count < MaxArticles && scanning(state)) {
+    if (!skipEmptyNumbers(state, walk)) return;
+    const int64_t high = std::min(walk.high, walk.next + OverviewWindow - 1);
+    std::vector<OverviewEntry> entries;
+    if (!answered(state, serverOverview(walk.next, high, entries))) return;
+    if (!entries.empty()) {
+      walk.emptyWindows = 0;
+    } else if (walk.probed && ++walk.probeMisses >= ProbeMissesBorne) {
+      termSysopLog("group " + articleTable.group + ": the server names articles from " +
+                   std::to_string(walk.next) + " its overview does not have: the rest (to " +
+                   std::to_string(walk.high) + ") is not read");
+      return;
+    } else {
+      // A probed window that came back empty asks again at once.
+      walk.emptyWindows = walk.probed ? EmptyWindowsWalked : walk.emptyWindows + 1;
+    }
+    walk.probed = false;
+    scanServerEntries(entries, state);
+    walk.next = high + 1;
+    checkScanKey(state, true);
   }
 }
 

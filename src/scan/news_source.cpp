@@ -29,6 +29,7 @@ namespace {
 struct NewsSource {
   NntpSession session;     ///< the connection to the server
   bool connected = false;  ///< session is open
+  uint8_t stopKey = 0;     ///< N, O or Q pressed while the server was waited for; 0: none
   int articleFd = -1;      ///< the private file holding the last article fetched; -1: none yet
   std::string heldGroup;   ///< the group of the article in it; empty: none
   int32_t heldNumber = 0;  ///< the number of the article in it
@@ -36,33 +37,54 @@ struct NewsSource {
 
 NewsSource source;
 
+/// The link's stop question, asked while the server is waited for: a key
+/// that cuts the wait short (N, O, Q) is kept for the caller to act on;
+/// other keys are read and ignored, as a scan ignores them. What was
+/// written goes out first: the caller sees what the wait is for.
+bool stopKeyPressed() {
+  termFlush();
+  while (source.stopKey == 0 && termKeyReady()) {
+    const uint8_t key = termReadKey();
+    if (key == 'N' || key == 'O' || key == 'Q') source.stopKey = key;
+  }
+  return source.stopKey != 0;
+}
+
 /// The settings the session is opened with; the password is read from its
-/// file only now, and lives in the session alone.
+/// file only now, with core dumps off before, and lives in the session alone.
 NntpSettings sessionSettings() {
   const NewsServerConfig& config = siteConfig.news;
   NntpSettings settings;
   settings.address = config.address;
   settings.link.timeoutMs = config.timeoutSeconds * 1000;
   settings.link.caFile = config.caFile;
+  settings.link.stopWanted = stopKeyPressed;
   settings.user = config.user;
   if (!config.passwordFile.empty()) {
     std::string problem;
+    if (!stopCoreDumps(problem)) newsServerFailed(problem);
     if (!readNewsPassword(config.passwordFile, settings.password, problem)) newsServerFailed(problem);
   }
   return settings;
 }
 
-void ensureConnected() {
-  if (source.connected) return;
-  if (!nntpConnect(source.session, sessionSettings())) newsServerFailed(source.session.problem);
-  source.connected = true;
+/// A request failed: the signal that cut a wait short ends the run as a
+/// signal does, and anything but a key the server's failure. A key leaves
+/// the connection cut in the middle of a reply: it is opened again at the
+/// next request.
+ServerAnswer requestFailed() {
+  checkPendingSignal();
+  if (!source.session.stopped) newsServerFailed(source.session.problem);
+  linkClose(source.session.link);
+  source.connected = false;
+  return ServerAnswer::Stopped;
 }
 
-/// A request failed: the signal that cut a wait short ends the run as a
-/// signal does; anything else is the server's failure.
-[[noreturn]] void requestFailed() {
-  checkPendingSignal();
-  newsServerFailed(source.session.problem);
+ServerAnswer ensureConnected() {
+  if (source.connected) return ServerAnswer::Ok;
+  if (!nntpConnect(source.session, sessionSettings())) return requestFailed();
+  source.connected = true;
+  return ServerAnswer::Ok;
 }
 
 /// A file with no name in the directory; -1 (errno set) when none can be made.
@@ -108,22 +130,38 @@ std::string heldArticlePath() {
 
 bool newsFromServer() { return siteConfig.news.named; }
 
-bool serverGroupRange(const std::string& group, GroupRange& range) {
-  ensureConnected();
+ServerAnswer serverGroupRange(const std::string& group, GroupRange& range) {
+  source.stopKey = 0;
+  if (ensureConnected() != ServerAnswer::Ok) return ServerAnswer::Stopped;
   const NntpResult result = nntpGroup(source.session, group, range);
-  if (result == NntpResult::Failed) requestFailed();
-  return result == NntpResult::Ok;
+  if (result == NntpResult::Failed) return requestFailed();
+  return result == NntpResult::Ok ? ServerAnswer::Ok : ServerAnswer::Missing;
+}
+
+uint8_t takeStopKey() {
+  const uint8_t key = source.stopKey;
+  source.stopKey = 0;
+  return key;
 }
 
 std::vector<std::string> serverGroups() {
-  ensureConnected();
-  std::vector<ActiveEntry> entries;
   std::vector<std::string> groups;
-  if (!nntpListActive(source.session, entries)) {
+  if (ensureConnected() != ServerAnswer::Ok) return groups;
+  std::vector<ActiveEntry> entries;
+  const std::size_t most = static_cast<std::size_t>(siteConfig.news.maxGroups);
+  const NntpResult result = nntpListActive(source.session, most, entries);
+  if (result == NntpResult::Failed) {
     // A lost connection ends the run; a refused list leaves the session usable.
-    if (source.session.link.fd < 0) requestFailed();
+    if (source.session.link.fd < 0 && requestFailed() == ServerAnswer::Stopped) return groups;
     termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " + source.session.problem);
     return groups;
+  }
+  if (result == NntpResult::TooLarge) {
+    // The first nntpmaxgroups are kept; the connection, out of step, is opened again when next
+    // needed.
+    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
+                 source.session.problem + " (nntpmaxgroups): the rest is left out");
+    source.connected = false;
   }
   for (ActiveEntry& entry : entries)
     if (entry.status != '=') groups.push_back(std::move(entry.group));
@@ -135,42 +173,80 @@ std::vector<std::string> serverGroups() {
 int32_t groupHighestNumber(const std::string& group) {
   if (!newsFromServer()) return highestArticleNumber(groupDirectory(group).dir);
   GroupRange range;
-  return serverGroupRange(group, range) ? static_cast<int32_t>(range.high) : 0;
+  const ServerAnswer answer = serverGroupRange(group, range);
+  takeStopKey();
+  return answer == ServerAnswer::Ok ? static_cast<int32_t>(range.high) : 0;
 }
 
-std::vector<OverviewEntry> serverOverview(int64_t low, int64_t high) {
-  std::vector<OverviewEntry> entries;
-  if (!nntpOverview(source.session, low, high, entries)) requestFailed();
-  return entries;
+ServerAnswer serverOverview(int64_t low, int64_t high, std::vector<OverviewEntry>& entries) {
+  if (!nntpOverview(source.session, low, high, entries)) return requestFailed();
+  return ServerAnswer::Ok;
 }
 
-std::vector<ArticleHead> serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets) {
-  std::vector<ArticleHead> heads;
-  if (!nntpHeads(source.session, numbers, maxOctets, heads)) requestFailed();
-  return heads;
+ServerAnswer serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets,
+                         std::vector<ArticleHead>& heads) {
+  if (!nntpHeads(source.session, numbers, maxOctets, heads)) return requestFailed();
+  return ServerAnswer::Ok;
 }
 
-std::string articlePath(int row) {
-  if (!newsFromServer())
-    return cutText(articleTable.groupDir + articleTable.groupDirSuffix + articleFileName(row).str());
+ServerAnswer serverFirstArticle(int64_t low, int64_t high, int64_t& first) {
+  const NntpResult result = nntpFirstArticle(source.session, low, high, first);
+  if (result == NntpResult::Failed) return requestFailed();
+  return result == NntpResult::Ok ? ServerAnswer::Ok : ServerAnswer::Missing;
+}
+
+ArticleFetch fetchRowArticle(int row) {
   const int32_t number = articleNumber(row);
-  if (source.heldGroup == articleTable.group && source.heldNumber == number) return heldArticlePath();
-  ensureConnected();
-  // Another group may have been selected since (the group list's join question).
+  if (source.heldGroup == articleTable.group && source.heldNumber == number)
+    return ArticleFetch::Here;
+  source.stopKey = 0;
+  // Another group may have been selected since (the group list's join
+  // question), or the connection closed after a key or a cap.
   GroupRange range;
-  if (source.session.group != articleTable.group && !serverGroupRange(articleTable.group, range))
-    return std::string();
+  if (!source.connected || source.session.group != articleTable.group) {
+    const ServerAnswer answer = serverGroupRange(articleTable.group, range);
+    if (answer != ServerAnswer::Ok)
+      return answer == ServerAnswer::Stopped ? ArticleFetch::Stopped : ArticleFetch::Gone;
+  }
   std::string wireText;
   const NntpResult result = nntpArticle(source.session, number, wireText);
-  if (result == NntpResult::Failed) requestFailed();
-  if (result == NntpResult::Missing) return std::string();
+  if (result == NntpResult::Failed) {
+    requestFailed();
+    return ArticleFetch::Stopped;
+  }
+  if (result == NntpResult::Missing) return ArticleFetch::Gone;
+  if (result == NntpResult::TooLarge) {
+    // Read no further than the cap: the connection is opened again for the next request.
+    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
+                 source.session.problem);
+    source.connected = false;
+    return ArticleFetch::TooLarge;
+  }
   holdArticle(wireText);
   // The file's path stays the same from article to article: the header
   // reader must not take the last one's bytes for this one's.
   clearHeaderCache();
   source.heldGroup = articleTable.group;
   source.heldNumber = number;
+  return ArticleFetch::Here;
+}
+
+std::string articlePath(int row) {
+  if (!newsFromServer())
+    return cutText(articleTable.groupDir + articleTable.groupDirSuffix +
+                   articleFileName(row).str());
+  if (fetchRowArticle(row) != ArticleFetch::Here) return std::string();
   return heldArticlePath();
+}
+
+void warnOfPlainLogin() {
+  const NewsServerConfig& news = siteConfig.news;
+  if (!news.named || news.user.empty() || news.address.tls || news.plainLogin ||
+      isLoopbackHost(news.address.host))
+    return;
+  termSysopLog("news server " + newsAddressText(news.address) + ": the login of " + news.user +
+               " goes out without TLS (name the server nntps://, or set nntpplainauth: yes)");
+  termWriteLn("note: the news server login is sent unencrypted");
 }
 
 void closeNewsSource() {

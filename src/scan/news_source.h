@@ -1,9 +1,11 @@
 // Where the articles of the group being read come from: its spool directory,
 // or the news server the site names (NNTPSERVER or nntpserver), reached over
 // one connection for the whole run, opened at the first group. A server that
-// cannot be reached, refuses the login or drops the connection ends the run:
-// one line for the caller, the reason in the sysop's log, the join file as
-// it was.
+// cannot be reached, refuses the login, drops the connection or passes a
+// reply's deadline ends the run: one line for the caller, the reason in the
+// sysop's log, the join file as it was. While the server is waited for, the
+// keys N, O and Q cut the wait short (the request then says Stopped) and a
+// recorded signal ends the run.
 #pragma once
 
 #include <cstdint>
@@ -19,28 +21,57 @@ inline constexpr const char* NewsServerDownLine = "news server not available - t
 /// True when the site reads news from a server rather than the spool.
 bool newsFromServer();
 
-/// Selects a group on the server (connecting first when not connected yet);
-/// false when the server has no such group.
-bool serverGroupRange(const std::string& group, GroupRange& range);
+/// How a request to the server ended when it did not end the run (a
+/// server that fails, or a signal, ends it on the fatal path).
+enum class ServerAnswer {
+  Ok,       ///< answered
+  Missing,  ///< no such group, or the server does not know the request
+  Stopped,  ///< a key cut the wait short (takeStopKey says which); the connection is opened again
+            ///< when next needed
+};
+
+/// Selects a group on the server (connecting first when not connected yet).
+ServerAnswer serverGroupRange(const std::string& group, GroupRange& range);
 /// The overview of the selected group from low to high, ascending.
-std::vector<OverviewEntry> serverOverview(int64_t low, int64_t high);
+ServerAnswer serverOverview(int64_t low, int64_t high, std::vector<OverviewEntry>& entries);
 /// The heads of the selected group's articles, each cut to maxOctets.
-std::vector<ArticleHead> serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets);
+ServerAnswer serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets,
+                         std::vector<ArticleHead>& heads);
+/// The lowest number the selected group has from low to high (0: none);
+/// Missing when the server cannot list a group's numbers (LISTGROUP).
+ServerAnswer serverFirstArticle(int64_t low, int64_t high, int64_t& first);
+/// The key (N, O or Q) that stopped the last request; 0 when none did. Taken once.
+uint8_t takeStopKey();
 
 /// The groups the server lists (LIST ACTIVE), sorted, each once; an alias
 /// ("=" status, its articles filed in another group) is left out. A server
-/// that refuses the list gives none, the reason in the sysop's log.
+/// that refuses the list gives none, the reason in the sysop's log; one that
+/// lists more than nntpmaxgroups gives the first of them, and says so there.
 std::vector<std::string> serverGroups();
 
 /// The highest article number a group holds now: its spool folder's, or the
 /// server's (0 when the server has no such group).
 int32_t groupHighestNumber(const std::string& group);
 
+/// How the fetch of a row's article from the server went.
+enum class ArticleFetch {
+  Here,      ///< articlePath(row) names it
+  Gone,      ///< the server no longer has it
+  TooLarge,  ///< longer than the cap: passed over (the sysop's log says so)
+  Stopped,   ///< a key cut the wait short (takeStopKey says which)
+};
+/// Fetches a row's article from the server, once per article.
+ArticleFetch fetchRowArticle(int row);
+
 /// The path of the file that holds a row's article: the spool file, or a
 /// private file (unnamed on disk, gone when the program ends) holding the
 /// article as the server sent it, fetched once per article. Empty when the
-/// server no longer has the article.
+/// server does not give the article.
 std::string articlePath(int row);
+
+/// At start-up: a log line and a notice when a login would go to the news
+/// server in clear (no TLS, not this machine), unless nntpplainauth says yes.
+void warnOfPlainLogin();
 
 /// Ends the session with the server, if one is open.
 void closeNewsSource();

@@ -101,10 +101,20 @@ void selectRange(SelectionState& state) {
   termClearAt(1, PromptRow);
 }
 
+void quitReading(SelectionState& state) {
+  clearSelections(1, articleTable.count);
+  state.jumpTarget.clear();
+  state.jump = true;
+  state.groupDone = true;
+}
+
 // "Z": shows this page's selected rows without counting them as read, then
 // clears the page's selection.
 void browsePage(SelectionState& state) {
-  readSelectedArticles(state.topIndex, state.bottomIndex, false);
+  if (!readSelectedArticles(state.topIndex, state.bottomIndex, false)) {
+    quitReading(state);
+    return;
+  }
   clearSelections(state.topIndex, state.bottomIndex);
   drawSelectionPage(state);
 }
@@ -153,13 +163,6 @@ void openGroupList(SelectionState& state) {
   drawSelectionPage(state);
 }
 
-void quitReading(SelectionState& state) {
-  clearSelections(1, articleTable.count);
-  state.jumpTarget.clear();
-  state.jump = true;
-  state.groupDone = true;
-}
-
 // One key of the key table, tested in its order; the first that fits acts.
 void selectionCommand(SelectionState& state, uint8_t key) {
   bool afterLetter = isPageLetter(state, static_cast<uint8_t>(state.previousKey));
@@ -197,10 +200,12 @@ void selectionCommand(SelectionState& state, uint8_t key) {
   // "W" and every other key: no effect.
 }
 
-// An article file that expiry removed after the scan cannot be shown.
-bool articleFileExists(int index) {
+/// Whether a row's article can be shown: a spool file that expiry removed
+/// after the scan cannot, nor an article the server no longer gives.
+ArticleFetch articleReady(int index) {
+  if (newsFromServer()) return fetchRowArticle(index);
   TextReader article;
-  return openText(article, articlePath(index));
+  return openText(article, articlePath(index)) ? ArticleFetch::Here : ArticleFetch::Gone;
 }
 
 }  // namespace
@@ -227,7 +232,7 @@ GroupJump runSelectionScreen() {
   return GroupJump{state.jump, state.jumpTarget};
 }
 
-void readSelectedArticles(int first, int last, bool countAsRead) {
+bool readSelectedArticles(int first, int last, bool countAsRead) {
   int16_t readIndex = static_cast<int16_t>(first);
   int16_t readStep = 1;
   bool done = false;
@@ -238,7 +243,18 @@ void readSelectedArticles(int first, int last, bool countAsRead) {
     if (readIndex > last) done = true;
     if (readIndex < first) readStep = 1;
     if (inRange()) {
-      if (!articleFileExists(readIndex)) {
+      const ArticleFetch ready = articleReady(readIndex);
+      // Q while the server was waited for ends the reading as Q does; N or
+      // O passes the article over, not counted as read.
+      if (ready == ArticleFetch::Stopped && takeStopKey() == 'Q') return false;
+      if (ready == ArticleFetch::TooLarge) {
+        // Passed over as an expired one is, but counted as read: it would
+        // be too large again next time.
+        termWriteLn("article too large - skipped");
+        termFlush();
+        if (countAsRead) markRead(articleNumber(readIndex));
+      }
+      if (ready != ArticleFetch::Here) {
         // Gone since the scan: passed over in the direction of travel, not
         // counted as read.
         readIndex = static_cast<int16_t>(readIndex + readStep);
@@ -249,6 +265,7 @@ void readSelectedArticles(int first, int last, bool countAsRead) {
     }
     readIndex = static_cast<int16_t>(readIndex + readStep);
   }
+  return true;
 }
 
 void showSelectionHelp(SelectionState& state) {

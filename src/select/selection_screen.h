@@ -47,7 +47,10 @@ std::string subjectColumn(int threadDepth, std::string_view text, TermCharset ch
 /// The key loop of one group; leaves selections and highestRead, and returns
 /// the jump that G, P or Q asked for.
 GroupJump runSelectionScreen();
-/// Shows every selected row from first to last through showArticle.
-void readSelectedArticles(int first, int last, bool countAsRead);
+/// Shows every selected row from first to last through showArticle; an
+/// article too large to fetch is passed over (counted as read when the
+/// others are). False when Q, pressed while an article was fetched, ends the
+/// reading.
+bool readSelectedArticles(int first, int last, bool countAsRead);
 /// The help page; any key returns to the page, which is drawn again.
 void showSelectionHelp(SelectionState& state);

@@ -3,9 +3,10 @@
 //   console  standard input and output (stdin put into raw mode when it is a
 //            terminal); ESC "[" row ";" col "H", ESC "[K", ESC "[2J" ESC "[H",
 //            bold ESC "[1m" / ESC "[22m" for the high-intensity bit;
-//   serial   the device of VANTREL_COM1 / VANTREL_COM2, else standard input
-//            and output; ESC "[" row ";" col "f", ESC "[0K",
-//            ESC "[2J" ESC "[1;1f", reverse ESC "[7m" / ESC "[m".
+//   serial   the descriptor a board's drop file hands over, else the device
+//            of VANTREL_COM1 / VANTREL_COM2, else standard input and output;
+//            ESC "[" row ";" col "f", ESC "[0K", ESC "[2J" ESC "[1;1f",
+//            reverse ESC "[7m" / ESC "[m".
 // Lines end with CR LF on both. Output is collected and written before every
 // wait for input, before a child runs and at the end. A dropped line (end of
 // input, EIO, EPIPE) ends the program with exit code 129.
@@ -16,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -51,12 +53,23 @@ constexpr int ScreenColumns = 80;
 
 enum class ChannelKind : uint8_t { None, Console, Serial };
 
-/// Which channel the options name: the kind and, for a serial port with a
-/// device variable, the device's path (empty for standard input and output).
+/// Which channel the options name: the kind and, for a serial port, the
+/// descriptor handed over or the device variable's path (-1 and empty for
+/// standard input and output).
 struct ChannelChoice {
   ChannelKind kind = ChannelKind::None;
   std::string devicePath;
+  int handedFd = -1;
   int16_t port = 0;
+};
+
+/// The time this call may last, as a board's drop file gives it.
+struct TimeLimit {
+  int64_t warnAtMs = -1;       ///< monotonic time of the one-minute notice; -1: no limit
+  int64_t endAtMs = -1;        ///< monotonic time the call ends
+  bool warned = false;         ///< the notice has been written
+  bool ending = false;         ///< timeUp runs: no second end from its own waits
+  void (*timeUp)() = nullptr;  ///< the program's end of the call
 };
 
 /// A terminal whose modes were changed, and how to put them back.
@@ -70,6 +83,7 @@ struct SavedMode {
 struct TerminalState {
   ChannelKind kind = ChannelKind::None;  ///< None until a channel is opened
   std::string devicePath;                ///< the device opened, empty for stdio
+  int handedFd = -1;                     ///< the descriptor handed over, else -1
   int16_t port = 0;                      ///< the serial port number
   int inFd = -1;                         ///< where keys come from
   int outFd = -1;                        ///< where output goes
@@ -87,13 +101,14 @@ struct TerminalState {
   KeyDecoder decoder;
   TelnetFilter telnet;                          ///< telnet commands taken out of serial input
   TermCharset charset = TermCharset::EightBit;  ///< the caller's charset, for content text
+  TimeLimit limit;                              ///< the end of the call, when a board set one
 };
 
 TerminalState term;
 
 // ---- choosing and opening the channel ----
 
-ChannelChoice choiceFor(bool localMode, int16_t port) {
+ChannelChoice choiceFor(bool localMode, int16_t port, int handedFd) {
   ChannelChoice choice;
   choice.port = port;
   if (localMode) {
@@ -101,6 +116,8 @@ ChannelChoice choiceFor(bool localMode, int16_t port) {
     return choice;
   }
   choice.kind = ChannelKind::Serial;
+  choice.handedFd = handedFd;
+  if (handedFd >= 0) return choice;
   std::string device;
   if (port == 0) device = getEnv("VANTREL_COM1");
   if (port == 1) device = getEnv("VANTREL_COM2");
@@ -191,33 +208,55 @@ void registerHooks() {
 }
 
 // No channel exists yet to carry the message, so it goes to standard error.
-[[noreturn]] void portOpenFailed(const std::string& device, int error) {
+[[noreturn]] void channelFailed(const std::string& what, int error) {
   term.openFailed = true;
-  writeWarning(std::string(DeliverableName) + ": cannot open port device " + device + ": " +
-               std::strerror(error));
+  term.kind = ChannelKind::None;
+  writeWarning(std::string(DeliverableName) + ": cannot " + what + ": " + std::strerror(error));
   fatalExit(ExitFailure);
+}
+
+[[noreturn]] void portOpenFailed(const std::string& device, int error) {
+  channelFailed("open port device " + device, error);
+}
+
+// A regular file named by mistake would have its start overwritten by the
+// screen: only a device, a socket or a pipe can be a caller's line.
+int lineFileError(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return errno;
+  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? ENOTTY : 0;
+}
+
+// The caller's line a board hands over as an open descriptor: used as it
+// is, kept from the programs vantrel starts but the editor.
+void useHandedLine(int fd) {
+  const int error = lineFileError(fd);
+  if (error != 0)
+    channelFailed("use the caller's line, descriptor " + std::to_string(fd) + " of the drop file",
+                  error);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  term.deviceFd = term.inFd = term.outFd = fd;
+  enterRawMode(term.modes[0], fd, false);
 }
 
 void openChannel(const ChannelChoice& choice) {
   term.kind = choice.kind;
   term.devicePath = choice.devicePath;
+  term.handedFd = choice.handedFd;
   term.port = choice.port;
   term.dead = false;
   term.modes[0] = SavedMode{};
   term.modes[1] = SavedMode{};
-  if (!choice.devicePath.empty()) {
+  if (choice.handedFd >= 0) {
+    useHandedLine(choice.handedFd);
+  } else if (!choice.devicePath.empty()) {
     // O_NONBLOCK: a modem line without carrier must not hang the open.
     int fd = ::open(choice.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      term.kind = ChannelKind::None;
-      portOpenFailed(choice.devicePath, errno);
-    }
-    // A regular file named by mistake would have its start overwritten by
-    // the screen: only a device (or a pipe) can be a caller's line.
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fd < 0) portOpenFailed(choice.devicePath, errno);
+    if (lineFileError(fd) == ENOTTY) {
       ::close(fd);
-      term.kind = ChannelKind::None;
       portOpenFailed(choice.devicePath, ENOTTY);
     }
     int flags = fcntl(fd, F_GETFL);
@@ -252,7 +291,7 @@ void closeChannel() {
 bool ensureOpen() {
   if (term.kind != ChannelKind::None) return true;
   if (term.openFailed) return false;
-  openChannel(choiceFor(DefaultLocalMode, DefaultFossilPort));
+  openChannel(choiceFor(DefaultLocalMode, DefaultFossilPort, -1));
   return true;
 }
 
@@ -285,6 +324,7 @@ bool isHangUpError(int error) {
 
 std::string channelName() {
   if (term.kind == ChannelKind::Console) return "CON";
+  if (term.handedFd >= 0) return "descriptor " + std::to_string(term.handedFd);
   if (!term.devicePath.empty()) return term.devicePath;
   if (term.port >= 0) return "COM" + std::to_string(term.port + 1);
   return "CON";
@@ -444,6 +484,54 @@ void feedDecoder() {
 
 bool inputBuffered() { return term.inputPos < term.inputLength; }
 
+// ---- the time limit of a call ----
+
+int64_t monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How long a wait for a key may last before the time limit acts; -1: for ever.
+int limitWaitMs() {
+  const TimeLimit& limit = term.limit;
+  if (limit.endAtMs < 0 || limit.ending) return -1;
+  const int64_t next = limit.warned ? limit.endAtMs : limit.warnAtMs;
+  return static_cast<int>(std::clamp<int64_t>(next - monotonicMs(), 0, 24 * 3600 * 1000));
+}
+
+// The notice on the screen's last row, highlighted; the cursor goes back to
+// where it was (ESC 7 saves it, ESC 8 restores it), so the screen above the
+// notice stays as it is.
+void writeLimitNotice(std::string_view text) {
+  put("\0337");
+  termGotoXY(1, ScreenRows);
+  termHighlight();
+  put(" ");
+  put(text);
+  put(" ");
+  termNormal();
+  termClearEol();
+  put("\0338");
+  flushOutput();
+}
+
+// The one-minute notice and the end of the call, when they are due.
+void checkTimeLimit() {
+  TimeLimit& limit = term.limit;
+  if (limit.endAtMs < 0 || limit.ending) return;
+  const int64_t now = monotonicMs();
+  if (!limit.warned && now >= limit.warnAtMs) {
+    limit.warned = true;
+    writeLimitNotice("one minute left of this call");
+  }
+  if (now < limit.endAtMs) return;
+  limit.ending = true;
+  writeLimitNotice("the time of this call is up - goodbye");
+  if (limit.timeUp != nullptr) limit.timeUp();
+  normalExit(ExitOk);
+}
+
 void eraseLast(std::string& text) {
   termWrite("\b", " ", "\b");
   text.pop_back();
@@ -491,11 +579,12 @@ std::string readConsoleLine() {
 
 }  // namespace
 
-void termOpenChannel(bool localMode, int16_t fossilPort) {
-  ChannelChoice choice = choiceFor(localMode, fossilPort);
+void termOpenChannel(bool localMode, int16_t fossilPort, int handedFd) {
+  ChannelChoice choice = choiceFor(localMode, fossilPort, handedFd);
   int oldInFd = term.inFd;
   if (term.kind != ChannelKind::None &&
-      (term.kind != choice.kind || term.devicePath != choice.devicePath)) {
+      (term.kind != choice.kind || term.devicePath != choice.devicePath ||
+       term.handedFd != choice.handedFd)) {
     closeChannel();
   }
   if (term.kind == ChannelKind::None) openChannel(choice);
@@ -545,6 +634,16 @@ void termCloseChannel() {
   term = TerminalState{};
   term.exitHookSet = exitHookSet;
   term.charset = charset;
+}
+
+void termSetTimeLimit(int64_t seconds, void (*timeUp)()) {
+  TimeLimit& limit = term.limit;
+  limit = TimeLimit{};
+  if (seconds <= 0) return;
+  const int64_t now = monotonicMs();
+  limit.endAtMs = now + std::min<int64_t>(seconds, 366LL * 24 * 3600) * 1000;
+  limit.warnAtMs = std::max(now, limit.endAtMs - 60 * 1000);
+  limit.timeUp = timeUp;
 }
 
 void termFlush() { flushOutput(); }
@@ -662,7 +761,8 @@ uint8_t termReadKey() {
       // The rest of an escape sequence arrives with it or not at all.
       if (!receive(EscapeWaitMs)) decodeTimeout(term.decoder);
     } else {
-      receive(-1);
+      checkTimeLimit();
+      receive(limitWaitMs());
     }
   }
 }

@@ -13,12 +13,20 @@
 #include "text/charset.h"
 
 /// Opens the channel named by the options: the console when localMode, else
-/// the port (0 = COM1, 1 = COM2: the VANTREL_COM1 / VANTREL_COM2 device, or
-/// standard input and output when none is set), putting a terminal into
-/// raw mode; closes an earlier one that differs. Writes before the first call
-/// go to the profile's default channel, opened on demand. A device that cannot
-/// be opened: a message on standard error and exit 1.
-void termOpenChannel(bool localMode, int16_t fossilPort);
+/// the descriptor handedFd when it is not -1 (the caller's line a board's
+/// drop file names), else the port (0 = COM1, 1 = COM2: the VANTREL_COM1 /
+/// VANTREL_COM2 device, or standard input and output when none is set),
+/// putting a terminal into raw mode; closes an earlier one that differs.
+/// Writes before the first call go to the profile's default channel, opened
+/// on demand. A device that cannot be opened, or a descriptor that is not
+/// open or is a file: a message on standard error and exit 1.
+void termOpenChannel(bool localMode, int16_t fossilPort, int handedFd = -1);
+/// The call may last `seconds` more (a board's time left; 0 or less: no
+/// limit). A minute before its end a notice shows on the screen's last row;
+/// at the end another, then timeUp runs (it keeps what was read and may end
+/// the program itself) and the program ends normally, exit 0. Both act while
+/// the program waits for a key.
+void termSetTimeLimit(int64_t seconds, void (*timeUp)());
 /// Flushes and restores the terminal modes; safe to call more than once.
 void termRestore();
 /// Ends the channel: output flushed, modes restored, a device closed, keys

@@ -421,6 +421,35 @@ TEST(Terminal, SignalsEndAWait) {
   }
 }
 
+TEST(Terminal, TimeLimitWarnsThenEndsTheWaitWithTheCallersEnd) {
+  // Two seconds left: less than a minute, so the notice comes at once; a key
+  // typed meanwhile is read as ever; the next wait ends at the limit, the
+  // program's end of the call runs, and the exit code is 0.
+  ChannelSetup setup;
+  setup.keepInputOpen = true;
+  Child child = startChild(setup, "", [] {
+    termSetTimeLimit(2, [] { termWrite("|kept"); });
+    termWrite("key ", termReadKey(), "|");
+    termReadKey();
+    termWrite("never");
+  });
+  const std::string warned = readUntil(child.output, "one minute left of this call");
+  EXPECT_NE(warned.find("one minute left of this call"), std::string::npos) << warned;
+  writeAll(child.input, "x");
+  // The input stays open: the end must come from the limit, not a hang-up.
+  const std::string untilEnd = readUntil(child.output, "|kept");
+  Outcome outcome = finish(child);
+  const std::string output = warned + untilEnd + outcome.output;
+  EXPECT_EQ(outcome.exitCode, ExitOk);
+  const std::size_t key = output.find("key 120|");
+  const std::size_t ended = output.find("the time of this call is up - goodbye");
+  ASSERT_NE(key, std::string::npos) << output;
+  ASSERT_NE(ended, std::string::npos) << output;
+  EXPECT_LT(key, ended);
+  EXPECT_NE(output.find("|kept", ended), std::string::npos) << output;
+  EXPECT_EQ(output.find("never"), std::string::npos) << output;
+}
+
 TEST(Terminal, PortChoice) {
   struct Case {
     int16_t port;

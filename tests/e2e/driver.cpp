@@ -152,6 +152,12 @@ void execChild(const Launch& how, const std::string& stderrPath, const Account& 
     limit.rlim_cur = static_cast<rlim_t>(how.fileSizeLimit);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) childFails("file size limit");
   }
+  if (how.coreDumps) {
+    rlimit limit{};
+    getrlimit(RLIMIT_CORE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_CORE, &limit) != 0) childFails("core size limit");
+  }
   signal(SIGPIPE, SIG_DFL);
   if (how.memoryAtExit) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
   execve(how.binary.c_str(), argv.data(), envp.data());

@@ -40,6 +40,8 @@ struct Launch {
   std::string account;  ///< when the tests run as root: run as this user (e.g. "nobody")
   long long fileSizeLimit =
       -1;             ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
+  bool coreDumps =
+      false;          ///< RLIMIT_CORE raised to its hard limit, so that a crash may leave a core
   bool utf8 = false;  ///< the emulator reads UTF-8 (else one byte per character)
   std::string
       queryAnswer;  ///< sent as keys whenever the emulator answers a query; empty: answers dropped

@@ -24,6 +24,7 @@ const std::vector<std::string> UsageLines = {
     "  -o --options !_w:\\user\\%A (editor non-filename options)",
     "  -s --forumset usenet (uses this forum set)",
     "  -t --trusted (allows dialin users to edit articles)",
+    "  -D --dropfile /path/door32.sys (the caller as the board's drop file names it)",
     "  -h --help (shows this text)",
 };
 

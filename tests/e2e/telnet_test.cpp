@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "callers.h"
 #include "driver.h"
 #include "profile.h"
 #include "scripted.h"
@@ -28,56 +29,22 @@ const std::string GroupDir = Site::groupPath(Group);
 
 int stepTimeoutMs() { return sanitizerBuild() ? 30000 : 15000; }
 
-/// The telnet client, or empty when it is not installed.
-std::string telnetClient() {
-  for (const char* path : {"/usr/bin/inetutils-telnet", "/usr/bin/telnet"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return "";
-}
-
-/// The door behind the listener: a child that takes one connection and runs
-/// the door with it as standard input and output, as a sysop's inetd or
-/// socat would. Its standard error goes to the file named.
+/// The door behind the listener, with the connection as its standard input
+/// and output, as a sysop's inetd or socat would run it.
 pid_t startDoorBehind(int listener, const Site& site, const std::string& stderrPath) {
-  std::vector<std::string> env = site.env({"VANTREL_TELNET=1"});
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  pollfd ready{listener, POLLIN, 0};
-  if (poll(&ready, 1, 60000) <= 0) _exit(90);
-  int connection = accept(listener, nullptr, nullptr);
-  if (connection < 0) _exit(91);
-  dup2(connection, 0);
-  dup2(connection, 1);
-  int errors = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(errors, 2);
-  if (chdir(site.root.c_str()) != 0) _exit(92);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string binary = doorBinary();
-  std::vector<char*> argv = {binary.data(), const_cast<char*>("-u"), const_cast<char*>("alice"),
-                             nullptr};
-  execve(binary.c_str(), argv.data(), envp.data());
-  _exit(127);
-}
-
-int waitForChild(pid_t pid, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(20000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
+  auto onConnection = [](int connection) {
+    dup2(connection, 0);
+    dup2(connection, 1);
+  };
+  return e2e::startDoorBehind(listener, onConnection, stderrPath, site.root,
+                              {doorBinary(), "-u", "alice"}, site.env({"VANTREL_TELNET=1"}));
 }
 
 }  // namespace
 
 TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
+  VANTREL_NEEDS_TOOL(telnetClientMissing());
   std::string client = telnetClient();
-  VANTREL_NEEDS_TOOL(client.empty() ? "no telnet client installed (Debian package inetutils-telnet)" : "");
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   // The first article holds IAC WILL 0x20: sent as it is, the client would

@@ -10,9 +10,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace test_support {
+
+bool sendAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool readCommand(int fd, std::string& pending, std::string& line) {
+  while (true) {
+    const std::size_t end = pending.find("\r\n");
+    if (end != std::string::npos) {
+      line = pending.substr(0, end);
+      pending.erase(0, end + 2);
+      return true;
+    }
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    pending.append(buffer, static_cast<std::size_t>(n));
+  }
+}
 
 int listenOnLoopback(int& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -40,31 +66,6 @@ int listenOrAbort(int& port) {
     std::abort();
   }
   return fd;
-}
-
-void sendAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-/// The next command line (without CR LF); false at the connection's end.
-bool readCommand(int fd, std::string& pending, std::string& line) {
-  while (true) {
-    const std::size_t end = pending.find("\r\n");
-    if (end != std::string::npos) {
-      line = pending.substr(0, end);
-      pending.erase(0, end + 2);
-      return true;
-    }
-    char buffer[4096];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    pending.append(buffer, static_cast<std::size_t>(n));
-  }
 }
 
 void serveConnection(int fd, const FakeScript& script, std::ofstream& log) {
@@ -100,20 +101,31 @@ void serveConnection(int fd, const FakeScript& script, std::ofstream& log) {
 
 }  // namespace
 
-void startFakeNntpServer(FakeNntpServer& server, const std::vector<FakeScript>& connections) {
-  char name[] = "/tmp/vantrel-fake-nntp-XXXXXX";
-  const int logFd = ::mkstemp(name);
-  if (logFd >= 0) ::close(logFd);
-  server.logPath = name;
-  const int listener = listenOrAbort(server.port);
+std::string emptyTempFile(const std::string& prefix) {
+  std::string name = "/tmp/" + prefix + "-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd >= 0) ::close(fd);
+  return name;
+}
+
+pid_t startServerChild(int& port, const std::function<void(int listener)>& serveAll) {
+  const int listener = listenOrAbort(port);
   const pid_t pid = ::fork();
   if (pid < 0) {
-    std::perror("fake NNTP server: fork");
+    std::perror("test NNTP server: fork");
     std::abort();
   }
-  if (pid == 0) serve(listener, connections, server.logPath);
+  if (pid == 0) {
+    serveAll(listener);
+    std::_Exit(0);
+  }
   ::close(listener);
-  server.pid = pid;
+  return pid;
+}
+
+void startFakeNntpServer(FakeNntpServer& server, const std::vector<FakeScript>& connections) {
+  server.logPath = emptyTempFile("vantrel-fake-nntp");
+  server.pid = startServerChild(server.port, [&](int listener) { serve(listener, connections, server.logPath); });
 }
 
 std::vector<std::string> fakeServerCommands(const FakeNntpServer& server) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,19 @@ void startFakeNntpServer(FakeNntpServer& server, const std::vector<FakeScript>& 
 std::vector<std::string> fakeServerCommands(const FakeNntpServer& server);
 /// Waits up to 2 seconds for the server to end by itself, then stops it.
 void stopFakeNntpServer(FakeNntpServer& server);
+
+/// Sends every byte to the client; false once it has gone.
+bool sendAll(int fd, const std::string& bytes);
+/// The next command line of a connection (without CR LF), `pending` holding
+/// what came after it; false at the connection's end.
+bool readCommand(int fd, std::string& pending, std::string& line);
+
+/// A new empty file /tmp/<prefix>-XXXXXX, by its path.
+std::string emptyTempFile(const std::string& prefix);
+/// Listens on a free loopback port (its number in `port`) and forks a child
+/// that runs serveAll on the listening socket, then exits; the child's pid.
+/// A server that cannot start ends the test run.
+pid_t startServerChild(int& port, const std::function<void(int listener)>& serveAll);
 
 /// A free loopback port now (bound, read and released).
 int freeLoopbackPort();

@@ -1,0 +1,191 @@
+#include "support/hostile_nntp_server.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/fake_nntp_server.h"
+
+namespace test_support {
+
+namespace {
+
+/// Sends `piece` again and again until the client goes.
+void sendForEver(int fd, const std::string& piece) {
+  std::string chunk;
+  while (chunk.size() < 65536) chunk += piece;
+  while (sendAll(fd, chunk)) {
+  }
+}
+
+/// Sends the bytes one every 2 seconds; false once the client has gone.
+bool drip(int fd, const std::string& bytes) {
+  for (char c : bytes) {
+    if (!sendAll(fd, std::string(1, c))) return false;
+    ::sleep(2);
+  }
+  return true;
+}
+
+std::string articleHead(int number) {
+  return "Path: hostile!bob\r\nFrom: bob@hostile.example\r\nNewsgroups: misc.test\r\nSubject: "
+         "Article " +
+         std::to_string(number) + "\r\nDate: Mon, 5 Jun 1995 12:34:56 GMT\r\nMessage-ID: <" +
+         std::to_string(number) + "@hostile.example>\r\n";
+}
+
+std::string overLine(int number) {
+  return std::to_string(number) + "\tArticle " + std::to_string(number) +
+         "\tbob@hostile.example\tMon, 5 Jun 1995 12:34:56 GMT\t<" + std::to_string(number) +
+         "@hostile.example>\t\t300\t3\r\n";
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+/// The number after a command's word; 0 when none.
+int numberAfter(const std::string& line) {
+  const std::size_t blank = line.find(' ');
+  return blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
+}
+
+bool lying(HostileFault fault) {
+  return fault == HostileFault::LyingRange || fault == HostileFault::LyingNoList;
+}
+
+/// Answers one command; false when the connection is to end.
+bool answer(int fd, HostileFault fault, const std::string& line, std::string& password) {
+  if (startsWith(line, "MODE READER")) return sendAll(fd, "200 reader mode\r\n");
+  if (startsWith(line, "AUTHINFO USER")) return sendAll(fd, "381 password please\r\n");
+  if (startsWith(line, "AUTHINFO PASS ")) {
+    password = line.substr(14);
+    if (fault == HostileFault::EchoPassword)
+      return sendAll(fd, "481 bad password " + password + "\r\n");
+    if (fault == HostileFault::EchoPasswordLong)
+      return sendAll(fd, "481 " + std::string(90, 'x') + " " + password + " is wrong\r\n");
+    return sendAll(fd, "281 welcome\r\n");
+  }
+  if (startsWith(line, "GROUP ")) {
+    if (fault == HostileFault::Silent) return true;
+    if (fault == HostileFault::EndlessStatus) sendForEver(fd, "211 ");
+    if (fault == HostileFault::EndlessStatus) return false;
+    const std::string reply =
+        lying(fault) ? "211 2147483647 1 2147483647 misc.test\r\n" : "211 3 1 3 misc.test\r\n";
+    return fault == HostileFault::Drip ? drip(fd, reply) : sendAll(fd, reply);
+  }
+  if (startsWith(line, "LISTGROUP")) {
+    if (fault == HostileFault::LyingNoList) return sendAll(fd, "500 what?\r\n");
+    return sendAll(fd, "211 0 1 2147483647 misc.test list follows\r\n.\r\n");
+  }
+  if (startsWith(line, "OVER ") || startsWith(line, "XOVER ")) {
+    if (lying(fault)) return sendAll(fd, "423 no articles in that range\r\n");
+    if (fault == HostileFault::EndlessOver) {
+      if (sendAll(fd, "224 overview follows\r\n"))
+        sendForEver(fd, overLine(1) + overLine(2) + overLine(3));
+      return false;
+    }
+    std::string block = "224 overview follows\r\n";
+    for (int number = 1; number <= HostileArticles; ++number) block += overLine(number);
+    return sendAll(fd, block + ".\r\n");
+  }
+  if (startsWith(line, "HEAD ")) {
+    const int number = numberAfter(line);
+    if (number < 1 || number > HostileArticles) return sendAll(fd, "423 no such article\r\n");
+    return sendAll(fd,
+                   "221 " + std::to_string(number) + " head\r\n" + articleHead(number) + ".\r\n");
+  }
+  if (startsWith(line, "ARTICLE ")) {
+    const int number = numberAfter(line);
+    if (fault == HostileFault::DropArticles) return false;
+    if (number < 1 || number > HostileArticles) return sendAll(fd, "423 no such article\r\n");
+    const std::string start =
+        "220 " + std::to_string(number) + " article\r\n" + articleHead(number) + "\r\n";
+    if (fault == HostileFault::DripArticle) return drip(fd, start + "body\r\n.\r\n");
+    if (fault == HostileFault::EndlessArticle) {
+      if (sendAll(fd, start)) sendForEver(fd, std::string(70, 'x') + "\r\n");
+      return false;
+    }
+    std::string body = "The body of article " + std::to_string(number) + ".\r\n";
+    if (fault == HostileFault::HugeArticle && number == 1) {
+      const std::string bodyLine = std::string(78, 'y') + "\r\n";
+      body.clear();
+      while (body.size() < 17u * 1024 * 1024) body += bodyLine;
+    }
+    return sendAll(fd, start + body + ".\r\n");
+  }
+  if (startsWith(line, "LIST ACTIVE")) {
+    if (fault == HostileFault::EndlessList) {
+      if (!sendAll(fd, "215 list follows\r\n")) return false;
+      for (long n = 0;; ++n)
+        if (!sendAll(fd, "misc.g" + std::to_string(n) + " 10 1 y\r\n")) return false;
+    }
+    return sendAll(fd, "215 list follows\r\nmisc.test 3 1 y\r\n.\r\n");
+  }
+  if (startsWith(line, "QUIT")) {
+    sendAll(fd, "205 bye\r\n");
+    return false;
+  }
+  return sendAll(fd, "500 what?\r\n");
+}
+
+void serveConnection(int fd, HostileFault fault) {
+  if (!sendAll(fd, "200 hostile server ready\r\n")) return;
+  std::string pending;
+  std::string line;
+  std::string password;
+  while (readCommand(fd, pending, line))
+    if (!answer(fd, fault, line, password)) return;
+}
+
+[[noreturn]] void serve(int listener, HostileFault fault, const std::string& countPath) {
+  ::signal(SIGPIPE, SIG_IGN);
+  while (true) {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) continue;
+    {
+      std::ofstream count(countPath, std::ios::app);
+      count << "connection\n";
+    }
+    serveConnection(fd, fault);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+void startHostileNntpServer(HostileNntpServer& server, HostileFault fault) {
+  server.countPath = emptyTempFile("vantrel-hostile-nntp");
+  server.pid = startServerChild(server.port, [&](int listener) { serve(listener, fault, server.countPath); });
+}
+
+std::string hostileAddress(const HostileNntpServer& server) {
+  return "127.0.0.1:" + std::to_string(server.port);
+}
+
+int hostileConnections(const HostileNntpServer& server) {
+  std::ifstream count(server.countPath);
+  int lines = 0;
+  for (std::string line; std::getline(count, line);) ++lines;
+  return lines;
+}
+
+void stopHostileNntpServer(HostileNntpServer& server) {
+  if (server.pid <= 0) return;
+  ::kill(server.pid, SIGKILL);
+  ::waitpid(server.pid, nullptr, 0);
+  server.pid = -1;
+}
+
+HostileNntpServer::~HostileNntpServer() {
+  stopHostileNntpServer(*this);
+  if (!countPath.empty()) ::unlink(countPath.c_str());
+}
+
+}  // namespace test_support
