@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Reading one article further moves the group's line on, and only forward.
   articleTable.highestRead = lastRead + 1;
-  updateJoinFile(currentGroup, lastRead, articleTable.highestRead);
+  updateJoinFile(currentGroup, ReadPosition{lastRead}, articleTable.highestRead);
   require(isJoined(currentGroup), "the group stays joined after a rewrite");
   const int32_t after = findLastRead(currentGroup);
   // A group name so long that its number is cut off the 255-character line

@@ -34,9 +34,10 @@ struct LoopTurn {
 };
 
 /// The group loop's record of the group being read, for an end of the call
-/// that comes from a key wait rather than from the loop (the time limit).
+/// that comes from a key wait or a signal rather than from the loop (the time
+/// limit, a hang-up).
 struct GroupUnderWay {
-  int32_t lastRead = -1;  ///< the join file's number of the group last looked up; -1 before any
+  ReadPosition position;  ///< where the reading of the group last looked up started
 };
 GroupUnderWay underWay;
 
@@ -65,9 +66,10 @@ void readGroup(LoopTurn& turn) {
   if (!folder.exists && !newsFromServer() && turn.withoutFolder.insert(turn.group).second)
     termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
   const int32_t lastRead = findLastRead(turn.group);
-  underWay.lastRead = lastRead;
+  underWay.position = ReadPosition{lastRead};
   termWriteLn("Reading...");
   const ScanOutcome scan = scanGroup(lastRead, joinedGroupList());
+  underWay.position = scan.position;
   if (scan.result == ScanResult::Quit) {
     turn.group.clear();
     turn.jump = true;
@@ -79,11 +81,18 @@ void readGroup(LoopTurn& turn) {
   GroupJump jump = runSelectionScreen();
   // Q while an article was fetched ends the run as Q does; what was read stays read.
   if (!readSelectedArticles(1, articleTable.count, true)) jump = GroupJump{true, ""};
-  updateJoinFile(turn.group, lastRead, articleTable.highestRead);
+  updateJoinFile(turn.group, scan.position, articleTable.highestRead);
   if (jump.jump) {
     turn.jump = true;
     turn.group = jump.target;
   }
+}
+
+// The hang-up save: a call dropped or stopped in a group keeps what was read
+// there, as leaving the group would (the table holds the group being read).
+void saveOnHangUp() {
+  if (!articleTable.group.empty() && articleTable.highestRead > 0)
+    saveReadPosition(articleTable.group, underWay.position, articleTable.highestRead);
 }
 
 void runGroupLoop(LoopTurn& turn) {
@@ -109,7 +118,7 @@ void runGroupLoop(LoopTurn& turn) {
 // read keeps what was read in it, and the program ends as after Q.
 void endCallOnTime() {
   if (!articleTable.group.empty())
-    updateJoinFile(articleTable.group, underWay.lastRead, articleTable.highestRead);
+    updateJoinFile(articleTable.group, underWay.position, articleTable.highestRead);
   closeNewsSource();
   termGotoXY(1, EndRow);
   termNewLine();
@@ -148,6 +157,7 @@ void runVantrel(int argc, char** argv) {
   backupJoinFile();
   backupKillFile();
   termSetTimeLimit(int64_t{sessionOptions.minutesLeft} * 60, endCallOnTime);
+  setHangUpSave(saveOnHangUp);
   runGroupLoop(turn);
   closeNewsSource();
   termGotoXY(1, EndRow);

@@ -68,11 +68,19 @@ bool isZoneLabelText(const std::string& value) {
 }
 
 std::string chooseTimeZone() {
-  std::string zone = getEnv("TZ");
+  // Blanks before the value (TZ=" EST", as a DOS batch file may set it) are
+  // no part of it.
+  std::string zone = trimLeft(getEnv("TZ"));
   if (zone.empty()) zone = staticValue("timezone");
-  if (!isZoneLabelText(zone)) return localZoneAbbreviation();
   // The value begins with a letter, so any space stands after the first character.
-  return zone.substr(0, zone.find(' '));
+  if (isZoneLabelText(zone)) return zone.substr(0, zone.find(' '));
+  std::string label = localZoneAbbreviation();
+  if (!label.empty()) return label;
+  // A zone the C library names no label for: its offset, never an empty word.
+  const int offset = localNow().utcOffsetMinutes;
+  const int size = offset < 0 ? -offset : offset;
+  return std::string(1, offset < 0 ? '-' : '+') + zeroPadded(size / 60 % 100, 2) +
+         zeroPadded(size % 60, 2);
 }
 
 // An editor that is not there fails every reply, and one that cannot be
@@ -300,6 +308,10 @@ void readSiteConfig() {
   c.organization = staticValue("organ");
   c.replyLimit = replyLimitOf(staticValue("replylimit"));
   c.mailer = chooseMailer(staticValue("mailer"));
+  if (staticValue("mailer").empty())
+    termSysopLog("warning: no mailer in the static file: replies are only queued as UUCP jobs in " +
+                 c.spoolDir + "\\" + c.smartHost +
+                 ", which no Linux transfer program sends; set mailer: uux or sendmail");
   c.mailerOptions = staticValue("mailer-options");
   c.sendmailPath = staticValue("sendmail");
   if (c.sendmailPath.empty()) c.sendmailPath = "/usr/sbin/sendmail";

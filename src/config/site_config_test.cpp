@@ -33,7 +33,8 @@ const std::string StandardStatic =
     "uucpname: mysite\r\n"
     "node: mysite.example\r\n"
     "smarthost: hub\r\n"
-    "organ: Test Site\r\n";
+    "organ: Test Site\r\n"
+    "mailer: uucp-spool\r\n";
 
 // A 256-byte password record of the given fields, padded with NUL bytes.
 std::string passwordRecord(const std::vector<std::string>& fields) {
@@ -426,11 +427,12 @@ TEST_F(SiteConfigTest, TimeZoneText) {
       {"UTC0", "", "UTC0"},
       {"", "CET-1", "CET-1"},
       {"<unset>", "", "<clock>"},
-      {" EST", "", "<clock>"},  // does not begin with a letter
+      {" EST", "", "EST"},  // the blanks a DOS batch file leaves go
+      {"  PST8PDT", "EST", "PST8PDT"},
       {"Europe/Berlin", "", "<clock>"},
       {":UTC", "PST8PDT", "<clock>"},
       {"<unset>", "America/Denver", "<clock>"},
-      {"5EST", "", "<clock>"},
+      {"5EST", "", "+0000"},  // a zone the clock names no label for: its offset
   };
   for (const Case& c : cases) {
     writeStandardSite(c.staticZone.empty() ? "" : "timezone: " + c.staticZone + "\r\n");
@@ -443,6 +445,37 @@ TEST_F(SiteConfigTest, TimeZoneText) {
     const std::string expected = c.expected == "<clock>" ? clock : c.expected;
     EXPECT_EQ(field(run, "zone"), expected) << "[" << c.tz << "] [" << c.staticZone << "]";
     EXPECT_NE(run.output.find("time zone: " + expected + "\n"), std::string::npos) << run.output;
+  }
+}
+
+// A site that names no mailer keeps the spool form, and the sysop's log
+// says once at start-up that such mail only waits in the spool; one that
+// names it, or another mailer, hears nothing of it.
+TEST_F(SiteConfigTest, NoMailerIsLoggedOnceAsMailThatIsOnlyQueued) {
+  const std::string line = std::string(DeliverableName) +
+                           ": warning: no mailer in the static file: replies are only queued as "
+                           "UUCP jobs in c:\\spool\\hub, which no Linux transfer program sends; "
+                           "set mailer: uux or sendmail\n";
+  struct Case {
+    const char* mailerLine;
+    bool logged;
+  } cases[] = {{"", true},
+               {"mailer: uucp-spool\r\n", false},
+               {"mailer: uux\r\n", false},
+               {"mailer: sendmail\r\n", false}};
+  for (const Case& c : cases) {
+    writeStandardSite();
+    std::string text = StandardStatic;
+    text.erase(text.find("mailer: uucp-spool\r\n"));
+    writeStatic(text + c.mailerLine);
+    ChildRun run = runConfig({"WAFFLE=c:/waffle/system/static"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::size_t at = run.errors.find(line);
+    EXPECT_EQ(at != std::string::npos, c.logged) << c.mailerLine << run.errors;
+    EXPECT_EQ(run.errors.find("no mailer", at == std::string::npos ? 0 : at + line.size()),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.output.find("mailer"), std::string::npos) << run.output;
   }
 }
 

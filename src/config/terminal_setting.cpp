@@ -52,6 +52,12 @@ void applyCharsetSetting(const std::string& staticCharset, bool console) {
   if (!warning.empty()) termSysopLog(warning);
 }
 
+bool telnetWanted(const std::string& value, bool socket) {
+  if (value == "1") return true;
+  if (value == "0") return false;
+  return socket;
+}
+
 void applyTelnetSetting(bool console) {
-  if (!console && getEnv("VANTREL_TELNET") == "1") termStartTelnet();
+  if (!console && telnetWanted(getEnv("VANTREL_TELNET"), termChannelIsSocket())) termStartTelnet();
 }

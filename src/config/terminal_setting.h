@@ -1,6 +1,7 @@
 // The caller's terminal settings: the charset content text is shown in
 // (VANTREL_CHARSET, else the static file's "charset" key, else the
-// channel's default) and telnet mode (VANTREL_TELNET=1).
+// channel's default) and telnet mode (VANTREL_TELNET=1, and by default on a
+// socket).
 #pragma once
 
 #include <string>
@@ -21,5 +22,10 @@ std::string environmentCodeset();
 /// given) and hands it to the terminal. A warning goes to standard error
 /// unless that is the caller's channel.
 void applyCharsetSetting(const std::string& staticCharset, bool console);
-/// Puts a serial channel into telnet mode when VANTREL_TELNET is "1".
+/// Whether a serial channel speaks telnet, for VANTREL_TELNET's value: "1"
+/// yes, "0" no (a raw client on a socket), else (unset) yes exactly when the
+/// channel is a socket, where a stock telnet client in line mode would send
+/// CR LF for one Enter.
+bool telnetWanted(const std::string& value, bool socket);
+/// Puts a serial channel into telnet mode when telnetWanted says so.
 void applyTelnetSetting(bool console);

@@ -37,6 +37,19 @@ TEST(TerminalSetting, ValueElseTheChannelsDefault) {
   EXPECT_EQ(warning, "warning: unknown charset ebcdic (utf-8, cp437, latin-1 or 8bit); using 8bit");
 }
 
+TEST(TerminalSetting, TelnetOnASocketUnlessTurnedOff) {
+  struct Case {
+    const char* value;
+    bool socket;
+    bool telnet;
+  } cases[] = {
+      {"", true, true},   {"", false, false},  {"1", false, true},  {"1", true, true},
+      {"0", true, false}, {"0", false, false}, {"yes", true, true}, {"yes", false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(telnetWanted(c.value, c.socket), c.telnet) << c.value << " " << c.socket;
+}
+
 TEST(TerminalSetting, ConsoleCodesetFromTheEnvironment) {
   using test_support::ScopedVariable;
   ScopedVariable all("LC_ALL", std::nullopt), ctype("LC_CTYPE", std::nullopt);

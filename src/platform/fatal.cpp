@@ -24,8 +24,10 @@ struct FatalState {
   int fatalDepth = 0;      ///< depth in fatalExit; a failure inside it ends the program at once
   volatile std::sig_atomic_t recordedSignal = 0;  ///< the first of SIGTERM, SIGHUP, SIGINT, or 0
   std::vector<std::string>
-      failureRemovals;  ///< host paths of half-made results to delete on failure
-  bool procLent = false;  ///< lendProcEntry made the undumpable process dumpable for a while
+      failureRemovals;             ///< host paths of half-made results to delete on failure
+  bool procLent = false;           ///< lendProcEntry made the undumpable process dumpable for a while
+  void (*hangUpSave)() = nullptr;  ///< what the upper layers keep on a hang-up; null for none
+  bool savingOnHangUp = false;     ///< the hang-up save runs: a recorded signal waits for it
 };
 FatalState fatalState;
 
@@ -168,7 +170,19 @@ void lendProcEntry(bool lend) {
 
 void checkPendingSignal() {
   const int number = fatalState.recordedSignal;
-  if (number != 0) fatalExit(128 + number);
+  if (number != 0 && !fatalState.savingOnHangUp) hangUpExit(128 + number);
+}
+
+void setHangUpSave(void (*save)()) { fatalState.hangUpSave = save; }
+
+void hangUpExit(int code) {
+  // Once only: a failure inside the save (the join file cannot be written)
+  // takes the fatal path with its own report.
+  if (!fatalState.savingOnHangUp && fatalState.hangUpSave != nullptr) {
+    fatalState.savingOnHangUp = true;
+    fatalState.hangUpSave();
+  }
+  fatalExit(code);
 }
 
 void writeWarning(const std::string& line) {

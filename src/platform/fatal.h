@@ -66,5 +66,14 @@ bool stopCoreDumps(std::string& problem);
 /// open files through it (RLIMIT_CORE stays 0), lend(false) closes it again.
 /// Nothing to do for a process whose core dumps are on.
 void lendProcEntry(bool lend);
-/// Takes the fatal path when a signal has been recorded: exit 128 + signal.
+/// Takes the hang-up end when a signal has been recorded: exit 128 + signal.
 void checkPendingSignal();
+
+/// Lends the procedure that keeps what the caller has done so far (the read
+/// position of the group being read) when the call ends unasked; null for
+/// none. It must not write to the channel.
+void setHangUpSave(void (*save)());
+/// The end of a call that was dropped (end of input, a line error) or told
+/// to stop (SIGHUP, SIGTERM, SIGINT): the hang-up save runs once, a signal
+/// recorded meanwhile not cutting it short, then the fatal path with the code.
+[[noreturn]] void hangUpExit(int code);

@@ -101,6 +101,15 @@ std::string destinationHost(const std::string& address) {
   return host;
 }
 
+std::string internetAddress(const std::string& address) {
+  if (address.find_first_of("@%") != std::string::npos) return address;
+  const std::size_t bang = address.find('!');
+  if (bang == std::string::npos || bang == 0 || bang + 1 == address.size()) return address;
+  std::string host = address.substr(0, bang);
+  if (host.find('.') == std::string::npos) host += ".uucp";
+  return address.substr(bang + 1) + "@" + host;
+}
+
 std::string rfc5322Date(const LocalTime& time) {
   const int utcOffsetMinutes = time.utcOffsetMinutes;
   // A record out of range (which the clock never gives) still yields a date

@@ -46,6 +46,12 @@ char randomDigit();
 /// A random letter, lower or upper case.
 char randomLetter();
 
+/// The address in the form an Internet mail header and a sendmail take: a
+/// UUCP path "host!rest" becomes "rest@host" (RFC 976), a host without a
+/// "." taking the ".uucp" domain; an address with "@" or "%", or no path,
+/// stays as it is.
+std::string internetAddress(const std::string& address);
+
 /// The site an address is bound for: the last hop of a "!" path, the part
 /// after "%" or "@", else uucpName; always cut at its first ".".
 std::string destinationHost(const std::string& address);

@@ -167,3 +167,20 @@ TEST(MailHeaders, DestinationHost) {
   };
   for (const Case& c : cases) EXPECT_EQ(destinationHost(c.address), c.host) << c.address;
 }
+
+TEST(MailValues, InternetAddress) {
+  struct Case {
+    const char* address;
+    const char* internet;
+  } cases[] = {
+      {"uabdpo.dpo.uab.edu!gila005", "gila005@uabdpo.dpo.uab.edu"},
+      {"hub!far!bob", "far!bob@hub.uucp"},
+      {"bob@far.example.com", "bob@far.example.com"},
+      {"a!b@far.example.com", "a!b@far.example.com"},  // "@" already routes it
+      {"user%inner", "user%inner"},
+      {"localuser", "localuser"},
+      {"!user", "!user"},
+      {"a!", "a!"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(internetAddress(c.address), c.internet) << c.address;
+}

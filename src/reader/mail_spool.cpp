@@ -116,18 +116,30 @@ void createJobFile(const std::string& path, const std::vector<std::string>& line
 }
 
 // Calls take(line) for each line to send for the reply file, from its first
-// line; notify shows the From: notice.
+// line, the header lines after the envelope line as headerLinesToSend makes
+// them; notify shows the From: notice.
 template <typename Take>
 void forEachSentLine(TextReader& reader, const ReplyDraft& draft, bool notify, Take take) {
   rewindText(reader);
   SendFilter filter;
   std::vector<std::string> out;
+  bool envelope = true;
+  bool inHeader = true;
+  auto send = [&](const std::string& line) {
+    inHeader = inHeader && !line.empty();
+    if (!envelope && inHeader) {
+      for (const std::string& sent : headerLinesToSend(line, termCharset())) take(sent);
+    } else {
+      take(line);
+    }
+    envelope = false;
+  };
   while (!atEndOfText(reader)) {
     filterReplyLine(filter, draft, readTextLine(reader), notify, out);
-    for (const std::string& line : out) take(line);
+    for (const std::string& line : out) send(line);
   }
   finishReplyLines(filter, draft, out);
-  for (const std::string& line : out) take(line);
+  for (const std::string& line : out) send(line);
 }
 
 // The MIME header lines the reply needs, from a pass over its lines.
@@ -194,8 +206,9 @@ bool queueJob(const ReplyDraft& draft, TextReader& reader, const std::vector<std
 // Every line to send for the reply file, for a mail program that takes the
 // mail as one text.
 std::vector<std::string> sentLines(const ReplyDraft& draft, TextReader& reader) {
-  rewindText(reader);
-  return withMimeHeaders(linesToSend(draft, readAllTextLines(reader), true), termCharset());
+  std::vector<std::string> lines;
+  forEachSentLine(reader, draft, true, [&](const std::string& line) { lines.push_back(line); });
+  return withMimeHeaders(std::move(lines), termCharset());
 }
 
 // The outbox copy, read from the reply file once more, under the first free
@@ -216,10 +229,10 @@ void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader,
 bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent) {
   const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
   const bool uux = siteConfig.mailer == MailerForm::Uux;
-  const MailerCall call =
-      uux ? uuxCall(options, siteConfig.smartHost, draft.recipient)
-          : sendmailCall(siteConfig.sendmailPath, options,
-                         sessionOptions.userName + "@" + siteConfig.nodeName, draft.recipient);
+  const MailerCall call = uux ? uuxCall(options, siteConfig.smartHost, draft.recipient)
+                              : sendmailCall(siteConfig.sendmailPath, options,
+                                             sessionOptions.userName + "@" + siteConfig.nodeName,
+                                             internetAddress(draft.recipient));
   const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
   if (!outcome.sent) {
     termSysopLog("mail from " + sessionOptions.userName + " to " + draft.recipient + " not sent:");
@@ -301,16 +314,17 @@ std::vector<std::string> commandFileLines(const std::string& jobText) {
                   ".XQT 0666")};
 }
 
-bool spoolReply(const ReplyDraft& draft) {
+ReplyHandOff spoolReply(const ReplyDraft& draft) {
   const std::string path = replyFilePath();
   TextReader reader;
   if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
   const std::vector<std::string> mime = mimeLinesFor(reader, draft);
-  if (siteConfig.mailer == MailerForm::UucpSpool) {
-    if (!queueJob(draft, reader, mime)) return false;
+  const bool spool = siteConfig.mailer == MailerForm::UucpSpool;
+  if (spool) {
+    if (!queueJob(draft, reader, mime)) return ReplyHandOff::NotSent;
   } else if (!handToMailer(draft, sentLines(draft, reader))) {
-    return false;
+    return ReplyHandOff::NotSent;
   }
   writeOutboxCopy(draft, reader, mime);
-  return true;
+  return spool ? ReplyHandOff::Queued : ReplyHandOff::Sent;
 }

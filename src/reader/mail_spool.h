@@ -9,12 +9,20 @@
 
 #include "reader/reply_draft.h"
 
+/// Where a reply went.
+enum class ReplyHandOff {
+  Sent,     ///< a mail program that sends it (uux, a sendmail) took it
+  Queued,   ///< it waits as a UUCP job in the spool for a transfer program
+  NotSent,  ///< the mail program did not take it, or no job number could be had
+            ///< (the sequence file's lock refused): nothing sent, no outbox copy
+};
+
 /// Queues the reply file as a mail job for draft.recipient, or hands it to
 /// the site's mail program (the static file's mailer key), and writes the
 /// outbox copy. Any file that cannot be written takes the error report; a
-/// job that is not complete never has its command file. False, with nothing
-/// sent and no outbox copy, when the mail program did not take the mail.
-bool spoolReply(const ReplyDraft& draft);
+/// job that is not complete never has its command file. Header lines are
+/// sent as headerLinesToSend makes them.
+ReplyHandOff spoolReply(const ReplyDraft& draft);
 
 /// The next free job number from the sequence file, which is left holding
 /// the number after it; -1, the file untouched, when its lock file is not a

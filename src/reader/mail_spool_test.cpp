@@ -303,9 +303,12 @@ TEST_F(MailSpool, DataFileIsMailAfterItsEnvelope) {
   std::vector<std::string> lines = splitLines(read("spool/hub/0007.DAT"), "\n");
   ASSERT_GT(lines.size(), 5u);
   EXPECT_TRUE(std::regex_match(lines[0], std::regex("From alice  .* remote from mysite")));
-  EXPECT_EQ(lines[1], "Received: by mysite.example.org (vantrel)");
-  EXPECT_EQ(lines[2].rfind("       via UUCP; ", 0), 0u);
-  EXPECT_EQ(lines[3], "       for bob@far.example.com");
+  EXPECT_EQ(lines[1], "Received: by mysite.example.org (vantrel) via UUCP");
+  EXPECT_EQ(lines[2], "       for <bob@far.example.com>;");
+  EXPECT_TRUE(
+      std::regex_match(lines[3], std::regex("       [A-Z][a-z]{2}, [0-9]{1,2} [A-Z][a-z]{2} "
+                                            "[0-9]{4} [0-9:]{8} [-+][0-9]{4}")))
+      << lines[3];
   const std::regex field("[!-9;-~]+: .*");
   std::size_t i = 4;
   bool dateSeen = false;

@@ -95,10 +95,19 @@ bool isOwnFileName(const std::string& name) {
   return false;
 }
 
+/// The first wait for a key: the screen is written out now, and the article
+/// counts as read once all of it went (not when it was dropped).
+void firstScreenShown(PagerState& state) {
+  if (state.firstScreenOut) return;
+  state.firstScreenOut = true;
+  if (termFlush() && state.countsAsRead) markRead(articleNumber(state.articleIndex));
+}
+
 }  // namespace
 
-int showArticle(int index) {
+int showArticle(int index, bool countsAsRead) {
   PagerState state;
+  state.countsAsRead = countsAsRead;
   termClearScreen();
   state.pageLines = 0;
   state.lineCounter = 0;
@@ -118,11 +127,17 @@ int showArticle(int index) {
         showCurrentLine(state);
         ++state.pageLines;
         ++state.lineCounter;
-        while (state.pageLines >= PagerPage && !state.articleDone) pagerCommand(state);
+        while (state.pageLines >= PagerPage && !state.articleDone) {
+          firstScreenShown(state);
+          pagerCommand(state);
+        }
       }
     }
     // The wait at the end of the article; a redisplay lets the reading go on.
-    if (state.pageLines > 0 && !state.articleDone) pagerCommand(state);
+    if (state.pageLines > 0 && !state.articleDone) {
+      firstScreenShown(state);
+      pagerCommand(state);
+    }
   }
   closeArticle(state);
   return state.step;

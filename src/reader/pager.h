@@ -11,20 +11,24 @@
 
 /// The working record of one showArticle call.
 struct PagerState {
-  int16_t articleIndex = 0;  ///< the table row shown
-  std::string currentLine;   ///< the line last read
-  std::string articlePath;   ///< the article's file (news_source.h: spool file or server copy)
-  ArticleView article;       ///< the article as shown, open while it is shown
-  int16_t lineCounter = 0;   ///< number of the last line shown, for u
-  int16_t pageLines = 0;     ///< lines shown since the screen was cleared
-  bool articleDone = false;  ///< leave this article
-  int16_t step = 1;          ///< where the reading goes on: 1 next, -1 previous
+  int16_t articleIndex = 0;     ///< the table row shown
+  std::string currentLine;      ///< the line last read
+  std::string articlePath;      ///< the article's file (news_source.h: spool file or server copy)
+  ArticleView article;          ///< the article as shown, open while it is shown
+  int16_t lineCounter = 0;      ///< number of the last line shown, for u
+  int16_t pageLines = 0;        ///< lines shown since the screen was cleared
+  bool articleDone = false;     ///< leave this article
+  int16_t step = 1;             ///< where the reading goes on: 1 next, -1 previous
+  bool countsAsRead = true;     ///< the article counts as read once its first screen went out
+  bool firstScreenOut = false;  ///< the first wait for a key has come: the screen was written
 };
 
 /// Shows row index until the user leaves it, returning the reading loop's
 /// step: -1 for the previous article (p), else 1. A file that is gone returns
-/// at once.
-int showArticle(int index);
+/// at once. When countsAsRead, the article is marked read (markRead) as soon
+/// as its first screen was written out to the caller, so that a hang-up
+/// while it is shown keeps it read, and one before does not.
+int showArticle(int index, bool countsAsRead = true);
 /// Reads one key and carries out its command.
 void pagerCommand(PagerState& state);
 /// Clears the screen, reopens the file and shows the page ending at line n.

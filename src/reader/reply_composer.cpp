@@ -115,7 +115,14 @@ bool sendReply(const ReplyDraft& draft) {
   }
   termWriteLn("send");
   // The article comes back right after: the caller learns first how it went.
-  showNotice(spoolReply(draft) ? "reply sent" : "mail could not be sent - your reply is kept");
+  // "Sent" only when a program that sends mail took it.
+  const ReplyHandOff handOff = spoolReply(draft);
+  if (handOff == ReplyHandOff::Sent)
+    showNotice("reply sent");
+  else if (handOff == ReplyHandOff::Queued)
+    showNotice("reply queued for " + siteConfig.smartHost);
+  else
+    showNotice("mail could not be sent - your reply is kept");
   return true;
 }
 
@@ -175,14 +182,17 @@ bool usableRecipient(const std::string& recipient) {
 }
 
 std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now) {
-  // The envelope and trace lines keep the date form UUCP peers read there;
-  // Date: has the form mail readers parse, with the zone as an offset.
-  const std::string date = mailDateText(now);
-  draft.envelopeLines[0] = headLine("From " + sessionOptions.userName + "  " + date + " " +
-                                    "remote from " + siteConfig.uucpName);
-  draft.envelopeLines[1] = headLine("Received: by " + siteConfig.nodeName + " (vantrel)");
-  draft.envelopeLines[2] = headLine("       via UUCP; " + date);
-  draft.envelopeLines[3] = headLine("       for " + draft.recipient);
+  // The envelope line keeps the date form UUCP peers read there; the trace
+  // lines and Date: have the form mail readers parse (RFC 5322), with the
+  // zone as an offset. The trace names the route the mail takes: UUCP for
+  // the spool and uux, the local mail program for a sendmail.
+  const std::string route =
+      siteConfig.mailer == MailerForm::Sendmail ? "with local (sendmail)" : "via UUCP";
+  draft.envelopeLines[0] = headLine("From " + sessionOptions.userName + "  " + mailDateText(now) +
+                                    " " + "remote from " + siteConfig.uucpName);
+  draft.envelopeLines[1] = headLine("Received: by " + siteConfig.nodeName + " (vantrel) " + route);
+  draft.envelopeLines[2] = headLine("       for <" + internetAddress(draft.recipient) + ">;");
+  draft.envelopeLines[3] = headLine("       " + rfc5322Date(now));
   std::vector<std::string> lines(draft.envelopeLines, draft.envelopeLines + 4);
   lines.push_back(withComment("To: " + draft.recipient, draft.recipientName));
   lines.push_back(headLine("Subject: " + draft.replySubject));

@@ -36,9 +36,9 @@ TEST_F(ReplyComposer, ReplyFileHoldsTheFifteenLinesThenTheQuotedBody) {
       << lines[7];
   const std::string expected =
       "From alice  Tue, 3 Nov 92 14:05:09 MST remote from mysite\r\n"
-      "Received: by mysite.example.org (vantrel)\r\n"
-      "       via UUCP; Tue, 3 Nov 92 14:05:09 MST\r\n"
-      "       for bob@far.example.com\r\n"
+      "Received: by mysite.example.org (vantrel) via UUCP\r\n"
+      "       for <bob@far.example.com>;\r\n"
+      "       Tue, 3 Nov 1992 14:05:09 -0700\r\n"
       "To: bob@far.example.com (Bob Jones)\r\n"
       "Subject: Re: Widgets\r\n" +
       OwnFrom + "\r\n" + lines[7] + "\r\n" +
@@ -177,10 +177,36 @@ TEST_F(ReplyComposer, RecipientComesFromTheHeadersOrTheAnswer) {
     ReplyDraft draft = draftFor(c.answer);
     std::vector<std::string> lines = replyHeadLines(draft, FixedTime);
     EXPECT_EQ(lines[4], c.toLine) << c.headers;
-    EXPECT_EQ(lines[3], "       for " + draft.recipient);
+    EXPECT_EQ(lines[2], "       for <" + draft.recipient + ">;");
     EXPECT_EQ(lines[13], c.attribution) << c.headers;
     EXPECT_EQ(draft.toAuthor, c.answer.empty());
   }
+}
+
+// The trace lines name the route the mail takes and the recipient as an
+// Internet address, with the date receivers parse last.
+TEST_F(ReplyComposer, TraceLinesNameTheRouteAndTheRecipient) {
+  writeArticle("From: uabdpo.dpo.uab.edu!gila005 (Stephen Holland)\nSubject: x\n\nbody\n");
+  struct Case {
+    MailerForm mailer;
+    const char* received;
+  } cases[] = {
+      {MailerForm::UucpSpool, "Received: by mysite.example.org (vantrel) via UUCP"},
+      {MailerForm::Uux, "Received: by mysite.example.org (vantrel) via UUCP"},
+      {MailerForm::Sendmail, "Received: by mysite.example.org (vantrel) with local (sendmail)"},
+  };
+  for (const Case& c : cases) {
+    siteConfig.mailer = c.mailer;
+    clearHeaderCache();
+    ReplyDraft draft = draftFor();
+    const std::vector<std::string> lines = replyHeadLines(draft, FixedTime);
+    EXPECT_EQ(lines[1], c.received);
+    EXPECT_EQ(lines[2], "       for <gila005@uabdpo.dpo.uab.edu>;");
+    EXPECT_EQ(lines[3], "       Tue, 3 Nov 1992 14:05:09 -0700");
+    // The path itself is what the UUCP routes hand to rmail.
+    EXPECT_EQ(draft.recipient, "uabdpo.dpo.uab.edu!gila005");
+  }
+  siteConfig.mailer = MailerForm::UucpSpool;
 }
 
 TEST_F(ReplyComposer, ForwardFileIsFollowedOnlyForLocalUserNames) {

@@ -57,7 +57,7 @@ constexpr int ListingEntriesPerLook = 16;
 
 /// The working record of one scan.
 struct ScanState {
-  int32_t lastRead = 0;                  ///< the join file's number: the articles above it are new
+  ReadPosition position;                 ///< where the reading starts: above its lastRead
   JoinedGroups joined;                   ///< the joined groups, for the cross-post rule
   ScanResult result = ScanResult::Kept;  ///< Skip after N, Quit after Q
   bool stopScan = false;                 ///< O: keep the rows collected so far
@@ -66,6 +66,7 @@ struct ScanState {
   ScanClock::time_point lastFlush;       ///< when the progress marks were last written out
   DirSearch search;                      ///< the spool listing, open while its entries are read
   std::string path;  ///< the full name of the entry being read, its text kept between entries
+  int32_t highestListed = 0;  ///< the highest article number the spool listing found
 };
 
 /// True while no key has cut the scan short.
@@ -200,11 +201,27 @@ void listNewEntries(ScanState& state) {
       sinceLook = 0;
     }
     const int32_t number = fileNameNumber(entry.name);
-    if (scanning(state) && number > state.lastRead) offerEntry(newEntries, number, entry.name);
+    state.highestListed = maxInt(state.highestListed, number);
+    if (scanning(state) && number > state.position.lastRead)
+      offerEntry(newEntries, number, entry.name);
     found = findNext(state.search, entry);
   }
   if (scanning(state)) checkScanKey(state, true);
   finishListing(newEntries);
+}
+
+/// A group whose highest article is below the join file's number was made
+/// anew (removed and created again, its numbers starting over): the sysop's
+/// log and the caller are told, and the group is read from its start. True
+/// when it was.
+bool restartIfRenumbered(ScanState& state, int32_t highestArticle) {
+  if (highestArticle <= 0 || highestArticle >= state.position.lastRead) return false;
+  termSysopLog("group " + articleTable.group + ": renumbered - highest article " +
+               intToText(highestArticle) + " is below the join file's " +
+               intToText(state.position.lastRead));
+  termWriteLn("this group was renumbered - reading from its start");
+  state.position = restartedReadPosition(highestArticle);
+  return true;
 }
 
 /// Numbers one overview command covers.
@@ -289,8 +306,10 @@ void scanServerGroup(ScanState& state) {
     termSysopLog("group " + articleTable.group + ": not on the news server");
     return;
   }
+  if (range.high >= range.low && range.high <= INT32_MAX)
+    restartIfRenumbered(state, static_cast<int32_t>(range.high));
   RangeWalk walk;
-  walk.next = std::max<int64_t>(range.low, static_cast<int64_t>(state.lastRead) + 1);
+  walk.next = std::max<int64_t>(range.low, static_cast<int64_t>(state.position.lastRead) + 1);
   walk.high = range.high;
   while (walk.next <= walk.high && articleTable.count < MaxArticles && scanning(state)) {
     if (!skipEmptyNumbers(state, walk)) return;
@@ -322,6 +341,8 @@ void scanSpoolGroup(ScanState& state) {
   bool listAgain = true;
   while (listAgain) {
     listNewEntries(state);
+    if (newEntries.count == 0 && scanning(state) && restartIfRenumbered(state, state.highestListed))
+      listNewEntries(state);
     int i = 0;
     while (i < newEntries.count && articleTable.count < MaxArticles && scanning(state)) {
       checkScanKey(state);
@@ -357,7 +378,7 @@ bool crossPostedElsewhere(std::string_view newsgroups, std::string_view currentG
 ScanOutcome scanGroup(int32_t lastRead, JoinedGroups joined) {
   startCollecting();
   ScanState state;
-  state.lastRead = lastRead;
+  state.position.lastRead = lastRead;
   state.joined = joined;
   state.now = state.lastLook = state.lastFlush = ScanClock::now();
   const int16_t before = articleTable.count;
@@ -369,5 +390,6 @@ ScanOutcome scanGroup(int32_t lastRead, JoinedGroups joined) {
     termNewLine();
   else
     termWriteLn("no new articles");
-  return ScanOutcome{state.result, static_cast<int16_t>(articleTable.count - before)};
+  return ScanOutcome{state.result, static_cast<int16_t>(articleTable.count - before),
+                     state.position};
 }

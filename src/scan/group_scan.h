@@ -20,13 +20,15 @@ enum class ScanResult {
 struct ScanOutcome {
   ScanResult result = ScanResult::Kept;  ///< what the group loop does next
   int16_t kept = 0;                      ///< rows the scan added to the article table
+  ReadPosition position;  ///< where it read from: lastRead, or a renumbered group's start
 };
 
 /// Fills the article table from the group's directory (count must be 0 on
 /// entry) with the articles above lastRead, the join file's number for the
-/// group, leaving out those the cross-post rule gives to an earlier group of
-/// joined; sets highestCollected. Files that vanish or cannot be read while
-/// the scan runs are passed over.
+/// group (from the group's lowest when its highest article is below that
+/// number: it was renumbered), leaving out those the cross-post rule gives
+/// to an earlier group of joined; sets highestCollected. Files that vanish
+/// or cannot be read while the scan runs are passed over.
 ScanOutcome scanGroup(int32_t lastRead, JoinedGroups joined);
 
 /// True when an article with this Newsgroups: value belongs to an earlier

@@ -260,7 +260,7 @@ bool readSelectedArticles(int first, int last, bool countAsRead) {
         readIndex = static_cast<int16_t>(readIndex + readStep);
         continue;
       }
-      readStep = static_cast<int16_t>(showArticle(readIndex));
+      readStep = static_cast<int16_t>(showArticle(readIndex, countAsRead));
       if (countAsRead) markRead(articleNumber(readIndex));
     }
     readIndex = static_cast<int16_t>(readIndex + readStep);

@@ -122,20 +122,32 @@ int32_t findLastRead(const std::string& group) {
   return lastRead;
 }
 
-void updateJoinFile(const std::string& group, int32_t lastRead, int32_t highestRead) {
-  if (highestRead <= lastRead) return;
+void updateJoinFile(const std::string& group, const ReadPosition& from, int32_t highestRead) {
+  if (highestRead <= from.lastRead) return;
   termWriteLn("Updating join file...");
+  saveReadPosition(group, from, highestRead);
+}
+
+void saveReadPosition(const std::string& group, const ReadPosition& from, int32_t highestRead) {
+  if (highestRead <= from.lastRead) return;
   // Another run for the same user may have moved a group on meanwhile, and
   // a read position never goes back, so each of this group's lines keeps the
   // larger number.
   rewriteJoinFile([&](std::vector<std::string>& lines) {
     for (std::string& line : lines) {
       if (joinLineGroup(line) != group) continue;
-      int32_t number = maxInt(highestRead, joinLineNumber(line));
+      // A number above a renumbered group's articles belongs to its old numbering.
+      const int32_t stored = joinLineNumber(line);
+      const bool stale = from.renumberedHighest >= 0 && stored > from.renumberedHighest;
+      int32_t number = stale ? highestRead : maxInt(highestRead, stored);
       line = cutText(group + " " + intToText(number));
     }
     return true;
   });
+}
+
+ReadPosition restartedReadPosition(int32_t highestArticle) {
+  return ReadPosition{0, highestArticle};
 }
 
 bool joinGroup(const std::string& group, int32_t number) {
@@ -181,5 +193,6 @@ void backupJoinFile() {
   }
   // The backup is made new at its name, never through a link there, with the
   // permissions of the file it copies (or left alone when it is that already).
-  if (!writeBackupCopy(backupPath, copy, siteConfig.joinPath)) ioFailure(errno, "creating", backupPath);
+  if (!writeBackupCopy(backupPath, copy, siteConfig.joinPath))
+    ioFailure(errno, "creating", backupPath);
 }

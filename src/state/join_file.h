@@ -24,6 +24,14 @@ using JoinedGroups = std::span<const ShortString<40>>;
 /// The names backupJoinFile listed (joinedGroups 1..joinedGroupCount).
 JoinedGroups joinedGroupList();
 
+/// Where the reading of a group started, as the rewrites of its line need
+/// it: the number findLastRead gave, or, for a group found renumbered, 0
+/// and the group's highest article.
+struct ReadPosition {
+  int32_t lastRead = -1;           ///< the articles above it are new; -1 before a lookup
+  int32_t renumberedHighest = -1;  ///< a renumbered group's highest article; -1 for none
+};
+
 /// The group name of a join-file line: the text before its first space, trimmed.
 std::string joinLineGroup(std::string_view line);
 /// The number of a join-file line: the text after its first space, trimmed
@@ -40,9 +48,17 @@ std::string nextJoinedGroup(const std::string& group);
 /// The number of the group's first usable line, the last article read
 /// there; "not joined to " and exit 1 without one.
 int32_t findLastRead(const std::string& group);
-/// Writes highestRead for the group when it is above lastRead, the number
-/// findLastRead gave (atomic, locked).
-void updateJoinFile(const std::string& group, int32_t lastRead, int32_t highestRead);
+/// The position of a group renumbered since the join file's number (its
+/// highest article below it): lastRead 0, so the group is read from its
+/// start, and the next rewrite puts highestRead in place of a number above
+/// highestArticle instead of keeping the larger one.
+ReadPosition restartedReadPosition(int32_t highestArticle);
+/// Writes highestRead for the group when it is above from.lastRead
+/// (atomic, locked).
+void updateJoinFile(const std::string& group, const ReadPosition& from, int32_t highestRead);
+/// The same rewrite without a word on the screen, for the end of a call that
+/// was dropped: nothing is written to the channel.
+void saveReadPosition(const std::string& group, const ReadPosition& from, int32_t highestRead);
 /// Adds "group number" at the end of the join file (atomic, locked); false,
 /// leaving the file as it is, when the group has a line already.
 bool joinGroup(const std::string& group, int32_t number);

@@ -19,8 +19,8 @@ namespace {
 using state_fixture::holds;
 using test_support::runInChild;
 
-/// The number findLastRead gave for currentGroup, handed to updateJoinFile.
-int32_t lastRead = -1;
+/// Where the reading of currentGroup started, handed to the rewrites.
+ReadPosition from;
 
 class JoinFile : public state_fixture::ScratchHome {};
 
@@ -148,9 +148,9 @@ TEST_F(JoinFile, UpdateWritesTheGroupAndBackupKeepsTheOldNumber) {
   std::string shown = captureOutput([] { backupJoinFile(); });
   EXPECT_TRUE(holds(shown, "Backing up join file..."));
   currentGroup = "a";
-  lastRead = findLastRead(currentGroup);
+  from = ReadPosition{findLastRead(currentGroup)};
   articleTable.highestRead = 9;
-  shown = captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
+  shown = captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
   EXPECT_TRUE(holds(shown, "Updating join file..."));
   EXPECT_EQ(readHome("join"), "a 9\r\nb 7\r\nc 0\r\n");
   EXPECT_EQ(readHome("join.bak"), "a 5\r\nb 7\r\nc 0\r\n");
@@ -179,9 +179,9 @@ TEST_F(JoinFile, UpdateReplacesEveryLineOfTheGroup) {
   for (const Case& c : cases) {
     writeHome("join", c.before);
     currentGroup = c.group;
-    lastRead = findLastRead(currentGroup);
+    from = ReadPosition{findLastRead(currentGroup)};
     articleTable.highestRead = c.highestRead;
-    captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
+    captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.before;
   }
 }
@@ -192,10 +192,10 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
     struct stat before {};
     stat(home("join").c_str(), &before);
     currentGroup = "a";
-    lastRead = findLastRead(currentGroup);
+    from = ReadPosition{findLastRead(currentGroup)};
     articleTable.highestRead = highestRead;
     std::string shown =
-        captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
+        captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
     EXPECT_FALSE(holds(shown, "Updating join file...")) << highestRead;
     struct stat after {};
     stat(home("join").c_str(), &after);
@@ -207,11 +207,11 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
 TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   writeHome("join", "a 5\r\nb 7\r\n");
   currentGroup = "a";
-  lastRead = findLastRead(currentGroup);
+  from = ReadPosition{findLastRead(currentGroup)};
   articleTable.highestRead = 9;
   // Meanwhile another run for the same user has read further in b.
   writeHome("join", "a 5\r\nb 12\r\n");
-  captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
+  captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
   EXPECT_EQ(readHome("join"), "a 9\r\nb 12\r\n");
 
   struct Case {
@@ -223,9 +223,45 @@ TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   };
   for (const Case& c : sameGroup) {
     writeHome("join", c.other);
-    captureOutput([] { updateJoinFile(currentGroup, lastRead, articleTable.highestRead); });
+    captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.other;
   }
+}
+
+TEST_F(JoinFile, TheHangUpSaveWritesWithoutAWord) {
+  writeHome("join", "a 5\r\nb 7\r\n");
+  currentGroup = "a";
+  from = ReadPosition{findLastRead(currentGroup)};
+  const std::string shown = captureOutput([] { saveReadPosition(currentGroup, from, 6); });
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(readHome("join"), "a 6\r\nb 7\r\n");
+}
+
+TEST_F(JoinFile, ARenumberedGroupsOldNumberGivesWay) {
+  struct Case {
+    const char* stored;  // the group's line when the rewrite comes
+    int32_t highestRead;
+    const char* after;
+  } cases[] = {
+      {"g 42\r\n", 2, "g 2\r\n"},  // the old numbering's number
+      {"g 3\r\n", 2, "g 3\r\n"},   // another run read further in the new one
+      {"g 1\r\n", 2, "g 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    writeHome("join", "g 42\r\n");
+    currentGroup = "g";
+    (void)findLastRead(currentGroup);
+    from = restartedReadPosition(3);
+    EXPECT_EQ(from.lastRead, 0);
+    writeHome("join", c.stored);
+    captureOutput([&] { updateJoinFile(currentGroup, from, c.highestRead); });
+    EXPECT_EQ(readHome("join"), c.after) << c.stored;
+  }
+  // The next lookup knows of no renumbering: the larger number is kept again.
+  writeHome("join", "g 42\r\n");
+  from = ReadPosition{findLastRead(currentGroup)};
+  captureOutput([] { updateJoinFile(currentGroup, from, 43); });
+  EXPECT_EQ(readHome("join"), "g 43\r\n");
 }
 
 TEST_F(JoinFile, JoinAddsAtTheEndAndLeaveRemovesEveryLine) {
@@ -267,7 +303,7 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
   for (int i = 0; i < 60; ++i) old += "group.number." + std::to_string(i) + " 5\r\n";
   writeHome("join", old);
   currentGroup = "group.number.3";
-  lastRead = findLastRead(currentGroup);
+  from = ReadPosition{findLastRead(currentGroup)};
   articleTable.highestRead = 9;
   test_support::ChildRun result = runInChild([] {
     signal(SIGXFSZ, SIG_IGN);
@@ -275,7 +311,7 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
       256, 256
     };
     setrlimit(RLIMIT_FSIZE, &limit);
-    updateJoinFile(currentGroup, lastRead, articleTable.highestRead);
+    updateJoinFile(currentGroup, from, articleTable.highestRead);
   });
   EXPECT_EQ(result.exitCode, 27);  // EFBIG
   EXPECT_EQ(readHome("join"), old);

@@ -200,7 +200,7 @@ void writeLineHook(const std::string& line) {
 void registerHooks() {
   FatalHooks hooks;
   hooks.writeLine = writeLineHook;
-  hooks.flush = termFlush;
+  hooks.flush = [] { termFlush(); };
   hooks.restore = termRestore;
   hooks.stderrIsChannel = stderrIsChannelHook;
   hooks.lineIsDead = lineIsDeadHook;
@@ -277,7 +277,7 @@ void openChannel(const ChannelChoice& choice) {
   registerHooks();
 }
 
-void flushOutput();
+bool flushOutput();
 
 void closeChannel() {
   flushOutput();
@@ -314,7 +314,7 @@ void checkConsoleSize() {
 [[noreturn]] void hangUp() {
   term.dead = true;
   term.output.clear();
-  fatalExit(ExitHangUp);
+  hangUpExit(ExitHangUp);
 }
 
 bool isHangUpError(int error) {
@@ -353,10 +353,11 @@ bool writableNow() {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) != 0;
 }
 
-void flushOutput() {
+bool flushOutput() {
   if (term.dead || term.outFd < 0) {
+    const bool nothingLost = term.output.empty() && !term.dead;
     term.output.clear();
-    return;
+    return nothingLost;
   }
   while (!term.output.empty()) {
     // Once a signal has told the program to end, the line gets only what it
@@ -366,7 +367,7 @@ void flushOutput() {
     const bool ending = pendingSignal() != 0;
     if (ending && !writableNow()) {
       term.output.clear();
-      return;
+      return false;
     }
     const std::size_t size = ending ? 1 : term.output.size();
     ssize_t n = ::write(term.outFd, term.output.data(), size);
@@ -382,6 +383,7 @@ void flushOutput() {
       lineFailed(n == 0 ? EIO : errno, "writing", true);
     }
   }
+  return true;
 }
 
 // Protocol bytes (telnet answers) go out as they are.
@@ -646,7 +648,7 @@ void termSetTimeLimit(int64_t seconds, void (*timeUp)()) {
   limit.timeUp = timeUp;
 }
 
-void termFlush() { flushOutput(); }
+bool termFlush() { return flushOutput(); }
 
 void termWriteText(std::string_view text) { put(text); }
 
@@ -672,6 +674,12 @@ void termStartTelnet() {
   if (!ensureOpen() || term.kind != ChannelKind::Serial || term.telnet.telnetMode) return;
   term.telnet.telnetMode = true;
   putRaw(telnetOpening());
+}
+
+bool termChannelIsSocket() {
+  struct stat info;
+  return ensureOpen() && term.kind == ChannelKind::Serial && term.inFd >= 0 &&
+         ::fstat(term.inFd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 void termWriteInt(int32_t n, int width) {

@@ -32,8 +32,9 @@ void termRestore();
 /// Ends the channel: output flushed, modes restored, a device closed, keys
 /// not yet read dropped. The next write opens the profile's default again.
 void termCloseChannel();
-/// Writes pending output.
-void termFlush();
+/// Writes pending output. True when all of it went out; false when it was
+/// dropped (the line is dead, or a signal is ending the program).
+bool termFlush();
 
 /// Writes the program's own text and sequences as they are.
 void termWriteText(std::string_view text);
@@ -53,6 +54,9 @@ TermCharset termCharset();
 /// and DO SUPPRESS-GO-AHEAD now, answers the client's requests, and doubles
 /// every 255 written from now on. Nothing on the console.
 void termStartTelnet();
+/// True when the serial channel's input is a socket (a door started by a
+/// socket unit, inetd or a BBS on a TCP connection).
+bool termChannelIsSocket();
 /// Decimal n, "-" when negative, padded on the left with spaces to width
 /// (at most 20).
 void termWriteInt(int32_t n, int width = 0);

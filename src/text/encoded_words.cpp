@@ -98,3 +98,53 @@ std::string decodeHeaderValue(std::string_view raw, TermCharset terminal) {
   }
   return out;
 }
+
+namespace {
+
+/// True for the bytes a "Q" word may hold as they are in every context.
+bool standsAsItIs(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '!' ||
+         c == '*' || c == '+' || c == '-' || c == '/';
+}
+
+/// The bytes of the character starting at text[at]: one, or a whole UTF-8
+/// sequence when utf8 is set (a broken one counts byte by byte).
+std::size_t characterLength(std::string_view text, std::size_t at, bool utf8) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (!utf8 || lead < 0xC0) return 1;
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  return at + length <= text.size() ? length : 1;
+}
+
+}  // namespace
+
+std::vector<std::string> encodeWords(std::string_view text, std::string_view charset, bool utf8) {
+  constexpr char Hex[] = "0123456789ABCDEF";
+  const std::string opening = "=?" + std::string(charset) + "?Q?";
+  std::vector<std::string> words;
+  std::string word;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = characterLength(text, at, utf8);
+    std::string encoded;
+    for (std::size_t i = at; i < at + length; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == ' ') {
+        encoded += '_';
+      } else if (standsAsItIs(c)) {
+        encoded += static_cast<char>(c);
+      } else {
+        encoded += '=';
+        encoded += Hex[c >> 4];
+        encoded += Hex[c & 15];
+      }
+    }
+    if (!word.empty() && opening.size() + word.size() + encoded.size() + 2 > MaxEncodedWord) {
+      words.push_back(opening + word + "?=");
+      word.clear();
+    }
+    word += encoded;
+    at += length;
+  }
+  if (!word.empty()) words.push_back(opening + word + "?=");
+  return words;
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(EncodedWords, DecodedAndConverted) {
@@ -38,6 +41,45 @@ TEST(EncodedWords, DecodedAndConverted) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decodeHeaderValue(c.raw, c.terminal), c.shown) << c.raw;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EncodedWords, EightBitTextBecomesWordsThatDecodeBack) {
+  struct Case {
+    std::string text;
+    const char* charset;
+    bool utf8;
+    std::vector<std::string> words;  ///< empty: only the round trip and the lengths are checked
+  };
+  const Case cases[] = {
+      {"Jos\xE9 P\xE9rez", "ISO-8859-1", false, {"=?ISO-8859-1?Q?Jos=E9_P=E9rez?="}},
+      {"J\xC3\xB6rg (x)", "UTF-8", true, {"=?UTF-8?Q?J=C3=B6rg_=28x=29?="}},
+      {"a_b=c?d", "UTF-8", true, {"=?UTF-8?Q?a=5Fb=3Dc=3Fd?="}},
+      {"", "UTF-8", true, {}},
+      // long texts: several words, none past 75 characters, none splitting
+      // a UTF-8 character
+      {std::string(60, 'x') + "\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6", "UTF-8", true, {}},
+      {std::string(200, '\xE9'), "ISO-8859-1", false, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> words = encodeWords(c.text, c.charset, c.utf8);
+    if (!c.words.empty()) {
+      EXPECT_EQ(words, c.words) << c.text;
+    }
+    std::string joined;
+    for (const std::string& word : words) {
+      EXPECT_LE(word.size(), MaxEncodedWord) << word;
+      EXPECT_EQ(decodeHeaderValue(word, TermCharset::EightBit).empty(), false) << word;
+      if (c.utf8) {
+        EXPECT_TRUE(isValidUtf8(decodeHeaderValue(word, TermCharset::EightBit))) << word;
+      }
+      joined += (joined.empty() ? "" : " ") + word;
+    }
+    EXPECT_EQ(decodeHeaderValue(joined, TermCharset::EightBit), c.text) << joined;
   }
 }
 

@@ -532,7 +532,7 @@ TEST(BadInput, JoinAndKillFiles) {
                   "Sorting..."});
   rows.push_back({"join file", "the largest 32-bit number",
                   [](Site& site, Launch&) { site.setJoin({"comp.misc 2147483647"}); }, 0,
-                  "no new articles"});
+                  "this group was renumbered - reading from its start"});
   rows.push_back(
       {"join file", "a group name longer than 14 characters",
        [](Site& site, Launch&) { site.setJoin({"comp.os.ms-windows.programmer.tools 0"}); }, 0,

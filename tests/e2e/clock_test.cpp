@@ -114,7 +114,7 @@ TEST(Clock, StatusRowAndReplyCarryTheLocalTimeOfTheClock) {
     send(p, "r");
     ASSERT_TRUE(waitForScreen(p, "Reply-To:")) << screenText(p);
     ASSERT_TRUE(sendAndWaitFor(p, "\r", SendQuestion)) << screenText(p);
-    ASSERT_TRUE(sendAndWaitFor(p, "s", SentNotice)) << screenText(p);
+    ASSERT_TRUE(sendAndWaitFor(p, "s", QueuedNotice)) << screenText(p);
     send(p, " ");
     ASSERT_TRUE(waitForScreen(p, "Subject: widgets")) << screenText(p);
     send(p, "n");
@@ -123,7 +123,8 @@ TEST(Clock, StatusRowAndReplyCarryTheLocalTimeOfTheClock) {
     const std::vector<std::string> head = headLines(site.read("spool/hub/0041.DAT"), "\n");
     ASSERT_GE(head.size(), 4u) << site.read("spool/hub/0041.DAT");
     EXPECT_EQ(head[0], "From alice  " + zone.traceDate + " remote from scratch");
-    EXPECT_EQ(head[2], "       via UUCP; " + zone.traceDate);
+    EXPECT_EQ(head[1], "Received: by scratch.example.org (vantrel) via UUCP");
+    EXPECT_EQ(head[3], "       " + zone.mailDate);
     EXPECT_EQ(headerValue(head, "Date"), zone.mailDate);
     const std::string id = headerValue(head, "Message-ID");
     EXPECT_EQ(id.rfind(zone.idStart, 0), 0u) << id;

@@ -411,7 +411,7 @@ TEST(Content, WhatIsStoredOrSentKeepsTheArticleAsItIs) {
                                   {"End of article", "r"},
                                   {"Reply-To: ", "\r"},
                                   {SendQuestion, "s"},
-                                  {SentNotice, " "},
+                                  {QueuedNotice, " "},
                                   {"End of article", "k"},
                                   {"this group: <s>ubject", "s"},
                                   {"Updating kill file...", "Q"}});
@@ -465,6 +465,7 @@ TEST(Content, WideCharactersKeepTheColumns) {
 
 TEST(Content, UnknownCharsetIsOneWarningAndEightBit) {
   Site site = makeSite();
+  site.setStatic("mailer: uucp-spool\r\n");  // no warning of mail that only waits
   site.setJoin({Group + " 0"});
   site.addArticle(Group, 1,
                   {"From: Jon W\xe4tte <jw@example.com>", "Newsgroups: " + Group, "Subject: x",

@@ -97,8 +97,8 @@ TEST(DropFile, TelnetCallerOnTheHandedSocketReadsRepliesAndIsEndedWhenTimeIsUp) 
   EXPECT_EQ(waitForChild(board, 90000), 0) << site.read("door-stderr");
   EXPECT_TRUE(waitForScreen(p, "the time of this call is up", stepTimeoutMs())) << screenText(p);
   waitExit(p, stepTimeoutMs());
-  const std::string join = site.joinText();
-  EXPECT_TRUE(join == Group + " 1\r\n" || join == Group + " 2\r\n") << join;
+  // Article 2's first screen was shown before the time ran out: it counts as read.
+  EXPECT_EQ(site.joinText(), Group + " 2\r\n");
   const std::string reply = site.read("tmp/alice.mai");
   EXPECT_NE(reply.find("To: bob@far.example.com (Bob Jones)"), std::string::npos) << reply;
   EXPECT_NE(reply.find("my answer"), std::string::npos) << reply;

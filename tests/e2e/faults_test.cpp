@@ -65,7 +65,7 @@ const std::vector<FaultStep> ReplyAndSend = {{SelectionShown, "a "},
                                              {ArticleEnd, "r"},
                                              {"Reply-To: ", "\r"},
                                              {SendQuestion, "s", true},
-                                             {SentNotice, " "},
+                                             {QueuedNotice, " "},
                                              {ArticleEnd, "n"}};
 const std::vector<Written> JobWrites = {SequenceFile, ExecuteFile, DataFile,
                                         CommandFile,  OutboxCopy,  JoinFile};

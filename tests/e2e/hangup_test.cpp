@@ -1,7 +1,7 @@
 // The caller hangs up, or the system stops the program, at every prompt and
 // screen: the program ends by itself (129 for a hang-up of any kind, 128 +
 // the signal for SIGTERM), used next to no processor time while it waited,
-// and leaves every file whole.
+// and leaves every file whole; an article the pager showed stays read.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -114,7 +114,14 @@ TEST(HangUp, AtEveryPromptTheProgramEndsByItselfAndKeepsFilesWhole) {
     EXPECT_EQ(waitExit(p, runGuardMs()), c.ending->code) << where << "\n" << tail(p.output);
     // A busy wait would have used about the whole second.
     EXPECT_LT(cpuMilliseconds(p), 500) << where;
-    EXPECT_EQ(filesProblem(*c.run.site, WholeFiles{}, {}), "") << where;
+    // Once the pager has shown the article, the join file holds its number,
+    // as leaving the group would have written; before that, the old one.
+    const bool shown =
+        c.point->steps.front().waitFor == Read.waitFor && c.point->steps.front().keys == Read.keys;
+    WholeFiles whole;
+    whole.join = shown ? FaultGroup + " " + std::to_string(FaultArticle) + "\r\n" : OldJoin;
+    EXPECT_EQ(filesProblem(*c.run.site, whole, {}), "") << where;
+    EXPECT_EQ(c.run.site->joinText(), whole.join) << where;
   }
   std::printf("hang-up: %zu waiting places x %zu endings = %zu runs\n", WaitPoints.size(),
               std::size(Endings), cases.size());

@@ -95,7 +95,7 @@ std::vector<Step> callerTurn() {
       {"End of article", "r"},
       {"Reply-To: ", "\r"},
       {SendQuestion, "s"},
-      {SentNotice, " "},
+      {QueuedNotice, " "},
       {"End of article", "k"},
       {"this group: <s>ubject", "s"},
       {"Updating kill file...", ""},
@@ -409,7 +409,7 @@ TEST(Load, TenMegabyteArticleIsPagedAndRepliedTo) {
                                   {"line 000017 ", "r"},
                                   {"Reply-To: ", "\r"},
                                   {SendQuestion, "s"},
-                                  {SentNotice, " "},
+                                  {QueuedNotice, " "},
                                   {"line 000017 ", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
@@ -439,7 +439,7 @@ TEST(Load, MegabyteHeaderLineIsCut) {
                                   {std::string(78, 'b') + "<\r\n", "r"},
                                   {"Reply-To: ", "\r"},
                                   {SendQuestion, "s"},
-                                  {SentNotice, " "},
+                                  {QueuedNotice, " "},
                                   {std::string(78, 'b') + "<\r\n", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
@@ -469,7 +469,7 @@ TEST(Load, ArticlesOfNulBytes) {
                                   {"End of article 2.", "r"},
                                   {"Reply-To: ", "\r"},
                                   {SendQuestion, "s"},
-                                  {SentNotice, " "},
+                                  {QueuedNotice, " "},
                                   {"End of article 2.", "n"}});
   EXPECT_EQ(runSession(session, stepTimeoutMs()), "");
   EXPECT_EQ(sessionExitCode(session), 0);
@@ -543,7 +543,7 @@ TEST(Load, TenKilobytePasteAtEveryLinePrompt) {
     if (door)
       steps.push_back({RefusedNotice, "!"});
     else
-      steps.push_back({SentNotice, " "});
+      steps.push_back({QueuedNotice, " "});
     steps.push_back({"End of article 1.", "n"});
     Session session = startSession(how, steps);
     EXPECT_EQ(runSession(session, stepTimeoutMs()), "") << door;

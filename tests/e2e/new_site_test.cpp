@@ -3,7 +3,8 @@
 // its block of commands is run as it stands (with SITE and NEWS pointing into
 // an empty scratch folder), a news article is put into the spool, and then
 // each command line of the guide's next block starts the built program as a
-// caller would, reads the article and sends a reply that lands in the spool.
+// caller would, reads the article and sends a reply, which the site's
+// sendmail (postfix's, with a private queue) takes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "driver.h"
+#include "mail_peers.h"
 #include "support/scratch_dir.h"
+#include "support/test_inputs.h"
 
 using namespace e2e;
 
@@ -116,18 +119,12 @@ std::vector<CommandLine> commandLines(const std::string& block, const std::strin
   return lines;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace
 
 TEST(NewSite, TheGuideStepsGiveASiteWhereACallerReadsAndReplies) {
+  VANTREL_NEEDS_TOOL(postfixMissing());
+  PostfixQueue queue;
+  makePostfixQueue(queue);
   const std::string guide = readHostFile(std::string(VANTREL_SOURCE_DIR) + "/docs/sysop-guide.md");
   const std::vector<std::string> blocks = blocksAfterMarker(guide, 2);
   ASSERT_EQ(blocks.size(), 2u) << "docs/sysop-guide.md has no block after \"" << StepsMarker
@@ -168,6 +165,7 @@ TEST(NewSite, TheGuideStepsGiveASiteWhereACallerReadsAndReplies) {
     how.env = command.env;
     how.env.push_back("EDITOR=" + scratch + "/edit.sh");
     how.env.push_back("TERM=xterm");
+    how.env.push_back(queue.environmentEntry());
     // The door is handed the caller's connection as a socket would be.
     how.channel = door ? Channel::SerialPipe : Channel::Console;
     how.rows = door ? 24 : 25;
@@ -187,17 +185,22 @@ TEST(NewSite, TheGuideStepsGiveASiteWhereACallerReadsAndReplies) {
     EXPECT_EQ(waitExit(*program), 0) << what << "\n"
                                      << screenText(*program) << stderrText(*program);
 
-    // The reply waits in the spool as job 0001 (then 0002), its text as written.
-    char stem[16];
-    std::snprintf(stem, sizeof stem, "%04d", ++job);
-    const std::string jobs = site + "/spool/hub/";
-    EXPECT_TRUE(fs::exists(jobs + stem + ".cmd"))
-        << what << ": " << ::testing::PrintToString(namesIn(jobs));
-    const std::string mail = readHostFile(jobs + stem + ".DAT");
-    EXPECT_NE(mail.find("Hello from the new site."), std::string::npos) << what << "\n" << mail;
-    EXPECT_NE(mail.find("From: alice@mysite.example.org (Alice Smith)"), std::string::npos) << mail;
-    EXPECT_NE(readHostFile(jobs + stem + ".XQT").find("C rmail bob@far.example.com"),
-              std::string::npos);
+    // The site's sendmail holds the reply, its text as written.
+    const std::vector<std::string> queued = queue.queuedFiles();
+    ASSERT_EQ(queued.size(), static_cast<std::size_t>(++job)) << what;
+    bool found = false;
+    for (const std::string& file : queued) {
+      const std::string mail = queue.message(file);
+      if (mail.find("Hello from the new site.") == std::string::npos) continue;
+      found = true;
+      EXPECT_NE(mail.find("From: alice@mysite.example.org (Alice Smith)"), std::string::npos)
+          << mail;
+      const std::vector<std::string> envelope = queue.envelope(file);
+      EXPECT_NE(std::find(envelope.begin(), envelope.end(), "recipient: bob@far.example.com"),
+                envelope.end());
+    }
+    EXPECT_TRUE(found) << what;
+    EXPECT_EQ(stderrText(*program).find("no mailer"), std::string::npos) << stderrText(*program);
     EXPECT_EQ(readHostFile(site + "/user/alice/join").substr(0, 12), "comp.misc 1\r") << what;
     // The next caller finds the group new again.
     writeHostFile(site + "/user/alice/join", "comp.misc 0\n");

@@ -216,7 +216,7 @@ TEST(NewsSpool, WireFormatArticleInThePagerThroughWAndInAReply) {
   send(p, "r");
   ASSERT_TRUE(waitForScreen(p, "Reply-To:")) << screenText(p);
   ASSERT_TRUE(sendAndWaitFor(p, "\r", SendQuestion)) << screenText(p);
-  ASSERT_TRUE(sendAndWaitFor(p, "s", SentNotice)) << screenText(p);
+  ASSERT_TRUE(sendAndWaitFor(p, "s", QueuedNotice)) << screenText(p);
   send(p, " ");
   ASSERT_TRUE(pagerShows(p, WireArticleLines));
   send(p, "n");

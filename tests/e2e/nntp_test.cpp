@@ -383,3 +383,39 @@ TEST(Nntp, TheGroupListIsTheServersAndJoinsAtItsHighestNumber) {
   EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
   EXPECT_EQ(site.joinText(), "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n");
 }
+
+// A group made anew on the server (removed, created again, its numbers
+// starting over) is below the caller's join number: the sysop's log says so
+// once, the caller is told, and the group's three articles are offered from
+// its lowest number, read from INN's spool and through NNTP alike.
+TEST(Nntp, ARenumberedGroupIsReadFromItsStart) {
+  const std::string group = "sci.electronics";
+  auto inn = innWith({group}, 3);
+  SKIP_WITHOUT_INN(inn);
+  ASSERT_EQ(test_support::innArticleNumbers(*inn, group), (std::vector<long>{1, 2, 3}));
+  for (bool server : {false, true}) {
+    SCOPED_TRACE(server ? "NNTP" : "spool");
+    Site site = server ? makeSite() : spoolSiteOf(*inn);
+    site.setJoin({group + " 42"});
+    auto program = doorAtFirstPage(site, server ? test_support::innReaderAddress(*inn) : "");
+    Program& p = *program;
+    EXPECT_NE(p.output.find("this group was renumbered - reading from its start\r\n"),
+              std::string::npos)
+        << tail(p.output);
+    // Three articles on the page, and no more.
+    for (int row = 3; row <= 5; ++row)
+      EXPECT_EQ(cellChar(p, 1, row), static_cast<char>('a' + row - 3)) << screenText(p);
+    EXPECT_EQ(cellChar(p, 1, 6), ' ') << screenText(p);
+    EXPECT_EQ(laterArticles(p), 0) << screenText(p);
+    // X counts all of them read: the join file gives the old number up.
+    send(p, "X");
+    EXPECT_EQ(waitExit(p, 30000), 0) << tail(p.output);
+    EXPECT_EQ(site.joinText(), group + " 3\r\n");
+    const std::string log = stderrText(p);
+    EXPECT_EQ(occurrences(log, "renumbered"), 1) << log;
+    EXPECT_NE(log.find("vantrel: group sci.electronics: renumbered - highest article 3 is below "
+                       "the join file's 42\n"),
+              std::string::npos)
+        << log;
+  }
+}

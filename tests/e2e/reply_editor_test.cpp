@@ -88,7 +88,7 @@ bool typeAndLeave(Program& p, const std::string& text) {
 int sendAndQuit(Program& p) {
   std::size_t from = p.output.size();
   send(p, "s");
-  if (!waitForOutput(p, SentNotice, 10000, from)) return -2;
+  if (!waitForOutput(p, QueuedNotice, 10000, from)) return -2;
   send(p, " ");
   if (!waitForScreen(p, "So are wheels.")) return -3;
   send(p, "n");
@@ -126,9 +126,11 @@ TEST(ReplyEditor, TextTypedInRnanoIsSentOnEveryChannel) {
   };
   for (const Case& c : cases) {
     Site site = editorSite();
-    auto p = launch(doorOn(
-        site, c.channel,
-        c.telnet ? std::vector<std::string>{"VANTREL_TELNET=1"} : std::vector<std::string>{}));
+    auto p = launch(doorOn(site, c.channel,
+                           // A socket speaks telnet unless VANTREL_TELNET=0 says the client is raw.
+                           c.telnet || c.channel != Channel::SerialSocket
+                               ? std::vector<std::string>{}
+                               : std::vector<std::string>{"VANTREL_TELNET=0"}));
     ASSERT_TRUE(openReplyInRnano(*p, "")) << c.name << "\n" << screenText(*p);
     // A telnet NOP (IAC NOP) typed inside the text is no key for the editor.
     const std::string typed = c.telnet ? "Typed on the telnet\xff\xf1 socket."

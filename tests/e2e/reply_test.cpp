@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -69,12 +70,17 @@ void startReply(Program& p, const std::string& answer) {
   ASSERT_TRUE(sendAndWaitFor(p, answer + "\r", SendQuestion)) << screenText(p);
 }
 
-// Answers the notice that the reply was sent.
-void confirmSent(Program& p, int timeoutMs = 10000) {
-  ASSERT_TRUE(waitForOutput(p, SentNotice, timeoutMs)) << screenText(p);
-  EXPECT_EQ(screenRow(p, p.rows - 2), "reply sent - press any key");
+// Answers the notice that the reply was handed to a mail program, or
+// (queued) that it waits in the spool.
+void confirmSent(Program& p, int timeoutMs = 10000, bool queued = false) {
+  const std::string& notice = queued ? QueuedNotice : SentNotice;
+  ASSERT_TRUE(waitForOutput(p, notice, timeoutMs)) << screenText(p);
+  EXPECT_EQ(screenRow(p, p.rows - 2), notice.substr(0, notice.size() - 1));
   send(p, " ");
 }
+
+// The same for a reply queued in the spool.
+void confirmQueued(Program& p, int timeoutMs = 10000) { confirmSent(p, timeoutMs, true); }
 
 // Leaves the article shown again and waits for the program to end.
 void finish(Program& p) {
@@ -91,7 +97,7 @@ TEST(Reply, EmptyAnswerMailsTheAuthorThroughTheSmartHost) {
     auto p = openArticle(site, door);
     startReply(*p, "");
     ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
-    confirmSent(*p);
+    confirmQueued(*p);
     finish(*p);
 
     EXPECT_EQ(site.read("edit.log"), site.path("tmp/alice.mai") + "\n");
@@ -129,7 +135,7 @@ TEST(Reply, FromLineChangedByAnUntrustedCallerIsSentRestored) {
     std::size_t from = p->output.size();
     send(*p, "s");
     ASSERT_TRUE(waitForOutput(*p, "send", 10000, from));
-    confirmSent(*p);
+    confirmQueued(*p);
     finish(*p);
     const std::string shown = p->output.substr(from);
     std::string data = site.read("spool/hub/0041.DAT");
@@ -156,16 +162,16 @@ TEST(Reply, UntrustedCallerWhoDeletesTheTraceLinesKeepsTheHeader) {
   auto p = openArticle(site, true);
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
-  confirmSent(*p);
+  confirmQueued(*p);
   finish(*p);
   const std::string data = site.read("spool/hub/0041.DAT");
-  EXPECT_NE(data.find("\nReceived: by scratch.example.org (vantrel)\n       via UUCP; "),
+  EXPECT_NE(data.find("\nReceived: by scratch.example.org (vantrel) via UUCP\n"
+                      "       for <bob@far.example.com>;\n       "),
             std::string::npos)
       << data;
-  EXPECT_NE(data.find("\n       for bob@far.example.com\nTo: bob@far.example.com (Bob Jones)\n"
-                      "Subject: Re: widgets\n" +
-                      OwnFrom + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      data.find("\nTo: bob@far.example.com (Bob Jones)\nSubject: Re: widgets\n" + OwnFrom + "\n"),
+      std::string::npos)
       << data;
   EXPECT_NE(site.read("spool/outbox/far.1").find("\r\nTo: bob@far.example.com (Bob Jones)\r\n"),
             std::string::npos);
@@ -202,10 +208,9 @@ TEST(Reply, ForwardFileRedirectsALocalUser) {
   auto p = openArticle(site, true);
   startReply(*p, "bob");
   send(*p, "s");
-  confirmSent(*p);
+  confirmQueued(*p);
   finish(*p);
-  EXPECT_NE(site.read("tmp/alice.mai")
-                .find("\r\n       for bob@elsewhere.example\r\nTo: bob@elsewhere.example\r\n"),
+  EXPECT_NE(site.read("tmp/alice.mai").find("\r\n       for <bob@elsewhere.example>;\r\n"),
             std::string::npos);
   EXPECT_NE(site.read("spool/hub/0041.XQT").find("\nC rmail bob@elsewhere.example\n"),
             std::string::npos);
@@ -241,7 +246,7 @@ TEST(Reply, ArticleWithACtrlZInItsSubjectIsShownAndRepliedToWhole) {
   ASSERT_TRUE(waitForScreen(*p, "So are wheels.")) << screenText(*p);
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
-  confirmSent(*p);
+  confirmQueued(*p);
   finish(*p);
   const std::string data = site.read("spool/hub/0041.DAT");
   EXPECT_NE(data.find("\nSubject: Re: wid gets\n"), std::string::npos) << data;
@@ -257,7 +262,7 @@ TEST(Reply, LinksAtTheReplyFileAndTheBackupsLeaveTheirTargetsAlone) {
   auto p = openArticle(site, true);
   startReply(*p, "");
   ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
-  confirmSent(*p);
+  confirmQueued(*p);
   finish(*p);
   EXPECT_EQ(site.read("precious"), "not to be overwritten\n");
   EXPECT_NE(site.read("tmp/alice.mai").find("\r\n> So are wheels.\r\n"), std::string::npos);
@@ -296,7 +301,7 @@ TEST(Reply, TenMegabyteReplyIsSentWithBoundedMemory) {
   std::size_t from = p->output.size();
   send(*p, "s");
   ASSERT_TRUE(waitForOutput(*p, "send", 120000, from));
-  confirmSent(*p, 120000);
+  confirmQueued(*p, 120000);
   ASSERT_TRUE(waitUntil(
       *p, [&] { return screenRow(*p, 1) == ArticleLines[0]; }, 120000));
   finish(*p);
@@ -373,7 +378,10 @@ TEST(Reply, SendmailHandsTheReplyToPostfix) {
   for (const char* record : {"sender: alice@scratch.example.org", "recipient: bob@far.example.com"})
     EXPECT_NE(std::find(envelope.begin(), envelope.end(), record), envelope.end()) << record;
   const std::string message = queue.message(queued[0]);
-  EXPECT_EQ(message.rfind("Received: by scratch.example.org (vantrel)\n       via UUCP; ", 0), 0u)
+  EXPECT_EQ(message.rfind("Received: by scratch.example.org (vantrel) with local (sendmail)\n"
+                          "       for <bob@far.example.com>;\n       ",
+                          0),
+            0u)
       << message;
   EXPECT_NE(message.find("\n> So are wheels.\n"), std::string::npos) << message;
   EXPECT_EQ(strictMailProblems(message), "") << message;
@@ -430,4 +438,108 @@ TEST(Reply, UnknownMailerIsAStartUpError) {
   EXPECT_EQ(run.code(), 1);
   EXPECT_TRUE(hasLine(run, "mailer smtp in the static file is not uucp-spool, uux or sendmail"))
       << run.output;
+}
+
+// Replies to a bang-path author and to a Latin-1 author and subject, handed
+// to postfix's sendmail and to Taylor uux: each message the mail program
+// holds has no defect under a strict parse (its Received: date included),
+// its To: is an Internet address and its 8-bit header text encoded words,
+// and the trace names the route it took.
+TEST(Reply, RepliesToAnyAuthorParseStrictlyThroughEveryMailer) {
+  VANTREL_NEEDS_TOOL(pythonMissing());
+  struct Author {
+    const char* name;
+    std::string from;
+    std::string subject;
+    std::string toLine;        ///< the To: line sent
+    std::string subjectLine;   ///< the Subject: line sent
+    std::string rmailAddress;  ///< what uux hands rmail at the smart host
+    std::string envelopeTo;    ///< what the sendmail is given
+  } authors[] = {
+      {"bang path", "uabdpo.dpo.uab.edu!gila005 (Stephen Holland)", "widgets",
+       "To: gila005@uabdpo.dpo.uab.edu (Stephen Holland)", "Subject: Re: widgets",
+       "uabdpo.dpo.uab.edu!gila005", "gila005@uabdpo.dpo.uab.edu"},
+      {"Latin-1", "Jos\xe9 P\xe9rez <jose@far.example.com>", "caf\xe9 cr\xe8me",
+       "To: jose@far.example.com (=?ISO-8859-1?Q?Jos=E9_P=E9rez?=)",
+       "Subject: Re: =?ISO-8859-1?Q?caf=E9_cr=E8me?=", "jose@far.example.com",
+       "jose@far.example.com"},
+  };
+  for (const Author& author : authors) {
+    for (const char* mailer : {"sendmail", "uux"}) {
+      const std::string what = std::string(author.name) + " through " + mailer;
+      const bool uux = std::string(mailer) == "uux";
+      if (uux && !taylorUucpMissing(UucpRoute::Local).empty()) {
+        std::cout << what << " not tried: " << taylorUucpMissing(UucpRoute::Local) << "\n";
+        continue;
+      }
+      if (!uux && !postfixMissing().empty()) {
+        std::cout << what << " not tried: " << postfixMissing() << "\n";
+        continue;
+      }
+      TaylorUucp uucp;
+      PostfixQueue queue;
+      Site site = replySite();
+      site.write(
+          Site::groupPath(Group) + "/1",
+          joinLines({"From: " + author.from, "Newsgroups: " + Group, "Subject: " + author.subject,
+                     "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT", "",
+                     "Widgets are round.", "", "So are wheels."},
+                    "\n"));
+      std::vector<std::string> env = {"VANTREL_CHARSET=latin-1"};
+      if (uux) {
+        makeTaylorUucp(uucp, UucpRoute::Local);
+        site.setStatic("mailer: uux\r\nmailer-options: -I " + uucp.config + "\r\n");
+      } else {
+        makePostfixQueue(queue);
+        site.setStatic("mailer: sendmail\r\n");
+        env.push_back(queue.environmentEntry());
+      }
+      Launch how = profileLaunch(site, true, {"-e", site.path("bin/edit.sh")});
+      how.env.insert(how.env.end(), env.begin(), env.end());
+      // A zone as a DOS batch file sets it, after a blank.
+      for (std::string& entry : how.env)
+        if (entry.rfind("TZ=", 0) == 0) entry = "TZ= EST";
+      auto p = launch(how);
+      ASSERT_TRUE(waitForScreen(*p, "Articles: 1")) << what << "\n" << screenText(*p);
+      send(*p, "a ");
+      ASSERT_TRUE(waitForScreen(*p, "So are wheels.")) << what << "\n" << screenText(*p);
+      startReply(*p, "");
+      ASSERT_TRUE(sendAndWaitFor(*p, "s", "send"));
+      confirmSent(*p);
+      send(*p, "n");
+      EXPECT_EQ(waitExit(*p), 0) << what << "\n" << screenText(*p);
+      EXPECT_EQ(stderrText(*p).find("not sent"), std::string::npos) << stderrText(*p);
+
+      std::string message;
+      if (uux) {
+        ASSERT_EQ(uucp.deliver(), "") << uucp.logs();
+        EXPECT_EQ(uucp.rmailRuns(), std::vector<std::string>{author.rmailAddress}) << what;
+        const std::string text = uucp.rmailInput();
+        const std::string envelope = text.substr(0, text.find('\n'));
+        EXPECT_TRUE(std::regex_match(envelope, std::regex("From alice  .* [0-9:]{8} EST remote "
+                                                          "from scratch")))
+            << envelope;
+        message = text.substr(text.find('\n') + 1);  // after the UUCP envelope line
+      } else {
+        const std::vector<std::string> queued = queue.queuedFiles();
+        ASSERT_EQ(queued.size(), 1u) << what;
+        const std::vector<std::string> envelope = queue.envelope(queued[0]);
+        EXPECT_NE(std::find(envelope.begin(), envelope.end(), "recipient: " + author.envelopeTo),
+                  envelope.end())
+            << what;
+        message = queue.message(queued[0]);
+      }
+      EXPECT_EQ(strictMailProblems(message), "") << what << "\n" << message;
+      EXPECT_NE(message.find("\n" + author.toLine + "\n"), std::string::npos) << what << message;
+      EXPECT_NE(message.find("\n" + author.subjectLine + "\n"), std::string::npos)
+          << what << message;
+      EXPECT_EQ(message.rfind(std::string("Received: by scratch.example.org (vantrel) ") +
+                                  (uux ? "via UUCP\n" : "with local (sendmail)\n"),
+                              0),
+                0u)
+          << what << message;
+      EXPECT_NE(message.find("\n       for <" + author.envelopeTo + ">;\n"), std::string::npos)
+          << what << message;
+    }
+  }
 }

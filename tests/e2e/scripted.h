@@ -19,9 +19,11 @@ namespace e2e {
 inline const std::string SendQuestion = "<s>end <e>dit <q>uit ";
 inline const std::string RefusedNotice =
     "that address cannot be used - nothing sent - press any key ";
-/// What the prompt row says after a reply was spooled and after w wrote the
-/// article; each waits for a key.
+/// What the prompt row says after a reply was handed to a mail program
+/// (uux, a sendmail), after it was queued in the spool of a scratch site
+/// (smart host "hub"), and after w wrote the article; each waits for a key.
 inline const std::string SentNotice = "reply sent - press any key ";
+inline const std::string QueuedNotice = "reply queued for hub - press any key ";
 inline const std::string WrittenNotice = "article written - press any key ";
 inline const std::string RefusedNameNotice =
     "that name cannot be used - nothing written - press any key ";

@@ -383,7 +383,7 @@ TEST(Security, SenderOfAReplyCannotBeChanged) {
   for (const Case& c : cases) {
     Site site = replySite(c.edit);
     std::vector<Step> steps = replySteps("", "s");
-    steps.push_back({SentNotice, " "});
+    steps.push_back({QueuedNotice, " "});
     steps.push_back({"End of article.", "n"});
     Session session = startSession(editorDoorLaunch(site), steps);
     ASSERT_EQ(runSession(session, stepTimeoutMs()), "") << c.name;
@@ -394,9 +394,11 @@ TEST(Security, SenderOfAReplyCannotBeChanged) {
     ASSERT_GE(head.size(), 5u) << c.name << "\n" << data;
     EXPECT_EQ(head[0].rfind("From alice  ", 0), 0u) << c.name << ": " << head[0];
     EXPECT_TRUE(head[0].ends_with(" remote from scratch")) << c.name << ": " << head[0];
-    EXPECT_EQ(head[1], "Received: by scratch.example.org (vantrel)") << c.name;
-    EXPECT_EQ(head[2].rfind("       via UUCP; ", 0), 0u) << c.name;
-    EXPECT_EQ(head[3], "       for bob@far.example.com") << c.name;
+    EXPECT_EQ(head[1], "Received: by scratch.example.org (vantrel) via UUCP") << c.name;
+    EXPECT_EQ(head[2], "       for <bob@far.example.com>;") << c.name;
+    // The trace's date is the Date: header's.
+    EXPECT_NE(std::find(head.begin(), head.end(), "Date: " + head[3].substr(7)), head.end())
+        << c.name << ": " << head[3];
     const std::string copy = site.read("spool/outbox/far.1");
     const std::vector<std::string> copyHead = headerLines(copy, "\r\n");
     ASSERT_GE(copyHead.size(), 2u) << c.name;

@@ -60,6 +60,7 @@ TEST(Startup, HelpWritesTheUsageTextAndEndsWithZero) {
 
 TEST(Startup, StrayWordWarnsAndBecomesTheUser) {
   Site site = makeSite();
+  site.setStatic("mailer: uucp-spool\r\n");  // no warning of mail that only waits
   auto program = runDoor({"alice"}, site.env());
   ASSERT_TRUE(waitForOutput(*program, "user: "));
   closeInput(*program);

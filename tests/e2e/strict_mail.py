@@ -3,11 +3,30 @@
 package's strict policy. Every defect the parser records, on the message, on
 any part or on any header (each header is read through its header class, so
 that address, date and Message-ID headers are parsed), is printed one a
-line; the exit code is 0 when there is none, 1 otherwise."""
+line, and so is a Received: line whose date (after its last ";") is not an
+RFC 5322 date with a four-digit year and a numeric zone; the exit code is 0
+when there is none, 1 otherwise."""
 
 import email
 import email.policy
+import email.utils
+import re
 import sys
+
+RFC5322_DATE = re.compile(r"^(?:[A-Z][a-z]{2}, )?\d{1,2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}(?::\d{2})? [-+]\d{4}$")
+
+
+def received_problems(message):
+    problems = []
+    for value in message.get_all("Received", []):
+        text = " ".join(str(value).split())
+        if ";" not in text:
+            problems.append("Received: no date: " + text)
+            continue
+        date = text.rsplit(";", 1)[1].strip()
+        if not RFC5322_DATE.match(date) or email.utils.parsedate_to_datetime(date) is None:
+            problems.append("Received: not an RFC 5322 date: " + date)
+    return problems
 
 
 def main() -> int:
@@ -28,6 +47,7 @@ def main() -> int:
         date = message["Date"]
         if date is not None and date.datetime is None:
             problems.append("Date: not a date: " + str(date))
+        problems.extend(received_problems(message))
     except Exception as error:  # the strict policy raises on a defect
         problems.append("parse failed: " + type(error).__name__ + ": " + str(error))
     for problem in problems:

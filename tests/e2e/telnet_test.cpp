@@ -1,6 +1,8 @@
 // The door on a TCP socket of its own, met by Debian's telnet client in a
 // pseudo-terminal: telnet mode puts the client into character mode, and no
-// telnet command of a client (nor one hidden in an article) acts as a key.
+// telnet command of a client (nor one hidden in an article) acts as a key;
+// on a socket the door speaks telnet unasked, and a hang-up keeps what was
+// read.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,21 +32,45 @@ const std::string GroupDir = Site::groupPath(Group);
 int stepTimeoutMs() { return sanitizerBuild() ? 30000 : 15000; }
 
 /// The door behind the listener, with the connection as its standard input
-/// and output, as a sysop's inetd or socat would run it.
-pid_t startDoorBehind(int listener, const Site& site, const std::string& stderrPath) {
+/// and output, as a sysop's inetd or socat would run it, with the extra
+/// environment entries.
+pid_t startDoorBehind(int listener, const Site& site, const std::string& stderrPath,
+                      const std::vector<std::string>& extraEnv = {"VANTREL_TELNET=1"}) {
   auto onConnection = [](int connection) {
     dup2(connection, 0);
     dup2(connection, 1);
   };
   return e2e::startDoorBehind(listener, onConnection, stderrPath, site.root,
-                              {doorBinary(), "-u", "alice"}, site.env({"VANTREL_TELNET=1"}));
+                              {doorBinary(), "-u", "alice"}, site.env(extraEnv));
+}
+
+/// Debian's telnet client on a pseudo-terminal, connected to a door that
+/// runs with the extra environment; the door's pid and the client.
+struct TelnetCall {
+  pid_t door = -1;
+  std::unique_ptr<Program> client;
+};
+
+TelnetCall callDoor(const Site& site, const std::vector<std::string>& extraEnv) {
+  TelnetCall call;
+  int port = 0;
+  int listener = test_support::listenOnLoopback(port);
+  if (listener < 0) return call;
+  call.door = startDoorBehind(listener, site, site.path("door-stderr"), extraEnv);
+  close(listener);
+  Launch how;
+  how.binary = telnetClient();
+  how.args = {"127.0.0.1", std::to_string(port)};
+  how.channel = Channel::Console;
+  how.rows = 24;
+  call.client = launch(how);
+  return call;
 }
 
 }  // namespace
 
 TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
   VANTREL_NEEDS_TOOL(telnetClientMissing());
-  std::string client = telnetClient();
   Site site = makeSite();
   site.setJoin({Group + " 0"});
   // The first article holds IAC WILL 0x20: sent as it is, the client would
@@ -57,19 +83,10 @@ TEST(Telnet, DebianClientReadsAGroupInCharacterMode) {
                   {"From: Bob <bob@example.org>", "Newsgroups: " + Group, "Subject: second",
                    "Date: Tue, 6 Jun 1995 12:00:00 GMT"},
                   "end of second\n");
-  int port = 0;
-  int listener = test_support::listenOnLoopback(port);
-  ASSERT_GE(listener, 0);
-  std::string doorErrors = site.path("door-stderr");
-  pid_t door = startDoorBehind(listener, site, doorErrors);
-  close(listener);
-
-  Launch how;
-  how.binary = client;
-  how.args = {"127.0.0.1", std::to_string(port)};
-  how.channel = Channel::Console;
-  how.rows = 24;
-  auto program = launch(how);
+  TelnetCall call = callDoor(site, {"VANTREL_TELNET=1"});
+  ASSERT_NE(call.client, nullptr);
+  pid_t door = call.door;
+  auto& program = call.client;
   Program& p = *program;
   ASSERT_TRUE(waitForScreen(p, "more on later screen(s)", stepTimeoutMs())) << screenText(p);
   // Single keys act at once, without Enter: the client is in character mode.
@@ -125,5 +142,86 @@ TEST(Telnet, ClientOptionBytesNeverActAsKeys) {
       EXPECT_NE(p.output.find("only \xff one"), std::string::npos);
       EXPECT_EQ(p.output.find("\xff\xff"), std::string::npos);
     }
+  }
+}
+
+namespace {
+
+/// A group of three one-screen articles, numbered as a real spool has them.
+const std::string WindowsGroup = "comp.os.ms-windows.misc";
+
+Site threeArticleSite() {
+  Site site = makeSite();
+  site.setJoin({WindowsGroup + " 0"});
+  for (int n = 9801; n <= 9803; ++n)
+    site.addArticle(WindowsGroup, n,
+                    {"From: Bob <bob@example.org>", "Newsgroups: " + WindowsGroup,
+                     "Subject: article " + std::to_string(n), "Date: Mon, 5 Jun 1995 12:00:00 GMT"},
+                    "end of " + std::to_string(n) + "\n");
+  return site;
+}
+
+}  // namespace
+
+// A stock client that was put into line mode (its own "mode line" command)
+// sends CR LF for one Enter. The door speaks telnet on a socket without
+// being told, so the LF is no second key: the article waits for its key.
+TEST(Telnet, OnASocketTheDoorSpeaksTelnetUnaskedAndCrLfIsOneEnter) {
+  VANTREL_NEEDS_TOOL(telnetClientMissing());
+  Site site = threeArticleSite();
+  TelnetCall call = callDoor(site, {});
+  ASSERT_NE(call.client, nullptr);
+  Program& p = *call.client;
+  ASSERT_TRUE(waitForScreen(p, "more on later screen(s)", stepTimeoutMs())) << screenText(p);
+  // The door asked for character mode unasked.
+  send(p, "\x1d");
+  ASSERT_TRUE(waitForScreen(p, "telnet>", stepTimeoutMs())) << screenText(p);
+  send(p, "mode line\r");
+  pump(p, 500);
+  // One line: the letter selects the first article, its Enter starts the reading.
+  send(p, "a\r");
+  ASSERT_TRUE(waitForScreen(p, "end of 9801", stepTimeoutMs())) << screenText(p);
+  pump(p, 500);
+  EXPECT_TRUE(waitForScreen(p, "end of 9801", 100)) << screenText(p);
+  EXPECT_EQ(waitpid(call.door, nullptr, WNOHANG), 0)
+      << "the door ended: " << site.read("door-stderr");
+  // The article's key, then Q, each a line of its own.
+  send(p, "\r");
+  pump(p, 300);
+  send(p, "Q\r");
+  EXPECT_EQ(waitForChild(call.door, stepTimeoutMs()), 0) << site.read("door-stderr");
+  waitExit(p, stepTimeoutMs());
+  EXPECT_EQ(site.joinText(), WindowsGroup + " 9801\r\n") << site.read("door-stderr");
+}
+
+// The caller hangs up while the first article is shown: the join file holds
+// its number, as leaving the group with N would have written, and not the
+// numbers of the articles never shown. The client is killed, or the door
+// gets SIGTERM or SIGHUP.
+TEST(Telnet, AHangUpWhileAnArticleIsShownKeepsItRead) {
+  VANTREL_NEEDS_TOOL(telnetClientMissing());
+  struct Case {
+    const char* name;
+    int doorSignal;  ///< 0: the client is killed, which closes the connection
+    int code;
+  } cases[] = {
+      {"client killed", 0, 129}, {"SIGTERM", SIGTERM, 128 + SIGTERM}, {"SIGHUP", SIGHUP, 129}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Site site = threeArticleSite();
+    TelnetCall call = callDoor(site, {});
+    ASSERT_NE(call.client, nullptr);
+    Program& p = *call.client;
+    ASSERT_TRUE(waitForScreen(p, "more on later screen(s)", stepTimeoutMs())) << screenText(p);
+    send(p, "@ ");
+    ASSERT_TRUE(waitForScreen(p, "end of 9801", stepTimeoutMs())) << screenText(p);
+    if (c.doorSignal == 0)
+      kill(p.pid, SIGKILL);
+    else
+      kill(call.door, c.doorSignal);
+    EXPECT_EQ(waitForChild(call.door, stepTimeoutMs()), c.code) << site.read("door-stderr");
+    collectExit(p, stepTimeoutMs());
+    exitCodeOf(p);  // the client ends one way or another once the door is gone
+    EXPECT_EQ(site.joinText(), WindowsGroup + " 9801\r\n") << site.read("door-stderr");
   }
 }
