@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/group_name.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/site_config.h"
@@ -75,9 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(lastRead >= 0, "the group's read position is found");
   if (lastRead == INT32_MAX) return 0;
 
-  // Reading one article further moves the group's line on, and only forward.
+  // Reading one article further moves the group's line on, and only forward;
+  // a line whose name is not a plain Usenet name is never rewritten.
   articleTable.highestRead = lastRead + 1;
   updateJoinFile(currentGroup, ReadPosition{lastRead}, articleTable.highestRead);
+  if (!isPlainGroupName(currentGroup)) {
+    require(fuzz_support::linesOf(siteConfig.joinPath) == joinLines, "an odd name's line is kept");
+    return 0;
+  }
   require(isJoined(currentGroup), "the group stays joined after a rewrite");
   const int32_t after = findLastRead(currentGroup);
   // A group name so long that its number is cut off the 255-character line

@@ -14,6 +14,7 @@ using fuzz_support::require;
 
 void checkBounds(const KeyDecoder& d) {
   require(d.heldLength >= 0 && d.heldLength < MaxHeldBytes, "held bytes within the record");
+  require(d.stringLength >= 0 && d.stringLength <= MaxStringBytes, "a string within its cap");
   require(d.keyCount >= 0 && d.keyCount <= KeyQueueSize, "key count within the queue");
   require(d.keyHead >= 0 && d.keyHead < KeyQueueSize, "queue head within the queue");
   require(decoderRoom(d) == KeyQueueSize - d.keyCount, "room is what the queue lacks");

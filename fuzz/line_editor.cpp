@@ -14,19 +14,26 @@ namespace {
 using fuzz_support::require;
 
 /// Lines the keys hold: the keys that end a line, counted as the terminal
-/// will decode them. Reading one line more would meet the end of input,
-/// which ends the program.
+/// will decode them, up to the end of input, which ends what is held as a
+/// time-out does (an Enter inside a terminal's answer string is no key).
+/// Reading one line more would meet the end of input, which ends the
+/// program.
 int linesIn(std::string_view bytes, bool console) {
   KeyDecoder d;
   int lines = 0;
-  for (char b : bytes) {
-    decodeByte(d, static_cast<uint8_t>(b));
+  auto countKeys = [&] {
     while (decoderHasKey(d)) {
       uint8_t key = decoderTakeKey(d);
       if (key == 13 || (console && key == 10)) ++lines;
     }
+  };
+  for (char b : bytes) {
+    decodeByte(d, static_cast<uint8_t>(b));
+    countKeys();
   }
-  require(!decoderHolding(d), "a final Enter ends any sequence");
+  decodeTimeout(d);
+  countKeys();
+  require(!decoderHolding(d), "the end of input ends any sequence");
   return lines;
 }
 
@@ -41,7 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool console = (data[0] & 1) != 0;
-  // An Enter at the end: the last line is always finished.
+  // An Enter at the end: the last line is finished unless a terminal's
+  // answer string is still open.
   std::string keys(reinterpret_cast<const char*>(data + 1), size - 1);
   if (!console) keys += fuzz_support::closeTelnetCommand(keys);
   keys += '\r';

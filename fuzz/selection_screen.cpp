@@ -20,9 +20,11 @@ namespace {
 
 using fuzz_support::require;
 
-/// Keys after the input's own: Enter ends a line being edited or answers a
-/// one-key prompt, and Q leaves the screen from wherever the loop then is.
-constexpr const char* FinalKeys = "\rQQQQ";
+/// Keys after the input's own: CAN ends a terminal answer string the input
+/// left open (whose bytes are no keys), Enter ends a line being edited or
+/// answers a one-key prompt, and Q leaves the screen from wherever the loop
+/// then is.
+constexpr const char* FinalKeys = "\x18\rQQQQ";
 /// The scan's highest kept number, which X makes the read position.
 constexpr int32_t HighestCollected = 5000;
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/build_profile.h"
+#include "base/group_name.h"
 #include "config/command_line.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
@@ -14,6 +15,7 @@
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
 #include "reader/leftover_files.h"
+#include "reader/mail_headers.h"
 #include "scan/article_header.h"
 #include "scan/article_order.h"
 #include "scan/article_table.h"
@@ -31,6 +33,7 @@ struct LoopTurn {
   std::string group;                    ///< the group of this turn; empty ends the loop
   bool jump = false;                    ///< the next turn reads group as it stands
   std::set<std::string> withoutFolder;  ///< groups the sysop's log named for a missing folder
+  std::set<std::string> notPlain;       ///< join-file names the sysop's log named as not plain
 };
 
 /// The group loop's record of the group being read, for an end of the call
@@ -49,6 +52,10 @@ void takeHeapBlocks() {
 void checkStartGroup(LoopTurn& turn) {
   const std::string& startGroup = sessionOptions.startGroup;
   if (startGroup.empty()) return;
+  if (!isPlainGroupName(startGroup)) {
+    termWarnNotice("not a group name: ", startGroup, " - starting at top of join file");
+    return;
+  }
   if (!isJoined(startGroup)) {
     termWarnNotice("not joined to ", startGroup, " - starting at top of join file");
     return;
@@ -60,6 +67,16 @@ void checkStartGroup(LoopTurn& turn) {
 // One turn of the loop for turn.group: set-up, scan, and when the scan kept
 // articles and was not left, ordering, selection, reading and the join update.
 void readGroup(LoopTurn& turn) {
+  // A join line whose name is not a plain Usenet name ("..", "comp/misc",
+  // "-oQ/tmp") would name a folder outside the group's, or an option to the
+  // news server: it stays in the file as it is, is never read, and the
+  // sysop learns of it once a run.
+  if (!isPlainGroupName(turn.group)) {
+    if (turn.notPlain.insert(turn.group).second)
+      termSysopLog("join file line \"" + headerSafe(turn.group) +
+                   "\": not a plain group name - passed over");
+    return;
+  }
   termWriteNotice("group found=", turn.group);
   // The caller sees "no new articles"; the sysop learns why, once a run.
   const GroupFolder folder = setUpGroup(turn.group);

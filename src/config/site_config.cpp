@@ -274,6 +274,17 @@ int64_t replyLimitOf(const std::string& value) {
   return number > 0 ? number * unit : DefaultReplyLimit;
 }
 
+int32_t mailLimitOf(const std::string& value) {
+  const std::string text = trimRight(trimLeft(value));
+  if (text.empty() || text.size() > 9) return DefaultMailLimit;
+  int32_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return DefaultMailLimit;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 void readSiteConfig() {
   SiteConfig& c = siteConfig;
   const SessionOptions& o = sessionOptions;
@@ -307,6 +318,7 @@ void readSiteConfig() {
   c.smartHost = staticValue("smarthost");
   c.organization = staticValue("organ");
   c.replyLimit = replyLimitOf(staticValue("replylimit"));
+  c.mailLimit = mailLimitOf(staticValue("maillimit"));
   c.mailer = chooseMailer(staticValue("mailer"));
   if (staticValue("mailer").empty())
     termSysopLog("warning: no mailer in the static file: replies are only queued as UUCP jobs in " +

@@ -26,6 +26,10 @@ struct NewsServerConfig {
 /// The largest reply file sent when the static file names no "replylimit".
 inline constexpr int64_t DefaultReplyLimit = 1024 * 1024;
 
+/// The replies a caller who is not trusted may send in a day when the static
+/// file names no "maillimit".
+inline constexpr int32_t DefaultMailLimit = 50;
+
 /// How replies leave the site: the static file's "mailer" key.
 enum class MailerForm {
   UucpSpool,  ///< absent or "uucp-spool": a UUCP job in spoolDir\smartHost
@@ -57,6 +61,7 @@ struct SiteConfig {
   std::string mailerOptions;                  ///< "mailer-options": words before the mailer's own
   std::string sendmailPath;                   ///< "sendmail", else /usr/sbin/sendmail
   int64_t replyLimit = DefaultReplyLimit;     ///< "replylimit": largest reply sent, in bytes
+  int32_t mailLimit = DefaultMailLimit;       ///< "maillimit": replies a day for the untrusted
 };
 
 /// Set once during start-up; read-only afterwards.
@@ -71,6 +76,9 @@ std::string passwordField(const std::string& record, int n);
 /// (kilobytes, megabytes); DefaultReplyLimit for an empty text or one that is
 /// not such a number of at least one byte.
 int64_t replyLimitOf(const std::string& value);
+/// A "maillimit" value: a decimal number of replies a day, 0 for none;
+/// DefaultMailLimit for an empty text or one that is not such a number.
+int32_t mailLimitOf(const std::string& value);
 /// The full name of the user from the password file, or empty.
 std::string findFullName();
 /// The start-up configuration sequence, with its messages and exits.

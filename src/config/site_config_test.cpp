@@ -568,3 +568,20 @@ TEST_F(SiteConfigTest, ReplyLimitIsBytesOrKilobytesOrMegabytes) {
   };
   for (const Case& c : cases) EXPECT_EQ(replyLimitOf(c.value), c.limit) << c.value;
 }
+
+TEST(SiteConfig, MailLimitIsANumberOfRepliesADay) {
+  struct Case {
+    const char* value;
+    int32_t limit;
+  } cases[] = {
+      {"", DefaultMailLimit},
+      {"20", 20},
+      {" 7 ", 7},
+      {"0", 0},  // a site whose guests send no mail
+      {"-5", DefaultMailLimit},
+      {"5k", DefaultMailLimit},
+      {"1.5", DefaultMailLimit},
+      {"9999999999", DefaultMailLimit},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mailLimitOf(c.value), c.limit) << c.value;
+}

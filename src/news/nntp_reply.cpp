@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/group_name.h"
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -47,16 +49,9 @@ std::vector<std::string_view> words(std::string_view text) {
   return found;
 }
 
-/// True when the text may be a group's name: printable ASCII without
-/// blanks and without the wildmat characters RFC 3977 keeps out of names.
+/// True when the text may be a group's name: a plain Usenet name, not too long.
 bool isGroupName(std::string_view name) {
-  if (name.empty() || name.size() > MaxGroupNameOctets) return false;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u >= 0x7f) return false;
-    if (std::string_view("!*,?[\\]").find(c) != std::string_view::npos) return false;
-  }
-  return true;
+  return name.size() <= MaxGroupNameOctets && isPlainGroupName(name);
 }
 
 }  // namespace

@@ -67,11 +67,10 @@ inline constexpr std::size_t MaxGroupNameOctets = 255;
 
 /// Parses one LIST ACTIVE line (RFC 3977 section 7.6.3): "group high low
 /// status". False when the line is too long, has not exactly four fields,
-/// the name is longer than MaxGroupNameOctets or holds a character a group
-/// name may not (a control character, a blank, one of "!*,?[\]" or a byte
-/// over 0x7e), high or low is not a plain article number, high is below low
-/// by more than one, or the status is empty or not one of y, n, m, x, j or
-/// "=" followed by a name.
+/// the name is longer than MaxGroupNameOctets or is not a plain Usenet name
+/// (isPlainGroupName), high or low is not a plain article number, high is
+/// below low by more than one, or the status is empty or not one of y, n, m,
+/// x, j or "=" followed by a name.
 bool parseActiveLine(std::string_view line, ActiveEntry& entry);
 
 /// True when a line of a multi-line block (as received, without its CR LF)

@@ -136,6 +136,10 @@ TEST(NntpReply, ActiveLines) {
       {"misc.te\x1bst 3 1 y", false, "", 0, 0, 0},        // a control character
       {"misc.t\xc3\xa9st 3 1 y", false, "", 0, 0, 0},      // not ASCII
       {" 3 1 y", false, "", 0, 0, 0},
+      {"../../etc 3 1 y", false, "", 0, 0, 0},           // a path, an option, a drive
+      {"-oQ/tmp 3 1 y", false, "", 0, 0, 0},
+      {"C:x 3 1 y", false, "", 0, 0, 0},
+      {"misc.test 3 1 =../etc", false, "", 0, 0, 0},
       {std::string(MaxGroupNameOctets + 1, 'g') + " 3 1 y", false, "", 0, 0, 0},
       {"", false, "", 0, 0, 0},
   };

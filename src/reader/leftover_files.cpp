@@ -38,7 +38,7 @@ std::string literally(const std::string& text) {
 
 int removeLeftoverFiles() {
   const std::string sequence = sequenceFilePath();
-  return removeTemporariesOf(siteConfig.userHomeDir, "join|kill") +
+  return removeTemporariesOf(siteConfig.userHomeDir, "join|kill|mailcount") +
          removeTemporariesOf(jobDirectory(), R"([0-9]{4}\.(XQT|DAT|cmd))") +
          removeTemporariesOf(folderOf(sequence),
                              literally(sequence.substr(sequence.rfind('\\') + 1))) +

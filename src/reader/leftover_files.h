@@ -1,6 +1,6 @@
 // The temporary files a run killed while writing leaves behind, removed at
-// the next start: those of the join and kill files, the mail jobs, the
-// sequence file and the outbox copies.
+// the next start: those of the join, kill and reply-count files, the mail
+// jobs, the sequence file and the outbox copies.
 #pragma once
 
 /// Age in seconds past which a temporary file of vantrel's is a leftover:

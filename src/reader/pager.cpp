@@ -40,8 +40,9 @@ constexpr int PagerBackStep = 11;
 
 /// Files of the program's own in a user's home directory, which a caller who
 /// is not trusted may not overwrite or extend with an article.
-constexpr const char* OwnFileNames[] = {"join",     "kill",     "join.bak", "kill.bak",
-                                        "join.lck", "kill.lck", "mailsig",  "forward"};
+constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
+                                        "join.lck",  "kill.lck",     "mailsig",  "forward",
+                                        "mailcount", "mailcount.lck"};
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.

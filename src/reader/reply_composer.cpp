@@ -10,7 +10,9 @@
 // article or the password file may end or split one of its lines: the head's
 // values lose every control byte, the quoted lines their NUL and Ctrl-Z bytes
 // (which would end the file), each turned into a blank. Quoted lines keep
-// their whole length. The file is created new each time, never through a
+// their whole length, but the quote ends at the first line that would make
+// the file larger than the site's reply limit (the signature's room kept
+// back), and the caller is told so. The file is created new each time, never through a
 // link at its name, with the permissions of the user's join file. One
 // session of a user writes it at a time: the lock beside it
 // ("<user>.mai.lck") is held from the Reply-To: prompt to the send.
@@ -34,6 +36,7 @@
 #include "reader/editor.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
+#include "reader/mail_quota.h"
 #include "reader/mail_spool.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
@@ -44,13 +47,34 @@ namespace {
 // A line of the reply's head: no control byte, at most a text's length.
 std::string headLine(const std::string& text) { return cutText(headerSafe(text)); }
 
-// Appends "> " + line for every article line after its first empty line.
-// An article that has vanished meanwhile, or that can no longer be read (made
-// unreadable, or replaced by a directory or a FIFO, which do not open as
-// text files), simply gives no quoted lines, as the pager ends it.
-// The lines quoted are the body as the pager shows it: decoded, in the
-// caller's charset, which the reply is then sent in.
-void quoteBody(TextWriter& reply, const std::string& articlePath) {
+/// The reply file being written and the room the reply limit leaves in it.
+struct ReplyWriter {
+  TextWriter file;   ///< the reply file
+  int64_t room = 0;  ///< bytes the limit still lets the file take (below 0: none)
+  bool cut = false;  ///< a line was left out for want of room
+};
+
+/// Writes the line with its CR LF when it fits in the room left; false, and
+/// cut set, when it does not.
+bool writeWithin(ReplyWriter& reply, const std::string& line) {
+  const int64_t bytes = static_cast<int64_t>(line.size()) + 2;
+  if (bytes > reply.room) {
+    reply.cut = true;
+    return false;
+  }
+  writeTextLine(reply.file, line);
+  reply.room -= bytes;
+  return true;
+}
+
+// Appends "> " + line for every article line after its first empty line, as
+// long as the reply limit leaves room: a quote never makes the reply file
+// larger than the site sends. An article that has vanished meanwhile, or
+// that can no longer be read (made unreadable, or replaced by a directory or
+// a FIFO, which do not open as text files), simply gives no quoted lines, as
+// the pager ends it. The lines quoted are the body as the pager shows it:
+// decoded, in the caller's charset, which the reply is then sent in.
+void quoteBody(ReplyWriter& reply, const std::string& articlePath) {
   ArticleView article;
   if (!openArticleView(article, articlePath, termCharset())) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL ||
@@ -62,20 +86,49 @@ void quoteBody(TextWriter& reply, const std::string& articlePath) {
   while (!bodyStarted && !articleViewAtEnd(article))
     bodyStarted = nextArticleViewLine(article).empty();
   // Whole lines; a NUL or Ctrl-Z, which would end the reply file there,
-  // becomes a blank.
-  while (bodyStarted && !articleViewAtEnd(article))
-    writeTextLine(reply, "> " + lineSafe(nextArticleViewLine(article, SIZE_MAX)));
+  // becomes a blank. A line is read no longer than the room left, so that a
+  // line of many megabytes is not held either.
+  for (bool room = true; room && bodyStarted && !articleViewAtEnd(article);) {
+    const std::size_t kept = static_cast<std::size_t>(std::max<int64_t>(reply.room, 0)) + 1;
+    room = writeWithin(reply, "> " + lineSafe(nextArticleViewLine(article, kept)));
+  }
   closeArticleView(article);
 }
 
-// Appends the signature file, behind "-- " unless it starts with that line.
-void appendSignature(TextWriter& reply) {
-  TextReader signature;
-  if (!openText(signature, siteConfig.userHomeDir + "\\mailsig", TextForm::OwnWholeLines)) return;
-  if (readTextLine(signature) != "-- ") writeText(reply, "-- ");
-  rewindText(signature);
-  while (!atEndOfText(signature)) writeTextLine(reply, readTextLine(signature));
-  closeText(signature);
+/// The signature as the reply file ends with it.
+struct Signature {
+  bool found = false;              ///< the user has a signature file
+  std::vector<std::string> lines;  ///< its lines, the first behind "-- " unless it is that line
+  int64_t bytes = 0;               ///< what they take in the reply file
+};
+
+// The signature file, no more of it than the reply limit lets be sent. An
+// empty one is "-- " alone, without a line end, as it always was.
+Signature readSignature() {
+  Signature signature;
+  TextReader file;
+  signature.found = openText(file, siteConfig.userHomeDir + "\\mailsig", TextForm::OwnWholeLines);
+  if (!signature.found) return signature;
+  const auto limit = static_cast<std::size_t>(siteConfig.replyLimit);
+  while (signature.bytes <= siteConfig.replyLimit && !atEndOfText(file)) {
+    signature.lines.push_back(readTextLine(file, limit + 1));
+    signature.bytes += static_cast<int64_t>(signature.lines.back().size()) + 2;
+  }
+  closeText(file);
+  if (signature.lines.empty())
+    signature.bytes = 3;
+  else if (signature.lines.front() != "-- ") {
+    signature.lines.front().insert(0, "-- ");
+    signature.bytes += 3;
+  }
+  return signature;
+}
+
+// Appends the signature's lines while they fit.
+void appendSignature(ReplyWriter& reply, const Signature& signature) {
+  if (signature.found && signature.lines.empty() && reply.room >= 3) writeText(reply.file, "-- ");
+  for (const std::string& line : signature.lines)
+    if (!writeWithin(reply, line)) return;
 }
 
 // The send, edit or quit question; only "s", "e" or "q" answers it.
@@ -113,16 +166,23 @@ bool sendReply(const ReplyDraft& draft) {
                " bytes - nothing sent");
     return false;
   }
+  if (!takeReply()) {
+    showNotice(mailLimitNotice());
+    return true;
+  }
   termWriteLn("send");
   // The article comes back right after: the caller learns first how it went.
-  // "Sent" only when a program that sends mail took it.
+  // "Sent" only when a program that sends mail took it; a reply that did
+  // not go is not counted against the day's limit.
   const ReplyHandOff handOff = spoolReply(draft);
-  if (handOff == ReplyHandOff::Sent)
+  if (handOff == ReplyHandOff::Sent) {
     showNotice("reply sent");
-  else if (handOff == ReplyHandOff::Queued)
+  } else if (handOff == ReplyHandOff::Queued) {
     showNotice("reply queued for " + siteConfig.smartHost);
-  else
+  } else {
+    giveBackReply();
     showNotice("mail could not be sent - your reply is kept");
+  }
   return true;
 }
 
@@ -166,6 +226,8 @@ bool canBeLocalUser(const std::string& recipient) {
 
 bool usableRecipient(const std::string& recipient) {
   if (recipient.empty() || recipient[0] == '-') return false;
+  // One recipient per reply: sendmail and rmail read "a@b,c@d" as a list.
+  if (recipient.find(',') != std::string::npos) return false;
   // The execute file's "C rmail " line holds 255 characters: a longer
   // address would be cut there and the mail go to another one.
   if (recipient.size() > 255 - std::string_view("C rmail ").size()) return false;
@@ -209,18 +271,31 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
   return lines;
 }
 
-void writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath) {
+bool writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath) {
   const std::string path = replyFilePath();
-  TextWriter reply;
-  if (!openTextWriter(reply, path, LineEnd::CrLf, CreateMode::Fresh, siteConfig.joinPath))
+  ReplyWriter reply;
+  if (!openTextWriter(reply.file, path, LineEnd::CrLf, CreateMode::Fresh, siteConfig.joinPath))
     ioFailure(errno, "creating", path);
-  for (const std::string& line : replyHeadLines(draft, now)) writeTextLine(reply, line);
+  // The head is written whole; the signature's room is kept back from the
+  // quote, so that a long article leaves the caller's signature in place.
+  const Signature signature = readSignature();
+  reply.room = siteConfig.replyLimit - signature.bytes;
+  for (const std::string& line : replyHeadLines(draft, now)) {
+    writeTextLine(reply.file, line);
+    reply.room -= static_cast<int64_t>(line.size()) + 2;
+  }
   quoteBody(reply, articlePath);
-  appendSignature(reply);
-  closeTextWriter(reply);
+  reply.room += signature.bytes;
+  appendSignature(reply, signature);
+  closeTextWriter(reply.file);
+  return reply.cut;
 }
 
 void composeReply(const std::string& articlePath) {
+  if (!replyAllowedToday()) {
+    showNotice(mailLimitNotice());
+    return;
+  }
   // Another session of this user writing its reply at the same time would
   // overwrite this one's file, or send this one's text to its recipient.
   FileLock replyLock;
@@ -236,7 +311,9 @@ void composeReply(const std::string& articlePath) {
   termWrite("Reply-To: ");
   settleRecipient(draft, termReadLine(), address);
   termClearAt(1, PromptRow);
-  writeReplyFile(draft, localNow(), articlePath);
+  if (writeReplyFile(draft, localNow(), articlePath))
+    showNotice("quote cut at the reply limit of " + std::to_string(siteConfig.replyLimit) +
+               " bytes");
   for (bool done = false; !done;) {
     if (runEditor(replyFilePath()) != 0) {
       // Nothing the caller could have written: nothing is sent, and the

@@ -27,6 +27,8 @@ bool usableRecipient(const std::string& recipient);
 
 /// Lines 1 to 15 of a reply for the time given; keeps lines 1 to 4 in the draft.
 std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now);
-/// Writes the whole reply file: the 15 lines, the quoted body, the signature.
-/// A reply file that cannot be created takes the error report.
-void writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath);
+/// Writes the whole reply file: the 15 lines, the quoted body, the signature,
+/// the quote and the signature no further than the site's reply limit lets
+/// the file grow (lines whole). True when a line was left out for that. A
+/// reply file that cannot be created takes the error report.
+bool writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& articlePath);

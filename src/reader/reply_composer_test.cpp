@@ -15,6 +15,7 @@
 
 namespace {
 
+using reply_fixture::ArticlePath;
 using reply_fixture::FixedTime;
 using reply_fixture::OwnFrom;
 using reply_fixture::splitLines;
@@ -134,6 +135,48 @@ TEST_F(ReplyComposer, SignatureFollowsTheQuotedBody) {
     ASSERT_NE(body, std::string::npos);
     EXPECT_EQ(bytes.substr(body + 8), c.tail) << c.signature.value_or("(none)");
   }
+}
+
+// A long article is quoted only as far as the reply limit lets the file
+// grow, lines whole; the signature's room is kept back from the quote.
+TEST_F(ReplyComposer, QuoteStopsAtTheReplyLimit) {
+  writeArticle("Subject: a\n\n" + std::string(100, 'x') + "\n" + std::string(100, 'y') + "\n" +
+               std::string(100, 'z') + "\n");
+  write("user/alice/mailsig", "-- \nAlice\n");
+  ReplyDraft draft = draftFor();
+  ASSERT_FALSE(writeReplyFile(draft, FixedTime, ArticlePath));  // all of it fits at 1 MB
+  const std::string whole = read("tmp/alice.mai");
+  const std::size_t quoteStart = whole.find("> x");
+  ASSERT_NE(quoteStart, std::string::npos);
+  const std::string head = whole.substr(0, quoteStart);
+  const std::string tail = "-- \r\nAlice\r\n";
+  const std::string quotedLine = "> " + std::string(100, 'y') + "\r\n";
+  struct Case {
+    int64_t limit;
+    int quotedLines;  // whole lines of the three that fit
+  } cases[] = {
+      {static_cast<int64_t>(whole.size()), 3},
+      {static_cast<int64_t>(whole.size()) - 1, 2},
+      {static_cast<int64_t>(head.size() + quotedLine.size() + tail.size()), 1},
+      {static_cast<int64_t>(head.size() + tail.size()) + 50, 0},
+  };
+  for (const Case& c : cases) {
+    siteConfig.replyLimit = c.limit;
+    ReplyDraft again = draftFor();
+    EXPECT_EQ(writeReplyFile(again, FixedTime, ArticlePath), c.quotedLines < 3) << c.limit;
+    const std::string bytes = read("tmp/alice.mai");
+    EXPECT_LE(static_cast<int64_t>(bytes.size()), c.limit);
+    EXPECT_EQ(bytes.size(), head.size() + c.quotedLines * quotedLine.size() + tail.size())
+        << c.limit;
+    EXPECT_TRUE(bytes.ends_with(tail)) << c.limit;
+  }
+  // A signature longer than the limit keeps the lines of it that fit.
+  write("user/alice/mailsig", "Alice\n" + std::string(300, 's') + "\n");
+  siteConfig.replyLimit = static_cast<int64_t>(head.size()) + 20;
+  EXPECT_TRUE(writeReplyFile(draft, FixedTime, ArticlePath));
+  const std::string cut = read("tmp/alice.mai");
+  EXPECT_EQ(cut.size(), head.size() + 10);
+  EXPECT_TRUE(cut.ends_with("you write:\r\n\r\n-- Alice\r\n")) << cut;
 }
 
 TEST_F(ReplyComposer, SubjectGetsOneReInFront) {
@@ -264,6 +307,8 @@ TEST_F(ReplyComposer, OnlyPlainAddressesCanBeSent) {
       {std::string(248, 'b'), false},  // its rmail line would be cut
       {"caf\xc3\xa9@far", false},      // 8-bit bytes
       {"bob\x80@far", false},
+      {"a@b.example,c@d.example", false},  // one reply, one recipient
+      {"bob,", false},
   };
   for (const Case& c : cases) EXPECT_EQ(usableRecipient(c.recipient), c.usable) << c.recipient;
   // A hub that runs the command line through a shell would act on these.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/build_profile.h"
+#include "base/group_name.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
 #include "platform/exit_codes.h"
@@ -131,6 +132,8 @@ std::string heldArticlePath() {
 bool newsFromServer() { return siteConfig.news.named; }
 
 ServerAnswer serverGroupRange(const std::string& group, GroupRange& range) {
+  // A name that is not a plain Usenet name ("-oQ/tmp") never reaches the server.
+  if (!isPlainGroupName(group)) return ServerAnswer::Missing;
   source.stopKey = 0;
   if (ensureConnected() != ServerAnswer::Ok) return ServerAnswer::Stopped;
   const NntpResult result = nntpGroup(source.session, group, range);

@@ -31,6 +31,8 @@ enum class ServerAnswer {
 };
 
 /// Selects a group on the server (connecting first when not connected yet).
+/// Missing, unsent, for a name that is not a plain Usenet name
+/// (isPlainGroupName).
 ServerAnswer serverGroupRange(const std::string& group, GroupRange& range);
 /// The overview of the selected group from low to high, ascending.
 ServerAnswer serverOverview(int64_t low, int64_t high, std::vector<OverviewEntry>& entries);

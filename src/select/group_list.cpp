@@ -1,21 +1,23 @@
 // The group list. Its groups are the spool's and the forum set's, or, when
 // news comes from a server, the server's (one LIST ACTIVE on the run's
-// connection); the join file's groups are listed either way. Row 1 names the list, the groups of the page stand on rows
-// 3 on, each as its letter, a "*" when joined and its name; the status row
-// says how many groups follow on later pages. A letter of a group that is
-// not joined asks the join question on the prompt row: "a" adds it at number
-// 0, "n" at the highest article number it holds now (its folder's, or the
-// news server's), any other key
-// joins nothing. A letter of a joined group leaves it. Every change is
-// written at once through the join file's locked rewrite, and the marks are
-// read from the join file again after it, so that a change another session
-// made meanwhile shows too.
+// connection); the join file's groups are listed either way; a name that is
+// not a plain Usenet name is never listed. Row 1 names the list, the groups
+// of the page stand on rows 3 on, each as its letter, a "*" when joined and
+// its name; the status row says how many groups follow on later pages. A
+// letter of a group that is not joined asks the join question on the prompt
+// row: "a" adds it at number 0, "n" at the highest article number it holds
+// now (its folder's, or the news server's), any other key joins nothing. A
+// letter of a joined group leaves it. Every change is written at once
+// through the join file's locked rewrite, and the marks are read from the
+// join file again after it, so that a change another session made meanwhile
+// shows too.
 #include "select/group_list.h"
 
 #include <algorithm>
 #include <set>
 
 #include "base/build_profile.h"
+#include "base/group_name.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
 #include "platform/text_file.h"
@@ -140,8 +142,11 @@ std::vector<std::string> listedGroups() {
     appendSpoolGroups(groups);
   }
   // A joined group stays on the list to be left, whether or not it is still there.
-  for (const std::string& group : joinedNow())
-    if (!group.empty()) groups.push_back(group);
+  for (const std::string& group : joinedNow()) groups.push_back(group);
+  // Only plain Usenet names are listed: a folder, a forum-set line, a
+  // server's LIST or a join line may hold any text ("..", "-oQ/tmp", "C:x"),
+  // and a name on the list is joined, asked for and read as a folder.
+  std::erase_if(groups, [](const std::string& group) { return !isPlainGroupName(group); });
   std::sort(groups.begin(), groups.end());
   groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
   return groups;

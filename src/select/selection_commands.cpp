@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "base/group_name.h"
 #include "base/short_string.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
@@ -129,14 +130,17 @@ void askNewGroup(SelectionState& state) {
   termClearAt(1, PromptRow);
   termWrite("New Group: ");
   std::string name = termReadLine();
-  if (isJoined(name))
+  // Only a plain Usenet name is ever read as a group; an empty one, which a
+  // join line without a name has, ends the run as it always did.
+  if ((name.empty() || isPlainGroupName(name)) && isJoined(name))
     jumpTo(state, name);
   else
     termClearAt(1, PromptRow);
 }
 
 // "P": the group on the join-file line before the current group's line.
-// Nothing happens for the first line, or when the group has no line.
+// Nothing happens for the first line, or when the group has no line. A line
+// whose name is not a plain Usenet name is never read, so it is passed by.
 void jumpToPreviousGroup(SelectionState& state) {
   TextReader join;
   if (!openText(join, siteConfig.joinPath)) ioFailure(errno, "opening", siteConfig.joinPath);
@@ -147,7 +151,7 @@ void jumpToPreviousGroup(SelectionState& state) {
       if (before != NoPreviousGroup) jumpTo(state, before);
       return;
     }
-    before = group;
+    if (group.empty() || isPlainGroupName(group)) before = group;
   }
 }
 

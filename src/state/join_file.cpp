@@ -7,7 +7,9 @@
 // separate), trimmed of blanks; the number is the text after that space,
 // trimmed, read as a 32-bit article number (0 when it is not one). A line
 // without a space, or one that begins with a space, has an empty group name.
-// Lines end in CR LF when written; LF or CR alone read the same.
+// Lines end in CR LF when written; LF or CR alone read the same. vantrel
+// writes a line only for a plain Usenet name (isPlainGroupName); a line with
+// any other name is kept as it stands, and the group loop never reads it.
 //
 // Every reader opens the file again by its path, so a file replaced by a
 // rewrite (this run's or another run's) is read as it now is. Every writer
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/group_name.h"
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/site_config.h"
@@ -123,7 +126,7 @@ int32_t findLastRead(const std::string& group) {
 }
 
 void updateJoinFile(const std::string& group, const ReadPosition& from, int32_t highestRead) {
-  if (highestRead <= from.lastRead) return;
+  if (highestRead <= from.lastRead || !isPlainGroupName(group)) return;
   termWriteLn("Updating join file...");
   saveReadPosition(group, from, highestRead);
 }
@@ -152,6 +155,7 @@ ReadPosition restartedReadPosition(int32_t highestArticle) {
 
 bool joinGroup(const std::string& group, int32_t number) {
   bool added = false;
+  if (!isPlainGroupName(group)) return false;
   rewriteJoinFile([&](std::vector<std::string>& lines) {
     for (const std::string& line : lines)
       if (joinLineGroup(line) == group) return false;  // joined meanwhile

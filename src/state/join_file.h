@@ -54,13 +54,14 @@ int32_t findLastRead(const std::string& group);
 /// highestArticle instead of keeping the larger one.
 ReadPosition restartedReadPosition(int32_t highestArticle);
 /// Writes highestRead for the group when it is above from.lastRead
-/// (atomic, locked).
+/// (atomic, locked); nothing for a name that is not a plain Usenet name.
 void updateJoinFile(const std::string& group, const ReadPosition& from, int32_t highestRead);
 /// The same rewrite without a word on the screen, for the end of a call that
 /// was dropped: nothing is written to the channel.
 void saveReadPosition(const std::string& group, const ReadPosition& from, int32_t highestRead);
 /// Adds "group number" at the end of the join file (atomic, locked); false,
-/// leaving the file as it is, when the group has a line already.
+/// leaving the file as it is, when the group has a line already or its name
+/// is not a plain Usenet name.
 bool joinGroup(const std::string& group, int32_t number);
 /// Removes every line of the group (atomic, locked). The group of the line
 /// that followed its first line, where a walk along the file goes on; empty

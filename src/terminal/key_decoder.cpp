@@ -7,7 +7,18 @@
 // A complete sequence is looked up in one table by its exact bytes; one that
 // the table does not hold is still one key (scan code 0, delivered as 128),
 // so that none of its letters reaches a command. A byte that cannot continue
-// a sequence cuts it: the bytes held so far are delivered as they came.
+// a sequence cuts it: the bytes held so far are delivered as they came. A
+// CSI sequence longer than the bytes held (a terminal's answer, such as the
+// attributes ESC [ ? 64 ; 1 ; 2 ; 6 ; 9 ; 15 ; 16 ; 17 ; 18 ; 21 ; 22 c) is
+// one key too, and cut short it is dropped whole.
+//
+// A terminal answers some requests (its version, a setting, a colour) with a
+// string: ESC "P" (DCS), ESC "]" (OSC), ESC "_" (APC), ESC "^" (PM) or
+// ESC "X" (SOS), any bytes, then ST (ESC "\") or BEL. The whole string is
+// passed over, none of it a key ("ESC P >|XTerm(380) ESC \" holds an "X").
+// CAN or SUB cancels it, and an ESC that does not make ST starts a new
+// sequence, as terminals read them. The 8-bit forms (0x90, 0x9D ...) are
+// not read so: those bytes are text in UTF-8 and the DOS code pages.
 #include "terminal/key_decoder.h"
 
 #include "terminal/key_codes.h"
@@ -42,7 +53,11 @@ constexpr SequenceKey SequenceTable[] = {
     {"[[C", ScanF3},   {"[[D", ScanF4},     {"[[E", ScanF5},
 };
 
+constexpr uint8_t Bel = 0x07, Can = 0x18, Sub = 0x1A;
+
 bool isParameterByte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+// The byte after ESC that opens a terminal string.
+bool opensString(uint8_t b) { return b == 'P' || b == ']' || b == '_' || b == '^' || b == 'X'; }
 bool isFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 void pushKey(KeyDecoder& d, uint8_t key) {
@@ -68,9 +83,35 @@ void completeSequence(KeyDecoder& d, uint8_t finalByte) {
   d.held[d.heldLength++] = finalByte;
   std::string_view sequence(reinterpret_cast<const char*>(d.held) + 1,
                             static_cast<std::size_t>(d.heldLength - 1));
+  // A sequence longer than the bytes held is no key of the table.
+  const uint8_t scanCode = d.stringLength > 0 ? UnknownScanCode : scanCodeOf(sequence);
   pushKey(d, 0);
-  pushKey(d, static_cast<uint8_t>(128 + scanCodeOf(sequence)));
+  pushKey(d, static_cast<uint8_t>(128 + scanCode));
   d.heldLength = 0;
+  d.stringLength = 0;
+  d.state = DecodeState::Plain;
+}
+
+// A sequence cut short: its bytes are keys as they came, unless it was a
+// CSI answer too long to hold, whose bytes are dropped (no one types one).
+void cutSequence(KeyDecoder& d) {
+  if (d.stringLength > 0) {
+    d.heldLength = 0;
+    d.stringLength = 0;
+    d.state = DecodeState::Plain;
+  }
+  releaseHeld(d);
+}
+
+void startString(KeyDecoder& d) {
+  d.heldLength = 0;
+  d.stringLength = 2;  // its ESC and the byte after it
+  d.state = DecodeState::String;
+}
+
+// The string ends (or is given up): none of it is a key.
+void endString(KeyDecoder& d) {
+  d.stringLength = 0;
   d.state = DecodeState::Plain;
 }
 
@@ -79,6 +120,24 @@ void decodePlain(KeyDecoder& d, uint8_t b) {
     hold(d, b, DecodeState::Escape);
   else
     pushKey(d, b);
+}
+
+void decodeString(KeyDecoder& d, uint8_t b) {
+  if (d.state == DecodeState::StringEsc) {
+    endString(d);
+    if (b == '\\') return;  // ST
+    // Another sequence begins at that ESC.
+    hold(d, Esc, DecodeState::Escape);
+    decodeByte(d, b);
+    return;
+  }
+  if (b == Bel || b == Can || b == Sub) {
+    endString(d);
+  } else if (b == KeyEscape) {
+    d.state = DecodeState::StringEsc;
+  } else if (++d.stringLength >= MaxStringBytes) {
+    endString(d);
+  }
 }
 
 }  // namespace
@@ -99,6 +158,8 @@ void decodeByte(KeyDecoder& d, uint8_t b) {
         hold(d, b, DecodeState::Csi);
       } else if (b == 'O') {
         hold(d, b, DecodeState::Ss3);
+      } else if (opensString(b)) {
+        startString(d);
       } else {
         // ESC and then anything else: the ESC stood alone (ESC ESC starts
         // a new sequence with the second one).
@@ -125,20 +186,34 @@ void decodeByte(KeyDecoder& d, uint8_t b) {
         completeSequence(d, b);
       } else if (isParameterByte(b) && d.heldLength < MaxHeldBytes - 1) {
         hold(d, b, d.state);
+      } else if (isParameterByte(b) && d.state == DecodeState::Csi &&
+                 d.stringLength < MaxStringBytes) {
+        // A terminal's long answer (ESC [ ? 64 ; 1 ; 2 ; ... c): counted,
+        // not held, and one key when it ends.
+        ++d.stringLength;
       } else {
         // A control byte, a high byte or a runaway sequence: not a key.
-        releaseHeld(d);
+        cutSequence(d);
         decodePlain(d, b);
       }
+      return;
+    case DecodeState::String:
+    case DecodeState::StringEsc:
+      decodeString(d, b);
       return;
   }
 }
 
 void decodeTimeout(KeyDecoder& d) {
-  if (d.heldLength > 0) releaseHeld(d);
+  if (decoderInString(d)) endString(d);
+  if (d.heldLength > 0) cutSequence(d);
 }
 
-bool decoderHolding(const KeyDecoder& d) { return d.heldLength > 0; }
+bool decoderHolding(const KeyDecoder& d) { return d.heldLength > 0 || decoderInString(d); }
+
+bool decoderInString(const KeyDecoder& d) {
+  return d.state == DecodeState::String || d.state == DecodeState::StringEsc;
+}
 
 bool decoderHasKey(const KeyDecoder& d) { return d.keyCount > 0; }
 

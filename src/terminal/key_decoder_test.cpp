@@ -123,17 +123,35 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsWithoutTimeoutIsOneKey) {
   EXPECT_EQ(decoderRoom(decoder), KeyQueueSize);
 }
 
-TEST(KeyDecoder, RunawaySequenceIsDeliveredAsItCame) {
-  std::string input = "\x1b[" + std::string(40, '1') + "~";
-  Keys keys = decodeBursts({input});
-  EXPECT_EQ(keys, bytesOf(input));
+// A CSI sequence longer than the bytes held is a terminal's answer: one
+// key when it ends, nothing when it is cut, given up past MaxStringBytes.
+TEST(KeyDecoder, LongCsiAnswerIsOneKey) {
+  struct Case {
+    std::vector<std::string> bursts;
+    Keys keys;
+  } cases[] = {
+      {{"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {0, 128}},  // device attributes
+      {{"\x1b[" + std::string(40, '1') + "~q"}, {0, 128, 'q'}},
+      {{"\x1b[" + std::string(40, '1') + "\rq"}, {'\r', 'q'}},  // cut by a control byte
+      {{"\x1b[" + std::string(40, '1'), "q"}, {'q'}},           // and by a pause
+      {{"\x1b[" + std::string(13, '1'), "q"},
+       {27, '[', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1',
+        'q'}},  // held whole
+      {{"\x1b[" + std::string(MaxStringBytes + 20, '1') + "q"},
+       bytesOf(std::string(20 - 13, '1') + "q")},  // 13 held, the cap's counted: given up
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> bursts(c.bursts.begin(), c.bursts.end());
+    EXPECT_EQ(decodeBursts(bursts), c.keys) << c.bursts[0].substr(0, 50);
+  }
 }
 
 // Random byte streams with random pauses: the decoder never holds more than
 // it may, never loses a byte that is not part of a special key, and every 0
 // it makes is followed by a key of 128 or more.
 TEST(KeyDecoder, RandomStreamsKeepTheInvariants) {
-  const char alphabet[] = {27, '[', 'O', '1', '2', '~', ';', 'A', 'Q', '\r', 'a', '[', '\x90'};
+  const char alphabet[] = {27,   '[', 'O', '1',    '2', '~', ';',  'A', 'Q',
+                           '\r', 'a', '[', '\x90', 'P', ']', '\\', '\a'};
   std::mt19937 random(12345);
   for (int round = 0; round < 2000; ++round) {
     KeyDecoder decoder;
@@ -163,4 +181,45 @@ TEST(KeyDecoder, RandomStreamsKeepTheInvariants) {
     }
     EXPECT_LE(plain, fed);
   }
+}
+
+// A terminal's answer strings are no keys, whole, up to ST or BEL; what
+// follows them is. "P" is Down's scan code and "X" marks a group read: none
+// of their bytes may reach a command.
+TEST(KeyDecoder, TerminalStringsAreNeverKeys) {
+  struct Case {
+    std::vector<std::string_view> bursts;
+    Keys keys;
+  } cases[] = {
+      {{"\x1bP>|XTerm(380)\x1b\\a"}, {'a'}},         // DCS, ended by ST
+      {{"\x1bP1$r0;1m\x1b\\"}, {}},                  // a DECRQSS answer
+      {{"\x1b]11;rgb:ffff/ffff/ffff\x07q"}, {'q'}},  // OSC, ended by BEL
+      {{"\x1b]10;rgb:0/0/0\x1b\\"}, {}},
+      {{"\x1b_Gi=1;OK\x1b\\N"}, {'N'}},             // APC
+      {{"\x1b^private\x1b\\"}, {}},                 // PM
+      {{"\x1bXstart of string\x1b\\X"}, {'X'}},     // SOS
+      {{"\x1bP>|XTerm", "Q"}, {'Q'}},               // one cut by the time-out
+      {{"\x1bPabc\x18Q"}, {'Q'}},                   // CAN cancels it
+      {{"\x1bPabc\x1aQ"}, {'Q'}},                   // and SUB
+      {{"\x1bPabc\x1b[A"}, {0, 200}},               // a new sequence ends it
+      {{"\x1b]0;\xc3\xa9\x9c\x90\x1b\\Z"}, {'Z'}},  // 8-bit bytes are its text
+      {{"\x1b", "P"}, {27, 'P'}},                   // ESC, a pause, then P: keys
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(decodeBursts(c.bursts), c.keys) << "first burst: " << c.bursts[0].substr(1);
+}
+
+TEST(KeyDecoder, TerminalStringHoldsNoMoreThanItsCap) {
+  KeyDecoder decoder;
+  Keys keys;
+  const std::string endless = "\x1bP" + std::string(MaxStringBytes - 3, 'x');
+  for (char c : endless) decodeByte(decoder, static_cast<uint8_t>(c));
+  EXPECT_TRUE(decoderInString(decoder));
+  EXPECT_TRUE(decoderHolding(decoder));
+  EXPECT_EQ(decoder.heldLength, 0);
+  // The byte that reaches the cap gives the string up; the next are keys.
+  for (char c : std::string("xab")) decodeByte(decoder, static_cast<uint8_t>(c));
+  EXPECT_FALSE(decoderInString(decoder));
+  takeAll(decoder, keys);
+  EXPECT_EQ(keys, bytesOf("ab"));
 }

@@ -42,6 +42,9 @@ namespace {
 
 /// How long the rest of an escape sequence may take to follow its ESC.
 constexpr int EscapeWaitMs = 50;
+/// How long a terminal's answer string may pause before it counts as ended:
+/// longer, as a long answer may come in more than one packet.
+constexpr int StringWaitMs = 250;
 /// Longest line of the serial line editor.
 constexpr std::size_t SerialLineMax = 250;
 /// Longest line of the console's line reader.
@@ -767,7 +770,8 @@ uint8_t termReadKey() {
     if (inputBuffered()) continue;
     if (decoderHolding(term.decoder)) {
       // The rest of an escape sequence arrives with it or not at all.
-      if (!receive(EscapeWaitMs)) decodeTimeout(term.decoder);
+      const bool inString = decoderInString(term.decoder);
+      if (!receive(inString ? StringWaitMs : EscapeWaitMs)) decodeTimeout(term.decoder);
     } else {
       checkTimeLimit();
       receive(limitWaitMs());

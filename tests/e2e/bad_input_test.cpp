@@ -322,7 +322,7 @@ TEST(BadInput, CommandLine) {
                   "not joined to " + std::string(255, 'x') + " - starting at top of join file"});
   rows.push_back(
       {"-n", "binary", [](Site&, Launch& how) { setOption(how, "-n", "\x01\x02"); }, 0,
-       "not joined to ?? - starting at top of join file"});  // control bytes as stand-ins
+       "not a group name: ?? - starting at top of join file"});  // control bytes as stand-ins
   rows.push_back({"-s", "a directory", [](Site&, Launch& how) { setOption(how, "-s", "."); }, 1,
                   "could not open forum set file c:\\waffle\\system\\."});
   rows.push_back(

@@ -122,6 +122,16 @@ TEST(Groups, ListPagesInTheLetteredStyle) {
       << screenText(*p);
   EXPECT_EQ(screenRow(*p, 14), listRow('l', false, "g30"));
   EXPECT_EQ(screenRow(*p, 15), "");
+  // A letter on the second page acts on that page's group.
+  send(*p, "b");
+  ASSERT_TRUE(waitForScreen(*p, JoinQuestion)) << screenText(*p);
+  send(*p, "a");
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 4) == listRow('b', true, "g20"); }))
+      << screenText(*p);
+  EXPECT_EQ(site.joinText(), "comp.misc 0\r\ng20 0\r\n");
+  send(*p, "b");
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 4) == listRow('b', false, "g20"); }));
+  EXPECT_EQ(site.joinText(), "comp.misc 0\r\n");
   send(*p, "<");
   ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 3) == listRow('a', true, "comp.misc"); }));
   send(*p, "\rQ");
@@ -230,4 +240,57 @@ TEST(Groups, HelpListsTheJoinKey) {
   ASSERT_TRUE(waitForScreen(*p, "comp.misc Articles: 3"));
   send(*p, "Q");
   EXPECT_EQ(waitExit(*p), 0);
+}
+
+// Group names that are not plain Usenet names (a path out of the news root,
+// the root itself, an option, a drive) are never read, listed, joined or
+// jumped to, wherever they come from; join lines holding them stay as they
+// are, and the sysop's log names each once.
+TEST(Groups, NamesThatAreNotPlainAreNeverUsed) {
+  const std::vector<std::string> oddNames = {"../../etc", "..", "-oQ/tmp", "C:x"};
+  Site site = groupSite();
+  site.write("news/1", "Subject: the news root\nFrom: r@x\n\nbody\n");
+  site.write("news/-oQ/3", "Subject: an option\nFrom: o@x\n\nbody\n");
+  std::vector<std::string> join = {"comp.misc 100"};
+  for (const std::string& name : oddNames) join.push_back(name + " 0");
+  join.push_back("rec.food 0");
+  site.setJoin(join);
+  const std::string joinBefore = site.joinText();
+
+  auto p = startAtSelection(site, true);
+  EXPECT_EQ(screenRow(*p, 1), "comp.misc Articles: 3");
+  // G with a joined odd name does nothing; N passes the odd lines by.
+  for (const std::string& name : oddNames) {
+    send(*p, "G");
+    ASSERT_TRUE(waitForOutput(*p, "New Group: ", 10000, p->output.size() - 1));
+    ASSERT_TRUE(sendAndWaitFor(*p, name + "\r", "\r\n")) << name;
+  }
+  EXPECT_EQ(screenRow(*p, 1), "comp.misc Articles: 3");
+  send(*p, "N");
+  ASSERT_TRUE(waitForScreen(*p, "rec.food Articles: 1")) << screenText(*p);
+  send(*p, "J");
+  ASSERT_TRUE(waitForScreen(*p, ListTitle)) << screenText(*p);
+  EXPECT_EQ(screenRow(*p, 3), listRow('a', false, "alt.test"));
+  EXPECT_EQ(screenRow(*p, 4), listRow('b', true, "comp.misc"));
+  EXPECT_EQ(screenRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
+  EXPECT_EQ(screenRow(*p, 6), listRow('d', false, "local.chat"));
+  EXPECT_EQ(screenRow(*p, 7), listRow('e', true, "rec.food"));
+  EXPECT_EQ(screenRow(*p, 8), "");
+  send(*p, "\rQ");
+  EXPECT_EQ(waitExit(*p), 0);
+  EXPECT_EQ(screenText(*p).find("news root"), std::string::npos);
+  EXPECT_EQ(site.joinText(), joinBefore);
+  for (const std::string& name : oddNames) {
+    const std::string logged =
+        "join file line \"" + name + "\": not a plain group name - passed over";
+    EXPECT_EQ(occurrences(stderrText(*p), logged), 1) << stderrText(*p);
+  }
+
+  // Named at start-up, one is no group either.
+  auto named = startAtSelection(site, true, {"-n", ".."});
+  EXPECT_EQ(screenRow(*named, 1), "comp.misc Articles: 3");
+  EXPECT_NE(named->output.find("not a group name: .. - starting at top of join file"),
+            std::string::npos);
+  send(*named, "Q");
+  EXPECT_EQ(waitExit(*named), 0);
 }

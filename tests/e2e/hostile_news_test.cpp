@@ -255,6 +255,25 @@ TEST(HostileNews, AnEchoedPasswordIsMaskedAndALoginInClearIsNamed) {
   }
 }
 
+// Groups of a server's LIST whose names are not plain Usenet names (a path,
+// the root, an option, a drive) are never listed, and so never joined.
+TEST(HostileNews, GroupsWhoseNamesAreNotPlainAreNotListed) {
+  HostileNntpServer server;
+  test_support::startHostileNntpServer(server, HostileFault::OddNames);
+  Site site = hostileSite("");
+  auto program = launch(doorOn(site, test_support::hostileAddress(server)));
+  ASSERT_TRUE(atSelection(*program));
+  send(*program, "J");
+  ASSERT_TRUE(waitForScreen(*program, "Groups to join or leave: 2 (* joined)", 30000))
+      << screenText(*program);
+  EXPECT_EQ(screenRow(*program, 3), "a   comp.lang.c++");
+  EXPECT_EQ(screenRow(*program, 4), "b * misc.test");
+  EXPECT_EQ(screenRow(*program, 5), "");
+  send(*program, "\rQ");
+  EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
+  EXPECT_EQ(site.joinText(), "misc.test 0\r\n");
+}
+
 TEST(HostileNews, AServerThatDropsEveryArticleIsReconnectedOncePerArticle) {
   HostileNntpServer server;
   test_support::startHostileNntpServer(server, HostileFault::DropArticles);

@@ -196,13 +196,14 @@ TEST(Links, StartRemovesOnlyItsOwnOldTemporaries) {
   site.write("user/alice/kill", "Subject: spam\r\n");
   fs::create_directories(site.path("spool/hub"));
   fs::create_directories(site.path("spool/outbox"));
-  // What runs killed while writing left: a rewrite's temporary of the join
-  // and kill files, a mail job's files, the sequence file's and an outbox
-  // copy's.
+  // What runs killed while writing left: a rewrite's temporary of the join,
+  // kill and reply-count files, a mail job's files, the sequence file's and
+  // an outbox copy's.
   const char* const leftovers[] = {
-      "user/alice/.join.Ab12Cd",        "user/alice/.kill.zz9ZZ9",    "spool/hub/.0041.XQT.q1W2e3",
-      "spool/hub/.0041.DAT.AAAAAA",     "spool/hub/.0042.cmd.x0x0x0", "waffle/system/.seqf.Zx98Cv",
-      "spool/outbox/.far.exa.1.Kp3Lm9",
+      "user/alice/.join.Ab12Cd",        "user/alice/.kill.zz9ZZ9",
+      "spool/hub/.0041.XQT.q1W2e3",     "spool/hub/.0041.DAT.AAAAAA",
+      "spool/hub/.0042.cmd.x0x0x0",     "waffle/system/.seqf.Zx98Cv",
+      "spool/outbox/.far.exa.1.Kp3Lm9", "user/alice/.mailcount.Mc0unt",
   };
   // Names vantrel does not give its temporaries, one written a moment ago,
   // and a link where a leftover would be: all kept.

@@ -288,6 +288,64 @@ TEST(Reply, ReplyLargerThanTheSiteLimitIsRefusedAndKept) {
   EXPECT_GT(site.read("tmp/alice.mai").size(), 2u * 1024 * 1024);
 }
 
+// A reply to a huge article does not fill the temporary folder: the quote
+// stops at the reply limit, the caller is told, and the reply can be sent.
+TEST(Reply, QuoteOfAHugeArticleStopsAtTheReplyLimit) {
+  Site site = replySite();
+  site.setStatic("replylimit: 4k\r\n");
+  std::vector<std::string> lines = ArticleLines;
+  for (int i = 0; i < 2000; ++i) lines.push_back("line " + std::to_string(i));
+  lines.push_back(std::string(3 * 1024 * 1024, 'x'));  // one line of 3 MB
+  site.write(Site::groupPath(Group) + "/1", joinLines(lines, "\n"));
+  site.write("user/alice/mailsig", "Alice\r\n");
+  auto p = openArticle(site, true);
+  send(*p, "r");
+  ASSERT_TRUE(waitForScreen(*p, "Reply-To:")) << screenText(*p);
+  ASSERT_TRUE(
+      sendAndWaitFor(*p, "\r", "quote cut at the reply limit of 4096 bytes - press any key"))
+      << screenText(*p);
+  ASSERT_TRUE(sendAndWaitFor(*p, " ", SendQuestion)) << screenText(*p);
+  const std::string reply = site.read("tmp/alice.mai");
+  EXPECT_LE(reply.size(), 4096u);
+  EXPECT_NE(reply.find("\r\n> line 0\r\n"), std::string::npos) << reply;
+  EXPECT_TRUE(reply.ends_with("\r\n-- Alice\r\n")) << reply;
+  send(*p, "s");
+  confirmQueued(*p);
+  finish(*p);
+  EXPECT_TRUE(site.exists("spool/hub/0041.cmd"));
+}
+
+// A caller who is not trusted sends at most "maillimit" replies a day; the
+// console's trusted caller is not counted.
+TEST(Reply, UntrustedCallerSendsNoMoreThanTheDailyLimit) {
+  Site site = replySite();
+  site.setStatic("maillimit: 1\r\n");
+  auto p = openArticle(site, true);
+  startReply(*p, "");
+  send(*p, "s");
+  confirmQueued(*p);
+  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 1) == ArticleLines[0]; }));
+  send(*p, "r");
+  ASSERT_TRUE(waitForScreen(*p, "daily reply limit (1) reached - nothing sent - press any key"))
+      << screenText(*p);
+  send(*p, " ");
+  finish(*p);
+  EXPECT_TRUE(site.exists("spool/hub/0041.cmd"));
+  EXPECT_FALSE(site.exists("spool/hub/0042.cmd"));
+  const std::string count = site.read("user/alice/mailcount");
+  EXPECT_TRUE(count.ends_with(" 1\r\n")) << count;
+
+  // The limit is reached, but the console's caller is trusted.
+  site.setJoin({Group + " 0"});
+  auto console = openArticle(site, false);
+  startReply(*console, "");
+  send(*console, "s");
+  confirmQueued(*console);
+  finish(*console);
+  EXPECT_TRUE(site.exists("spool/hub/0042.cmd"));
+  EXPECT_EQ(site.read("user/alice/mailcount"), count);
+}
+
 TEST(Reply, TenMegabyteReplyIsSentWithBoundedMemory) {
   // Ten megabytes of empty lines, a limit that lets them go.
   Site site =
@@ -387,6 +445,26 @@ TEST(Reply, SendmailHandsTheReplyToPostfix) {
   EXPECT_EQ(strictMailProblems(message), "") << message;
   EXPECT_NE(site.read("spool/outbox/far.1").find("\r\nTo: bob@far.example.com (Bob Jones)\r\n"),
             std::string::npos);
+}
+
+// One reply, one recipient: postfix's sendmail reads "a,b" as a list, so an
+// address with a comma is refused before any mailer sees it.
+TEST(Reply, SendmailIsNeverHandedTwoRecipients) {
+  VANTREL_NEEDS_TOOL(postfixMissing());
+  VANTREL_NEEDS_TOOL(pythonMissing());
+  PostfixQueue queue;
+  makePostfixQueue(queue);
+  Site site = replySite();
+  site.setStatic("mailer: sendmail\r\n");
+  auto p = openArticle(site, true, {queue.environmentEntry()});
+  startReply(*p, "a@b.example,c@d.example");
+  std::size_t from = p->output.size();
+  send(*p, "s");
+  ASSERT_TRUE(waitForOutput(*p, RefusedNotice, 10000, from)) << screenText(*p);
+  send(*p, "!");
+  finish(*p);
+  EXPECT_TRUE(queue.queuedFiles().empty());
+  EXPECT_FALSE(site.exists("spool/outbox/b.1"));
 }
 
 // A mailer that fails sends nothing: the caller is told the reply is kept,

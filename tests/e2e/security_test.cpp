@@ -426,7 +426,8 @@ TEST(Security, AddressCannotPassOptionsToRmail) {
   // The article's own Reply-To: is an option too, for the empty answer.
   Site site = replySite("", {"Reply-To: -oQ/tmp"});
   site.write("user/bob/forward", "-oQ/tmp\r\n");
-  const std::vector<std::string> answers = {"-oQ/tmp", "a b", "-", "--", "x -oi", "bob", ""};
+  const std::vector<std::string> answers = {"-oQ/tmp", "a b", "-", "--",
+                                            "x -oi",   "bob", "",  "a@b.example,c@d.example"};
   std::vector<Step> steps = {{"more on later screen(s)", "a "}};
   for (const std::string& answer : answers) {
     steps.push_back({"End of article.", "r"});

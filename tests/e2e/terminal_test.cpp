@@ -110,6 +110,32 @@ TEST(Terminal, SpecialKeysNeverActAsTheirLetters) {
   }
 }
 
+// A terminal's answers are strings full of letters: XTVERSION's DCS holds
+// the "X" that marks the group read, OSC, APC, PM and SOS answers a "Q" or
+// an "N", the device attributes a "?" and a "c". None of them may act; the
+// program then still takes "a", and the join file is as a Q leaves it.
+TEST(Terminal, TerminalAnswerStringsNeverActAsKeys) {
+  for (const Way& way : Ways) {
+    Site site = oneArticleSite();
+    for (int n = 2; n <= 3; ++n) site.addSimpleArticle("comp.misc", n, "More " + std::to_string(n));
+    auto program = startAtSelection(site, way);
+    send(*program, "\x1bP>|XTerm(380)\x1b\\");
+    // Device attributes, longer than a key's sequence: "?" is help, "c" a line.
+    send(*program, "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");
+    send(*program, "\x1b]11;rgb:ffff/ffff/ffff\x07\x1b_Quit\x1b\\\x1b^N\x1b\\\x1bXNQ\x1b\\");
+    send(*program, "a");
+    auto litRow = [&](int row) {
+      return way.door ? cellReverse(*program, 1, row) : cellBold(*program, 1, row);
+    };
+    EXPECT_TRUE(waitUntil(*program, [&] { return litRow(3); })) << way.name << screenText(*program);
+    EXPECT_FALSE(litRow(5)) << way.name << screenText(*program);
+    EXPECT_FALSE(program->exited) << way.name;
+    send(*program, "Q");
+    EXPECT_EQ(waitExit(*program), 0) << way.name;
+    EXPECT_EQ(site.joinText(), "comp.misc 0\r\n") << way.name;
+  }
+}
+
 TEST(Terminal, SerialLineEditorAtTheNewGroupPrompt) {
   // The new-group prompt reads a line with the serial editor: the caller's
   // screen gets exactly the echo the editor sends.

@@ -126,6 +126,10 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
       for (long n = 0;; ++n)
         if (!sendAll(fd, "misc.g" + std::to_string(n) + " 10 1 y\r\n")) return false;
     }
+    if (fault == HostileFault::OddNames)
+      return sendAll(fd,
+                     "215 list follows\r\n../../etc 3 1 y\r\n.. 3 1 y\r\n-oQ/tmp 3 1 y\r\n"
+                     "C:x 3 1 y\r\nmisc.test 3 1 y\r\ncomp.lang.c++ 0 1 y\r\n.\r\n");
     return sendAll(fd, "215 list follows\r\nmisc.test 3 1 y\r\n.\r\n");
   }
   if (startsWith(line, "QUIT")) {
@@ -162,7 +166,8 @@ void serveConnection(int fd, HostileFault fault) {
 
 void startHostileNntpServer(HostileNntpServer& server, HostileFault fault) {
   server.countPath = emptyTempFile("vantrel-hostile-nntp");
-  server.pid = startServerChild(server.port, [&](int listener) { serve(listener, fault, server.countPath); });
+  server.pid = startServerChild(server.port,
+                                [&](int listener) { serve(listener, fault, server.countPath); });
 }
 
 std::string hostileAddress(const HostileNntpServer& server) {

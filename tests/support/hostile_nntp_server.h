@@ -27,6 +27,7 @@ enum class HostileFault {
   EchoPassword,      ///< AUTHINFO PASS is answered 481 with the password in the text
   EchoPasswordLong,  ///< the same, the password after 100 octets of text
   DropArticles,      ///< ARTICLE closes the connection
+  OddNames,          ///< LIST ACTIVE names a path, the root, an option and a drive as groups
 };
 
 /// The group every server has: misc.test, articles 1 to HostileArticles.
