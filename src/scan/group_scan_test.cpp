@@ -126,12 +126,17 @@ class GroupScan : public ::testing::Test {
   /// Runs scanGroup with standard input holding keys (and never ending) and
   /// standard output captured; returns what the scan wrote.
   std::string runScan(const std::string& keys = "") {
-    return test_support::captureOutput([this] { lastScan = scanGroup(lastRead, joined).result; },
-                                       keys);
+    return test_support::captureOutput(
+        [this] {
+          lastOutcome = scanGroup(lastRead, joined);
+          lastScan = lastOutcome.result;
+        },
+        keys);
   }
 
   test_support::ScratchDir scratch{"scan"};
   ScanResult lastScan = ScanResult::Kept;  ///< what the last runScan returned
+  ScanOutcome lastOutcome;                 ///< the whole of what it returned
   int32_t lastRead = 0;                    ///< the join file's number for the current group
   std::vector<ShortString<40>> joined;     ///< the joined groups in join-file order
   const std::string root = scratch.root;
@@ -238,6 +243,35 @@ TEST_F(GroupScan, CrossPostRule) {
     join(c.joined);
     EXPECT_EQ(crossPostedElsewhere(c.newsgroups, c.current, joined), c.skipped)
         << c.current << " / " << c.newsgroups;
+  }
+}
+
+TEST_F(GroupScan, TheOutcomeSaysWhatWasKeptAndWhereTheReadingStarted) {
+  struct Case {
+    const char* group;
+    int32_t lastRead;
+    std::vector<std::string> subjects;  // articles 1, 2, ...; "" has no subject (passed over)
+    int kept;
+    ReadPosition from;
+    bool renumbered;  // the caller is told
+  } cases[] = {
+      {"g.new", 1, {"a", "b", "c"}, 2, {1, -1}, false},
+      {"g.killed", 1, {"a", "", "c"}, 1, {1, -1}, false},  // rows kept, not entries seen
+      {"g.none", 3, {"a", "b", "c"}, 0, {3, -1}, false},   // the highest is the number
+      {"g.renumbered", 50, {"a", "b", "c"}, 3, {0, 3}, true},
+  };
+  for (const Case& c : cases) {
+    enterGroup(c.group, c.lastRead);
+    for (std::size_t i = 0; i < c.subjects.size(); ++i)
+      article(std::to_string(i + 1), "Subject: " + c.subjects[i] + "\n");
+    const std::string output = runScan();
+    EXPECT_EQ(lastOutcome.result, ScanResult::Kept) << c.group;
+    EXPECT_EQ(lastOutcome.kept, c.kept) << c.group;
+    EXPECT_EQ(articleTable.count, c.kept) << c.group;
+    EXPECT_EQ(lastOutcome.position.lastRead, c.from.lastRead) << c.group;
+    EXPECT_EQ(lastOutcome.position.renumberedHighest, c.from.renumberedHighest) << c.group;
+    EXPECT_EQ(output.find("this group was renumbered") != std::string::npos, c.renumbered)
+        << c.group << ": " << output;
   }
 }
 
