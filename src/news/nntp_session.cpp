@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/string_utils.h"
+
 namespace {
 
 /// HEAD commands sent before their replies are read.

@@ -39,7 +39,3 @@ std::string sequenceFilePath();
 std::string jobDirectory();
 /// spoolDir + "\outbox\": the outbox copies, named <site>.<number>.
 std::string outboxDirectory();
-/// The five lines of the execute file of job S.
-std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient);
-/// The two lines of the command file of job S.
-std::vector<std::string> commandFileLines(const std::string& jobText);

@@ -12,6 +12,7 @@
 #include "reader/pager.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "base/build_profile.h"
@@ -21,7 +22,9 @@
 #include "config/site_config.h"
 #include "platform/fatal.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 #include "reader/article_text.h"
+#include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
 #include "reader/reply_composer.h"
@@ -43,6 +46,20 @@ constexpr int PagerBackStep = 11;
 constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
                                         "join.lck",  "kill.lck",     "mailsig",  "forward",
                                         "mailcount", "mailcount.lck"};
+
+/// The working record of one showArticle call.
+struct PagerState {
+  int16_t articleIndex = 0;     ///< the table row shown
+  std::string currentLine;      ///< the line last read
+  std::string articlePath;      ///< the article's file (news_source.h: spool file or server copy)
+  ArticleView article;          ///< the article as shown, open while it is shown
+  int16_t lineCounter = 0;      ///< number of the last line shown, for u
+  int16_t pageLines = 0;        ///< lines shown since the screen was cleared
+  bool articleDone = false;     ///< leave this article
+  int16_t step = 1;             ///< where the reading goes on: 1 next, -1 previous
+  bool countsAsRead = true;     ///< the article counts as read once its first screen went out
+  bool firstScreenOut = false;  ///< the first wait for a key has come: the screen was written
+};
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
@@ -104,100 +121,7 @@ void firstScreenShown(PagerState& state) {
   if (termFlush() && state.countsAsRead) markRead(articleNumber(state.articleIndex));
 }
 
-}  // namespace
-
-int showArticle(int index, bool countsAsRead) {
-  PagerState state;
-  state.countsAsRead = countsAsRead;
-  termClearScreen();
-  state.pageLines = 0;
-  state.lineCounter = 0;
-  state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath = articlePath(index);
-
-  // An article that vanished since the scan listed it is simply not shown.
-  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
-  state.articleDone = false;
-
-  while (!state.articleDone) {
-    if (articleAtEnd(state)) {
-      state.articleDone = true;
-    } else {
-      while (!articleAtEnd(state) && !state.articleDone) {
-        readArticleLine(state);
-        showCurrentLine(state);
-        ++state.pageLines;
-        ++state.lineCounter;
-        while (state.pageLines >= PagerPage && !state.articleDone) {
-          firstScreenShown(state);
-          pagerCommand(state);
-        }
-      }
-    }
-    // The wait at the end of the article; a redisplay lets the reading go on.
-    if (state.pageLines > 0 && !state.articleDone) {
-      firstScreenShown(state);
-      pagerCommand(state);
-    }
-  }
-  closeArticle(state);
-  return state.step;
-}
-
-void pagerCommand(PagerState& state) {
-  // A special key is one key press, one (empty) command: its second byte
-  // must not act on the next article.
-  uint8_t key = termReadKeyPress();
-  switch (key) {
-    case ' ':
-      scrollForward(state, PagerStep);
-      break;
-    case 'd':
-      scrollForward(state, PagerHalfStep);
-      break;
-    case KeyEnter:
-      scrollForward(state, 1);
-      break;
-    case 'u':
-      redisplayTo(state, maxInt(0, state.lineCounter - PagerBackStep));
-      break;
-    case '^':
-      redisplayTo(state, 0);
-      break;
-    case 'n':
-      state.articleDone = true;
-      break;
-    case 'p':
-      state.articleDone = true;
-      state.step = -1;
-      break;
-    case 'r':
-      // The reply reads the article's headers by its path.
-      closeArticle(state);
-      composeReply(state.articlePath);
-      redisplayTo(state, 0);
-      break;
-    case 'f':
-      // Follow-ups are not provided.
-      redisplayTo(state, 0);
-      break;
-    case 'k':
-      if (runKillPrompt(state.articleIndex)) state.articleDone = true;
-      break;
-    case 'e':
-      editArticle(state);
-      break;
-    case 'w':
-      writeArticleToFile(state);
-      break;
-    case '?':
-      showPagerHelp(state);
-      break;
-    default:
-      break;
-  }
-}
-
+/// Clears the screen, reopens the file and shows the page ending at line n.
 void redisplayTo(PagerState& state, int n) {
   termClearScreen();
   reopenArticle(state);
@@ -214,6 +138,7 @@ void redisplayTo(PagerState& state, int n) {
   }
 }
 
+/// Shows up to n further lines, or ends the article at the end of the file.
 void scrollForward(PagerState& state, int n) {
   if (articleAtEnd(state)) {
     state.articleDone = true;
@@ -228,13 +153,7 @@ void scrollForward(PagerState& state, int n) {
   }
 }
 
-std::string displayLine(const std::string& text, TermCharset charset) {
-  std::string trimmed = trimRight(contentSafeText(expandTabs(text, charset), charset));
-  // The 80th column is never reached: a terminal would wrap or scroll there.
-  if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
-  return trimmed;
-}
-
+/// The ? command: the help page, then the article again from its top.
 void showPagerHelp(PagerState& state) {
   static constexpr HelpRow rows[] = {
       {4, "space,d,CR - forward 1 page, 1/2 page, 1 line"},
@@ -253,28 +172,7 @@ void showPagerHelp(PagerState& state) {
   redisplayTo(state, 0);
 }
 
-bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
-                       std::string& dosPath) {
-  std::string name = slashesToBackslashes(typedName);
-  if (name.empty() || name.find(':') != std::string::npos || name[0] == '\\') return false;
-  std::vector<std::string> kept;
-  for (const std::string& part : pathParts(name)) {
-    if (part == "..") return false;
-    if (part.empty() || part == ".") continue;
-    kept.push_back(part);
-  }
-  // "." alone names the home directory itself; a single part may not be one
-  // of the files the program keeps there.
-  if (kept.empty()) return false;
-  if (kept.size() == 1 && isOwnFileName(kept[0])) return false;
-  dosPath = homeDir;
-  for (const std::string& part : kept) dosPath += "\\" + part;
-  // A path longer than a text holds would be cut to another name, perhaps
-  // one of the files above ("joinx" under a long home directory becoming
-  // "join"): such a name is refused, not shortened.
-  return dosPath.size() <= 255;
-}
-
+/// The w command: appends the article to a named file (created when missing).
 void writeArticleToFile(PagerState& state) {
   termGotoXY(1, PromptRow);
   termClearEol();
@@ -332,6 +230,7 @@ void writeArticleToFile(PagerState& state) {
   redisplayTo(state, 0);
 }
 
+/// The e command: a trusted user edits the article file; others get nothing.
 void editArticle(PagerState& state) {
   if (!sessionOptions.trusted) return;
   closeArticle(state);
@@ -345,4 +244,128 @@ void editArticle(PagerState& state) {
     termReadKeyPress();
   }
   redisplayTo(state, 0);
+}
+
+/// Reads one key and carries out its command.
+void pagerCommand(PagerState& state) {
+  // A special key is one key press, one (empty) command: its second byte
+  // must not act on the next article.
+  uint8_t key = termReadKeyPress();
+  switch (key) {
+    case ' ':
+      scrollForward(state, PagerStep);
+      break;
+    case 'd':
+      scrollForward(state, PagerHalfStep);
+      break;
+    case KeyEnter:
+      scrollForward(state, 1);
+      break;
+    case 'u':
+      redisplayTo(state, maxInt(0, state.lineCounter - PagerBackStep));
+      break;
+    case '^':
+      redisplayTo(state, 0);
+      break;
+    case 'n':
+      state.articleDone = true;
+      break;
+    case 'p':
+      state.articleDone = true;
+      state.step = -1;
+      break;
+    case 'r':
+      // The reply reads the article's headers by its path.
+      closeArticle(state);
+      composeReply(state.articlePath);
+      redisplayTo(state, 0);
+      break;
+    case 'f':
+      // Follow-ups are not provided.
+      redisplayTo(state, 0);
+      break;
+    case 'k':
+      if (runKillPrompt(state.articleIndex)) state.articleDone = true;
+      break;
+    case 'e':
+      editArticle(state);
+      break;
+    case 'w':
+      writeArticleToFile(state);
+      break;
+    case '?':
+      showPagerHelp(state);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int showArticle(int index, bool countsAsRead) {
+  PagerState state;
+  state.countsAsRead = countsAsRead;
+  termClearScreen();
+  state.pageLines = 0;
+  state.lineCounter = 0;
+  state.articleIndex = static_cast<int16_t>(index);
+  state.articlePath = articlePath(index);
+
+  // An article that vanished since the scan listed it is simply not shown.
+  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
+  state.articleDone = false;
+
+  while (!state.articleDone) {
+    if (articleAtEnd(state)) {
+      state.articleDone = true;
+    } else {
+      while (!articleAtEnd(state) && !state.articleDone) {
+        readArticleLine(state);
+        showCurrentLine(state);
+        ++state.pageLines;
+        ++state.lineCounter;
+        while (state.pageLines >= PagerPage && !state.articleDone) {
+          firstScreenShown(state);
+          pagerCommand(state);
+        }
+      }
+    }
+    // The wait at the end of the article; a redisplay lets the reading go on.
+    if (state.pageLines > 0 && !state.articleDone) {
+      firstScreenShown(state);
+      pagerCommand(state);
+    }
+  }
+  closeArticle(state);
+  return state.step;
+}
+
+std::string displayLine(const std::string& text, TermCharset charset) {
+  std::string trimmed = trimRight(contentSafeText(expandTabs(text, charset), charset));
+  // The 80th column is never reached: a terminal would wrap or scroll there.
+  if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
+  return trimmed;
+}
+
+bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
+                       std::string& dosPath) {
+  std::string name = slashesToBackslashes(typedName);
+  if (name.empty() || name.find(':') != std::string::npos || name[0] == '\\') return false;
+  std::vector<std::string> kept;
+  for (const std::string& part : pathParts(name)) {
+    if (part == "..") return false;
+    if (part.empty() || part == ".") continue;
+    kept.push_back(part);
+  }
+  // "." alone names the home directory itself; a single part may not be one
+  // of the files the program keeps there.
+  if (kept.empty()) return false;
+  if (kept.size() == 1 && isOwnFileName(kept[0])) return false;
+  dosPath = homeDir;
+  for (const std::string& part : kept) dosPath += "\\" + part;
+  // A path longer than a text holds would be cut to another name, perhaps
+  // one of the files above ("joinx" under a long home directory becoming
+  // "join"): such a name is refused, not shortened.
+  return dosPath.size() <= 255;
 }

@@ -19,8 +19,6 @@
 #include "base/build_profile.h"
 #include "base/group_name.h"
 #include "config/forum_set.h"
-#include "config/site_config.h"
-#include "platform/text_file.h"
 #include "scan/news_source.h"
 #include "scan/spool_groups.h"
 #include "state/join_file.h"
@@ -42,14 +40,6 @@ struct GroupListState {
   int shown = 0;                    ///< groups on the page drawn
   GroupListOutcome outcome;         ///< what the caller changed
 };
-
-std::set<std::string> joinedNow() {
-  std::set<std::string> joined;
-  TextReader reader;
-  if (!openText(reader, siteConfig.joinPath)) return joined;
-  while (!atEndOfText(reader)) joined.insert(joinLineGroup(readTextLine(reader)));
-  return joined;
-}
 
 void drawGroupLine(const GroupListState& state, int index) {
   const int row = FirstRow + index - state.top;
@@ -104,7 +94,7 @@ int32_t askJoinNumber(const std::string& group) {
 
 void toggleGroup(GroupListState& state, int index, const std::string& currentGroup) {
   const std::string& group = state.groups[static_cast<std::size_t>(index)];
-  if (joinedNow().count(group) != 0) {
+  if (joinedGroupNames().count(group) != 0) {
     const std::string following = leaveGroup(group);
     if (group == currentGroup && !state.outcome.leftCurrent) {
       state.outcome.leftCurrent = true;
@@ -114,7 +104,7 @@ void toggleGroup(GroupListState& state, int index, const std::string& currentGro
     const int32_t number = askJoinNumber(group);
     if (number >= 0) joinGroup(group, number);
   }
-  state.joined = joinedNow();
+  state.joined = joinedGroupNames();
   drawGroupPage(state);
 }
 
@@ -142,7 +132,7 @@ std::vector<std::string> listedGroups() {
     appendSpoolGroups(groups);
   }
   // A joined group stays on the list to be left, whether or not it is still there.
-  for (const std::string& group : joinedNow()) groups.push_back(group);
+  for (const std::string& group : joinedGroupNames()) groups.push_back(group);
   // Only plain Usenet names are listed: a folder, a forum-set line, a
   // server's LIST or a join line may hold any text ("..", "-oQ/tmp", "C:x"),
   // and a name on the list is joined, asked for and read as a folder.
@@ -155,7 +145,7 @@ std::vector<std::string> listedGroups() {
 GroupListOutcome runGroupList(const std::string& currentGroup) {
   GroupListState state;
   state.groups = listedGroups();
-  state.joined = joinedNow();
+  state.joined = joinedGroupNames();
   drawGroupPage(state);
   for (;;) {
     const uint8_t key = termReadKey();

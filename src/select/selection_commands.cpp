@@ -3,18 +3,12 @@
 // group, N, X and Q leave, J opens the group list; the help page; and the
 // reading loop that hands the selected rows to the pager, back and forth as
 // the pager asks.
-//
-// The previous-group search reads the join file: one line per joined group,
-// the group name, a space and the number of the last article read.
-#include "select/selection_screen.h"
-
-#include <cerrno>
+#include "select/selection_commands.h"
 
 #include "base/group_name.h"
 #include "base/short_string.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
-#include "platform/fatal.h"
 #include "platform/text_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
@@ -26,9 +20,6 @@
 #include "terminal/terminal.h"
 
 namespace {
-
-// The group name standing for "no line before the first".
-constexpr const char* NoPreviousGroup = "..invalid..";
 
 constexpr HelpRow HelpRows[] = {
     {4, "letter - toggle whether or not to read that article"},
@@ -139,20 +130,10 @@ void askNewGroup(SelectionState& state) {
 }
 
 // "P": the group on the join-file line before the current group's line.
-// Nothing happens for the first line, or when the group has no line. A line
-// whose name is not a plain Usenet name is never read, so it is passed by.
+// Nothing happens for the first line, or when the group has no line
+// (previousJoinedGroup passes by a line whose name is not a plain one).
 void jumpToPreviousGroup(SelectionState& state) {
-  TextReader join;
-  if (!openText(join, siteConfig.joinPath)) ioFailure(errno, "opening", siteConfig.joinPath);
-  std::string before = NoPreviousGroup;
-  while (!atEndOfText(join)) {
-    std::string group = joinLineGroup(readTextLine(join));
-    if (group == articleTable.group) {
-      if (before != NoPreviousGroup) jumpTo(state, before);
-      return;
-    }
-    if (group.empty() || isPlainGroupName(group)) before = group;
-  }
+  if (const auto before = previousJoinedGroup(articleTable.group)) jumpTo(state, *before);
 }
 
 // "J": the group list. A caller who left the group on screen reads its
