@@ -6,14 +6,10 @@
 // file is shown in its new form.
 //
 // The w command writes a copy of the article's lines, each ended by CR LF,
-// at the end of the file named (which is created when it does not exist).
-// Articles are news, not the program's own files: a Ctrl-Z in one is a byte
-// of its text, and w copies lines of any length whole.
+// at the end of the file named (article_file.h).
 #include "reader/pager.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <vector>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
@@ -23,7 +19,7 @@
 #include "platform/fatal.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "reader/article_text.h"
+#include "reader/article_file.h"
 #include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
@@ -40,12 +36,6 @@ namespace {
 
 /// Lines the u key moves back.
 constexpr int PagerBackStep = 11;
-
-/// Files of the program's own in a user's home directory, which a caller who
-/// is not trusted may not overwrite or extend with an article.
-constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
-                                        "join.lck",  "kill.lck",     "mailsig",  "forward",
-                                        "mailcount", "mailcount.lck"};
 
 /// The working record of one showArticle call.
 struct PagerState {
@@ -76,41 +66,10 @@ void closeArticle(PagerState& state) { closeArticleView(state.article); }
 /// Reads the next line into currentLine.
 void readArticleLine(PagerState& state) { state.currentLine = nextArticleViewLine(state.article); }
 
-/// Copies the stored article's next line, whole, to the writer.
-void copyArticleLine(ArticleText& stored, TextWriter& writer) {
-  std::string piece;
-  for (bool ended = false; !ended;) {
-    ended = readArticlePiece(stored, piece);
-    writeText(writer, piece);
-  }
-  writeTextLine(writer, "");
-}
-
 /// Writes currentLine as the screen shows it.
 void showCurrentLine(PagerState& state) {
   termWriteContent(displayLine(state.currentLine, termCharset()));
   termNewLine();
-}
-
-/// The parts of a DOS path text between its "\" separators.
-std::vector<std::string> pathParts(const std::string& path) {
-  std::vector<std::string> parts(1);
-  for (char c : path) {
-    if (c == '\\') {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  return parts;
-}
-
-bool isOwnFileName(const std::string& name) {
-  std::string lower = lowerCase(name);
-  for (const char* own : OwnFileNames) {
-    if (lower == own) return true;
-  }
-  return false;
 }
 
 /// The first wait for a key: the screen is written out now, and the article
@@ -174,58 +133,19 @@ void showPagerHelp(PagerState& state) {
 
 /// The w command: appends the article to a named file (created when missing).
 void writeArticleToFile(PagerState& state) {
-  termGotoXY(1, PromptRow);
-  termClearEol();
-  termWrite("file name: ");
-  std::string typed = slashesToBackslashes(termReadLine());
-
-  // A caller who is not trusted writes only inside the home directory; a
-  // trusted user may name any file. An empty name writes nothing.
+  // An article that went while it was shown leaves the file unmade.
   std::string target;
-  bool allowed = false;
-  if (sessionOptions.trusted) {
-    target = typed;
-    allowed = !target.empty();
-  } else {
-    allowed = confinedWriteName(typed, siteConfig.userHomeDir, target);
-  }
-
-  if (allowed) {
-    // The lines are counted first and exactly that many copied, so that a
-    // name that is the article file itself cannot make the copy chase its
-    // own end for ever.
-    // The article is copied as it is stored, not as it is shown.
-    int32_t lineCount = 0;
-    ArticleText stored;
-    bool readable = openArticleText(stored, state.articlePath);
-    for (; readable && !atEndOfArticle(stored); ++lineCount) readArticleLine(stored);
-    TextWriter writer;
-    // An existing file is extended; a missing one is created, never emptied.
-    // Neither is done through a symbolic link at the name, nor, for a caller
-    // who is not trusted, through one at a folder of the home on the way:
-    // such a link could lead the copy anywhere.
-    auto open = [&](CreateMode mode) {
-      return sessionOptions.trusted ? openTextWriter(writer, target, LineEnd::CrLf, mode)
-                                    : openTextWriterBeneath(writer, siteConfig.userHomeDir, target,
-                                                            LineEnd::CrLf, mode);
-    };
-    const bool opened =
-        readable && (open(CreateMode::Append) || (errno == ENOENT && open(CreateMode::Exclusive)));
-    if (readable && !opened) termHoldNotice("that name cannot be used - nothing written");
-    if (opened) {
-      closeArticleText(stored);
-      openArticleText(stored, state.articlePath);
-      for (int32_t line = 0; line < lineCount && !atEndOfArticle(stored); ++line) {
-        copyArticleLine(stored, writer);
-      }
-      closeTextWriter(writer);
+  TextWriter writer;
+  if (askFileName(target) == NamedFile::Named && storedArticleReadable(state.articlePath) &&
+      openNamedFile(writer, target) == NamedFile::Open) {
+    const bool written = appendStoredArticle(writer, state.articlePath);
+    closeTextWriter(writer);
+    if (written) {
       // The article comes back right after: say first that the file has it.
       termClearAt(1, PromptRow);
       termWrite("article written - press any key ");
       termReadKeyPress();
     }
-  } else if (!typed.empty()) {
-    termHoldNotice("that name cannot be used - nothing written");
   }
   redisplayTo(state, 0);
 }
@@ -346,26 +266,4 @@ std::string displayLine(const std::string& text, TermCharset charset) {
   // The 80th column is never reached: a terminal would wrap or scroll there.
   if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
   return trimmed;
-}
-
-bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
-                       std::string& dosPath) {
-  std::string name = slashesToBackslashes(typedName);
-  if (name.empty() || name.find(':') != std::string::npos || name[0] == '\\') return false;
-  std::vector<std::string> kept;
-  for (const std::string& part : pathParts(name)) {
-    if (part == "..") return false;
-    if (part.empty() || part == ".") continue;
-    kept.push_back(part);
-  }
-  // "." alone names the home directory itself; a single part may not be one
-  // of the files the program keeps there.
-  if (kept.empty()) return false;
-  if (kept.size() == 1 && isOwnFileName(kept[0])) return false;
-  dosPath = homeDir;
-  for (const std::string& part : kept) dosPath += "\\" + part;
-  // A path longer than a text holds would be cut to another name, perhaps
-  // one of the files above ("joinx" under a long home directory becoming
-  // "join"): such a name is refused, not shortened.
-  return dosPath.size() <= 255;
 }

@@ -17,9 +17,3 @@ int showArticle(int index, bool countsAsRead = true);
 /// expanded, controls as stand-ins, trailing blanks cut, and from 80 cells
 /// on the first 78 cells and "<".
 std::string displayLine(const std::string& text, TermCharset charset);
-
-/// The file a caller who is not trusted may write to: typedName (its parts
-/// split by "\" or "/") inside homeDir. False for an empty name, a drive, a
-/// leading "\", a ".." part, or one of the program's own files in homeDir.
-bool confinedWriteName(const std::string& typedName, const std::string& homeDir,
-                       std::string& dosPath);

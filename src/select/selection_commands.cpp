@@ -1,8 +1,8 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
-// runs of lines, "<" and ">" page, Z browses a page, G and P jump to another
-// group, N, X and Q leave, J opens the group list; the help page; and the
-// reading loop that hands the selected rows to the pager, back and forth as
-// the pager asks.
+// runs of lines, "<" and ">" page, Z browses a page, W writes the selected
+// articles to a file, G and P jump to another group, N, X and Q leave, J
+// opens the group list; the help page; and the reading loop that hands the
+// selected rows to the pager, back and forth as the pager asks.
 #include "select/selection_commands.h"
 
 #include "base/group_name.h"
@@ -10,6 +10,7 @@
 #include "config/forum_set.h"
 #include "config/site_config.h"
 #include "platform/text_file.h"
+#include "reader/article_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
@@ -33,7 +34,7 @@ constexpr HelpRow HelpRows[] = {
     {14, "<   - go back a page"},
     {15, ">   - go forward a page"},
     {16, "Z   - browse articles on this page (not marked as read)"},
-    {17, "W   - write selected articles (this or all pages) (not yet)"},
+    {17, "W   - write selected articles (this or all pages)"},
     {20, "?   - help"},
 };
 
@@ -111,6 +112,61 @@ void browsePage(SelectionState& state) {
   drawSelectionPage(state);
 }
 
+/// Whether a row's article can be shown: a spool file that expiry removed
+/// after the scan cannot, nor an article the server no longer gives.
+ArticleFetch articleReady(int index) {
+  if (newsFromServer()) return fetchRowArticle(index);
+  TextReader article;
+  return openText(article, articlePath(index)) ? ArticleFetch::Here : ArticleFetch::Gone;
+}
+
+// "W": the selected rows of this page, or of every page when W is pressed
+// again, appended in table order to a file named as the pager's w names it,
+// each article whole as it is stored. The rows stay selected and unread.
+// The file is opened at the first article that is had, so that none had
+// leaves it unmade, as the pager's w does for an article gone.
+void writeSelected(SelectionState& state) {
+  termClearAt(1, PromptRow);
+  termWrite("write selected articles: <Enter> this page, <W> all pages ");
+  const uint8_t scope = termReadKeyPress();
+  const bool allPages = scope == 'W';
+  if (!allPages && scope != KeyEnter) {
+    termClearAt(1, PromptRow);
+    return;
+  }
+  const int first = allPages ? 1 : state.topIndex;
+  const int last = allPages ? articleTable.count : state.bottomIndex;
+  int selected = 0;
+  for (int i = first; i <= last; ++i) selected += articleTable.selected[i] ? 1 : 0;
+  std::string target;
+  if (selected == 0)
+    termHoldNotice("no articles selected - nothing written");
+  else if (askFileName(target) == NamedFile::Named) {
+    TextWriter writer;
+    NamedFile file = NamedFile::Named;
+    int written = 0;
+    for (int i = first; i <= last && file != NamedFile::Refused; ++i) {
+      if (!articleTable.selected[i]) continue;
+      // An article gone since the scan, or one too large, is passed over;
+      // Q while one is fetched stops the writing there, the rest not had.
+      const ArticleFetch ready = articleReady(i);
+      if (ready == ArticleFetch::Stopped && takeStopKey() == 'Q') break;
+      if (ready != ArticleFetch::Here) continue;
+      if (file == NamedFile::Named) file = openNamedFile(writer, target);
+      if (file == NamedFile::Open && appendStoredArticle(writer, articlePath(i))) ++written;
+    }
+    if (file == NamedFile::Open) closeTextWriter(writer);
+    if (file != NamedFile::Refused) {
+      termClearAt(1, PromptRow);
+      termWrite(written, written == 1 ? " article written" : " articles written");
+      if (written < selected) termWrite(", ", selected - written, " not to be had");
+      termWrite(" - press any key ");
+      termReadKeyPress();
+    }
+  }
+  drawSelectionPage(state);
+}
+
 void jumpTo(SelectionState& state, const std::string& group) {
   state.jumpTarget = cutText(group);
   state.jump = true;
@@ -182,15 +238,9 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     quitReading(state);
   else if (key == 'J')
     openGroupList(state);
-  // "W" and every other key: no effect.
-}
-
-/// Whether a row's article can be shown: a spool file that expiry removed
-/// after the scan cannot, nor an article the server no longer gives.
-ArticleFetch articleReady(int index) {
-  if (newsFromServer()) return fetchRowArticle(index);
-  TextReader article;
-  return openText(article, articlePath(index)) ? ArticleFetch::Here : ArticleFetch::Gone;
+  else if (key == 'W')
+    writeSelected(state);
+  // Every other key: no effect.
 }
 
 }  // namespace
