@@ -6,11 +6,6 @@
 // value each lose their blanks (spaces and tabs) at both ends. Keys compare
 // exactly, case included; a line without ":" has no key. The first line of
 // a key with a non-empty value gives the value.
-//
-// The password file (waffleDir + "\admin\password") is a file of fixed
-// 256-byte records: a header record, then one record per user. A record's
-// fields are separated by bare line feeds (a CR or NUL byte belongs to its
-// field); field 0 is the user name and field 5 the full name.
 #include "config/site_config.h"
 
 #include <unistd.h>
@@ -25,6 +20,7 @@
 #include "base/string_utils.h"
 #include "config/command_line.h"
 #include "config/editor_command.h"
+#include "config/password_file.h"
 #include "config/terminal_setting.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
@@ -37,12 +33,6 @@
 SiteConfig siteConfig;
 
 namespace {
-
-/// Bytes of one password record.
-constexpr std::size_t PasswordRecordBytes = 256;
-/// The most of the password file that is read: far more records than a
-/// Waffle installation keeps (its user numbers are 16-bit).
-constexpr std::size_t PasswordFileLimit = PasswordRecordBytes * 65536;
 
 // "forums" may list several forum sets; "usenet" wins when it is one of them,
 // else the first word counts.
@@ -127,41 +117,6 @@ std::string staticValue(const std::string& key) {
     if (!value.empty()) return value;
   }
   return std::string();
-}
-
-std::string passwordField(const std::string& record, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::size_t feed = record.find('\n', start);
-    if (feed == std::string::npos) return std::string();
-    start = feed + 1;
-  }
-  const std::size_t end = record.find('\n', start);
-  return cutText(
-      std::string_view(record).substr(start, end == std::string::npos ? end : end - start));
-}
-
-std::string findFullName() {
-  const std::string path = siteConfig.waffleDir + "\\admin\\password";
-  std::string bytes;
-  if (!readFileBytes(path, bytes, PasswordFileLimit)) ioFailure(errno, "opening", path);
-  // Records are taken one at a time, as the file is read record by record: a
-  // short record is the read error where it stands, after the records
-  // before it have been searched.
-  std::string fullName;
-  std::size_t offset = 0;
-  bool header = true;
-  while (fullName.empty() && (header || offset < bytes.size())) {
-    if (bytes.size() - offset < PasswordRecordBytes) ioFailure(ErrnoShortRecord, "reading", path);
-    const std::string record = bytes.substr(offset, PasswordRecordBytes);
-    offset += PasswordRecordBytes;
-    if (header) {
-      header = false;
-      continue;
-    }
-    if (passwordField(record, 0) == sessionOptions.userName) fullName = passwordField(record, 5);
-  }
-  return fullName;
 }
 
 namespace {
@@ -263,7 +218,7 @@ bool readSiteConfig(JoinFileMaker makeJoinFile) {
   if (o.forumSetName.empty()) setForumSetName(chooseForumSet(staticValue("forums")));
   termWriteNotice("forum set: ", o.forumSetName);
 
-  if (o.fullName.empty()) setFullName(findFullName());
+  if (o.fullName.empty()) setFullName(findFullName(c.waffleDir, o.userName));
   if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
   if (o.fullName.empty()) {
     termWarnNotice("user ", o.userName, " has no name in the password file");

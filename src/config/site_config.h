@@ -1,8 +1,8 @@
-// The Waffle site configuration: the static file's keys, the password file's
-// full name, the forum-set name, editor, time zone and version, the mailer,
-// the news server,
-// the user's home directory, and the paths of the join and kill files checked
-// at start-up (where a new caller's join file is copied from).
+// The Waffle site configuration: the static file's keys, the caller's full
+// name (password_file gives it when nothing else does), the forum-set name,
+// editor, time zone and version, the mailer, the news server, the user's
+// home directory, and the paths of the join and kill files checked at
+// start-up (where a new caller's join file is copied from).
 #pragma once
 
 #include <cstdint>
@@ -75,8 +75,6 @@ std::string userAddress();
 /// The first non-empty value of a key in the static file (read into memory
 /// at the first lookup; every later one is answered from there).
 std::string staticValue(const std::string& key);
-/// Field n of a 256-byte password record (fields split by bare line feeds).
-std::string passwordField(const std::string& record, int n);
 /// A "replylimit" value: decimal bytes, or with a "k" or "m" after them
 /// (kilobytes, megabytes); DefaultReplyLimit for an empty text or one that is
 /// not such a number of at least one byte.
@@ -84,8 +82,6 @@ int64_t replyLimitOf(const std::string& value);
 /// A "maillimit" value: a decimal number of replies a day, 0 for none;
 /// DefaultMailLimit for an empty text or one that is not such a number.
 int32_t mailLimitOf(const std::string& value);
-/// The full name of the user from the password file, or empty.
-std::string findFullName();
 /// Gives a caller whose join file does not open one; true when it opens now.
 using JoinFileMaker = bool (*)();
 /// The start-up configuration sequence, with its messages and exits. A join

@@ -224,23 +224,6 @@ void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader,
   publishOutboxCopy(copy, base, first);
 }
 
-// The site's mail program takes the lines sent: uux the data file's text for
-// rmail at the smart host, a sendmail the same without the UUCP envelope
-// line. False when it did not take them; the sysop's log then says why.
-bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent) {
-  const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
-  const bool uux = siteConfig.mailer == MailerForm::Uux;
-  const MailerCall call = uux ? uuxCall(options, siteConfig.smartHost, draft.recipient)
-                              : sendmailCall(siteConfig.sendmailPath, options, userAddress(),
-                                             internetAddress(draft.recipient));
-  const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
-  if (!outcome.sent) {
-    termSysopLog("mail from " + sessionOptions.userName + " to " + draft.recipient + " not sent:");
-    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
-  }
-  return outcome.sent;
-}
-
 }  // namespace
 
 std::string sequenceFilePath() {
@@ -297,7 +280,7 @@ std::string nextFreeName(const std::string& base) {
   return base + "." + intToText(largest + 1);
 }
 
-ReplyHandOff spoolReply(const ReplyDraft& draft) {
+ReplyHandOff deliverReply(const ReplyDraft& draft) {
   const std::string path = replyFilePath();
   TextReader reader;
   if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
@@ -305,7 +288,7 @@ ReplyHandOff spoolReply(const ReplyDraft& draft) {
   const bool spool = siteConfig.mailer == MailerForm::UucpSpool;
   if (spool) {
     if (!queueJob(draft, reader, mime)) return ReplyHandOff::NotSent;
-  } else if (!handToMailer(draft, sentLines(draft, reader))) {
+  } else if (!handToMailer(draft.recipient, sentLines(draft, reader))) {
     return ReplyHandOff::NotSent;
   }
   writeOutboxCopy(draft, reader, mime);

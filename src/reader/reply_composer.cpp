@@ -174,7 +174,7 @@ bool sendReply(const ReplyDraft& draft) {
   // The article comes back right after: the caller learns first how it went.
   // "Sent" only when a program that sends mail took it; a reply that did
   // not go is not counted against the day's limit.
-  const ReplyHandOff handOff = spoolReply(draft);
+  const ReplyHandOff handOff = deliverReply(draft);
   if (handOff == ReplyHandOff::Sent) {
     showNotice("reply sent");
   } else if (handOff == ReplyHandOff::Queued) {
