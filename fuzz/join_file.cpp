@@ -72,24 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)nextJoinedGroup(currentGroup);
   if (!hasReadPosition) return 0;
   require(isJoined(currentGroup), "the first line's group is joined");
-  findLastRead(currentGroup);
-  require(joinState.lastRead >= 0, "the group's read position is found");
-  if (joinState.lastRead == INT32_MAX) return 0;
+  const int32_t lastRead = findLastRead(currentGroup);
+  require(lastRead >= 0, "the group's read position is found");
+  if (lastRead == INT32_MAX) return 0;
 
   // Reading one article further moves the group's line on, and only forward;
   // a line whose name is not a plain Usenet name is never rewritten.
-  articleTable.highestRead = joinState.lastRead + 1;
-  updateJoinFile(currentGroup, articleTable.highestRead);
+  articleTable.highestRead = lastRead + 1;
+  updateJoinFile(currentGroup, ReadPosition{lastRead}, articleTable.highestRead);
   if (!isPlainGroupName(currentGroup)) {
     require(fuzz_support::linesOf(siteConfig.joinPath) == joinLines, "an odd name's line is kept");
     return 0;
   }
   require(isJoined(currentGroup), "the group stays joined after a rewrite");
-  const int32_t before = joinState.lastRead;
-  findLastRead(currentGroup);
+  const int32_t after = findLastRead(currentGroup);
   // A group name so long that its number is cut off the 255-character line
   // cannot keep its number; every other line must.
-  if (currentGroup.size() + 1 + intToText(before + 1).size() <= MaxText)
-    require(joinState.lastRead == before + 1, "the rewritten line holds the new number");
+  if (currentGroup.size() + 1 + intToText(lastRead + 1).size() <= MaxText)
+    require(after == lastRead + 1, "the rewritten line holds the new number");
   return 0;
 }

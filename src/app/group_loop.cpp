@@ -36,6 +36,14 @@ struct LoopTurn {
   std::set<std::string> notPlain;       ///< join-file names the sysop's log named as not plain
 };
 
+/// The group loop's record of the group being read, for an end of the call
+/// that comes from a key wait or a signal rather than from the loop (the time
+/// limit, a hang-up).
+struct GroupUnderWay {
+  ReadPosition position;  ///< where the reading of the group last looked up started
+};
+GroupUnderWay underWay;
+
 void takeHeapBlocks() {
   if (!takeArticleBlocks()) ioFailure(ENOMEM, "allocating", "the article table");
   takeKillBlocks();
@@ -74,21 +82,23 @@ void readGroup(LoopTurn& turn) {
   const GroupFolder folder = setUpGroup(turn.group);
   if (!folder.exists && !newsFromServer() && turn.withoutFolder.insert(turn.group).second)
     termSysopLog("group " + turn.group + ": no folder " + folder.lookedFor);
-  findLastRead(turn.group);
+  const int32_t lastRead = findLastRead(turn.group);
+  underWay.position = ReadPosition{lastRead};
   termWriteLn("Reading...");
-  ScanResult scan = scanGroup();
-  if (scan == ScanResult::Quit) {
+  const ScanOutcome scan = scanGroup(lastRead, joinedGroupList());
+  underWay.position = scan.position;
+  if (scan.result == ScanResult::Quit) {
     turn.group.clear();
     turn.jump = true;
     return;
   }
-  if (scan == ScanResult::Skip || articleTable.count < 1) return;
+  if (scan.result == ScanResult::Skip || scan.kept < 1) return;
   termWriteLn("Sorting...");
   orderArticles();
   GroupJump jump = runSelectionScreen();
   // Q while an article was fetched ends the run as Q does; what was read stays read.
   if (!readSelectedArticles(1, articleTable.count, true)) jump = GroupJump{true, ""};
-  updateJoinFile(turn.group, articleTable.highestRead);
+  updateJoinFile(turn.group, scan.position, articleTable.highestRead);
   if (jump.jump) {
     turn.jump = true;
     turn.group = jump.target;
@@ -99,7 +109,7 @@ void readGroup(LoopTurn& turn) {
 // there, as leaving the group would (the table holds the group being read).
 void saveOnHangUp() {
   if (!articleTable.group.empty() && articleTable.highestRead > 0)
-    saveReadPosition(articleTable.group, articleTable.highestRead);
+    saveReadPosition(articleTable.group, underWay.position, articleTable.highestRead);
 }
 
 void runGroupLoop(LoopTurn& turn) {
@@ -124,7 +134,8 @@ void runGroupLoop(LoopTurn& turn) {
 // The call's time is up (the board's drop file gave it): the group being
 // read keeps what was read in it, and the program ends as after Q.
 void endCallOnTime() {
-  if (!articleTable.group.empty()) updateJoinFile(articleTable.group, articleTable.highestRead);
+  if (!articleTable.group.empty())
+    updateJoinFile(articleTable.group, underWay.position, articleTable.highestRead);
   closeNewsSource();
   termGotoXY(1, EndRow);
   termNewLine();

@@ -14,7 +14,6 @@
 #include "scan/article_header.h"
 #include "scan/article_table.h"
 #include "scan/group_scan.h"
-#include "state/join_file.h"
 #include "state/kill_file.h"
 #include "support/child_run.h"
 #include "support/test_inputs.h"
@@ -206,15 +205,13 @@ TEST(ArticleOrder, RealGroupsMatchThePlainProcedure) {
   takeKillBlocks();
   killState.subjectKillCount = 0;
   killState.fromKillCount = 0;
-  joinState.joinedGroupCount = 0;
   int groups = 0;
   for (const auto& dir : fs::directory_iterator(corpus)) {
     if (!dir.is_directory()) continue;
     const std::string group = dir.path().filename().string();
     resetArticleTable(group, dir.path().string());
-    joinState.lastRead = 0;
     clearHeaderCache();
-    test_support::captureOutput([] { scanGroup(); });
+    test_support::captureOutput([] { scanGroup(0, {}); });
     ASSERT_GT(articleTable.count, MaxArticles / 2) << group;
     std::vector<Row> rows;
     for (int r = 1; r <= articleTable.count; ++r)

@@ -55,6 +55,14 @@ void putArticle(int row, ArticleRow& aside) {
   articleTable.authorShown[row] = std::move(aside.authorShown);
 }
 
+void startCollecting() { articleTable.highestCollected = 0; }
+
+void appendArticleRow(ArticleRow& row, int32_t number) {
+  articleTable.count = static_cast<int16_t>(articleTable.count + 1);
+  putArticle(articleTable.count, row);
+  if (number > articleTable.highestCollected) articleTable.highestCollected = number;
+}
+
 void resetArticleTable(const std::string& group, const std::string& directory) {
   articleTable.group = group;
   articleTable.groupDir = directory;

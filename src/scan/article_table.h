@@ -70,6 +70,13 @@ void takeArticle(int row, ArticleRow& aside);
 void moveArticle(int to, int from);
 /// Moves `aside` onto row `row`, every column but `selected`.
 void putArticle(int row, ArticleRow& aside);
+/// A scan's start: no article collected yet (highestCollected 0); the rows
+/// it adds follow the count's.
+void startCollecting();
+/// Moves `row` in after the last row, for the scan that kept article
+/// `number`: highestCollected rises to it when it is above. The table must
+/// have room (count below MaxArticles).
+void appendArticleRow(ArticleRow& row, int32_t number);
 /// Group set-up: the group and its directory (and suffix), count and
 /// highestRead to 0.
 void resetArticleTable(const std::string& group, const std::string& directory);

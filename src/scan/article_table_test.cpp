@@ -1,4 +1,4 @@
-// The article table's row numbers and row exchange.
+// The article table's row numbers, row exchange and the rows a scan appends.
 #include "scan/article_table.h"
 
 #include <gtest/gtest.h>
@@ -116,4 +116,40 @@ TEST(ArticleTable, ResetEmptiesTheGroupsRows) {
   resetArticleTable(articleTable.group, articleTable.groupDir);
   EXPECT_EQ(articleTable.count, 0);
   EXPECT_EQ(articleTable.highestRead, 0);
+}
+
+TEST(ArticleTable, AppendedRowsFollowTheCountAndRaiseHighestCollected) {
+  ASSERT_TRUE(takeArticleBlocks());
+  resetArticleTable("a.b", "c:\\news\\a\\b");
+  articleTable.highestCollected = 900;  // left from the group before
+  startCollecting();
+  EXPECT_EQ(articleTable.highestCollected, 0);
+  // Numbers out of order: highestCollected is the largest, not the last.
+  const struct {
+    RowValues values;
+    int32_t number;
+    int32_t highest;
+  } appends[] = {{{"one", "12", "Ann", "19930401", 0, 1}, 12, 12},
+                 {{"two", "180000", "Bob", "19930402", 1, 2}, 180000, 180000},
+                 {{"three", "40", "Cy", "19930403", 2, 3}, 40, 180000}};
+  int row = 0;
+  for (const auto& a : appends) {
+    ArticleRow added;
+    added.subject.assign(a.values.subject);
+    added.fileName.assign(a.values.fileName);
+    added.author.assign(a.values.author);
+    added.dateKey.assign(a.values.dateKey);
+    added.threadDepth = a.values.depth;
+    added.sizeKb = a.values.sizeKb;
+    added.subjectShown = std::string(40, 's') + a.values.subject;
+    added.authorShown = a.values.author + "!";
+    appendArticleRow(added, a.number);
+    ++row;
+    ASSERT_EQ(articleTable.count, row);
+    expectRow(row, a.values);
+    EXPECT_EQ(articleTable.subjectShown[row], std::string(40, 's') + a.values.subject);
+    EXPECT_EQ(articleTable.authorShown[row], a.values.author + "!");
+    EXPECT_EQ(articleTable.highestCollected, a.highest) << a.number;
+  }
+  resetArticleTable("a.b", "c:\\news\\a\\b");
 }

@@ -43,15 +43,6 @@
 
 namespace {
 
-/// What the headers of one new article gave for its row.
-struct ScannedArticle {
-  std::string_view subject;  ///< cut to 70 and without its "Re: "s
-  std::string shownSubject;  ///< the whole subject as the screen shows it
-  std::string_view from;     ///< the From: value
-  int16_t depth = 0;
-  ShortString<8> dateKey;
-};
-
 using ScanClock = std::chrono::steady_clock;
 
 /// Least time between two looks for a waiting key: a key acts within a
@@ -67,6 +58,8 @@ constexpr int ListingEntriesPerLook = 16;
 
 /// The working record of one scan.
 struct ScanState {
+  ReadPosition position;                 ///< where the reading starts: above its lastRead
+  JoinedGroups joined;                   ///< the joined groups, for the cross-post rule
   ScanResult result = ScanResult::Kept;  ///< Skip after N, Quit after Q
   bool stopScan = false;                 ///< O: keep the rows collected so far
   ScanClock::time_point now;             ///< the clock at the last checkScanKey
@@ -135,45 +128,34 @@ bool holdsBetweenCommas(std::string_view list, std::string_view group) {
 /// The entries the listing keeps: a large record, so it lives in static storage.
 NewEntryList newEntries;
 
-/// Appends one row for a kept article, whose shown subject moves into it.
-void appendRow(const NewEntry& entry, int64_t size, ScannedArticle& article) {
-  int r = articleTable.count + 1;
-  articleTable.count = static_cast<int16_t>(r);
-  articleFileName(r).assign(entry.name.view());
-  articleTable.subject[r].assign(article.subject);
-  articleAuthor(r) = authorText(article.from);
-  articleTable.subjectShown[r] = std::move(article.shownSubject);
-  articleTable.authorShown[r] = authorShownText(article.from, termCharset());
-  articleTable.sizeKb[r] = static_cast<int16_t>((size + 1023) / 1024);
-  articleTable.threadDepth[r] = article.depth;
-  articleDateKey(r) = article.dateKey;
-  if (entry.number > articleTable.highestCollected) articleTable.highestCollected = entry.number;
-}
-
 /// Judges and, when kept, stores one new article whose head is the cached
 /// one; its headers are found in one pass over it.
 void scanCachedEntry(ScanState& state, const NewEntry& entry) {
   const int64_t size = headerCache.fileSize;
   const ScanHeaders headers = scanHeadersOfCachedHead();
   const std::string_view subject = headers.subject.view();
-  ScannedArticle article;
-  article.from = headers.from.view();
+  const std::string_view from = headers.from.view();
 
-  bool keep = !subject.empty() && !isKilledSubject(subject) && !isKilledAuthor(article.from);
+  bool keep = !subject.empty() && !isKilledSubject(subject) && !isKilledAuthor(from);
   const char* mark = keep ? "" : "k";
-  if (keep && crossPostedElsewhere(headers.newsgroups.view())) {
+  if (keep && crossPostedElsewhere(headers.newsgroups.view(), articleTable.group, state.joined)) {
     keep = false;
     mark = "s";
   }
+  ArticleRow row;
   if (keep) {
     // The row's subject is the header cut to 70, then stripped of "Re: ".
     // What the screen shows is decoded from the whole header, as an
     // encoded subject is longer than the text it shows.
     int16_t shownDepth = 0;
-    article.shownSubject = decodeHeaderValue(withoutRePrefixes(subject, shownDepth), termCharset());
-    article.subject = withoutRePrefixes(subject.substr(0, 70), article.depth);
-    depthFromReferences(headers.references.view(), article.depth);
-    article.dateKey = dateKeyOf(headers.date.view());
+    row.subjectShown = decodeHeaderValue(withoutRePrefixes(subject, shownDepth), termCharset());
+    row.subject.assign(withoutRePrefixes(subject.substr(0, 70), row.threadDepth));
+    depthFromReferences(headers.references.view(), row.threadDepth);
+    row.dateKey = dateKeyOf(headers.date.view());
+    row.fileName.assign(entry.name.view());
+    row.author = authorText(from);
+    row.authorShown = authorShownText(from, termCharset());
+    row.sizeKb = static_cast<int16_t>((size + 1023) / 1024);
   }
   // The progress mark, "name", "namek" or "names" and a blank, in one write.
   ShortString<16> progress;
@@ -181,7 +163,7 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
   progress.append(mark);
   progress.append(" ");
   termWriteText(progress.view());
-  if (keep) appendRow(entry, size, article);
+  if (keep) appendArticleRow(row, entry.number);
   // The clock as the key look before this entry read it.
   if (state.now - state.lastFlush >= ProgressInterval) {
     termFlush();
@@ -221,7 +203,8 @@ void listNewEntries(ScanState& state) {
     }
     const int32_t number = fileNameNumber(entry.name);
     state.highestListed = maxInt(state.highestListed, number);
-    if (scanning(state) && number > joinState.lastRead) offerEntry(newEntries, number, entry.name);
+    if (scanning(state) && number > state.position.lastRead)
+      offerEntry(newEntries, number, entry.name);
     found = findNext(state.search, entry);
   }
   if (scanning(state)) checkScanKey(state, true);
@@ -232,13 +215,13 @@ void listNewEntries(ScanState& state) {
 /// anew (removed and created again, its numbers starting over): the sysop's
 /// log and the caller are told, and the group is read from its start. True
 /// when it was.
-bool restartIfRenumbered(int32_t highestArticle) {
-  if (highestArticle <= 0 || highestArticle >= joinState.lastRead) return false;
+bool restartIfRenumbered(ScanState& state, int32_t highestArticle) {
+  if (highestArticle <= 0 || highestArticle >= state.position.lastRead) return false;
   termSysopLog("group " + articleTable.group + ": renumbered - highest article " +
                intToText(highestArticle) + " is below the join file's " +
-               intToText(joinState.lastRead));
+               intToText(state.position.lastRead));
   termWriteLn("this group was renumbered - reading from its start");
-  restartReadPosition(highestArticle);
+  state.position = restartedReadPosition(highestArticle);
   return true;
 }
 
@@ -336,9 +319,9 @@ void scanServerGroup(ScanState& state) {
     return;
   }
   if (range.high >= range.low && range.high <= INT32_MAX)
-    restartIfRenumbered(static_cast<int32_t>(range.high));
+    restartIfRenumbered(state, static_cast<int32_t>(range.high));
   RangeWalk walk;
-  walk.next = std::max<int64_t>(range.low, static_cast<int64_t>(joinState.lastRead) + 1);
+  walk.next = std::max<int64_t>(range.low, static_cast<int64_t>(state.position.lastRead) + 1);
   walk.high = range.high;
   while (walk.next <= walk.high && articleTable.count < MaxArticles && scanning(state)) {
     if (!skipEmptyNumbers(state, walk)) return;
@@ -372,7 +355,7 @@ void scanSpoolGroup(ScanState& state) {
   bool listAgain = true;
   while (listAgain) {
     listNewEntries(state);
-    if (newEntries.count == 0 && scanning(state) && restartIfRenumbered(state.highestListed))
+    if (newEntries.count == 0 && scanning(state) && restartIfRenumbered(state, state.highestListed))
       listNewEntries(state);
     int i = 0;
     while (i < newEntries.count && articleTable.count < MaxArticles && scanning(state)) {
@@ -388,8 +371,8 @@ void scanSpoolGroup(ScanState& state) {
 
 }  // namespace
 
-bool crossPostedElsewhere(std::string_view newsgroups) {
-  const std::string& currentGroup = articleTable.group;
+bool crossPostedElsewhere(std::string_view newsgroups, std::string_view currentGroup,
+                          JoinedGroups joined) {
   if (currentGroup == "control") return false;
   // ",newsgroups," cut to MaxText, built in place.
   ShortString<MaxText> between;
@@ -397,18 +380,22 @@ bool crossPostedElsewhere(std::string_view newsgroups) {
   between.append(newsgroups);
   between.append(",");
   const std::string_view list = between.view();
-  for (int i = 1; i < joinState.joinedGroupCount; ++i) {
-    std::string_view group = joinState.joinedGroups[i].view();
+  // Every joined group but the last is compared.
+  for (std::size_t i = 0; i + 1 < joined.size(); ++i) {
+    std::string_view group = joined[i].view();
     if (group == "news.answers") continue;
     if (holdsBetweenCommas(list, group)) return group != currentGroup;
   }
   return false;
 }
 
-ScanResult scanGroup() {
-  articleTable.highestCollected = 0;
+ScanOutcome scanGroup(int32_t lastRead, JoinedGroups joined) {
+  startCollecting();
   ScanState state;
+  state.position.lastRead = lastRead;
+  state.joined = joined;
   state.now = state.lastLook = state.lastFlush = ScanClock::now();
+  const int16_t before = articleTable.count;
   if (newsFromServer())
     scanServerGroup(state);
   else
@@ -417,5 +404,6 @@ ScanResult scanGroup() {
     termNewLine();
   else
     termWriteLn("no new articles");
-  return state.result;
+  return ScanOutcome{state.result, static_cast<int16_t>(articleTable.count - before),
+                     state.position};
 }

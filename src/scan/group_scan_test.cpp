@@ -136,8 +136,37 @@ TEST_F(GroupScan, CrossPostRule) {
   };
   for (const Case& c : cases) {
     join(c.joined);
-    articleTable.group = c.current;
-    EXPECT_EQ(crossPostedElsewhere(c.newsgroups), c.skipped) << c.current << " / " << c.newsgroups;
+    EXPECT_EQ(crossPostedElsewhere(c.newsgroups, c.current, joined), c.skipped)
+        << c.current << " / " << c.newsgroups;
+  }
+}
+
+TEST_F(GroupScan, TheOutcomeSaysWhatWasKeptAndWhereTheReadingStarted) {
+  struct Case {
+    const char* group;
+    int32_t lastRead;
+    std::vector<std::string> subjects;  // articles 1, 2, ...; "" has no subject (passed over)
+    int kept;
+    ReadPosition from;
+    bool renumbered;  // the caller is told
+  } cases[] = {
+      {"g.new", 1, {"a", "b", "c"}, 2, {1, -1}, false},
+      {"g.killed", 1, {"a", "", "c"}, 1, {1, -1}, false},  // rows kept, not entries seen
+      {"g.none", 3, {"a", "b", "c"}, 0, {3, -1}, false},   // the highest is the number
+      {"g.renumbered", 50, {"a", "b", "c"}, 3, {0, 3}, true},
+  };
+  for (const Case& c : cases) {
+    enterGroup(c.group, c.lastRead);
+    for (std::size_t i = 0; i < c.subjects.size(); ++i)
+      article(std::to_string(i + 1), "Subject: " + c.subjects[i] + "\n");
+    const std::string output = runScan();
+    EXPECT_EQ(lastOutcome.result, ScanResult::Kept) << c.group;
+    EXPECT_EQ(lastOutcome.kept, c.kept) << c.group;
+    EXPECT_EQ(articleTable.count, c.kept) << c.group;
+    EXPECT_EQ(lastOutcome.position.lastRead, c.from.lastRead) << c.group;
+    EXPECT_EQ(lastOutcome.position.renumberedHighest, c.from.renumberedHighest) << c.group;
+    EXPECT_EQ(output.find("this group was renumbered") != std::string::npos, c.renumbered)
+        << c.group << ": " << output;
   }
 }
 

@@ -135,6 +135,11 @@ std::string nextJoinedGroup(const std::string& group) {
   return std::string();
 }
 
+JoinedGroups joinedGroupList() {
+  return JoinedGroups(joinState.joinedGroups + 1,
+                      static_cast<std::size_t>(joinState.joinedGroupCount));
+}
+
 std::optional<std::string> previousJoinedGroup(const std::string& group) {
   TextReader reader;
   startJoinFile(reader);
@@ -149,26 +154,26 @@ std::optional<std::string> previousJoinedGroup(const std::string& group) {
   return std::nullopt;
 }
 
-void findLastRead(const std::string& group) {
-  joinState.lastRead = -1;
-  joinState.renumberedHighest = -1;
+int32_t findLastRead(const std::string& group) {
+  int32_t lastRead = -1;
   TextReader reader;
   startJoinFile(reader);
-  while (joinState.lastRead < 0 && !atEndOfText(reader)) {
+  while (lastRead < 0 && !atEndOfText(reader)) {
     std::string line = readTextLine(reader);
-    if (joinLineGroup(line) == group) joinState.lastRead = joinLineNumber(line);
+    if (joinLineGroup(line) == group) lastRead = joinLineNumber(line);
   }
-  if (joinState.lastRead < 0) termFailNotice(ExitFailure, "not joined to ", group);
+  if (lastRead < 0) termFailNotice(ExitFailure, "not joined to ", group);
+  return lastRead;
 }
 
-void updateJoinFile(const std::string& group, int32_t highestRead) {
-  if (highestRead <= joinState.lastRead || !isPlainGroupName(group)) return;
+void updateJoinFile(const std::string& group, const ReadPosition& from, int32_t highestRead) {
+  if (highestRead <= from.lastRead || !isPlainGroupName(group)) return;
   termWriteLn("Updating join file...");
-  saveReadPosition(group, highestRead);
+  saveReadPosition(group, from, highestRead);
 }
 
-void saveReadPosition(const std::string& group, int32_t highestRead) {
-  if (highestRead <= joinState.lastRead) return;
+void saveReadPosition(const std::string& group, const ReadPosition& from, int32_t highestRead) {
+  if (highestRead <= from.lastRead) return;
   // Another run for the same user may have moved a group on meanwhile, and
   // a read position never goes back, so each of this group's lines keeps the
   // larger number.
@@ -177,7 +182,7 @@ void saveReadPosition(const std::string& group, int32_t highestRead) {
       if (joinLineGroup(line) != group) continue;
       // A number above a renumbered group's articles belongs to its old numbering.
       const int32_t stored = joinLineNumber(line);
-      const bool stale = joinState.renumberedHighest >= 0 && stored > joinState.renumberedHighest;
+      const bool stale = from.renumberedHighest >= 0 && stored > from.renumberedHighest;
       int32_t number = stale ? highestRead : maxInt(highestRead, stored);
       line = cutText(group + " " + intToText(number));
     }
@@ -185,9 +190,8 @@ void saveReadPosition(const std::string& group, int32_t highestRead) {
   });
 }
 
-void restartReadPosition(int32_t highestArticle) {
-  joinState.lastRead = 0;
-  joinState.renumberedHighest = highestArticle;
+ReadPosition restartedReadPosition(int32_t highestArticle) {
+  return ReadPosition{0, highestArticle};
 }
 
 bool joinGroup(const std::string& group, int32_t number) {

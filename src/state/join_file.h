@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,23 @@ inline constexpr int MaxJoinedGroups = 200;
 
 /// The join file module's state. Written only by the functions below.
 struct JoinState {
-  int32_t lastRead = -1;           ///< the group's number; -1 while looked up
-  int32_t renumberedHighest = -1;  ///< a renumbered group's highest article; -1 for none
-  int16_t joinedGroupCount = 0;    ///< names in joinedGroups
+  int16_t joinedGroupCount = 0;                       ///< names in joinedGroups
   ShortString<40> joinedGroups[MaxJoinedGroups + 1];  ///< join-file order, 1-based, 40 characters
 };
 extern JoinState joinState;
+
+/// The joined groups' names in join-file order, as the scan is handed them.
+using JoinedGroups = std::span<const ShortString<40>>;
+/// The names backupJoinFile listed (joinedGroups 1..joinedGroupCount).
+JoinedGroups joinedGroupList();
+
+/// Where the reading of a group started, as the rewrites of its line need
+/// it: the number findLastRead gave, or, for a group found renumbered, 0
+/// and the group's highest article.
+struct ReadPosition {
+  int32_t lastRead = -1;           ///< the articles above it are new; -1 before a lookup
+  int32_t renumberedHighest = -1;  ///< a renumbered group's highest article; -1 for none
+};
 
 /// The group name of a join-file line: the text before its first space, trimmed.
 std::string joinLineGroup(std::string_view line);
@@ -48,19 +60,20 @@ std::string nextJoinedGroup(const std::string& group);
 /// whose name is neither empty nor a plain Usenet name; nothing for the
 /// first line, or when the group has no line.
 std::optional<std::string> previousJoinedGroup(const std::string& group);
-/// Sets lastRead for the group; "not joined to " and exit 1 without a line.
-void findLastRead(const std::string& group);
-/// Writes highestRead for the group when it is above lastRead (atomic,
-/// locked); nothing for a name that is not a plain Usenet name.
-void updateJoinFile(const std::string& group, int32_t highestRead);
-/// For a group renumbered since the join file's number (its highest article
-/// below it): lastRead goes to 0, so the group is read from its start, and
-/// the next rewrite puts highestRead in place of a number above
+/// The number of the group's first usable line, the last article read
+/// there; "not joined to " and exit 1 without one.
+int32_t findLastRead(const std::string& group);
+/// The position of a group renumbered since the join file's number (its
+/// highest article below it): lastRead 0, so the group is read from its
+/// start, and the next rewrite puts highestRead in place of a number above
 /// highestArticle instead of keeping the larger one.
-void restartReadPosition(int32_t highestArticle);
+ReadPosition restartedReadPosition(int32_t highestArticle);
+/// Writes highestRead for the group when it is above from.lastRead
+/// (atomic, locked); nothing for a name that is not a plain Usenet name.
+void updateJoinFile(const std::string& group, const ReadPosition& from, int32_t highestRead);
 /// The same rewrite without a word on the screen, for the end of a call that
 /// was dropped: nothing is written to the channel.
-void saveReadPosition(const std::string& group, int32_t highestRead);
+void saveReadPosition(const std::string& group, const ReadPosition& from, int32_t highestRead);
 /// Adds "group number" at the end of the join file (atomic, locked); false,
 /// leaving the file as it is, when the group has a line already or its name
 /// is not a plain Usenet name.

@@ -22,6 +22,9 @@ namespace {
 using state_fixture::holds;
 using test_support::runInChild;
 
+/// Where the reading of currentGroup started, handed to the rewrites.
+ReadPosition from;
+
 class JoinFile : public state_fixture::ScratchHome {};
 
 /// The groups the loop visits from the top of the join file.
@@ -177,8 +180,7 @@ TEST_F(JoinFile, LastReadIsTheFirstUsableLineOfTheGroup) {
   for (const Case& c : cases) {
     writeHome("join", c.file);
     currentGroup = c.group;
-    findLastRead(currentGroup);
-    EXPECT_EQ(joinState.lastRead, c.lastRead) << c.file;
+    EXPECT_EQ(findLastRead(currentGroup), c.lastRead) << c.file;
   }
 }
 
@@ -186,7 +188,7 @@ TEST_F(JoinFile, GroupWithoutUsableLineEndsTheProgram) {
   for (const char* file : {"a -3\r\nb 7\r\n", "  a 5\r\n", "a\t5\r\n", ""}) {
     writeHome("join", file);
     currentGroup = "a";
-    test_support::ChildRun result = runInChild([] { findLastRead(currentGroup); });
+    test_support::ChildRun result = runInChild([] { (void)findLastRead(currentGroup); });
     EXPECT_EQ(result.exitCode, 1) << file;
     EXPECT_TRUE(holds(result.output, "not joined to a")) << file << ": " << result.output;
   }
@@ -197,9 +199,9 @@ TEST_F(JoinFile, UpdateWritesTheGroupAndBackupKeepsTheOldNumber) {
   std::string shown = captureOutput([] { backupJoinFile(); });
   EXPECT_TRUE(holds(shown, "Backing up join file..."));
   currentGroup = "a";
-  findLastRead(currentGroup);
+  from = ReadPosition{findLastRead(currentGroup)};
   articleTable.highestRead = 9;
-  shown = captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+  shown = captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
   EXPECT_TRUE(holds(shown, "Updating join file..."));
   EXPECT_EQ(readHome("join"), "a 9\r\nb 7\r\nc 0\r\n");
   EXPECT_EQ(readHome("join.bak"), "a 5\r\nb 7\r\nc 0\r\n");
@@ -228,9 +230,9 @@ TEST_F(JoinFile, UpdateReplacesEveryLineOfTheGroup) {
   for (const Case& c : cases) {
     writeHome("join", c.before);
     currentGroup = c.group;
-    findLastRead(currentGroup);
+    from = ReadPosition{findLastRead(currentGroup)};
     articleTable.highestRead = c.highestRead;
-    captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+    captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.before;
   }
 }
@@ -241,10 +243,10 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
     struct stat before {};
     stat(home("join").c_str(), &before);
     currentGroup = "a";
-    findLastRead(currentGroup);
+    from = ReadPosition{findLastRead(currentGroup)};
     articleTable.highestRead = highestRead;
     std::string shown =
-        captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+        captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
     EXPECT_FALSE(holds(shown, "Updating join file...")) << highestRead;
     struct stat after {};
     stat(home("join").c_str(), &after);
@@ -256,11 +258,11 @@ TEST_F(JoinFile, NothingNewLeavesTheFileAlone) {
 TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   writeHome("join", "a 5\r\nb 7\r\n");
   currentGroup = "a";
-  findLastRead(currentGroup);
+  from = ReadPosition{findLastRead(currentGroup)};
   articleTable.highestRead = 9;
   // Meanwhile another run for the same user has read further in b.
   writeHome("join", "a 5\r\nb 12\r\n");
-  captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+  captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
   EXPECT_EQ(readHome("join"), "a 9\r\nb 12\r\n");
 
   struct Case {
@@ -272,7 +274,7 @@ TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
   };
   for (const Case& c : sameGroup) {
     writeHome("join", c.other);
-    captureOutput([] { updateJoinFile(currentGroup, articleTable.highestRead); });
+    captureOutput([] { updateJoinFile(currentGroup, from, articleTable.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.other;
   }
 }
@@ -280,8 +282,8 @@ TEST_F(JoinFile, AnotherRunsUpdateIsNeverLost) {
 TEST_F(JoinFile, TheHangUpSaveWritesWithoutAWord) {
   writeHome("join", "a 5\r\nb 7\r\n");
   currentGroup = "a";
-  findLastRead(currentGroup);
-  const std::string shown = captureOutput([] { saveReadPosition(currentGroup, 6); });
+  from = ReadPosition{findLastRead(currentGroup)};
+  const std::string shown = captureOutput([] { saveReadPosition(currentGroup, from, 6); });
   EXPECT_EQ(shown, "");
   EXPECT_EQ(readHome("join"), "a 6\r\nb 7\r\n");
 }
@@ -299,17 +301,17 @@ TEST_F(JoinFile, ARenumberedGroupsOldNumberGivesWay) {
   for (const Case& c : cases) {
     writeHome("join", "g 42\r\n");
     currentGroup = "g";
-    findLastRead(currentGroup);
-    restartReadPosition(3);
-    EXPECT_EQ(joinState.lastRead, 0);
+    (void)findLastRead(currentGroup);
+    from = restartedReadPosition(3);
+    EXPECT_EQ(from.lastRead, 0);
     writeHome("join", c.stored);
-    captureOutput([&] { updateJoinFile(currentGroup, c.highestRead); });
+    captureOutput([&] { updateJoinFile(currentGroup, from, c.highestRead); });
     EXPECT_EQ(readHome("join"), c.after) << c.stored;
   }
   // The next lookup knows of no renumbering: the larger number is kept again.
   writeHome("join", "g 42\r\n");
-  findLastRead(currentGroup);
-  captureOutput([] { updateJoinFile(currentGroup, 43); });
+  from = ReadPosition{findLastRead(currentGroup)};
+  captureOutput([] { updateJoinFile(currentGroup, from, 43); });
   EXPECT_EQ(readHome("join"), "g 43\r\n");
 }
 
@@ -352,7 +354,7 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
   for (int i = 0; i < 60; ++i) old += "group.number." + std::to_string(i) + " 5\r\n";
   writeHome("join", old);
   currentGroup = "group.number.3";
-  findLastRead(currentGroup);
+  from = ReadPosition{findLastRead(currentGroup)};
   articleTable.highestRead = 9;
   test_support::ChildRun result = runInChild([] {
     signal(SIGXFSZ, SIG_IGN);
@@ -360,7 +362,7 @@ TEST_F(JoinFile, FailedRewriteLeavesTheOldFileWhole) {
       256, 256
     };
     setrlimit(RLIMIT_FSIZE, &limit);
-    updateJoinFile(currentGroup, articleTable.highestRead);
+    updateJoinFile(currentGroup, from, articleTable.highestRead);
   });
   EXPECT_EQ(result.exitCode, 27);  // EFBIG
   EXPECT_EQ(readHome("join"), old);
@@ -394,6 +396,16 @@ TEST_F(JoinFile, BackupCopiesEveryLineAndListsTheFirst200Names) {
   EXPECT_EQ(joinState.joinedGroupCount, 1);
   EXPECT_EQ(joinState.joinedGroups[1].str(), "g1");
   EXPECT_EQ(readHome("join.bak"), "other 1\r\n");
+}
+
+TEST_F(JoinFile, TheJoinedListHandedOnIsTheOneTheBackupMade) {
+  EXPECT_TRUE(joinedGroupList().empty());
+  writeHome("join", "a 5\r\nb 7\r\nc.d 0\r\n");
+  captureOutput([] { backupJoinFile(); });
+  const JoinedGroups joined = joinedGroupList();
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined.front().str(), "a");
+  EXPECT_EQ(joined.back().str(), "c.d");
 }
 
 TEST_F(JoinFile, FileCutAtEveryLengthReadsAsItsWholeLines) {

@@ -77,8 +77,9 @@ inline void expectRow(const Row& row) {
   EXPECT_EQ(articleDateKey(r).view(), row.dateKey) << row.name;
 }
 
-/// The article and kill blocks taken, the join state empty and group a.b
-/// entered in a scratch directory; articles written there and scanned.
+/// The article and kill blocks taken, no group joined and group a.b
+/// entered in a scratch directory; articles written there and scanned with
+/// the fixture's lastRead and joined list.
 class GroupScanFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,13 +87,11 @@ class GroupScanFixture : public ::testing::Test {
     takeKillBlocks();
     killState.subjectKillCount = 0;
     killState.fromKillCount = 0;
-    joinState.joinedGroupCount = 0;
     enterGroup("a.b", 0);
   }
   void TearDown() override {
     killState.subjectKillCount = 0;
     killState.fromKillCount = 0;
-    joinState.joinedGroupCount = 0;
     clearHeaderCache();
   }
 
@@ -102,15 +101,14 @@ class GroupScanFixture : public ::testing::Test {
     articleTable.groupDir = root + "/" + group;
     articleTable.groupDirSuffix = "\\";
     fs::create_directories(articleTable.groupDir);
-    joinState.lastRead = lastReadNumber;
+    lastRead = lastReadNumber;
     resetArticleTable(articleTable.group, articleTable.groupDir);
     clearHeaderCache();
   }
 
   void join(const std::vector<std::string>& groups) {
-    joinState.joinedGroupCount = 0;
-    for (const std::string& g : groups)
-      joinState.joinedGroups[++joinState.joinedGroupCount].assign(g);
+    joined.assign(groups.size(), {});
+    for (std::size_t i = 0; i < groups.size(); ++i) joined[i].assign(groups[i]);
   }
 
   /// An article of the current group: headers (LF line ends), a blank line
@@ -124,11 +122,19 @@ class GroupScanFixture : public ::testing::Test {
   /// Runs scanGroup with standard input holding keys (and never ending) and
   /// standard output captured; returns what the scan wrote.
   std::string runScan(const std::string& keys = "") {
-    return test_support::captureOutput([this] { lastScan = scanGroup(); }, keys);
+    return test_support::captureOutput(
+        [this] {
+          lastOutcome = scanGroup(lastRead, joined);
+          lastScan = lastOutcome.result;
+        },
+        keys);
   }
 
   test_support::ScratchDir scratch{"scan"};
   ScanResult lastScan = ScanResult::Kept;  ///< what the last runScan returned
+  ScanOutcome lastOutcome;                 ///< the whole of what it returned
+  int32_t lastRead = 0;                    ///< the join file's number for the current group
+  std::vector<ShortString<40>> joined;     ///< the joined groups in join-file order
   const std::string root = scratch.root;
 };
 
