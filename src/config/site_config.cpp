@@ -238,8 +238,9 @@ bool nameExists(const std::string& dosPath) {
 }
 
 /// Gives a caller who has no join file a copy of the site's default: creates
-/// the home folder and the join file. False when the site has no default.
-bool copyDefaultJoinFile(const SiteConfig& c) {
+/// the home folder and the join file, and names the default in newJoinFrom.
+/// False when the site has no default.
+bool copyDefaultJoinFile(SiteConfig& c) {
   if (nameExists(c.joinPath)) return false;
   std::string defaultPath = slashesToBackslashes(staticValue("joinfile"));
   if (defaultPath.empty()) defaultPath = besideStaticFile("join.default");
@@ -250,8 +251,10 @@ bool copyDefaultJoinFile(const SiteConfig& c) {
   makeFolder(c.userHomeDir);
   // Another session of the same caller may have made it a moment ago: its
   // file is as good as this one.
-  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
+  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf)) {
     termWriteNotice("new join file from ", defaultPath);
+    c.newJoinFrom = defaultPath;
+  }
   return fileOpens(c.joinPath);
 }
 

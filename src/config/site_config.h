@@ -51,6 +51,7 @@ struct SiteConfig {
   std::string wafVersion;                ///< WAFVERSION, else "1.64"; exactly 4 characters
   std::string userHomeDir;               ///< userRootDir + "\" + userName
   std::string joinPath;                  ///< userHomeDir + "\join"
+  std::string newJoinFrom;  ///< the default join file copied for this new caller; empty when none was
   std::string killPath;                  ///< userHomeDir + "\kill"
   bool killFileFound = false;            ///< the kill file opened at start-up
   NewsServerConfig news;                 ///< the news server, when one is named
