@@ -111,7 +111,7 @@ void drawGroupPage(GroupListState& state) {
   const int count = static_cast<int>(state.groups.size());
   termClearScreen();
   termGotoXY(1, 1);
-  termWrite("Groups to join or leave: ", count, " (* joined, new articles at the right)");
+  termWrite("Groups to join or leave: ", count, " (* joined)");
   state.shown = std::min(PageSize, count - state.top);
   for (int i = state.top; i < state.top + state.shown; ++i) drawGroupLine(state, i);
   termGotoXY(1, StatusRow);

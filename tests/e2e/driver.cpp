@@ -463,7 +463,7 @@ Finished runToEnd(const Launch& how, const std::string& keys, bool quitSelection
   // with Q when quitSelections); the group menu offered at the end of a run
   // that found nothing new is always answered with Enter, which leaves.
   const std::string_view selection = "through this group";
-  const std::string_view menu = "no new articles in your groups - J to join groups";
+  const std::string_view menu = GroupMenuStart;
   std::size_t answered = 0;
   auto nextPrompt = [&](std::size_t& at) {
     const std::size_t page =
@@ -495,6 +495,15 @@ Finished runToEnd(const Launch& how, const std::string& keys, bool quitSelection
   run.screen = screenText(*program);
   run.program = std::move(program);
   return run;
+}
+
+void leaveGroupMenu(Program& program, int timeoutMs) {
+  waitUntil(
+      program,
+      [&] { return program.exited || program.output.find(GroupMenuStart) != std::string::npos; },
+      timeoutMs);
+  if (!program.exited && program.output.find(GroupMenuStart) != std::string::npos)
+    send(program, "\r");
 }
 
 bool hasLine(const Finished& run, const std::string& line) {
