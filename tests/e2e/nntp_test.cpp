@@ -394,6 +394,38 @@ TEST(Nntp, TheGroupListIsTheServersAndJoinsAtItsHighestNumber) {
   EXPECT_EQ(site.joinText(), "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n");
 }
 
+// A new caller whose default join file names a group the server does not
+// carry: the group menu is offered, the group joined there is read in the
+// same run from the server, and the join file keeps it.
+TEST(Nntp, ANewCallerJoinsFromTheGroupMenuAndReadsFromTheServer) {
+  auto inn = innWith({"alt.atheism"}, 3);
+  SKIP_WITHOUT_INN(inn);
+  Site site = makeSite();
+  site.write("waffle/system/join.default", "comp.nothere 0\r\n");
+  site.remove("user/alice");
+  auto program = launch(sessionLaunch(site, true, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(waitForOutput(*program, GroupMenuStart, 30000)) << tail(program->output);
+  ASSERT_TRUE(sendAndWaitFor(*program, "J", "Groups to join or leave: 2 (* joined)"))
+      << screenText(*program);
+  EXPECT_EQ(screenRow(*program, 3).substr(0, 15), "a   alt.atheism");
+  EXPECT_EQ(screenRow(*program, 4).substr(0, 16), "b * comp.nothere");
+  ASSERT_TRUE(sendAndWaitFor(*program, "a", "<n>ew ones from now?")) << screenText(*program);
+  send(*program, "a");
+  ASSERT_TRUE(waitUntil(*program, [&] { return site.joinText() == "comp.nothere 0\r\nalt.atheism 0\r\n"; }))
+      << site.joinText();
+  send(*program, "\r");
+  ASSERT_TRUE(waitForScreen(*program, SelectionFooter, 30000)) << screenText(*program);
+  EXPECT_EQ(screenRow(*program, 1).rfind("alt.atheism Articles: ", 0), 0u) << screenText(*program);
+  send(*program, "a ");
+  ASSERT_TRUE(waitForScreen(*program, "Newsgroups: alt.atheism", 30000)) << screenText(*program);
+  send(*program, "nQ");
+  EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
+  EXPECT_EQ(site.joinText().rfind("comp.nothere 0\r\nalt.atheism ", 0), 0u) << site.joinText();
+  EXPECT_NE(site.joinText(), "comp.nothere 0\r\nalt.atheism 0\r\n");
+  EXPECT_EQ(occurrences(stderrText(*program), "names groups this site does not carry: comp.nothere\n"), 1)
+      << stderrText(*program);
+}
+
 // A group made anew on the server (removed, created again, its numbers
 // starting over) is below the caller's join number: the sysop's log says so
 // once, the caller is told, and the group's three articles are offered from
