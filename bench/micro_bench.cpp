@@ -22,7 +22,7 @@
 #include "scan/article_header.h"
 #include "scan/article_order.h"
 #include "scan/article_table.h"
-#include "select/selection_screen.h"
+#include "select/selection_page.h"
 #include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
@@ -88,8 +88,8 @@ std::vector<std::string> corpusPaths(std::size_t count) {
 Row scannedRow(const Article& article, int number) {
   Row row;
   row.fileName.assign(std::to_string(number));
-  std::string subject = findHeader(article.path, "subject:");
-  row.author = authorText(findHeader(article.path, "from:"));
+  std::string subject = findHeader(article.path, "subject:").value;
+  row.author = authorText(findHeader(article.path, "from:").value);
   ShortString<70> cut;
   cut.assign(subject);
   std::string text = cut.str();
@@ -99,7 +99,7 @@ Row scannedRow(const Article& article, int number) {
   }
   row.subject.assign(text);
   referencesDepth(article.path, row.depth);
-  row.dateKey = dateKeyOf(findHeader(article.path, "date:"));
+  row.dateKey = dateKeyOf(findHeader(article.path, "date:").value);
   row.sizeKb = static_cast<int16_t>((fs::file_size(article.path) + 1023) / 1024);
   return row;
 }
@@ -145,7 +145,7 @@ bool setUp() {
   }
   if (!takeArticleBlocks()) return false;
   for (std::size_t i = 0; i < corpus.articles.size(); ++i) {
-    corpus.dates.push_back(findHeader(corpus.articles[i].path, "date:"));
+    corpus.dates.push_back(findHeader(corpus.articles[i].path, "date:").value);
     corpus.rows.push_back(scannedRow(corpus.articles[i], static_cast<int>(i) + 1));
   }
   articleTable.group = "bench.spool";
@@ -167,7 +167,8 @@ void BM_FindHeaderScanOneArticle(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const Article& article = corpus.articles[i++ % corpus.articles.size()];
-    for (const char* name : ScanHeaders) benchmark::DoNotOptimize(findHeader(article.path, name));
+    for (const char* name : ScanHeaders)
+      benchmark::DoNotOptimize(findHeader(article.path, name).value);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -179,7 +180,7 @@ void BM_FindHeaderParseOneHead(benchmark::State& state) {
   for (auto _ : state) {
     cacheHead(corpus.articles[i++ % corpus.articles.size()]);
     for (const char* name : ScanHeaders)
-      benchmark::DoNotOptimize(findHeader(headerCache.cachedPath.str(), name));
+      benchmark::DoNotOptimize(findHeader(headerCache.cachedPath.str(), name).value);
   }
   state.SetItemsProcessed(state.iterations());
 }

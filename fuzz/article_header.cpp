@@ -36,17 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clearHeaderCache();
 
   for (const char* name : HeaderNames) {
-    std::string value = findHeader(path, name);
-    require(!lastHeaderReadFailed(), "a readable article reads");
+    const FoundHeader header = findHeader(path, name);
+    require(headerCache.cachedPath.view() == path, "a readable article reads");
+    require(header.found || header.value.empty(), "a header not found has no value");
+    const std::string& value = header.value;
     require(value.size() <= MaxText, "header value cut to 255");
     require(value.find_first_of("\r\n") == std::string::npos, "value holds no line end");
     takeApart(value);
   }
   // A second request for the same file is served from the cache and must
   // give what a fresh read gives.
-  std::string cachedSubject = findHeader(path, "subject:");
+  const FoundHeader cachedSubject = findHeader(path, "subject:");
   clearHeaderCache();
-  require(findHeader(path, "subject:") == cachedSubject, "cached and fresh reads agree");
+  const FoundHeader freshSubject = findHeader(path, "subject:");
+  require(freshSubject.found == cachedSubject.found && freshSubject.value == cachedSubject.value,
+          "cached and fresh reads agree");
 
   int16_t depth = -1;
   referencesDepth(path, depth);

@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::writeFile(siteConfig.killPath,
                           std::string_view(reinterpret_cast<const char*>(data), size));
-  siteConfig.killFileFound = fileOpens(siteConfig.killPath);  // the configuration's look
-  openKillFile();
+  openKillFile(fileOpens(siteConfig.killPath));  // the configuration's look
   require(killState.killFilePresent, "the kill file is found");
   backupKillFile();
   require(killState.killLineCount >= 0 && killState.killLineCount <= MaxKillEntries,

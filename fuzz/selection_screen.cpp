@@ -12,7 +12,7 @@
 #include "config/site_config.h"
 #include "fuzz_support.h"
 #include "scan/article_table.h"
-#include "select/selection_screen.h"
+#include "select/selection_commands.h"
 #include "state/join_file.h"
 #include "terminal/terminal.h"
 

@@ -6,6 +6,7 @@
 
 #include "base/short_string.h"
 #include "config/command_line.h"
+#include "config/password_file.h"
 #include "config/site_config.h"
 #include "fuzz_support.h"
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   fuzz_support::writeFile(siteConfig.waffleDir + "/admin/password", records);
-  std::string fullName = findFullName();
+  std::string fullName = findFullName(siteConfig.waffleDir, sessionOptions.userName);
   require(fullName.size() <= MaxText, "full name cut to 255");
   return 0;
 }

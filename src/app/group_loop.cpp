@@ -22,7 +22,7 @@
 #include "scan/group_scan.h"
 #include "scan/news_source.h"
 #include "select/group_menu.h"
-#include "select/selection_screen.h"
+#include "select/selection_commands.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
 #include "terminal/terminal.h"
@@ -170,10 +170,10 @@ void runVantrel(int argc, char** argv) {
   applyTelnetSetting(sessionOptions.localMode);
   // A board's telnet line speaks telnet, unless the sysop said VANTREL_TELNET=0.
   if (sessionOptions.telnetLine && getEnv("VANTREL_TELNET") != "0") termStartTelnet();
-  readSiteConfig();
+  const bool killFileFound = readSiteConfig(ensureJoinFile);
   removeLeftoverFiles();
   warnOfPlainLogin();
-  openKillFile();
+  openKillFile(killFileFound);
   openForumSet();
   checkStartGroup(turn);
   backupJoinFile();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #if defined(VANTREL_PROFILE_DOOR) == defined(VANTREL_PROFILE_LOCAL)
 #error "build with exactly one of VANTREL_PROFILE_DOOR and VANTREL_PROFILE_LOCAL"
@@ -35,6 +36,10 @@ inline constexpr bool DefaultLocalMode = true;
 inline constexpr int16_t DefaultFossilPort = -1;
 inline constexpr bool DefaultTrusted = true;
 #endif
+
+/// The program's name and version, the same in both programs: the help
+/// pages' title row and a reply's X-Newsreader line give it.
+inline constexpr std::string_view ProgramVersion = "vantrel v0.9";
 
 /// Heap blocks taken at start-up: MaxArticles entries of capacity + 1 bytes.
 inline constexpr int FileNameBlockBytes = MaxArticles * 15;

@@ -61,6 +61,14 @@ std::string trimRight(std::string_view text) {
   return std::string(text.substr(0, n));
 }
 
+std::string trimBoth(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && isBlank(text[first])) ++first;
+  std::size_t end = text.size();
+  while (end > first && isBlank(text[end - 1])) --end;
+  return std::string(text.substr(first, end - first));
+}
+
 std::string lowerCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = asciiLower(c);
@@ -164,6 +172,19 @@ int32_t fileNameNumber(std::string_view name) {
     if (value > INT32_MAX) return 0;
   }
   return static_cast<int32_t>(value);
+}
+
+bool parseDecimal(std::string_view text, int64_t maxValue, int64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  int64_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const int digit = c - '0';
+    if (result > (maxValue - digit) / 10) return false;
+    result = result * 10 + digit;
+  }
+  value = result;
+  return true;
 }
 
 std::string intToText(int32_t value) { return std::to_string(value); }

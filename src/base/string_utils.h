@@ -11,6 +11,8 @@
 std::string trimLeft(std::string_view text);
 /// Removes trailing spaces and tabs.
 std::string trimRight(std::string_view text);
+/// Removes spaces and tabs at both ends.
+std::string trimBoth(std::string_view text);
 /// "A".."Z" to "a".."z"; every other byte kept.
 inline char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -44,6 +46,10 @@ int32_t textToArticleNumber(std::string_view text);
 /// A file name as an article number: leading blanks skipped, then decimal
 /// digits to the end; anything else (or beyond 32 bits) is 0.
 int32_t fileNameNumber(std::string_view name);
+
+/// A decimal text of digits only (no sign, no blanks), at most maxValue;
+/// false otherwise (value is then left as it was).
+bool parseDecimal(std::string_view text, int64_t maxValue, int64_t& value);
 
 /// Decimal text, "-" before a negative value.
 std::string intToText(int32_t value);

@@ -22,9 +22,13 @@ TEST(StringUtils, TrimRemovesOnlySpacesAndTabsAtTheirEnd) {
   EXPECT_EQ(trimLeft(" \t \t"), "");
   EXPECT_EQ(trimRight(" \t \t"), "");
   EXPECT_EQ(trimLeft(""), "");
+  EXPECT_EQ(trimBoth("\t  a b \t"), "a b");
+  EXPECT_EQ(trimBoth(" \t \t"), "");
+  EXPECT_EQ(trimBoth(""), "");
   // Other white space is not a blank.
   EXPECT_EQ(trimLeft("\r\n x"), "\r\n x");
   EXPECT_EQ(trimRight("x \f"), "x \f");
+  EXPECT_EQ(trimBoth("\r x \f"), "\r x \f");
   EXPECT_EQ(trimRight(std::string("x\0", 2)), std::string("x\0", 2));
 }
 
@@ -157,6 +161,20 @@ TEST(StringUtils, FileNameNumberOfEveryByteAtEveryPlace) {
       }
     }
   }
+}
+
+TEST(StringUtils, BoundedDecimals) {
+  constexpr int64_t Max32 = 2147483647;
+  int64_t value = -1;
+  EXPECT_TRUE(parseDecimal("0", Max32, value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(parseDecimal("2147483647", Max32, value));
+  EXPECT_EQ(value, Max32);
+  for (const char* bad :
+       {"", "2147483648", "-1", "+1", " 1", "1 ", "1e3", "0x10", "99999999999999999999"})
+    EXPECT_FALSE(parseDecimal(bad, Max32, value)) << bad;
+  EXPECT_TRUE(parseDecimal("9223372036854775807", INT64_MAX, value));
+  EXPECT_FALSE(parseDecimal("9223372036854775808", INT64_MAX, value));
 }
 
 TEST(StringUtils, IntToTextAndMinMax) {

@@ -13,7 +13,6 @@
 #include "base/short_string.h"
 #include "base/string_utils.h"
 #include "config/drop_file.h"
-#include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
@@ -222,12 +221,3 @@ void readCommandLine(int argc, char** argv) {
 void setForumSetName(const std::string& name) { sessionOptions.forumSetName = name; }
 void setFullName(const std::string& name) { sessionOptions.fullName = name; }
 void setEditorPath(const std::string& path) { sessionOptions.editorPath = path; }
-
-std::string confinedEditorProgram(const std::string& editorPath) {
-  if (editorPath == DefaultEditorPath) {
-    std::string restricted = findProgram("rnano");
-    if (restricted.empty()) restricted = findProgram("nano");
-    if (!restricted.empty()) return restricted;
-  }
-  return findProgram(editorPath);
-}

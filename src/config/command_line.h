@@ -13,7 +13,7 @@ struct SessionOptions {
   int16_t fossilPort = 0;     ///< 0 = COM1, 1 = COM2
   bool trusted = false;       ///< may edit articles and send any From: line
   std::string fullName;       ///< -f (underscores as spaces), else the site's
-  std::string editorPath;     ///< -e, else EDITOR, else "c:\usr\bin\vi.exe"
+  std::string editorPath;     ///< -e, else editor_command.h's settledEditorPath
   std::string editorOptions;  ///< -o (underscores as spaces)
   std::string forumSetName;   ///< -s, else the static file's "forums"
   std::string dropFilePath;   ///< -D, else VANTREL_DROPFILE, else DROPFILE; empty: none
@@ -24,15 +24,6 @@ struct SessionOptions {
 
 /// Set once during start-up; read-only afterwards.
 extern SessionOptions sessionOptions;
-
-/// The editor used when neither -e nor EDITOR names one: a full vi.
-inline constexpr const char* DefaultEditorPath = "c:\\usr\\bin\\vi.exe";
-
-/// The host program that runs as the editor for a caller who is not trusted:
-/// the restricted nano (rnano, else nano) in place of the built-in default
-/// when one is installed, else the editor as configured; empty when that is
-/// not found. Only nano and rnano are then confined (they take --restricted).
-std::string confinedEditorProgram(const std::string& editorPath);
 
 /// The site configuration's answers for options the command line left
 /// empty (start-up only).

@@ -37,7 +37,7 @@ bool readNumber(std::string_view text, int32_t& value) {
 
 /// Line n (1-based), blanks around it removed.
 std::string field(const std::vector<std::string>& lines, std::size_t n) {
-  return n <= lines.size() ? trimLeft(trimRight(lines[n - 1])) : std::string();
+  return n <= lines.size() ? trimBoth(lines[n - 1]) : std::string();
 }
 
 bool numberField(const std::vector<std::string>& lines, std::size_t n, const char* what,

@@ -47,7 +47,7 @@ std::string forumSetPath(const std::string& name) {
 bool dirValue(const std::string& line, std::string& value) {
   const std::size_t marker = line.find(DirMarker);
   if (marker == std::string::npos) return false;
-  value = trimRight(trimLeft(line.substr(marker + sizeof(DirMarker) - 1)));
+  value = trimBoth(line.substr(marker + sizeof(DirMarker) - 1));
   return true;
 }
 

@@ -6,18 +6,8 @@
 // value each lose their blanks (spaces and tabs) at both ends. Keys compare
 // exactly, case included; a line without ":" has no key. The first line of
 // a key with a non-empty value gives the value.
-//
-// The password file (waffleDir + "\admin\password") is a file of fixed
-// 256-byte records: a header record, then one record per user. A record's
-// fields are separated by bare line feeds (a CR or NUL byte belongs to its
-// field); field 0 is the user name and field 5 the full name.
-//
-// A caller without a home folder or join file gets the site's default join
-// file when there is one: the file the "joinfile" key names, else
-// "join.default" beside the static file, copied line by line (CR LF ends).
 #include "config/site_config.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +20,7 @@
 #include "base/string_utils.h"
 #include "config/command_line.h"
 #include "config/editor_command.h"
+#include "config/password_file.h"
 #include "config/terminal_setting.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
@@ -42,12 +33,6 @@
 SiteConfig siteConfig;
 
 namespace {
-
-/// Bytes of one password record.
-constexpr std::size_t PasswordRecordBytes = 256;
-/// The most of the password file that is read: far more records than a
-/// Waffle installation keeps (its user numbers are 16-bit).
-constexpr std::size_t PasswordFileLimit = PasswordRecordBytes * 65536;
 
 // "forums" may list several forum sets; "usenet" wins when it is one of them,
 // else the first word counts.
@@ -112,6 +97,8 @@ std::string besideStaticFile(const std::string& name) {
 
 }  // namespace
 
+std::string userAddress() { return sessionOptions.userName + "@" + siteConfig.nodeName; }
+
 std::string staticValue(const std::string& key) {
   SiteConfig& c = siteConfig;
   if (c.staticLinesOf.empty() || c.staticLinesOf != c.staticPath) {
@@ -125,52 +112,14 @@ std::string staticValue(const std::string& key) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    if (trimRight(trimLeft(line.substr(0, colon))) != key) continue;
-    const std::string value = trimRight(trimLeft(line.substr(colon + 1)));
+    if (trimBoth(line.substr(0, colon)) != key) continue;
+    const std::string value = trimBoth(line.substr(colon + 1));
     if (!value.empty()) return value;
   }
   return std::string();
 }
 
-std::string passwordField(const std::string& record, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::size_t feed = record.find('\n', start);
-    if (feed == std::string::npos) return std::string();
-    start = feed + 1;
-  }
-  const std::size_t end = record.find('\n', start);
-  return cutText(
-      std::string_view(record).substr(start, end == std::string::npos ? end : end - start));
-}
-
-std::string findFullName() {
-  const std::string path = siteConfig.waffleDir + "\\admin\\password";
-  std::string bytes;
-  if (!readFileBytes(path, bytes, PasswordFileLimit)) ioFailure(errno, "opening", path);
-  // Records are taken one at a time, as the file is read record by record: a
-  // short record is the read error where it stands, after the records
-  // before it have been searched.
-  std::string fullName;
-  std::size_t offset = 0;
-  bool header = true;
-  while (fullName.empty() && (header || offset < bytes.size())) {
-    if (bytes.size() - offset < PasswordRecordBytes) ioFailure(ErrnoShortRecord, "reading", path);
-    const std::string record = bytes.substr(offset, PasswordRecordBytes);
-    offset += PasswordRecordBytes;
-    if (header) {
-      header = false;
-      continue;
-    }
-    if (passwordField(record, 0) == sessionOptions.userName) fullName = passwordField(record, 5);
-  }
-  return fullName;
-}
-
 namespace {
-
-/// The default wait for the news server, in seconds.
-constexpr int DefaultNewsTimeout = 30;
 
 /// The news server settings: NNTPSERVER wins over the static file's
 /// nntpserver; a value that is no server address, or a timeout that is not a
@@ -197,10 +146,10 @@ void readNewsServerConfig(NewsServerConfig& news) {
   const std::string timeout = staticValue("nntptimeout");
   news.timeoutSeconds = DefaultNewsTimeout;
   if (!timeout.empty()) {
-    const bool number = timeout.size() <= 4 && timeout.find_first_not_of("0123456789") == std::string::npos;
-    news.timeoutSeconds = number ? std::stoi(timeout) : 0;
-    if (news.timeoutSeconds < 1 || news.timeoutSeconds > 3600)
+    int64_t seconds = 0;
+    if (timeout.size() > 4 || !parseDecimal(timeout, 3600, seconds) || seconds < 1)
       failWith("nntptimeout " + timeout + ": must be a number of seconds from 1 to 3600");
+    news.timeoutSeconds = static_cast<int>(seconds);
   }
   const std::string maxGroups = staticValue("nntpmaxgroups");
   if (!maxGroups.empty()) {
@@ -230,65 +179,30 @@ std::string homeFolderName(const std::string& userRoot, const std::string& userN
            " differ from it only in case");
 }
 
-/// True when anything has that name (a join file that exists but does not
-/// open stays the error it is).
-bool nameExists(const std::string& dosPath) {
-  struct stat info;
-  return ::lstat(hostPath(dosPath).c_str(), &info) == 0;
-}
-
-/// Gives a caller who has no join file a copy of the site's default: creates
-/// the home folder and the join file, and names the default in newJoinFrom.
-/// False when the site has no default.
-bool copyDefaultJoinFile(SiteConfig& c) {
-  if (nameExists(c.joinPath)) return false;
-  std::string defaultPath = slashesToBackslashes(staticValue("joinfile"));
-  if (defaultPath.empty()) defaultPath = besideStaticFile("join.default");
-  TextReader reader;
-  if (!openText(reader, defaultPath)) return false;
-  const std::vector<std::string> lines = readAllTextLines(reader);
-  closeText(reader);
-  makeFolder(c.userHomeDir);
-  // Another session of the same caller may have made it a moment ago: its
-  // file is as good as this one.
-  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf)) {
-    termWriteNotice("new join file from ", defaultPath);
-    c.newJoinFrom = defaultPath;
-  }
-  return fileOpens(c.joinPath);
-}
-
 }  // namespace
 
 int64_t replyLimitOf(const std::string& value) {
-  const std::string text = lowerCase(trimRight(trimLeft(value)));
+  const std::string text = lowerCase(trimBoth(value));
   int64_t unit = 1;
   std::size_t digits = text.size();
   if (!text.empty() && (text.back() == 'k' || text.back() == 'm')) {
     unit = text.back() == 'k' ? 1024 : 1024 * 1024;
     --digits;
   }
-  if (digits == 0 || digits > 12) return DefaultReplyLimit;
   int64_t number = 0;
-  for (std::size_t i = 0; i < digits; ++i) {
-    if (text[i] < '0' || text[i] > '9') return DefaultReplyLimit;
-    number = number * 10 + (text[i] - '0');
-  }
+  if (digits > 12 || !parseDecimal(std::string_view(text).substr(0, digits), INT64_MAX, number))
+    return DefaultReplyLimit;
   return number > 0 ? number * unit : DefaultReplyLimit;
 }
 
 int32_t mailLimitOf(const std::string& value) {
-  const std::string text = trimRight(trimLeft(value));
-  if (text.empty() || text.size() > 9) return DefaultMailLimit;
-  int32_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return DefaultMailLimit;
-    number = number * 10 + (c - '0');
-  }
-  return number;
+  const std::string text = trimBoth(value);
+  int64_t number = 0;
+  if (text.size() > 9 || !parseDecimal(text, INT32_MAX, number)) return DefaultMailLimit;
+  return static_cast<int32_t>(number);
 }
 
-void readSiteConfig() {
+bool readSiteConfig(JoinFileMaker makeJoinFile) {
   SiteConfig& c = siteConfig;
   const SessionOptions& o = sessionOptions;
 
@@ -304,7 +218,7 @@ void readSiteConfig() {
   if (o.forumSetName.empty()) setForumSetName(chooseForumSet(staticValue("forums")));
   termWriteNotice("forum set: ", o.forumSetName);
 
-  if (o.fullName.empty()) setFullName(findFullName());
+  if (o.fullName.empty()) setFullName(findFullName(c.waffleDir, o.userName));
   if (o.fullName.empty()) setFullName(getEnv("FULLNAME"));
   if (o.fullName.empty()) {
     termWarnNotice("user ", o.userName, " has no name in the password file");
@@ -312,8 +226,7 @@ void readSiteConfig() {
                            "  and options -f and --fullname not used"});
   }
 
-  if (o.editorPath.empty()) setEditorPath(getEnv("EDITOR"));
-  if (o.editorPath.empty()) setEditorPath(DefaultEditorPath);
+  setEditorPath(settledEditorPath(o.editorPath));
   warnAboutTheEditor();
 
   c.uucpName = staticValue("uucpname");
@@ -343,14 +256,17 @@ void readSiteConfig() {
 
   c.userHomeDir = cutText(c.userRootDir + "\\" + homeFolderName(c.userRootDir, o.userName));
   c.joinPath = cutText(c.userHomeDir + "\\join");
-  if (!fileOpens(c.joinPath) && !copyDefaultJoinFile(c))
+  std::string defaultJoin = slashesToBackslashes(staticValue("joinfile"));
+  c.defaultJoinPath = defaultJoin.empty() ? besideStaticFile("join.default") : defaultJoin;
+  if (!fileOpens(c.joinPath) && !(makeJoinFile != nullptr && makeJoinFile()))
     failWith("join file " + c.joinPath + " not found.");
 
   c.killPath = cutText(c.userHomeDir + "\\kill");
-  c.killFileFound = fileOpens(c.killPath);
-  if (!c.killFileFound) termWriteLn("(no kill file found)");
+  const bool killFileFound = fileOpens(c.killPath);
+  if (!killFileFound) termWriteLn("(no kill file found)");
 
   readNewsServerConfig(c.news);
 
   termWriteNotice("user: ", o.userName);
+  return killFileFound;
 }

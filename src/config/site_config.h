@@ -1,8 +1,8 @@
-// The Waffle site configuration: the static file's keys, the password file's
-// full name, the forum-set name, editor, time zone and version, the mailer,
-// the news server,
-// the user's home directory, and the paths of the join and kill files checked
-// at start-up (a new caller's join file copied from the site's default).
+// The Waffle site configuration: the static file's keys, the caller's full
+// name (password_file gives it when nothing else does), the forum-set name,
+// editor, time zone and version, the mailer, the news server, the user's
+// home directory, and the paths of the join and kill files checked at
+// start-up (where a new caller's join file is copied from).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 
 #include "news/news_address.h"
 
+/// The wait for the news server when the static file names no "nntptimeout".
+inline constexpr int DefaultNewsTimeout = 30;
+
 /// The news server every group is read from, when one is named.
 struct NewsServerConfig {
   bool named = false;        ///< NNTPSERVER or "nntpserver" names one; false: the spool
@@ -18,7 +21,7 @@ struct NewsServerConfig {
   std::string user;          ///< "nntpuser"; empty: no login
   std::string passwordFile;  ///< "nntppassfile", as a host path
   std::string caFile;        ///< "nntpcafile", as a host path; empty: the system's CAs
-  int timeoutSeconds = 30;   ///< "nntptimeout", 1 to 3600
+  int timeoutSeconds = DefaultNewsTimeout;  ///< "nntptimeout", 1 to 3600
   int64_t maxGroups = 100000;  ///< "nntpmaxgroups": most lines of the server's group list taken
   bool plainLogin = false;     ///< "nntpplainauth: yes": a login without TLS is made without a word
 };
@@ -51,9 +54,8 @@ struct SiteConfig {
   std::string wafVersion;                ///< WAFVERSION, else "1.64"; exactly 4 characters
   std::string userHomeDir;               ///< userRootDir + "\" + userName
   std::string joinPath;                  ///< userHomeDir + "\join"
-  std::string newJoinFrom;  ///< the default join file copied for this new caller; empty when none was
+  std::string defaultJoinPath;           ///< "joinfile", else "join.default" beside the static file
   std::string killPath;                  ///< userHomeDir + "\kill"
-  bool killFileFound = false;            ///< the kill file opened at start-up
   NewsServerConfig news;                 ///< the news server, when one is named
   std::string staticLinesOf;             ///< the path staticLines was read from; empty: none yet
   std::vector<std::string> staticLines;  ///< the static file's lines, read once for every key
@@ -68,11 +70,11 @@ struct SiteConfig {
 /// Set once during start-up; read-only afterwards.
 extern SiteConfig siteConfig;
 
+/// The user's own mail address at this site: userName + "@" + nodeName.
+std::string userAddress();
 /// The first non-empty value of a key in the static file (read into memory
 /// at the first lookup; every later one is answered from there).
 std::string staticValue(const std::string& key);
-/// Field n of a 256-byte password record (fields split by bare line feeds).
-std::string passwordField(const std::string& record, int n);
 /// A "replylimit" value: decimal bytes, or with a "k" or "m" after them
 /// (kilobytes, megabytes); DefaultReplyLimit for an empty text or one that is
 /// not such a number of at least one byte.
@@ -80,7 +82,10 @@ int64_t replyLimitOf(const std::string& value);
 /// A "maillimit" value: a decimal number of replies a day, 0 for none;
 /// DefaultMailLimit for an empty text or one that is not such a number.
 int32_t mailLimitOf(const std::string& value);
-/// The full name of the user from the password file, or empty.
-std::string findFullName();
-/// The start-up configuration sequence, with its messages and exits.
-void readSiteConfig();
+/// Gives a caller whose join file does not open one; true when it opens now.
+using JoinFileMaker = bool (*)();
+/// The start-up configuration sequence, with its messages and exits. A join
+/// file that does not open is made by makeJoinFile when one is given (the
+/// join file module's ensureJoinFile: state/ stands above config/). True
+/// when the kill file opened, which the kill file module then keeps.
+bool readSiteConfig(JoinFileMaker makeJoinFile = nullptr);

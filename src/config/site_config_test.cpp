@@ -14,6 +14,7 @@
 #include "base/build_profile.h"
 #include "config/command_line.h"
 #include "platform/environment.h"
+#include "support/site_config_fixture.h"
 #include "support/startup_fixture.h"
 
 using startup_fixture::ScratchDir;
@@ -23,108 +24,9 @@ using test_support::runInChild;
 
 namespace {
 
-const char* const StaticPath = "c:\\waffle\\system\\static";
+using namespace site_config_fixture;
 
-const std::string StandardStatic =
-    "waffle: c:/waffle\r\n"
-    "user: c:/user\r\n"
-    "spool: c:/spool\r\n"
-    "temporary: c:/tmp\r\n"
-    "uucpname: mysite\r\n"
-    "node: mysite.example\r\n"
-    "smarthost: hub\r\n"
-    "organ: Test Site\r\n"
-    "mailer: uucp-spool\r\n";
-
-// A 256-byte password record of the given fields, padded with NUL bytes.
-std::string passwordRecord(const std::vector<std::string>& fields) {
-  std::string record;
-  for (std::size_t i = 0; i < fields.size(); ++i) record += (i ? "\n" : "") + fields[i];
-  record.resize(256, '\0');
-  return record;
-}
-
-std::string userRecord(const std::string& name, const std::string& fullName) {
-  return passwordRecord({name, "x", "", "", "", fullName, ""});
-}
-
-class SiteConfigTest : public ::testing::Test {
- protected:
-  ScratchDir site;
-
-  void SetUp() override {
-    site.mapDrive('c');
-    siteConfig = SiteConfig{};
-    siteConfig.staticPath = StaticPath;
-    siteConfig.waffleDir = "c:\\waffle";
-    setDefaultOptions();
-  }
-
-  void writeStatic(const std::string& text) const { site.write("waffle/system/static", text); }
-  void writePassword(const std::string& bytes) const { site.write("waffle/admin/password", bytes); }
-
-  // A complete installation for user alice: static file, password file and
-  // join file; no kill file.
-  void writeStandardSite(const std::string& extraStatic = "") const {
-    writeStatic(StandardStatic + extraStatic);
-    writePassword(passwordRecord({"header"}) + userRecord("alice", "Alice Smith"));
-    site.write("user/alice/join", "comp.misc 0\r\n");
-  }
-
-  // readSiteConfig in a child for user alice (after `adjust` has changed the
-  // options); the result lists the configuration it settled.
-  ChildRun runConfig(
-      std::vector<std::string> env, const std::function<void()>& adjust = [] {}) const {
-    env.push_back("VANTREL_DRIVE_C=" + site.root);
-    return runInChild(
-        [&adjust] {
-          setDefaultOptions();
-          sessionOptions.userName = "alice";
-          adjust();
-          readSiteConfig();
-          const SiteConfig& c = siteConfig;
-          return "static=" + c.staticPath + "\nspool=" + c.spoolDir + "\ntemp=" + c.tempDir +
-                 "\nuserroot=" + c.userRootDir + "\nwaffle=" + c.waffleDir +
-                 "\nuucp=" + c.uucpName + "\nnode=" + c.nodeName + "\nsmarthost=" + c.smartHost +
-                 "\norgan=" + c.organization + "\nzone=" + c.timeZone +
-                 "\nversion=" + c.wafVersion + "\nhome=" + c.userHomeDir + "\njoin=" + c.joinPath +
-                 "\nkill=" + c.killPath + "\nforum=" + sessionOptions.forumSetName +
-                 "\nfull=" + sessionOptions.fullName + "\neditor=" + sessionOptions.editorPath +
-                 "\n";
-        },
-        startupChild(env));
-  }
-
-  ChildRun runConfig(const std::function<void()>& adjust = [] {}) const {
-    return runConfig({"WAFFLE=c:/waffle/system/static"}, adjust);
-  }
-
-  // readSiteConfig in a child for user alice; the result lists the news server's settings.
-  ChildRun runNewsConfig() const {
-    return runInChild(
-        [] {
-          setDefaultOptions();
-          sessionOptions.userName = "alice";
-          readSiteConfig();
-          const NewsServerConfig& news = siteConfig.news;
-          return "timeout=" + std::to_string(news.timeoutSeconds) +
-                 "\nmaxgroups=" + std::to_string(news.maxGroups) +
-                 "\nplainauth=" + (news.plainLogin ? "yes" : "no") + "\n";
-        },
-        startupChild({"WAFFLE=c:/waffle/system/static", "VANTREL_DRIVE_C=" + site.root}));
-  }
-
-};
-
-// The value of one "name=" line of a runConfig result.
-std::string field(const ChildRun& run, const std::string& name) {
-  const std::string key = "\n" + name + "=";
-  const std::string text = "\n" + run.result;
-  const std::size_t at = text.find(key);
-  if (at == std::string::npos) return "<absent>";
-  const std::size_t start = at + key.size();
-  return text.substr(start, text.find('\n', start) - start);
-}
+class SiteConfigTest : public SiteConfigFixture {};
 
 }  // namespace
 
@@ -163,83 +65,6 @@ TEST_F(SiteConfigTest, StaticValueLookupRules) {
       {"SPOOL", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(staticValue(c.key), c.value) << c.key;
-}
-
-TEST_F(SiteConfigTest, PasswordFieldsAreSplitAtBareLineFeeds) {
-  const std::string record = passwordRecord({"alice", "x", "", "", "", "Alice Smith", "rest"});
-  EXPECT_EQ(passwordField(record, 0), "alice");
-  EXPECT_EQ(passwordField(record, 1), "x");
-  EXPECT_EQ(passwordField(record, 2), "");
-  EXPECT_EQ(passwordField(record, 5), "Alice Smith");
-  // The last field runs to the end of the record, its padding included.
-  EXPECT_EQ(passwordField(record, 6), record.substr(record.find("rest")));
-  EXPECT_EQ(passwordField(record, 7), "");
-  EXPECT_EQ(passwordField(record, 40), "");
-  // A CR belongs to its field; a record without a line feed is one field.
-  EXPECT_EQ(passwordField(passwordRecord({"bob\r", "x"}), 0), "bob\r");
-  EXPECT_EQ(passwordField(std::string(256, 'n'), 0), std::string(255, 'n'));
-}
-
-TEST_F(SiteConfigTest, FindFullNameSearchesTheUserRecords) {
-  const std::string header = passwordRecord({"alice", "x", "", "", "", "Header Name"});
-  writePassword(header + userRecord("bob", "Bob Jones") + userRecord("alice", "") +
-                userRecord("alice", "Alice Smith") + userRecord("alice", "Later Alice"));
-  struct Case {
-    std::string user;
-    std::string fullName;
-  };
-  const Case cases[] = {
-      {"alice", "Alice Smith"},  // the header is never a user; an empty name goes on
-      {"bob", "Bob Jones"},
-      {"Alice", ""},  // case counts
-      {"carol", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    sessionOptions.userName = c.user;
-    EXPECT_EQ(findFullName(), c.fullName) << c.user;
-  }
-  writePassword(header);
-  sessionOptions.userName = "alice";
-  EXPECT_EQ(findFullName(), "");
-}
-
-TEST_F(SiteConfigTest, PasswordFileFailures) {
-  const std::string header = passwordRecord({"header"});
-  struct Case {
-    std::string bytes;  // "<missing>" for no file
-    std::string user;
-    int exitCode;
-    std::string fullName;
-  };
-  const Case cases[] = {
-      {"<missing>", "alice", 2, ""},
-      {header + std::string(44, 'x'), "alice", 5, ""},  // 300 bytes: the second record is short
-      {std::string(100, 'x'), "alice", 5, ""},          // the header itself is short
-      {"", "alice", 5, ""},
-      // A name found before the short record ends the search first.
-      {header + userRecord("alice", "Alice Smith") + std::string(88, 'x'), "alice", 0,
-       "Alice Smith"},
-      {header + userRecord("alice", "Alice Smith") + std::string(88, 'x'), "bob", 5, ""},
-  };
-  for (const Case& c : cases) {
-    if (c.bytes == "<missing>")
-      ::unlink(site.path("waffle/admin/password").c_str());
-    else
-      writePassword(c.bytes);
-    ChildRun run = runInChild(
-        [&c] {
-          siteConfig.waffleDir = "c:\\waffle";
-          sessionOptions.userName = c.user;
-          return findFullName();
-        },
-        startupChild({"VANTREL_DRIVE_C=" + site.root}));
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.bytes.size() << " " << c.user;
-    EXPECT_EQ(run.result, c.fullName);
-    if (c.exitCode != 0) {
-      EXPECT_NE((run.output + run.errors).find("c:\\waffle\\admin\\password"), std::string::npos);
-    }
-  }
 }
 
 TEST_F(SiteConfigTest, StaticFileThatCannotBeOpenedIsAnInputOutputFailure) {

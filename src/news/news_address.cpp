@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "news/nntp_reply.h"
+#include "base/string_utils.h"
 
 namespace {
 

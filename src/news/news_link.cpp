@@ -322,6 +322,26 @@ bool receive(NewsLink& link) {
   }
 }
 
+/// Most octets of reply a write takes in while it waits for the socket: a
+/// server that answers while it is still being sent to is read meanwhile, so
+/// neither side stalls on a full buffer; past this the write only waits.
+constexpr std::size_t MostTakenWhileWriting = 8 * 1024 * 1024;
+
+/// Waits until the socket takes more bytes, reading what the server sends
+/// meanwhile into the input (up to MostTakenWhileWriting). False, with the
+/// reason, when the wait fails.
+bool waitToWrite(NewsLink& link) {
+  while (true) {
+    const bool mayRead = link.input.size() - link.inputStart < MostTakenWhileWriting;
+    if (!waitFor(link, mayRead ? POLLOUT | POLLIN : POLLOUT)) return false;
+    pollfd entry{link.fd, static_cast<short>(mayRead ? POLLOUT | POLLIN : POLLOUT), 0};
+    if (::poll(&entry, 1, 0) < 0 && errno != EINTR)
+      return fail(link, std::string("waiting: ") + std::strerror(errno));
+    if ((entry.revents & POLLOUT) != 0) return true;
+    if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !receive(link)) return false;
+  }
+}
+
 }  // namespace
 
 NewsLink::~NewsLink() { linkClose(*this); }
@@ -387,7 +407,7 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
     if (link.tls != nullptr) {
       sent = gnutls.send(link.tls, bytes.data() + done, bytes.size() - done);
       if (sent == GNUTLS_E_AGAIN || sent == GNUTLS_E_INTERRUPTED) {
-        if (!waitFor(link, POLLOUT)) return false;
+        if (!waitToWrite(link)) return false;
         continue;
       }
       if (sent < 0) return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(sent)));
@@ -396,7 +416,7 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
     {
       sent = ::send(link.fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
       if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        if (!waitFor(link, POLLOUT)) return false;
+        if (!waitToWrite(link)) return false;
         continue;
       }
       if (sent < 0 && (errno == ECONNRESET || errno == EPIPE))

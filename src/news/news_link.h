@@ -81,7 +81,9 @@ void linkStartReply(NewsLink& link);
 LinkLine linkReadLine(NewsLink& link, std::string& line, std::size_t keepOctets,
                       std::size_t limitOctets = static_cast<std::size_t>(-1));
 
-/// Sends every byte; false (link.problem set) when the link fails or a wait runs out.
+/// Sends every byte, taking in what the server answers meanwhile (so that a
+/// long pipelined request never stalls on a full buffer); false
+/// (link.problem set) when the link fails or a wait runs out.
 bool linkWrite(NewsLink& link, std::string_view bytes);
 
 /// Closes the link (ending TLS first, without waiting); safe to repeat.

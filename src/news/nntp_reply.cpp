@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/group_name.h"
+#include "base/string_utils.h"
 
 namespace {
 
@@ -55,19 +56,6 @@ bool isGroupName(std::string_view name) {
 }
 
 }  // namespace
-
-bool parseDecimal(std::string_view text, int64_t maxValue, int64_t& value) {
-  if (text.empty() || text.size() > 19) return false;
-  int64_t result = 0;
-  for (char c : text) {
-    if (!isDigit(c)) return false;
-    const int digit = c - '0';
-    if (result > (maxValue - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  value = result;
-  return true;
-}
 
 bool parseStatusLine(std::string_view line, NntpStatus& status) {
   if (line.size() + 2 > MaxStatusLineOctets || line.size() < 3) return false;

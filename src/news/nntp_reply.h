@@ -26,10 +26,6 @@ struct NntpStatus {
 /// first 1 to 5) or has something other than a blank after them.
 bool parseStatusLine(std::string_view line, NntpStatus& status);
 
-/// A decimal text of digits only (no sign, no blanks), at most maxValue;
-/// false otherwise.
-bool parseDecimal(std::string_view text, int64_t maxValue, int64_t& value);
-
 /// What a 211 reply to GROUP says.
 struct GroupRange {
   int64_t count = 0;  ///< the estimated number of articles

@@ -39,18 +39,6 @@ TEST(NntpReply, StatusLines) {
   }
 }
 
-TEST(NntpReply, Decimals) {
-  int64_t value = -1;
-  EXPECT_TRUE(parseDecimal("0", MaxArticleNumber, value));
-  EXPECT_EQ(value, 0);
-  EXPECT_TRUE(parseDecimal("2147483647", MaxArticleNumber, value));
-  EXPECT_EQ(value, MaxArticleNumber);
-  for (const char* bad : {"", "2147483648", "-1", "+1", " 1", "1 ", "1e3", "0x10", "99999999999999999999"})
-    EXPECT_FALSE(parseDecimal(bad, MaxArticleNumber, value)) << bad;
-  EXPECT_TRUE(parseDecimal("9223372036854775807", INT64_MAX, value));
-  EXPECT_FALSE(parseDecimal("9223372036854775808", INT64_MAX, value));
-}
-
 TEST(NntpReply, GroupReplies) {
   struct Case {
     std::string text;

@@ -2,6 +2,7 @@
 // answered by a status line, some of them (OVER, HEAD, ARTICLE) followed by
 // a multi-line block. The codes acted on:
 //   200, 201  greeting (posting allowed or not); 400, 502: service refused
+//   101       CAPABILITIES: the list follows
 //   281, 381  login accepted / password wanted; 481, 482, 502: login refused
 //   480       a login is wanted first
 //   215       LIST ACTIVE: the block follows
@@ -13,16 +14,18 @@
 #include "news/nntp_session.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/string_utils.h"
+
 namespace {
 
-/// HEAD commands sent before their replies are read.
-constexpr std::size_t HeadBatch = 64;
 /// Most octets of a password kept.
 constexpr std::size_t MaxPasswordOctets = 255;
 
@@ -189,6 +192,34 @@ NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireT
   return NntpResult::Ok;
 }
 
+/// The first word of a capability line, in capitals.
+std::string capabilityName(const std::string& line) {
+  std::string name = line.substr(0, line.find(' '));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+/// CAPABILITIES (RFC 3977 5.2): `modeReader` says whether MODE READER must be
+/// sent, true for a server that does not know the command. False when the
+/// link fails.
+bool askCapabilities(NntpSession& session, bool& modeReader) {
+  NntpStatus status;
+  if (!command(session, "CAPABILITIES", status)) return false;
+  modeReader = true;
+  if (status.code != 101) return true;
+  bool switches = false;
+  bool reads = false;
+  const bool read = readBlock(session, MaxStatusLineOctets, [&](const std::string& line, bool) {
+    const std::string name = capabilityName(line);
+    switches = switches || name == "MODE-READER";
+    reads = reads || name == "READER";
+    return true;
+  });
+  if (!read) return false;
+  modeReader = switches && !reads;
+  return true;
+}
+
 }  // namespace
 
 bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
@@ -201,14 +232,21 @@ bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
   if (!readStatus(session, status)) return false;
   if (status.code != 200 && status.code != 201)
     return fail(session, "the server refused the connection: " + quoted(session, status));
-  // A server that is a reader only may not know MODE READER (500); one that
-  // wants the login first says 480, and the login comes first then.
-  if (!command(session, "MODE READER", status)) return false;
-  if (status.code == 502)
-    return fail(session, "the server refused reader mode: " + quoted(session, status));
+  // MODE READER costs a round trip and may not be pipelined: it is sent only
+  // to a server whose capabilities say it must be (MODE-READER without
+  // READER), or that does not know CAPABILITIES. A server that is a reader
+  // only may not know MODE READER (500); one that wants the login first says
+  // 480, and the login comes first then.
+  bool modeReader = true;
+  if (!askCapabilities(session, modeReader)) return false;
+  if (modeReader) {
+    if (!command(session, "MODE READER", status)) return false;
+    if (status.code == 502)
+      return fail(session, "the server refused reader mode: " + quoted(session, status));
+  }
   if (!settings.user.empty()) {
     if (!logIn(session)) return false;
-    if (status.code == 480 && !command(session, "MODE READER", status)) return false;
+    if (modeReader && status.code == 480 && !command(session, "MODE READER", status)) return false;
   }
   return true;
 }
@@ -322,36 +360,49 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<O
   return true;
 }
 
+bool nntpEachHead(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
+                  const std::function<void(std::size_t, ArticleHead&)>& take) {
+  if (numbers.empty()) return true;
+  // Every HEAD in one write, as far as the socket takes them; the replies
+  // that come meanwhile are read by the write, so neither side stalls.
+  std::string commands;
+  for (const int32_t number : numbers) commands += "HEAD " + std::to_string(number) + "\r\n";
+  linkStartReply(session.link);
+  if (!linkWrite(session.link, commands)) return lose(session);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    // Each reply has its own time, from the end of the one before it: the
+    // server works on one after another.
+    if (i > 0) linkStartReply(session.link);
+    NntpStatus status;
+    if (!readStatus(session, status)) return false;
+    ArticleHead head;
+    if (status.code == 423 || status.code == 430) {
+      take(i, head);
+      continue;
+    }
+    if (status.code == 480) return fail(session, loginProblem(session, status));
+    if (status.code != 221)
+      return fail(session, "HEAD " + std::to_string(numbers[i]) + " was answered " +
+                               quoted(session, status));
+    std::string& bytes = head.bytes;
+    const bool read = readBlock(session, maxOctets, [&](const std::string& line, bool) {
+      if (bytes.size() < maxOctets) bytes.append(line).append("\r\n");
+      return true;
+    });
+    if (!read) return false;
+    bytes.append("\r\n");
+    if (bytes.size() > maxOctets) bytes.resize(maxOctets);
+    head.found = true;
+    take(i, head);
+  }
+  return true;
+}
+
 bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
                std::vector<ArticleHead>& heads) {
   heads.assign(numbers.size(), ArticleHead());
-  for (std::size_t first = 0; first < numbers.size(); first += HeadBatch) {
-    const std::size_t last = std::min(numbers.size(), first + HeadBatch);
-    std::string commands;
-    for (std::size_t i = first; i < last; ++i) commands += "HEAD " + std::to_string(numbers[i]) + "\r\n";
-    // The batch's replies share one deadline, counted from its requests.
-    linkStartReply(session.link);
-    if (!linkWrite(session.link, commands)) return lose(session);
-    for (std::size_t i = first; i < last; ++i) {
-      NntpStatus status;
-      if (!readStatus(session, status)) return false;
-      if (status.code == 423 || status.code == 430) continue;
-      if (status.code == 480) return fail(session, loginProblem(session, status));
-      if (status.code != 221)
-        return fail(session, "HEAD " + std::to_string(numbers[i]) + " was answered " +
-                                 quoted(session, status));
-      std::string& bytes = heads[i].bytes;
-      const bool read = readBlock(session, maxOctets, [&](const std::string& line, bool) {
-        if (bytes.size() < maxOctets) bytes.append(line).append("\r\n");
-        return true;
-      });
-      if (!read) return false;
-      bytes.append("\r\n");
-      if (bytes.size() > maxOctets) bytes.resize(maxOctets);
-      heads[i].found = true;
-    }
-  }
-  return true;
+  return nntpEachHead(session, numbers, maxOctets,
+                      [&](std::size_t i, ArticleHead& head) { heads[i] = std::move(head); });
 }
 
 NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireText) {

@@ -1,5 +1,6 @@
 // A reader's session with an NNTP server (RFC 3977, AUTHINFO of RFC 4643):
-// connect and log in, the list of groups, select a group, the overview of a range, the heads of
+// connect (reader mode only where the server's capabilities ask for it) and
+// log in, the list of groups, select a group, the overview of a range, the heads of
 // many articles in one pipelined exchange, one whole article, the first
 // article of a range, and QUIT. A read of one article that meets a dropped
 // connection reconnects once. Every reply must end within the link's
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,8 +78,17 @@ struct ArticleHead {
   std::string bytes;   ///< the head's first octets, lines ended by CR LF, then the empty line
 };
 
-/// The heads of the selected group's articles (asked for together, answered
-/// in order), each cut to its first maxOctets. False when it fails.
+/// The heads of the selected group's articles, asked for in one pipelined
+/// write and answered in order, each cut to its first maxOctets and handed
+/// to `take` with its index as soon as it is read (so a caller acts on each
+/// while the rest come; a head the server lacks comes with found false).
+/// Each reply must end within the link's timeout from the end of the one
+/// before it. False when it fails.
+bool nntpEachHead(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
+                  const std::function<void(std::size_t, ArticleHead&)>& take);
+
+/// The heads of the selected group's articles (nntpEachHead), gathered.
+/// False when it fails.
 bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
                std::vector<ArticleHead>& heads);
 

@@ -18,6 +18,8 @@ using test_support::GoSilent;
 
 const std::string Greeting = "200 fake server ready\r\n";
 const std::string ReaderMode = "200 reader mode\r\n";
+/// A server older than RFC 3977: it is sent MODE READER as before.
+const std::string NoCapabilities = "500 what is CAPABILITIES\r\n";
 const std::string GroupReply = "211 3 10 12 misc.test\r\n";
 
 NntpSettings settingsFor(const FakeNntpServer& server, const std::string& user = "",
@@ -40,12 +42,12 @@ std::string overLine(int number, int bytes) {
 TEST(NntpSession, ReadsAGroupItsOverviewHeadsAndArticles) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
-      server, {{Greeting, ReaderMode, "381 password please\r\n", "281 welcome\r\n", GroupReply,
-                "224 overview follows\r\n" + overLine(12, 300) + overLine(10, 100) + overLine(11, 200) +
-                    ".\r\n",
+      server, {{Greeting, NoCapabilities, ReaderMode, "381 password please\r\n", "281 welcome\r\n",
+                GroupReply,
+                "224 overview follows\r\n" + overLine(12, 300) + overLine(10, 100) +
+                    overLine(11, 200) + ".\r\n",
                 "221 10 <10@b> head\r\nSubject: ten\r\nFrom: a@b\r\n.\r\n",
-                "423 no such article\r\n",
-                "221 12 <12@b> head\r\nSubject: twelve\r\n.\r\n",
+                "423 no such article\r\n", "221 12 <12@b> head\r\nSubject: twelve\r\n.\r\n",
                 "220 10 <10@b> article\r\nSubject: ten\r\n\r\nbody\r\n..dot line\r\n.\r\n",
                 "205 bye\r\n"}});
   NntpSession session;
@@ -72,10 +74,18 @@ TEST(NntpSession, ReadsAGroupItsOverviewHeadsAndArticles) {
   EXPECT_EQ(article, "Subject: ten\r\n\r\nbody\r\n..dot line\r\n.\r\n");
   nntpQuit(session);
   test_support::stopFakeNntpServer(server);
-  const std::vector<std::string> expected = {
-      "MODE READER",  "AUTHINFO USER alice", "AUTHINFO PASS s3cret", "GROUP misc.test",
-      "OVER 10-12",   "HEAD 10",             "HEAD 11",              "HEAD 12",
-      "ARTICLE 10",   "QUIT",                "--"};
+  const std::vector<std::string> expected = {"CAPABILITIES",
+                                             "MODE READER",
+                                             "AUTHINFO USER alice",
+                                             "AUTHINFO PASS s3cret",
+                                             "GROUP misc.test",
+                                             "OVER 10-12",
+                                             "HEAD 10",
+                                             "HEAD 11",
+                                             "HEAD 12",
+                                             "ARTICLE 10",
+                                             "QUIT",
+                                             "--"};
   EXPECT_EQ(test_support::fakeServerCommands(server), expected);
 }
 
@@ -88,19 +98,22 @@ TEST(NntpSession, RefusalsSayWhyAndNeverShowThePassword) {
   const Case cases[] = {
       {{"502 go away\r\n"}, "", "refused the connection"},
       {{"400 too busy\r\n"}, "", "refused the connection"},
-      {{Greeting, ReaderMode, "381 more\r\n", "481 wrong password\r\n"},
+      {{Greeting, NoCapabilities, ReaderMode, "381 more\r\n", "481 wrong password\r\n"},
        "alice",
        "refused the login as alice"},
-      {{Greeting, ReaderMode, "481 no such user\r\n"}, "alice", "refused the login"},
-      {{Greeting, "502 no readers here\r\n"}, "", "refused reader mode"},
+      {{Greeting, NoCapabilities, ReaderMode, "481 no such user\r\n"},
+       "alice",
+       "refused the login"},
+      {{Greeting, NoCapabilities, "502 no readers here\r\n"}, "", "refused reader mode"},
       {{"hello there\r\n"}, "", "not an NNTP status line"},
       {{"200 " + std::string(600, 'x') + "\r\n"}, "", "longer than NNTP allows"},
       {{DropConnection}, "", "closed the connection"},
       // A server that echoes the password: masked before the text is cut to 100 octets.
-      {{Greeting, ReaderMode, "381 more\r\n", "481 s3cret is wrong\r\n"},
+      {{Greeting, NoCapabilities, ReaderMode, "381 more\r\n", "481 s3cret is wrong\r\n"},
        "alice",
        "\"481 *** is wrong\""},
-      {{Greeting, ReaderMode, "381 more\r\n", "481 " + std::string(95, 'x') + "s3cret\r\n"},
+      {{Greeting, NoCapabilities, ReaderMode, "381 more\r\n",
+        "481 " + std::string(95, 'x') + "s3cret\r\n"},
        "alice",
        std::string(95, 'x') + "*"},
   };
@@ -118,8 +131,8 @@ TEST(NntpSession, RefusalsSayWhyAndNeverShowThePassword) {
 TEST(NntpSession, ALoginIsWantedOrMade) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
-      server, {{Greeting, ReaderMode, "480 login first\r\n"},
-               {Greeting, ReaderMode, "381 more\r\n", "281 ok\r\n", GroupReply}});
+      server, {{Greeting, NoCapabilities, ReaderMode, "480 login first\r\n"},
+               {Greeting, NoCapabilities, ReaderMode, "381 more\r\n", "281 ok\r\n", GroupReply}});
   NntpSession anonymous;
   ASSERT_TRUE(nntpConnect(anonymous, settingsFor(server)));
   GroupRange range;
@@ -130,14 +143,51 @@ TEST(NntpSession, ALoginIsWantedOrMade) {
   EXPECT_EQ(nntpGroup(named, "misc.test", range), NntpResult::Ok) << named.problem;
 }
 
+TEST(NntpSession, ReaderModeIsAskedForOnlyWhereTheCapabilitiesSaySo) {
+  // RFC 3977: MODE READER only for a server that lists MODE-READER and not
+  // READER; one that does not know CAPABILITIES is asked for it as before.
+  struct Case {
+    const char* name;
+    std::string capabilities;  ///< the reply to CAPABILITIES
+    bool modeReader;           ///< MODE READER is sent
+  };
+  const Case cases[] = {
+      {"reader", "101 list\r\nVERSION 2\r\nREADER\r\nOVER\r\n.\r\n", false},
+      {"mode-reader", "101 list\r\nVERSION 2\r\nmode-reader\r\nIHAVE\r\n.\r\n", true},
+      {"both", "101 list\r\nVERSION 2\r\nMODE-READER\r\nREADER\r\n.\r\n", false},
+      {"neither", "101 list\r\nVERSION 2\r\n.\r\n", false},
+      {"no CAPABILITIES", NoCapabilities, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeNntpServer server;
+    std::vector<std::string> script = {Greeting, c.capabilities};
+    if (c.modeReader) script.push_back(ReaderMode);
+    script.push_back(GroupReply);
+    script.push_back("205 bye\r\n");
+    test_support::startFakeNntpServer(server, {script});
+    NntpSession session;
+    ASSERT_TRUE(nntpConnect(session, settingsFor(server))) << session.problem;
+    GroupRange range;
+    EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Ok) << session.problem;
+    nntpQuit(session);
+    test_support::stopFakeNntpServer(server);
+    std::vector<std::string> expected = {"CAPABILITIES"};
+    if (c.modeReader) expected.push_back("MODE READER");
+    expected.insert(expected.end(), {"GROUP misc.test", "QUIT", "--"});
+    EXPECT_EQ(test_support::fakeServerCommands(server), expected);
+  }
+}
+
 TEST(NntpSession, UntrustedOverviewLinesArePassedOver) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
-      server, {{Greeting, ReaderMode, GroupReply, "500 what is OVER\r\n",
-                "224 follows\r\n" + overLine(11, 5) + "garbage\r\n" + overLine(99, 5) +  // outside the range
-                    "12\tx\tx\tx\tx\tx\tlots\t1\r\n" +                                    // bytes not a number
-                    "12\t" + std::string(MaxBlockLineOctets + 10, 'x') + "\r\n" +         // far too long
-                    overLine(11, 6) +                                                     // a number twice
+      server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, "500 what is OVER\r\n",
+                "224 follows\r\n" + overLine(11, 5) + "garbage\r\n" +
+                    overLine(99, 5) +                   // outside the range
+                    "12\tx\tx\tx\tx\tx\tlots\t1\r\n" +  // bytes not a number
+                    "12\t" + std::string(MaxBlockLineOctets + 10, 'x') + "\r\n" +  // far too long
+                    overLine(11, 6) +                                              // a number twice
                     overLine(10, 7) + ".\r\n",
                 "205 bye\r\n"}});
   NntpSession session;
@@ -153,16 +203,17 @@ TEST(NntpSession, UntrustedOverviewLinesArePassedOver) {
   EXPECT_TRUE(session.useXover);
   nntpQuit(session);
   test_support::stopFakeNntpServer(server);
-  EXPECT_EQ(test_support::fakeServerCommands(server)[3], "XOVER 10-12");
+  EXPECT_EQ(test_support::fakeServerCommands(server)[4], "XOVER 10-12");
 }
 
 TEST(NntpSession, TheGroupListPassesUntrustedLinesOver) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
-      server, {{Greeting, ReaderMode,
-                "215 list follows\r\nmisc.test 12 10 y\r\ngarbage\r\nalt.bad -1 1 y\r\n" +
-                    std::string(MaxBlockLineOctets + 10, 'g') + " 5 1 y\r\n" + "alt.ok 5 1 m\r\n.\r\n",
-                "503 no list today\r\n", "205 bye\r\n"}});
+      server,
+      {{Greeting, NoCapabilities, ReaderMode,
+        "215 list follows\r\nmisc.test 12 10 y\r\ngarbage\r\nalt.bad -1 1 y\r\n" +
+            std::string(MaxBlockLineOctets + 10, 'g') + " 5 1 y\r\n" + "alt.ok 5 1 m\r\n.\r\n",
+        "503 no list today\r\n", "205 bye\r\n"}});
   NntpSession session;
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
   std::vector<ActiveEntry> entries;
@@ -177,14 +228,14 @@ TEST(NntpSession, TheGroupListPassesUntrustedLinesOver) {
   EXPECT_FALSE(session.lost);
   nntpQuit(session);
   test_support::stopFakeNntpServer(server);
-  EXPECT_EQ(test_support::fakeServerCommands(server)[1], "LIST ACTIVE");
+  EXPECT_EQ(test_support::fakeServerCommands(server)[2], "LIST ACTIVE");
 }
 
 TEST(NntpSession, MissingGroupsAndArticlesAreNotFailures) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(
-      server, {{Greeting, ReaderMode, "411 no such group\r\n", GroupReply, "423 gone\r\n", "430 gone\r\n",
-                "423 none in range\r\n"}});
+      server, {{Greeting, NoCapabilities, ReaderMode, "411 no such group\r\n", GroupReply,
+                "423 gone\r\n", "430 gone\r\n", "423 none in range\r\n"}});
   NntpSession session;
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
   GroupRange range;
@@ -203,7 +254,8 @@ TEST(NntpSession, ADroppedArticleReadReconnectsOnce) {
   {
     FakeNntpServer server;
     test_support::startFakeNntpServer(
-        server, {{Greeting, ReaderMode, GroupReply, DropConnection}, {Greeting, ReaderMode, GroupReply, article, "205 bye\r\n"}});
+        server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection},
+                 {Greeting, NoCapabilities, ReaderMode, GroupReply, article, "205 bye\r\n"}});
     NntpSession session;
     ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
     GroupRange range;
@@ -213,14 +265,16 @@ TEST(NntpSession, ADroppedArticleReadReconnectsOnce) {
     EXPECT_EQ(text, "Subject: ten\r\n\r\nbody\r\n.\r\n");
     nntpQuit(session);
     test_support::stopFakeNntpServer(server);
-    const std::vector<std::string> expected = {"MODE READER", "GROUP misc.test", "ARTICLE 10", "--",
-                                               "MODE READER", "GROUP misc.test", "ARTICLE 10", "QUIT", "--"};
+    const std::vector<std::string> expected = {
+        "CAPABILITIES", "MODE READER",     "GROUP misc.test", "ARTICLE 10", "--", "CAPABILITIES",
+        "MODE READER",  "GROUP misc.test", "ARTICLE 10",      "QUIT",       "--"};
     EXPECT_EQ(test_support::fakeServerCommands(server), expected);
   }
   {
     FakeNntpServer server;
-    test_support::startFakeNntpServer(server, {{Greeting, ReaderMode, GroupReply, DropConnection},
-                                               {Greeting, ReaderMode, GroupReply, DropConnection}});
+    test_support::startFakeNntpServer(
+        server, {{Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection},
+                 {Greeting, NoCapabilities, ReaderMode, GroupReply, DropConnection}});
     NntpSession session;
     ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
     GroupRange range;
@@ -233,7 +287,7 @@ TEST(NntpSession, ADroppedArticleReadReconnectsOnce) {
 
 TEST(NntpSession, ASilentServerTimesOut) {
   FakeNntpServer server;
-  test_support::startFakeNntpServer(server, {{Greeting, ReaderMode, GoSilent}});
+  test_support::startFakeNntpServer(server, {{Greeting, NoCapabilities, ReaderMode, GoSilent}});
   NntpSession session;
   NntpSettings settings = settingsFor(server);
   settings.link.timeoutMs = 300;
@@ -260,7 +314,8 @@ TEST(NntpSession, AnUnreachableServerFails) {
 TEST(NntpSession, HeadsAreCutAndLongArticlesRefused) {
   FakeNntpServer server;
   const std::string longHead = "221 1 <1@b>\r\nSubject: " + std::string(3000, 's') + "\r\nFrom: a@b\r\n.\r\n";
-  test_support::startFakeNntpServer(server, {{Greeting, ReaderMode, GroupReply, longHead}});
+  test_support::startFakeNntpServer(server,
+                                    {{Greeting, NoCapabilities, ReaderMode, GroupReply, longHead}});
   NntpSession session;
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
   GroupRange range;
@@ -295,14 +350,14 @@ TEST(NntpSession, EveryReplyIsBoundedInLinesOctetsAndTime) {
   std::string list = "215 list follows\r\n";
   for (int i = 0; i < 5; ++i) list += "misc.g" + std::to_string(i) + " 5 1 y\r\n";
   test_support::startFakeNntpServer(
-      server, {{Greeting, ReaderMode, list + ".\r\n"},
-               {Greeting, ReaderMode, GroupReply,
+      server, {{Greeting, NoCapabilities, ReaderMode, list + ".\r\n"},
+               {Greeting, NoCapabilities, ReaderMode, GroupReply,
                 "224 overview follows\r\n" + overLine(10, 1) + overLine(11, 1) + overLine(12, 1) +
                     overLine(10, 1) + ".\r\n"},
-               {Greeting, ReaderMode, GroupReply,
+               {Greeting, NoCapabilities, ReaderMode, GroupReply,
                 "220 1 <1@b>\r\n" + std::string(MaxArticleOctets + 10, 'a')},
-               {Greeting, ReaderMode, GroupReply, "211 0 10 12 misc.test\r\n11\r\n12\r\n.\r\n",
-                "500 what\r\n"}});
+               {Greeting, NoCapabilities, ReaderMode, GroupReply,
+                "211 0 10 12 misc.test\r\n11\r\n12\r\n.\r\n", "500 what\r\n"}});
   NntpSession session;
   // More groups than asked for: the first are kept, the connection closed.
   ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
@@ -343,8 +398,8 @@ bool stopAlways() { return true; }
 
 TEST(NntpSession, AWaitEndsAtTheStopQuestionAndAtTheReplysDeadline) {
   FakeNntpServer server;
-  test_support::startFakeNntpServer(
-      server, {{Greeting, ReaderMode, GoSilent}, {Greeting, ReaderMode, GoSilent}});
+  test_support::startFakeNntpServer(server, {{Greeting, NoCapabilities, ReaderMode, GoSilent},
+                                             {Greeting, NoCapabilities, ReaderMode, GoSilent}});
   NntpSettings settings = settingsFor(server);
   settings.link.timeoutMs = 400;
   NntpSession session;

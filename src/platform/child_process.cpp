@@ -310,12 +310,6 @@ std::string findProgram(const std::string& programDosPath) {
   return shorter.empty() ? std::string() : findAsWritten(shorter);
 }
 
-bool isNanoEditor(const std::string& hostProgram) {
-  const std::size_t slash = hostProgram.rfind('/');
-  const std::string base = slash == std::string::npos ? hostProgram : hostProgram.substr(slash + 1);
-  return base == "nano" || base == "rnano";
-}
-
 ChildResult runChild(const ChildRequest& request) {
   ChildResult result;
   std::string program = findProgram(request.programDosPath);

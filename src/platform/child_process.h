@@ -31,8 +31,6 @@ struct ChildResult {
 /// Finds the program: a bare name on PATH; a missing path ending in ".exe",
 /// ".com" or ".bat" tried once more without it. Empty when not found.
 std::string findProgram(const std::string& programDosPath);
-/// True when the program is nano or rnano (which take --restricted).
-bool isNanoEditor(const std::string& hostProgram);
 
 /// Starts the child and waits for it, ignoring SIGINT and SIGQUIT meanwhile;
 /// a SIGTERM or SIGHUP recorded meanwhile, or (on a pseudo-terminal) the

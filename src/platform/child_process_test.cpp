@@ -67,13 +67,6 @@ TEST_F(ChildProcessTest, FindProgram) {
   for (const Case& c : cases) EXPECT_EQ(findProgram(c.dos), c.expected) << c.dos;
 }
 
-TEST_F(ChildProcessTest, IsNanoEditor) {
-  EXPECT_TRUE(isNanoEditor("/usr/bin/nano"));
-  EXPECT_TRUE(isNanoEditor("rnano"));
-  EXPECT_FALSE(isNanoEditor("/usr/bin/nano-tiny"));
-  EXPECT_FALSE(isNanoEditor("/opt/nano/vi"));
-}
-
 TEST_F(ChildProcessTest, ArgumentsPassWithoutAShell) {
   ::setenv("EDITOR", "ed", 1);
   ChildRequest request;

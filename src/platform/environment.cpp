@@ -6,6 +6,8 @@
 #include <ctime>
 #include <random>
 
+#include "base/string_utils.h"
+
 extern char** environ;
 
 namespace {
@@ -56,6 +58,15 @@ std::string localZoneAbbreviation() {
   char text[64];
   const std::size_t length = std::strftime(text, sizeof text, "%Z", &parts);
   return std::string(text, length);
+}
+
+std::string timeText(const LocalTime& now) {
+  return zeroPadded(now.hour, 2) + ":" + zeroPadded(now.minute, 2) + ":" +
+         zeroPadded(now.second, 2);
+}
+
+std::string compactTimeText(const LocalTime& now) {
+  return zeroPadded(now.hour, 2) + zeroPadded(now.minute, 2) + zeroPadded(now.second, 2);
 }
 
 void seedRandom() {

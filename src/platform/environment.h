@@ -1,5 +1,5 @@
-// The process environment, the local clock and the program's one
-// pseudo-random generator.
+// The process environment, the local clock and its "hh:mm:ss" texts, and the
+// program's one pseudo-random generator.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,10 @@ struct LocalTime {
 };
 /// The local date and time (honours TZ).
 LocalTime localNow();
+/// "hh:mm:ss" for the given time.
+std::string timeText(const LocalTime& now);
+/// "hhmmss" for the given time.
+std::string compactTimeText(const LocalTime& now);
 /// The C library's abbreviation of the local zone ("UTC", "CET").
 std::string localZoneAbbreviation();
 

@@ -59,6 +59,17 @@ TEST(Environment, ClockHonoursTz) {
     ::unsetenv("TZ");
 }
 
+TEST(Environment, TimeTexts) {
+  const LocalTime t = {
+      .year = 1992, .month = 11, .day = 3, .weekday = 2, .hour = 9, .minute = 3, .second = 7};
+  EXPECT_EQ(timeText(t), "09:03:07");
+  EXPECT_EQ(compactTimeText(t), "090307");
+  const LocalTime late = {
+      .year = 1992, .month = 11, .day = 3, .weekday = 2, .hour = 23, .minute = 59, .second = 58};
+  EXPECT_EQ(timeText(late), "23:59:58");
+  EXPECT_EQ(compactTimeText(late), "235958");
+}
+
 TEST(Environment, RandomBelowStaysInRangeAndCoversIt) {
   seedRandom();
   std::set<int> seen;

@@ -123,6 +123,8 @@ bool isDirectory(const std::string& dosPath) {
   return !host.empty() && ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool nameExists(const std::string& dosPath) { return exists(hostPath(dosPath)); }
+
 std::string hostDirectoryOf(const std::string& host) {
   const std::size_t slash = host.rfind('/');
   if (slash == std::string::npos) return ".";

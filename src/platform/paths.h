@@ -21,6 +21,10 @@ std::string hostPathAsWritten(const std::string& dosPath);
 /// counts), found as hostPath finds it.
 bool isDirectory(const std::string& dosPath);
 
+/// True when anything has that name, in any case spelling, found as hostPath
+/// finds it; a symbolic link counts as itself, whatever it points to.
+bool nameExists(const std::string& dosPath);
+
 /// The directory part of a host path ("." when it has none).
 std::string hostDirectoryOf(const std::string& host);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <utility>
 
 #include "support/scratch_dir.h"
 
@@ -57,6 +58,18 @@ TEST_F(PathsTest, DriveAndCaseResolution) {
       {"c:\\News\\comp\\Misc\\kill", root + "/News/comp/Misc/kill"},  // in no spelling
   };
   for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos), c.expected) << c.dos;
+}
+
+TEST_F(PathsTest, NameExistsInAnySpellingAndForALink) {
+  ASSERT_EQ(::symlink((root + "/gone").c_str(), (root + "/Dangling").c_str()), 0);
+  const std::pair<const char*, bool> cases[] = {
+      {"c:\\a.txt", true},                 // another spelling
+      {"c:\\NEWS\\comp", true},            // a directory
+      {"c:\\dangling", true},              // a link to nothing is still a name
+      {"c:\\gone", false},                 // nothing there
+      {"c:\\News\\comp\\Misc\\2", false},  // the exact folder wins: 2 is in MISC
+  };
+  for (const auto& [dos, exists] : cases) EXPECT_EQ(nameExists(dos), exists) << dos;
 }
 
 TEST_F(PathsTest, DriveVariableUnsetDropsTheDrive) {

@@ -21,9 +21,7 @@ ChildRequest editorRequest(const std::string& dosPath) {
   const EditorCommand command = editorCommand();
   ChildRequest request;
   request.confined = command.confined;
-  // A program that is not found is still handed over, so that the failed
-  // start reports its own error number.
-  request.programDosPath = command.program.empty() ? command.named : command.program;
+  request.programDosPath = command.started;
   request.arguments = command.arguments;
   request.arguments.push_back(hostPath(dosPath));
   request.channelFd = termChildFd();

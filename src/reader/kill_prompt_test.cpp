@@ -35,8 +35,7 @@ class KillPrompt : public state_fixture::ScratchHome {
     currentGroup = group;
     articleTable.group = group;
     captureOutput([] {
-      siteConfig.killFileFound = fileOpens(siteConfig.killPath);  // the configuration's look
-      openKillFile();
+      openKillFile(fileOpens(siteConfig.killPath));  // the configuration's look
       backupKillFile();
       loadGroupKillPatterns(currentGroup);
     });

@@ -20,18 +20,6 @@ int shortYear(const LocalTime& now) { return now.year % 100; }
 
 }  // namespace
 
-std::string timeText(const LocalTime& now) {
-  return zeroPadded(static_cast<int16_t>(now.hour), 2) + ":" +
-         zeroPadded(static_cast<int16_t>(now.minute), 2) + ":" +
-         zeroPadded(static_cast<int16_t>(now.second), 2);
-}
-
-std::string compactTimeText(const LocalTime& now) {
-  return zeroPadded(static_cast<int16_t>(now.hour), 2) +
-         zeroPadded(static_cast<int16_t>(now.minute), 2) +
-         zeroPadded(static_cast<int16_t>(now.second), 2);
-}
-
 std::string dayName(const LocalTime& now) {
   // The clock never gives a day outside 0..6; guard anyway so a bad record
   // cannot index past the table.

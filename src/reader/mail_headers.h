@@ -10,11 +10,6 @@
 
 #include "platform/environment.h"
 
-/// "hh:mm:ss" for the given time.
-std::string timeText(const LocalTime& now);
-/// "hhmmss" for the given time.
-std::string compactTimeText(const LocalTime& now);
-
 /// The full English name of the given day of the week ("Sunday" ...).
 std::string dayName(const LocalTime& now);
 /// The full English name of the given month ("January" ...).

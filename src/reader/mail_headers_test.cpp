@@ -71,15 +71,6 @@ TEST(MailHeaders, HeaderSafeTurnsEveryControlByteIntoABlank) {
 
 }  // namespace
 
-TEST(MailHeaders, TimeTexts) {
-  LocalTime t = makeTime(1992, 11, 3, 2, 9, 3, 7);
-  EXPECT_EQ(timeText(t), "09:03:07");
-  EXPECT_EQ(compactTimeText(t), "090307");
-  LocalTime late = makeTime(1992, 11, 3, 2, 23, 59, 58);
-  EXPECT_EQ(timeText(late), "23:59:58");
-  EXPECT_EQ(compactTimeText(late), "235958");
-}
-
 TEST(MailHeaders, DayAndMonthNames) {
   EXPECT_EQ(dayName(makeTime(1992, 9, 6, 0, 0, 0, 0)), "Sunday");
   EXPECT_EQ(dayName(makeTime(1992, 9, 12, 6, 0, 0, 0)), "Saturday");

@@ -50,13 +50,9 @@ std::string mailCountDay(const LocalTime& now) {
 int32_t repliesOnDay(std::string_view line, std::string_view day) {
   if (!line.starts_with(day) || line.size() <= day.size() || line[day.size()] != ' ') return 0;
   const std::string_view number = line.substr(day.size() + 1);
-  if (number.empty() || number.size() > 9) return 0;
-  int32_t replies = 0;
-  for (char c : number) {
-    if (c < '0' || c > '9') return 0;
-    replies = replies * 10 + (c - '0');
-  }
-  return replies;
+  int64_t replies = 0;
+  if (number.size() > 9 || !parseDecimal(number, INT32_MAX, replies)) return 0;
+  return static_cast<int32_t>(replies);
 }
 
 bool replyAllowedToday() { return !counted() || repliesToday() < siteConfig.mailLimit; }

@@ -21,8 +21,6 @@
 // outbox copy is written the same way once it has taken it.
 #include "reader/mail_spool.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -47,10 +45,23 @@ constexpr int16_t LargestJobNumber = 32767;
 // Outbox names tried after the one found free by the listing.
 constexpr int32_t OutboxAttempts = 100000;
 
-// True when anything, in any case spelling, has that name.
-bool nameTaken(const std::string& dosPath) {
-  struct stat info;
-  return lstat(hostPath(dosPath).c_str(), &info) == 0;
+/// The five lines of the execute file of job S.
+std::vector<std::string> executeFileLines(const std::string& jobText,
+                                          const std::string& recipient) {
+  const std::string& user = sessionOptions.userName;
+  const std::string& uucp = siteConfig.uucpName;
+  return {cutText("U " + user + " " + uucp), "Z", cutText("F D." + uucp + jobText),
+          cutText("I D." + uucp + jobText), cutText("C rmail " + recipient)};
+}
+
+/// The two lines of the command file of job S.
+std::vector<std::string> commandFileLines(const std::string& jobText) {
+  const std::string& user = sessionOptions.userName;
+  const std::string& uucp = siteConfig.uucpName;
+  return {cutText("S " + jobText + ".DAT D." + uucp + jobText + " " + user + " - " + jobText +
+                  ".DAT 0666"),
+          cutText("S " + jobText + ".XQT X." + uucp + jobText + " " + user + " - " + jobText +
+                  ".XQT 0666")};
 }
 
 int16_t followingJobNumber(int16_t number) {
@@ -60,7 +71,7 @@ int16_t followingJobNumber(int16_t number) {
 // True when none of the three files of job `number` exists yet.
 bool jobNumberFree(int16_t number) {
   const std::string stem = jobDirectory() + zeroPadded(number, 4);
-  return !nameTaken(stem + ".XQT") && !nameTaken(stem + ".DAT") && !nameTaken(stem + ".cmd");
+  return !nameExists(stem + ".XQT") && !nameExists(stem + ".DAT") && !nameExists(stem + ".cmd");
 }
 
 // The first item of the sequence file: blanks and empty lines skipped, then
@@ -76,26 +87,16 @@ std::string firstItem(TextReader& reader) {
 
 // A job number in decimal, 0 to 32767; -1 for anything else.
 int32_t jobNumberOf(const std::string& item) {
-  std::string digits = item.size() > 1 && item[0] == '+' ? item.substr(1) : item;
-  if (digits.empty()) return -1;
-  int32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-    if (value > LargestJobNumber) return -1;
-  }
-  return value;
+  const std::string digits = item.size() > 1 && item[0] == '+' ? item.substr(1) : item;
+  int64_t value = 0;
+  return parseDecimal(digits, LargestJobNumber, value) ? static_cast<int32_t>(value) : -1;
 }
 
 // A file name extension as a number; 0 when it is not wholly decimal digits.
 int32_t extensionNumber(const std::string& extension) {
-  if (extension.empty() || extension.size() > 9) return 0;
-  int32_t value = 0;
-  for (char c : extension) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  int64_t value = 0;
+  if (extension.size() > 9 || !parseDecimal(extension, INT32_MAX, value)) return 0;
+  return static_cast<int32_t>(value);
 }
 
 // The outbox copy's form of the envelope line: without " remote from <uucpname>".
@@ -178,7 +179,7 @@ void publishOutboxCopy(TextWriter& copy, const std::string& base, const std::str
   for (int32_t attempt = 0; attempt < OutboxAttempts; ++attempt, ++extension) {
     // A name taken meanwhile (another run's copy) is passed by.
     const std::string path = base + "." + intToText(extension);
-    if (!nameTaken(path) && publishPendingFile(copy, path)) return;
+    if (!nameExists(path) && publishPendingFile(copy, path)) return;
   }
   discardPendingFile(copy);
   ioFailure(EEXIST, "creating", base + "." + intToText(extension));
@@ -221,24 +222,6 @@ void writeOutboxCopy(const ReplyDraft& draft, TextReader& reader,
   openPendingFile(copy, first, LineEnd::CrLf);
   writeSentLines(copy, reader, draft, mime, true);
   publishOutboxCopy(copy, base, first);
-}
-
-// The site's mail program takes the lines sent: uux the data file's text for
-// rmail at the smart host, a sendmail the same without the UUCP envelope
-// line. False when it did not take them; the sysop's log then says why.
-bool handToMailer(const ReplyDraft& draft, const std::vector<std::string>& sent) {
-  const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
-  const bool uux = siteConfig.mailer == MailerForm::Uux;
-  const MailerCall call = uux ? uuxCall(options, siteConfig.smartHost, draft.recipient)
-                              : sendmailCall(siteConfig.sendmailPath, options,
-                                             sessionOptions.userName + "@" + siteConfig.nodeName,
-                                             internetAddress(draft.recipient));
-  const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
-  if (!outcome.sent) {
-    termSysopLog("mail from " + sessionOptions.userName + " to " + draft.recipient + " not sent:");
-    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
-  }
-  return outcome.sent;
 }
 
 }  // namespace
@@ -297,24 +280,7 @@ std::string nextFreeName(const std::string& base) {
   return base + "." + intToText(largest + 1);
 }
 
-std::vector<std::string> executeFileLines(const std::string& jobText,
-                                          const std::string& recipient) {
-  const std::string& user = sessionOptions.userName;
-  const std::string& uucp = siteConfig.uucpName;
-  return {cutText("U " + user + " " + uucp), "Z", cutText("F D." + uucp + jobText),
-          cutText("I D." + uucp + jobText), cutText("C rmail " + recipient)};
-}
-
-std::vector<std::string> commandFileLines(const std::string& jobText) {
-  const std::string& user = sessionOptions.userName;
-  const std::string& uucp = siteConfig.uucpName;
-  return {cutText("S " + jobText + ".DAT D." + uucp + jobText + " " + user + " - " + jobText +
-                  ".DAT 0666"),
-          cutText("S " + jobText + ".XQT X." + uucp + jobText + " " + user + " - " + jobText +
-                  ".XQT 0666")};
-}
-
-ReplyHandOff spoolReply(const ReplyDraft& draft) {
+ReplyHandOff deliverReply(const ReplyDraft& draft) {
   const std::string path = replyFilePath();
   TextReader reader;
   if (!openText(reader, path, TextForm::OwnWholeLines)) ioFailure(errno, "opening", path);
@@ -322,7 +288,7 @@ ReplyHandOff spoolReply(const ReplyDraft& draft) {
   const bool spool = siteConfig.mailer == MailerForm::UucpSpool;
   if (spool) {
     if (!queueJob(draft, reader, mime)) return ReplyHandOff::NotSent;
-  } else if (!handToMailer(draft, sentLines(draft, reader))) {
+  } else if (!handToMailer(draft.recipient, sentLines(draft, reader))) {
     return ReplyHandOff::NotSent;
   }
   writeOutboxCopy(draft, reader, mime);

@@ -17,12 +17,13 @@ enum class ReplyHandOff {
             ///< (the sequence file's lock refused): nothing sent, no outbox copy
 };
 
-/// Queues the reply file as a mail job for draft.recipient, or hands it to
-/// the site's mail program (the static file's mailer key), and writes the
-/// outbox copy. Any file that cannot be written takes the error report; a
-/// job that is not complete never has its command file. Header lines are
-/// sent as headerLinesToSend makes them.
-ReplyHandOff spoolReply(const ReplyDraft& draft);
+/// Delivers the reply file to draft.recipient: queues it as a mail job in the
+/// UUCP spool, or hands it to the site's mail program (the static file's
+/// mailer key, handToMailer), and writes the outbox copy. Any file that
+/// cannot be written takes the error report; a job that is not complete
+/// never has its command file. Header lines are sent as headerLinesToSend
+/// makes them.
+ReplyHandOff deliverReply(const ReplyDraft& draft);
 
 /// The next free job number from the sequence file, which is left holding
 /// the number after it; -1, the file untouched, when its lock file is not a
@@ -39,7 +40,3 @@ std::string sequenceFilePath();
 std::string jobDirectory();
 /// spoolDir + "\outbox\": the outbox copies, named <site>.<number>.
 std::string outboxDirectory();
-/// The five lines of the execute file of job S.
-std::vector<std::string> executeFileLines(const std::string& jobText, const std::string& recipient);
-/// The two lines of the command file of job S.
-std::vector<std::string> commandFileLines(const std::string& jobText);

@@ -64,7 +64,7 @@ class MailSpool : public reply_fixture::ReplySite {
 TEST_F(MailSpool, JobFilesAndOutboxCopyHaveTheirExactLines) {
   write("waffle/system/seqf", "41\r\n");
   ReplyDraft draft = writeReply();
-  spoolReply(draft);
+  deliverReply(draft);
 
   EXPECT_EQ(names("spool/hub"), (std::vector<std::string>{"0041.DAT", "0041.XQT", "0041.cmd"}));
   EXPECT_EQ(read("spool/hub/0041.XQT"),
@@ -149,7 +149,7 @@ TEST_F(MailSpool, BadSequenceFileEndsTheProgramBeforeAnyJobFile) {
   for (const Case& c : cases) {
     std::filesystem::remove(path("waffle/system/seqf"));
     if (c.content) write("waffle/system/seqf", *c.content);
-    EXPECT_EQ(waitChild(startChild([] { spoolReply(ReplyDraft{}); })), c.exitCode)
+    EXPECT_EQ(waitChild(startChild([] { deliverReply(ReplyDraft{}); })), c.exitCode)
         << c.content.value_or("(missing)");
     EXPECT_TRUE(names("spool/hub").empty());
     EXPECT_TRUE(names("spool/outbox").empty());
@@ -163,7 +163,7 @@ TEST_F(MailSpool, NumberWhoseJobFilesAreStillThereIsPassedBy) {
   write("waffle/system/seqf", "41\r\n");
   write("spool/hub/0041.xqt", "old execute file\n");
   write("spool/hub/0042.CMD", "old command file\r\n");
-  spoolReply(writeReply());
+  deliverReply(writeReply());
   EXPECT_EQ(read("spool/hub/0041.xqt"), "old execute file\n");
   EXPECT_EQ(read("spool/hub/0042.CMD"), "old command file\r\n");
   EXPECT_TRUE(exists("spool/hub/0043.cmd"));
@@ -205,7 +205,7 @@ TEST_F(MailSpool, OutboxCopyIsNamedAfterTheDestinationSite) {
   for (const Case& c : cases) {
     clearDirectory("spool/outbox");
     write("waffle/system/seqf", std::to_string(job++));
-    spoolReply(writeReply("alice", c.recipient));
+    deliverReply(writeReply("alice", c.recipient));
     EXPECT_EQ(names("spool/outbox"), std::vector<std::string>{c.copy}) << c.recipient;
   }
 }
@@ -216,7 +216,7 @@ TEST_F(MailSpool, OutboxCopyNeverTakesAnExistingName) {
     write(std::string("spool/outbox/") + name, name);
   // Not a file, so the listing passes it by, but the name is taken.
   std::filesystem::create_directories(path("spool/outbox/far.8"));
-  spoolReply(writeReply());
+  deliverReply(writeReply());
   EXPECT_EQ(names("spool/outbox"),
             (std::vector<std::string>{"far.1", "far.2", "far.7", "far.8", "far.9"}));
   EXPECT_EQ(read("spool/outbox/far.7"), "far.7");
@@ -227,7 +227,7 @@ TEST_F(MailSpool, MissingOutboxDirectoryEndsTheProgramAfterACompleteJob) {
   write("waffle/system/seqf", "3");
   std::filesystem::remove_all(path("spool/outbox"));
   ReplyDraft draft = writeReply();
-  EXPECT_EQ(waitChild(startChild([&] { spoolReply(draft); })), ENOENT);
+  EXPECT_EQ(waitChild(startChild([&] { deliverReply(draft); })), ENOENT);
   EXPECT_EQ(names("spool/hub"), (std::vector<std::string>{"0003.DAT", "0003.XQT", "0003.cmd"}));
 }
 
@@ -235,7 +235,7 @@ TEST_F(MailSpool, UntrustedUsersFromLineIsRestoredInBothCopiesWithOneNotice) {
   sessionOptions.trusted = false;
   write("waffle/system/seqf", "41");
   ReplyDraft draft = writeReply("alice", "bob@far.example.com", "From: mallory@evil");
-  std::string shown = captureOutput([&] { spoolReply(draft); });
+  std::string shown = captureOutput([&] { deliverReply(draft); });
   EXPECT_EQ(countOf(shown, "From: line was changed from"), 1);
   EXPECT_NE(shown.find("From: mallory@evil to"), std::string::npos);
 
@@ -265,7 +265,7 @@ TEST_F(MailSpool, RunsSpoolingAtOnceTakeDifferentNumbers) {
       sessionOptions.userName = "user" + std::to_string(i);
       ReplyDraft draft;
       draft.recipient = "bob@far.example.com";
-      spoolReply(draft);
+      deliverReply(draft);
     }));
   }
   close(gate[0]);
@@ -298,7 +298,7 @@ TEST_F(MailSpool, DataFileIsMailAfterItsEnvelope) {
   startDraft(draft, reply_fixture::ArticlePath);
   settleRecipient(draft, "", replyAddress(reply_fixture::ArticlePath));
   writeReplyFile(draft, localNow(), reply_fixture::ArticlePath);
-  spoolReply(draft);
+  deliverReply(draft);
 
   std::vector<std::string> lines = splitLines(read("spool/hub/0007.DAT"), "\n");
   ASSERT_GT(lines.size(), 5u);

@@ -10,7 +10,12 @@
 
 #include <cerrno>
 
+#include "base/string_utils.h"
+#include "config/command_line.h"
+#include "config/site_config.h"
 #include "platform/child_process.h"
+#include "reader/mail_headers.h"
+#include "terminal/terminal.h"
 
 MailerCall uuxCall(const std::vector<std::string>& options, const std::string& smartHost,
                    const std::string& recipient) {
@@ -87,4 +92,18 @@ std::vector<std::string> mailerFailureReport(const MailerOutcome& outcome) {
   }
   if (!line.empty()) lines.push_back("  " + line);
   return lines;
+}
+
+bool handToMailer(const std::string& recipient, const std::vector<std::string>& sent) {
+  const std::vector<std::string> options = blankSeparatedWords(siteConfig.mailerOptions);
+  const bool uux = siteConfig.mailer == MailerForm::Uux;
+  const MailerCall call = uux ? uuxCall(options, siteConfig.smartHost, recipient)
+                              : sendmailCall(siteConfig.sendmailPath, options, userAddress(),
+                                             internetAddress(recipient));
+  const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
+  if (!outcome.sent) {
+    termSysopLog("mail from " + sessionOptions.userName + " to " + recipient + " not sent:");
+    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
+  }
+  return outcome.sent;
 }

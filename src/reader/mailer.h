@@ -1,7 +1,8 @@
 // Handing a finished reply to the site's mail program instead of the spool:
 // uux, which queues rmail for the smart host, or a sendmail. Builds their
 // argument lists and the text they read, runs them without a shell and says
-// how they ended, in words for the sysop's log.
+// how they ended, in words for the sysop's log; handToMailer does all of it
+// for the program the site configured.
 #pragma once
 
 #include <string>
@@ -50,3 +51,9 @@ MailerOutcome runMailer(const MailerCall& call, const std::string& text);
 /// The lines for the sysop's log about a run that did not send: the program,
 /// why (not started, its exit code, killed), then its standard error.
 std::vector<std::string> mailerFailureReport(const MailerOutcome& outcome);
+
+/// Hands the lines sent for a reply to the site's mail program (the static
+/// file's mailer key): uux the data file's text for rmail at the smart host,
+/// a sendmail the same without the UUCP envelope line. False when it did not
+/// take them; the sysop's log then says why.
+bool handToMailer(const std::string& recipient, const std::vector<std::string>& sent);

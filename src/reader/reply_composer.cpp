@@ -174,7 +174,7 @@ bool sendReply(const ReplyDraft& draft) {
   // The article comes back right after: the caller learns first how it went.
   // "Sent" only when a program that sends mail took it; a reply that did
   // not go is not counted against the day's limit.
-  const ReplyHandOff handOff = spoolReply(draft);
+  const ReplyHandOff handOff = deliverReply(draft);
   if (handOff == ReplyHandOff::Sent) {
     showNotice("reply sent");
   } else if (handOff == ReplyHandOff::Queued) {
@@ -186,20 +186,26 @@ bool sendReply(const ReplyDraft& draft) {
   return true;
 }
 
+/// True when the address can name a local user's directory.
+bool canBeLocalUser(const std::string& recipient) {
+  if (recipient.empty() || recipient == "." || recipient == "..") return false;
+  return recipient.find_first_of("\\/:") == std::string::npos;
+}
+
 }  // namespace
 
 std::string replyAddress(const std::string& articlePath) {
-  std::string address = findHeader(articlePath, "reply-to:");
-  if (address.empty()) address = findHeader(articlePath, "from:");
-  if (address.empty()) address = sessionOptions.userName + "@" + siteConfig.nodeName;
+  std::string address = findHeader(articlePath, "reply-to:").value;
+  if (address.empty()) address = findHeader(articlePath, "from:").value;
+  if (address.empty()) address = userAddress();
   return cutText(address);
 }
 
 void startDraft(ReplyDraft& draft, const std::string& articlePath) {
-  std::string subject = findHeader(articlePath, "subject:");
-  draft.replySubject =
-      cutText(hasReplyPrefix(subject) ? subject : std::string(ReplyPrefix) + subject);
-  draft.articleMessageId = cutText(findHeader(articlePath, "message-id:"));
+  const FoundHeader subject = findHeader(articlePath, "subject:");
+  draft.replySubject = cutText(
+      hasReplyPrefix(subject.value) ? subject.value : std::string(ReplyPrefix) + subject.value);
+  draft.articleMessageId = cutText(findHeader(articlePath, "message-id:").value);
   draft.fromValue = ownFromValue();
 }
 
@@ -217,11 +223,6 @@ void settleRecipient(ReplyDraft& draft, const std::string& answer, const std::st
   if (!openText(forward, siteConfig.userRootDir + "\\" + draft.recipient + "\\forward")) return;
   draft.recipient = readTextLine(forward);
   closeText(forward);
-}
-
-bool canBeLocalUser(const std::string& recipient) {
-  if (recipient.empty() || recipient == "." || recipient == "..") return false;
-  return recipient.find_first_of("\\/:") == std::string::npos;
 }
 
 bool usableRecipient(const std::string& recipient) {
@@ -263,7 +264,7 @@ std::vector<std::string> replyHeadLines(ReplyDraft& draft, const LocalTime& now)
   lines.push_back(headLine("Date: " + rfc5322Date(now)));
   lines.push_back(headLine("In-Reply-To: " + draft.articleMessageId));
   lines.push_back(headLine("Organization: " + siteConfig.organization));
-  lines.push_back("X-Newsreader: vantrel v0.9");
+  lines.push_back("X-Newsreader: " + std::string(ProgramVersion));
   lines.push_back("");
   lines.push_back(
       headLine("In " + articleTable.group + (draft.toAuthor ? " you write:" : " it is written:")));

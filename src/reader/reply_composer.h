@@ -20,8 +20,6 @@ void startDraft(ReplyDraft& draft, const std::string& articlePath);
 /// Sets recipient, recipientName and toAuthor from the answer at the prompt
 /// (empty: the article's address), then follows a local user's forward file.
 void settleRecipient(ReplyDraft& draft, const std::string& answer, const std::string& address);
-/// True when the address can name a local user's directory.
-bool canBeLocalUser(const std::string& recipient);
 /// True when the address can be handed to rmail and named in the outbox.
 bool usableRecipient(const std::string& recipient);
 

@@ -15,6 +15,4 @@ std::string withComment(const std::string& prefix, const std::string& comment) {
   return line.size() <= MaxText ? line : cutText(headerSafe(prefix));
 }
 
-std::string ownFromValue() {
-  return withComment(sessionOptions.userName + "@" + siteConfig.nodeName, sessionOptions.fullName);
-}
+std::string ownFromValue() { return withComment(userAddress(), sessionOptions.fullName); }

@@ -140,23 +140,19 @@ void cacheHeaderBytes(const std::string& key, const std::string& bytes, int64_t 
   headerCache.cachedPath.assign(key);
 }
 
-std::string nextBufferLine(int16_t& position) { return std::string(nextLineView(position)); }
-
-std::string findHeader(const std::string& dosPath, const std::string& givenName) {
-  headerCache.lastReadFailed = !loadHeaderCache(dosPath);
-  if (headerCache.lastReadFailed) return "";
+FoundHeader findHeader(const std::string& dosPath, const std::string& givenName) {
+  if (!loadHeaderCache(dosPath)) return {};
   const std::string name = lowerCase(givenName);
   int16_t position = 0;
   while (position < headerCache.bufferLength) {
     std::string_view line = nextLineView(position);
     bool startsBlank = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-    if (!startsBlank && startsWithName(line, name)) return headerValue(line, name, position).str();
-    if (isBlankLine(line)) return "";
+    if (!startsBlank && startsWithName(line, name))
+      return {true, headerValue(line, name, position).str()};
+    if (isBlankLine(line)) return {};
   }
-  return "";
+  return {};
 }
-
-bool lastHeaderReadFailed() { return headerCache.lastReadFailed; }
 
 bool loadHeadAt(int dirFd, const char* name, std::string_view dosPath) {
   std::size_t length = 0;
@@ -256,7 +252,7 @@ std::string authorShownText(std::string_view fromValue, TermCharset charset) {
 }
 
 void referencesDepth(const std::string& dosPath, int16_t& depth) {
-  depthFromReferences(findHeader(dosPath, "references:"), depth);
+  depthFromReferences(findHeader(dosPath, "references:").value, depth);
 }
 
 void depthFromReferences(std::string_view references, int16_t& depth) {

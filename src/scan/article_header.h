@@ -21,7 +21,6 @@ struct HeaderCache {
   int16_t bufferLength = 0;       ///< bytes held in buffer
   bool bufferHasCr = false;       ///< a CR is among them (else only LF ends a line)
   int64_t fileSize = 0;           ///< the whole file's size when it was read
-  bool lastReadFailed = false;    ///< the last findHeader could not open or read its file
 };
 
 /// The one header cache.
@@ -52,14 +51,16 @@ ShortString<20> authorText(std::string_view fromValue);
 /// address, its encoded words decoded, in the terminal charset (not cut).
 std::string authorShownText(std::string_view fromValue, TermCharset charset);
 
-/// The value of the first header named `name` (lower case, with its colon)
-/// in the file at dosPath, continuation lines joined; empty when absent.
-/// A file that cannot be opened or read gives the empty text and sets the
-/// flag read by lastHeaderReadFailed.
-std::string findHeader(const std::string& dosPath, const std::string& name);
+/// What findHeader finds.
+struct FoundHeader {
+  bool found = false;  ///< the file was read and its head holds a header of that name
+  std::string value;   ///< that header's value; empty when not found
+};
 
-/// True when the last findHeader could not open or read its file.
-bool lastHeaderReadFailed();
+/// The first header named `name` (lower case, with its colon) in the file at
+/// dosPath, its value with the continuation lines joined. A file that cannot
+/// be opened or read has no header (and leaves the cache empty).
+FoundHeader findHeader(const std::string& dosPath, const std::string& name);
 
 /// Makes the first bytes of the file `name` in the open directory dirFd the
 /// cached ones, under the path dosPath (the same file named in full); false
@@ -80,16 +81,12 @@ struct ScanHeaders {
 };
 
 /// The five headers of the cached head, found in one pass over it: each
-/// exactly what findHeader gives for its name.
+/// exactly the value findHeader gives for its name.
 ScanHeaders scanHeadersOfCachedHead();
 
 /// Sets depth to the number of "<" in a References: value when it holds at
 /// least one; otherwise leaves depth as it is.
 void depthFromReferences(std::string_view references, int16_t& depth);
-
-/// The next line of the cached buffer after `position` (a byte count), which
-/// is advanced past the line's end. CR LF, CR and LF each end a line.
-std::string nextBufferLine(int16_t& position);
 
 /// Sets depth to the number of "<" in the file's References: header when it
 /// holds at least one; otherwise leaves depth as it is.

@@ -113,7 +113,7 @@ TEST_F(ArticleHeader, RealHeadsReadAsThePlainRulesSay) {
       clearHeaderCache();
       for (const char* name : names) {
         std::string expected = plainFind(form, name);
-        if (findHeader(path, name) != expected && ++differences <= 5)
+        if (findHeader(path, name).value != expected && ++differences <= 5)
           ADD_FAILURE() << files[f] << " " << name << ": expected [" << expected << "]";
       }
     }
@@ -121,24 +121,40 @@ TEST_F(ArticleHeader, RealHeadsReadAsThePlainRulesSay) {
   EXPECT_EQ(differences, 0);
 }
 
-TEST_F(ArticleHeader, NextBufferLineWalksTheBuffer) {
-  std::string path = writeArticle("1", "a\r\nbb\rc\n\nd\n\r" + std::string(300, 'e'));
-  ASSERT_EQ(findHeader(path, "z:"), "");  // loads the buffer; the empty line ends the search
-  std::vector<std::pair<std::string, int16_t>> walk;
-  int16_t position = 0;
-  while (position < headerCache.bufferLength) {
-    std::string line = nextBufferLine(position);
-    walk.push_back({line, position});
+TEST_F(ArticleHeader, EveryLineEndEndsAHeaderLine) {
+  // CR LF, CR and LF each end a line; an empty line (here a CR after a LF)
+  // ends the head; a line past MaxText characters is cut, and the next line
+  // begins after its whole length.
+  std::string path =
+      writeArticle("1", "A: a\r\nB: bb\rC: c\nD: " + std::string(300, 'd') + "\nE: e\n\rF: f\r\n");
+  const std::pair<const char*, std::string> present[] = {
+      {"a:", "a"}, {"b:", "bb"}, {"c:", "c"}, {"d:", std::string(MaxText - 3, 'd')}, {"e:", "e"}};
+  for (const auto& [name, value] : present) {
+    const FoundHeader header = findHeader(path, name);
+    EXPECT_TRUE(header.found) << name;
+    EXPECT_EQ(header.value, value) << name;
   }
-  std::vector<std::pair<std::string, int16_t>> expected = {
-      {"a", 3}, {"bb", 6}, {"c", 8}, {"", 9}, {"d", 11}, {"", 12}, {std::string(255, 'e'), 312}};
-  EXPECT_EQ(walk, expected);
-  // At, past or before the buffer there is no line, and the position stays.
-  for (int16_t at :
-       {static_cast<int16_t>(312), static_cast<int16_t>(2000), static_cast<int16_t>(-1)}) {
-    position = at;
-    EXPECT_EQ(nextBufferLine(position), "") << at;
-    EXPECT_EQ(position, at);
+  EXPECT_FALSE(findHeader(path, "f:").found);  // after the empty line
+  // A head whose last line has no end still has that line, and nothing after.
+  path = writeArticle("2", "A: a\r\nB: b");
+  EXPECT_EQ(findHeader(path, "b:").value, "b");
+  EXPECT_FALSE(findHeader(path, "c:").found);
+}
+
+TEST_F(ArticleHeader, FoundTellsAnEmptyHeaderFromAMissingOne) {
+  std::string path = writeArticle("1", "Subject:\r\nReply-To:   \r\nFrom: a@b\r\n\r\nX: body\r\n");
+  struct Case {
+    const char* name;
+    bool found;
+    const char* value;
+  } cases[] = {
+      {"subject:", true, ""}, {"reply-to:", true, ""}, {"from:", true, "a@b"},
+      {"date:", false, ""},   {"x:", false, ""},  // in the body
+  };
+  for (const Case& c : cases) {
+    const FoundHeader header = findHeader(path, c.name);
+    EXPECT_EQ(header.found, c.found) << c.name;
+    EXPECT_EQ(header.value, c.value) << c.name;
   }
 }
 
@@ -183,8 +199,8 @@ TEST_F(ArticleHeader, FindsValuesByTheHeaderLineRules) {
   for (const Case& c : cases) {
     std::string path = writeArticle("1", c.file);
     clearHeaderCache();
-    EXPECT_EQ(findHeader(path, c.name), c.value) << c.what;
-    EXPECT_FALSE(lastHeaderReadFailed()) << c.what;
+    EXPECT_EQ(findHeader(path, c.name).value, c.value) << c.what;
+    EXPECT_EQ(headerCache.cachedPath.view(), path) << c.what;  // the file was read
   }
 }
 
@@ -195,21 +211,21 @@ TEST_F(ArticleHeader, LfFileReadsLikeCrLfFile) {
   std::string lfPath = writeArticle("10", lf);
   std::string crlfPath = writeArticle("11", crlf);
   for (const char* name : {"path:", "from:", "subject:", "date:", "references:"})
-    EXPECT_EQ(findHeader(lfPath, name), findHeader(crlfPath, name)) << name;
-  EXPECT_EQ(findHeader(lfPath, "subject:"), "Re: x more");
+    EXPECT_EQ(findHeader(lfPath, name).value, findHeader(crlfPath, name).value) << name;
+  EXPECT_EQ(findHeader(lfPath, "subject:").value, "Re: x more");
 }
 
 TEST_F(ArticleHeader, OneFileIsReadOncePerRun) {
   std::string first = writeArticle("1", "Subject: old\r\n");
   std::string second = writeArticle("2", "Subject: other\r\n");
-  EXPECT_EQ(findHeader(first, "subject:"), "old");
+  EXPECT_EQ(findHeader(first, "subject:").value, "old");
   writeArticle("1", "Subject: new\r\n");
-  EXPECT_EQ(findHeader(first, "subject:"), "old");  // answered from the cache
-  EXPECT_EQ(findHeader(second, "subject:"), "other");
-  EXPECT_EQ(findHeader(first, "subject:"), "new");  // another file was read meanwhile
+  EXPECT_EQ(findHeader(first, "subject:").value, "old");  // answered from the cache
+  EXPECT_EQ(findHeader(second, "subject:").value, "other");
+  EXPECT_EQ(findHeader(first, "subject:").value, "new");  // another file was read meanwhile
   writeArticle("1", "Subject: newer\r\n");
   clearHeaderCache();
-  EXPECT_EQ(findHeader(first, "subject:"), "newer");
+  EXPECT_EQ(findHeader(first, "subject:").value, "newer");
 }
 
 TEST_F(ArticleHeader, UnreadableFileGivesEmptyAndSaysSo) {
@@ -219,18 +235,20 @@ TEST_F(ArticleHeader, UnreadableFileGivesEmptyAndSaysSo) {
   std::string subdir = dir + "/3";
   ASSERT_EQ(mkdir(subdir.c_str(), 0700), 0);
   for (const std::string& path : {dir + "/missing", fifo, subdir}) {
-    EXPECT_EQ(findHeader(path, "subject:"), "") << path;
-    EXPECT_TRUE(lastHeaderReadFailed()) << path;
+    const FoundHeader header = findHeader(path, "subject:");
+    EXPECT_FALSE(header.found) << path;
+    EXPECT_EQ(header.value, "") << path;
+    EXPECT_TRUE(headerCache.cachedPath.empty()) << path;  // nothing was read
   }
-  EXPECT_EQ(findHeader(good, "subject:"), "fine");
-  EXPECT_FALSE(lastHeaderReadFailed());
+  EXPECT_EQ(findHeader(good, "subject:").value, "fine");
+  EXPECT_EQ(headerCache.cachedPath.view(), good);
   // A file removed after its read is still answered from the cache; once a
   // failed read has emptied the cache, it is found to be gone.
   std::remove(good.c_str());
-  EXPECT_EQ(findHeader(good, "subject:"), "fine");
-  EXPECT_EQ(findHeader(dir + "/missing", "subject:"), "");
-  EXPECT_EQ(findHeader(good, "subject:"), "");
-  EXPECT_TRUE(lastHeaderReadFailed());
+  EXPECT_EQ(findHeader(good, "subject:").value, "fine");
+  EXPECT_EQ(findHeader(dir + "/missing", "subject:").value, "");
+  EXPECT_FALSE(findHeader(good, "subject:").found);
+  EXPECT_TRUE(headerCache.cachedPath.empty());
 }
 
 TEST_F(ArticleHeader, AddressNameAndAuthorText) {
@@ -285,8 +303,9 @@ namespace {
 /// of ScanHeaders' fields.
 using FiveValues = std::array<std::string, 5>;
 FiveValues fiveLookups(const std::string& path) {
-  return {findHeader(path, "subject:"), findHeader(path, "from:"), findHeader(path, "newsgroups:"),
-          findHeader(path, "references:"), findHeader(path, "date:")};
+  return {findHeader(path, "subject:").value, findHeader(path, "from:").value,
+          findHeader(path, "newsgroups:").value, findHeader(path, "references:").value,
+          findHeader(path, "date:").value};
 }
 
 /// True when the one pass gave every one of the five lookups' values.

@@ -7,8 +7,9 @@
 //
 // A group read from a news server is scanned the same way: the overview of
 // the numbers above the last-read one (a window of numbers to a command)
-// lists the articles there are, in ascending order, with their sizes; their
-// heads, asked for together, are read as a spool file's first bytes are, so
+// lists the articles there are, in ascending order, with their sizes; the
+// heads the table has room for, asked for together and judged as each
+// comes, are read as a spool file's first bytes are, so
 // that the marks, the kill and cross-post rules and the rows come out as
 // they do from INN's own spool files. An article the server no longer has
 // is passed over as a vanished file is. After a few empty windows in a row
@@ -241,35 +242,45 @@ bool restartIfRenumbered(int32_t highestArticle) {
   return true;
 }
 
-/// Numbers one overview command covers.
-constexpr int64_t OverviewWindow = 1000;
-/// Heads asked for together.
-constexpr std::size_t ServerHeadBatch = 64;
+/// Fewest numbers one overview command covers: a window is the table's
+/// room, but a nearly full table still takes a useful step.
+constexpr int64_t LeastOverviewWindow = 50;
 /// An article as the news source keeps it is the octets the overview counts
 /// and its closing "." line: the size a wire-format spool file has.
 constexpr int64_t ClosingLineOctets = 3;
 
-/// Examines the overview entries of one window, HeadBatch heads at a time,
-/// until the table is full or a key ends the scan.
+/// Numbers the next overview command covers: as many as the table has room
+/// for, since a group's numbers are mostly dense.
+int64_t overviewWindow() {
+  return std::max<int64_t>(LeastOverviewWindow, MaxArticles - articleTable.count);
+}
+
+/// Examines the overview entries of one window until the table is full or a
+/// key ends the scan: the heads the table still has room for are asked for
+/// together and judged as each comes, and again for the room the kill and
+/// cross-post rules left.
 void scanServerEntries(const std::vector<OverviewEntry>& entries, ScanState& state) {
   std::size_t first = 0;
   while (first < entries.size() && articleTable.count < MaxArticles && scanning(state)) {
-    const std::size_t last = std::min(entries.size(), first + ServerHeadBatch);
+    const std::size_t room = static_cast<std::size_t>(MaxArticles - articleTable.count);
+    const std::size_t last = std::min(entries.size(), first + room);
     std::vector<int32_t> numbers;
     for (std::size_t i = first; i < last; ++i) numbers.push_back(entries[i].number);
-    std::vector<ArticleHead> heads;
-    if (!answered(state, serverHeads(numbers, HeaderBufferSize, heads))) return;
-    for (std::size_t i = first; i < last && articleTable.count < MaxArticles && scanning(state);
-         ++i) {
-      checkScanKey(state);
-      if (!scanning(state) || !heads[i - first].found) continue;
+    // A key while the heads come is the link's to read (its stop question
+    // ends the request at once); one read here would leave the request
+    // waiting for the rest of them.
+    const auto take = [&](std::size_t index, ArticleHead& head) {
+      state.now = ScanClock::now();
+      if (!head.found || articleTable.count >= MaxArticles) return;
+      const OverviewEntry& listed = entries[first + index];
       NewEntry entry;
-      entry.number = entries[i].number;
-      entry.name.assign(std::to_string(entries[i].number));
+      entry.number = listed.number;
+      entry.name.assign(std::to_string(listed.number));
       const std::string key = "news:" + articleTable.group + "/" + entry.name.str();
-      cacheHeaderBytes(key, heads[i - first].bytes, entries[i].bytes + ClosingLineOctets);
+      cacheHeaderBytes(key, head.bytes, listed.bytes + ClosingLineOctets);
       scanCachedEntry(state, entry);
-    }
+    };
+    if (!answered(state, serverEachHead(numbers, HeaderBufferSize, take))) return;
     first = last;
   }
 }
@@ -286,6 +297,7 @@ struct RangeWalk {
   int64_t next = 0;      ///< the first number of the next window
   int64_t high = 0;      ///< the range's highest number
   int emptyWindows = 0;  ///< empty windows in a row since an article was seen
+  int64_t walked = 0;    ///< the numbers those empty windows covered
   bool probed = false;   ///< next is the number the server named as the next article
   int probeMisses = 0;   ///< probed windows that came back empty
 };
@@ -301,10 +313,10 @@ bool skipEmptyNumbers(ScanState& state, RangeWalk& walk) {
   const ServerAnswer answer = serverFirstArticle(walk.next, walk.high, first);
   if (!answered(state, answer)) return false;
   if (answer == ServerAnswer::Missing) {
-    termSysopLog("group " + articleTable.group + ": no articles in " +
-                 std::to_string(EmptyWindowsWalked * OverviewWindow) + " numbers before " +
-                 std::to_string(walk.next) + ", and the server cannot list the rest (to " +
-                 std::to_string(walk.high) + "): it is not read");
+    termSysopLog("group " + articleTable.group + ": no articles in " + std::to_string(walk.walked) +
+                 " numbers before " + std::to_string(walk.next) +
+                 ", and the server cannot list the rest (to " + std::to_string(walk.high) +
+                 "): it is not read");
     return false;
   }
   if (first == 0) return false;
@@ -330,11 +342,12 @@ void scanServerGroup(ScanState& state) {
   walk.high = range.high;
   while (walk.next <= walk.high && articleTable.count < MaxArticles && scanning(state)) {
     if (!skipEmptyNumbers(state, walk)) return;
-    const int64_t high = std::min(walk.high, walk.next + OverviewWindow - 1);
+    const int64_t high = std::min(walk.high, walk.next + overviewWindow() - 1);
     std::vector<OverviewEntry> entries;
     if (!answered(state, serverOverview(walk.next, high, entries))) return;
     if (!entries.empty()) {
       walk.emptyWindows = 0;
+      walk.walked = 0;
     } else if (walk.probed && ++walk.probeMisses >= ProbeMissesBorne) {
       termSysopLog("group " + articleTable.group + ": the server names articles from " +
                    std::to_string(walk.next) + " its overview does not have: the rest (to " +
@@ -343,6 +356,7 @@ void scanServerGroup(ScanState& state) {
     } else {
       // A probed window that came back empty asks again at once.
       walk.emptyWindows = walk.probed ? EmptyWindowsWalked : walk.emptyWindows + 1;
+      walk.walked += high - walk.next + 1;
     }
     walk.probed = false;
     scanServerEntries(entries, state);

@@ -83,6 +83,9 @@ ServerAnswer requestFailed() {
 
 ServerAnswer ensureConnected() {
   if (source.connected) return ServerAnswer::Ok;
+  // The caller sees what is written so far before the name lookup and the
+  // connection, which may take long.
+  termFlush();
   if (!nntpConnect(source.session, sessionSettings())) return requestFailed();
   source.connected = true;
   return ServerAnswer::Ok;
@@ -206,9 +209,9 @@ ServerAnswer serverOverview(int64_t low, int64_t high, std::vector<OverviewEntry
   return ServerAnswer::Ok;
 }
 
-ServerAnswer serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets,
-                         std::vector<ArticleHead>& heads) {
-  if (!nntpHeads(source.session, numbers, maxOctets, heads)) return requestFailed();
+ServerAnswer serverEachHead(const std::vector<int32_t>& numbers, std::size_t maxOctets,
+                            const std::function<void(std::size_t, ArticleHead&)>& take) {
+  if (!nntpEachHead(source.session, numbers, maxOctets, take)) return requestFailed();
   return ServerAnswer::Ok;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,11 @@ enum class ServerAnswer {
 ServerAnswer serverGroupRange(const std::string& group, GroupRange& range);
 /// The overview of the selected group from low to high, ascending.
 ServerAnswer serverOverview(int64_t low, int64_t high, std::vector<OverviewEntry>& entries);
-/// The heads of the selected group's articles, each cut to maxOctets.
-ServerAnswer serverHeads(const std::vector<int32_t>& numbers, std::size_t maxOctets,
-                         std::vector<ArticleHead>& heads);
+/// The heads of the selected group's articles, asked for together, each cut
+/// to maxOctets and handed to `take` as it comes (nntpEachHead): a key that
+/// stops the request leaves the heads taken before it taken.
+ServerAnswer serverEachHead(const std::vector<int32_t>& numbers, std::size_t maxOctets,
+                            const std::function<void(std::size_t, ArticleHead&)>& take);
 /// The lowest number the selected group has from low to high (0: none);
 /// Missing when the server cannot list a group's numbers (LISTGROUP).
 ServerAnswer serverFirstArticle(int64_t low, int64_t high, int64_t& first);

@@ -24,8 +24,6 @@
 #include "base/build_profile.h"
 #include "base/group_name.h"
 #include "config/forum_set.h"
-#include "config/site_config.h"
-#include "platform/text_file.h"
 #include "scan/news_source.h"
 #include "scan/spool_groups.h"
 #include "state/join_file.h"
@@ -52,25 +50,8 @@ struct GroupListState {
   GroupListOutcome outcome;         ///< what the caller changed
 };
 
-std::map<std::string, int32_t> joinNumbersNow() {
-  std::map<std::string, int32_t> numbers;
-  TextReader reader;
-  if (!openText(reader, siteConfig.joinPath)) return numbers;
-  while (!atEndOfText(reader)) {
-    const std::string line = readTextLine(reader);
-    numbers.emplace(joinLineGroup(line), joinLineNumber(line));
-  }
-  return numbers;
-}
-
-std::set<std::string> joinedNow() {
-  std::set<std::string> joined;
-  for (const auto& [group, number] : joinNumbersNow()) joined.insert(group);
-  return joined;
-}
-
 void readJoinFileAgain(GroupListState& state) {
-  state.joinNumbers = joinNumbersNow();
+  state.joinNumbers = joinedGroupNumbers();
   state.joined.clear();
   for (const auto& [group, number] : state.joinNumbers) state.joined.insert(group);
 }
@@ -146,7 +127,7 @@ int32_t askJoinNumber(const std::string& group) {
 
 void toggleGroup(GroupListState& state, int index, const std::string& currentGroup) {
   const std::string& group = state.groups[static_cast<std::size_t>(index)];
-  if (joinedNow().count(group) != 0) {
+  if (joinedGroupNames().count(group) != 0) {
     const std::string following = leaveGroup(group);
     if (group == currentGroup && !state.outcome.leftCurrent) {
       state.outcome.leftCurrent = true;
@@ -174,7 +155,7 @@ void appendSpoolGroups(std::vector<std::string>& groups) {
 // The list made of the groups the site carries: carried, and the join file's.
 std::vector<std::string> listedGroupsOf(std::vector<std::string> groups) {
   // A joined group stays on the list to be left, whether or not it is still there.
-  for (const std::string& group : joinedNow()) groups.push_back(group);
+  for (const std::string& group : joinedGroupNames()) groups.push_back(group);
   // Only plain Usenet names are listed: a folder, a forum-set line, a
   // server's LIST or a join line may hold any text ("..", "-oQ/tmp", "C:x"),
   // and a name on the list is joined, asked for and read as a folder.

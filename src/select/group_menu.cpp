@@ -24,7 +24,7 @@ bool offerGroupMenu() {
 }
 
 void reportDefaultJoinGaps() {
-  if (siteConfig.newJoinFrom.empty()) return;
+  if (!joinState.madeFromDefault) return;
   std::string missing;
   for (int i = 1; i <= joinState.joinedGroupCount; ++i) {
     const std::string group(joinState.joinedGroups[i].view());
@@ -32,6 +32,6 @@ void reportDefaultJoinGaps() {
     missing += (missing.empty() ? "" : ", ") + headerSafe(group);
   }
   if (!missing.empty())
-    termSysopLog("default join file " + siteConfig.newJoinFrom +
+    termSysopLog("default join file " + siteConfig.defaultJoinPath +
                  " names groups this site does not carry: " + missing);
 }

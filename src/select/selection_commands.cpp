@@ -1,21 +1,16 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
-// runs of lines, "<" and ">" page, Z browses a page, G and P jump to another
-// group, N, X and Q leave, J opens the group list; the help page; and the
-// reading loop that hands the selected rows to the pager, back and forth as
-// the pager asks.
-//
-// The previous-group search reads the join file: one line per joined group,
-// the group name, a space and the number of the last article read.
-#include "select/selection_screen.h"
-
-#include <cerrno>
+// runs of lines, "<" and ">" page, Z browses a page, W writes the selected
+// articles to a file, G and P jump to another group, N, X and Q leave, J
+// opens the group list; the help page; and the reading loop that hands the
+// selected rows to the pager, back and forth as the pager asks.
+#include "select/selection_commands.h"
 
 #include "base/group_name.h"
 #include "base/short_string.h"
 #include "config/forum_set.h"
 #include "config/site_config.h"
-#include "platform/fatal.h"
 #include "platform/text_file.h"
+#include "reader/article_file.h"
 #include "reader/pager.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
@@ -26,9 +21,6 @@
 #include "terminal/terminal.h"
 
 namespace {
-
-// The group name standing for "no line before the first".
-constexpr const char* NoPreviousGroup = "..invalid..";
 
 constexpr HelpRow HelpRows[] = {
     {4, "letter - toggle whether or not to read that article"},
@@ -42,7 +34,7 @@ constexpr HelpRow HelpRows[] = {
     {14, "<   - go back a page"},
     {15, ">   - go forward a page"},
     {16, "Z   - browse articles on this page (not marked as read)"},
-    {17, "W   - write selected articles (this or all pages) (not yet)"},
+    {17, "W   - write selected articles (this or all pages)"},
     {20, "?   - help"},
 };
 
@@ -120,6 +112,61 @@ void browsePage(SelectionState& state) {
   drawSelectionPage(state);
 }
 
+/// Whether a row's article can be shown: a spool file that expiry removed
+/// after the scan cannot, nor an article the server no longer gives.
+ArticleFetch articleReady(int index) {
+  if (newsFromServer()) return fetchRowArticle(index);
+  TextReader article;
+  return openText(article, articlePath(index)) ? ArticleFetch::Here : ArticleFetch::Gone;
+}
+
+// "W": the selected rows of this page, or of every page when W is pressed
+// again, appended in table order to a file named as the pager's w names it,
+// each article whole as it is stored. The rows stay selected and unread.
+// The file is opened at the first article that is had, so that none had
+// leaves it unmade, as the pager's w does for an article gone.
+void writeSelected(SelectionState& state) {
+  termClearAt(1, PromptRow);
+  termWrite("write selected articles: <Enter> this page, <W> all pages ");
+  const uint8_t scope = termReadKeyPress();
+  const bool allPages = scope == 'W';
+  if (!allPages && scope != KeyEnter) {
+    termClearAt(1, PromptRow);
+    return;
+  }
+  const int first = allPages ? 1 : state.topIndex;
+  const int last = allPages ? articleTable.count : state.bottomIndex;
+  int selected = 0;
+  for (int i = first; i <= last; ++i) selected += articleTable.selected[i] ? 1 : 0;
+  std::string target;
+  if (selected == 0)
+    termHoldNotice("no articles selected - nothing written");
+  else if (askFileName(target) == NamedFile::Named) {
+    TextWriter writer;
+    NamedFile file = NamedFile::Named;
+    int written = 0;
+    for (int i = first; i <= last && file != NamedFile::Refused; ++i) {
+      if (!articleTable.selected[i]) continue;
+      // An article gone since the scan, or one too large, is passed over;
+      // Q while one is fetched stops the writing there, the rest not had.
+      const ArticleFetch ready = articleReady(i);
+      if (ready == ArticleFetch::Stopped && takeStopKey() == 'Q') break;
+      if (ready != ArticleFetch::Here) continue;
+      if (file == NamedFile::Named) file = openNamedFile(writer, target);
+      if (file == NamedFile::Open && appendStoredArticle(writer, articlePath(i))) ++written;
+    }
+    if (file == NamedFile::Open) closeTextWriter(writer);
+    if (file != NamedFile::Refused) {
+      termClearAt(1, PromptRow);
+      termWrite(written, written == 1 ? " article written" : " articles written");
+      if (written < selected) termWrite(", ", selected - written, " not to be had");
+      termWrite(" - press any key ");
+      termReadKeyPress();
+    }
+  }
+  drawSelectionPage(state);
+}
+
 void jumpTo(SelectionState& state, const std::string& group) {
   state.jumpTarget = cutText(group);
   state.jump = true;
@@ -148,20 +195,10 @@ void askNewGroup(SelectionState& state) {
 }
 
 // "P": the group on the join-file line before the current group's line.
-// Nothing happens for the first line, or when the group has no line. A line
-// whose name is not a plain Usenet name is never read, so it is passed by.
+// Nothing happens for the first line, or when the group has no line
+// (previousJoinedGroup passes by a line whose name is not a plain one).
 void jumpToPreviousGroup(SelectionState& state) {
-  TextReader join;
-  if (!openText(join, siteConfig.joinPath)) ioFailure(errno, "opening", siteConfig.joinPath);
-  std::string before = NoPreviousGroup;
-  while (!atEndOfText(join)) {
-    std::string group = joinLineGroup(readTextLine(join));
-    if (group == articleTable.group) {
-      if (before != NoPreviousGroup) jumpTo(state, before);
-      return;
-    }
-    if (group.empty() || isPlainGroupName(group)) before = group;
-  }
+  if (const auto before = previousJoinedGroup(articleTable.group)) jumpTo(state, *before);
 }
 
 // "J": the group list. A caller who left the group on screen reads its
@@ -210,15 +247,9 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     quitReading(state);
   else if (key == 'J')
     openGroupList(state);
-  // "W" and every other key: no effect.
-}
-
-/// Whether a row's article can be shown: a spool file that expiry removed
-/// after the scan cannot, nor an article the server no longer gives.
-ArticleFetch articleReady(int index) {
-  if (newsFromServer()) return fetchRowArticle(index);
-  TextReader article;
-  return openText(article, articlePath(index)) ? ArticleFetch::Here : ArticleFetch::Gone;
+  else if (key == 'W')
+    writeSelected(state);
+  // Every other key: no effect.
 }
 
 }  // namespace

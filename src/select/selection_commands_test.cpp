@@ -1,4 +1,4 @@
-#include "select/selection_screen.h"
+#include "select/selection_commands.h"
 
 #include <gtest/gtest.h>
 

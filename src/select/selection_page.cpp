@@ -1,10 +1,9 @@
 // Drawing the selection screen: the header row, one lettered line per article
 // of the page (letter, author, size in kilobytes, thread markers and subject),
 // and the status row with the time and how far through the group the page is.
-#include "select/selection_screen.h"
+#include "select/selection_page.h"
 
 #include "platform/environment.h"
-#include "reader/mail_headers.h"
 #include "scan/article_table.h"
 #include "terminal/content_filter.h"
 #include "terminal/terminal.h"

@@ -1,4 +1,4 @@
-#include "select/selection_screen.h"
+#include "select/selection_page.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,10 @@
 // writes a line only for a plain Usenet name (isPlainGroupName); a line with
 // any other name is kept as it stands, and the group loop never reads it.
 //
+// A caller without a home folder or join file gets the site's default join
+// file when there is one: the file the "joinfile" key names, else
+// "join.default" beside the static file, copied line by line (CR LF ends).
+//
 // Every reader opens the file again by its path, so a file replaced by a
 // rewrite (this run's or another run's) is read as it now is. Every writer
 // (updateJoinFile, and joinGroup and leaveGroup for the group list) holds
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "base/group_name.h"
@@ -27,6 +32,7 @@
 #include "config/site_config.h"
 #include "platform/exit_codes.h"
 #include "platform/fatal.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "terminal/terminal.h"
 
@@ -64,8 +70,6 @@ void rewriteJoinFile(Edit edit) {
   unlockFile(lock);
 }
 
-std::string trimBoth(std::string_view text) { return trimRight(trimLeft(text)); }
-
 }  // namespace
 
 std::string joinLineGroup(std::string_view line) {
@@ -80,9 +84,45 @@ int32_t joinLineNumber(std::string_view line) {
   return textToArticleNumber(trimBoth(rest));
 }
 
+bool ensureJoinFile() {
+  const SiteConfig& c = siteConfig;
+  if (nameExists(c.joinPath)) return false;
+  TextReader reader;
+  if (!openText(reader, c.defaultJoinPath)) return false;
+  const std::vector<std::string> lines = readAllTextLines(reader);
+  closeText(reader);
+  makeFolder(c.userHomeDir);
+  // Another session of the same caller may have made it a moment ago: its
+  // file is as good as this one.
+  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf)) {
+    termWriteNotice("new join file from ", c.defaultJoinPath);
+    joinState.madeFromDefault = true;
+  }
+  return fileOpens(c.joinPath);
+}
+
 bool openJoinFile() {
   TextReader reader;
   return openText(reader, siteConfig.joinPath);
+}
+
+std::set<std::string> joinedGroupNames() {
+  std::set<std::string> joined;
+  TextReader reader;
+  if (!openText(reader, siteConfig.joinPath)) return joined;
+  while (!atEndOfText(reader)) joined.insert(joinLineGroup(readTextLine(reader)));
+  return joined;
+}
+
+std::map<std::string, int32_t> joinedGroupNumbers() {
+  std::map<std::string, int32_t> numbers;
+  TextReader reader;
+  if (!openText(reader, siteConfig.joinPath)) return numbers;
+  while (!atEndOfText(reader)) {
+    const std::string line = readTextLine(reader);
+    numbers.emplace(joinLineGroup(line), joinLineNumber(line));
+  }
+  return numbers;
 }
 
 bool isJoined(const std::string& name) {
@@ -106,6 +146,20 @@ std::string nextJoinedGroup(const std::string& group) {
     }
   }
   return std::string();
+}
+
+std::optional<std::string> previousJoinedGroup(const std::string& group) {
+  TextReader reader;
+  startJoinFile(reader);
+  std::optional<std::string> before;
+  while (!atEndOfText(reader)) {
+    std::string name = joinLineGroup(readTextLine(reader));
+    if (name == group) return before;
+    // A line whose name is not a plain Usenet name is never read, so it is
+    // passed by.
+    if (name.empty() || isPlainGroupName(name)) before = std::move(name);
+  }
+  return std::nullopt;
 }
 
 void findLastRead(const std::string& group) {

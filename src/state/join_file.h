@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,7 @@ struct JoinState {
   int32_t lastRead = -1;           ///< the group's number; -1 while looked up
   int32_t renumberedHighest = -1;  ///< a renumbered group's highest article; -1 for none
   int16_t joinedGroupCount = 0;    ///< names in joinedGroups
+  bool madeFromDefault = false;    ///< ensureJoinFile copied the site's default this run
   ShortString<40> joinedGroups[MaxJoinedGroups + 1];  ///< join-file order, 1-based, 40 characters
 };
 extern JoinState joinState;
@@ -26,13 +30,29 @@ std::string joinLineGroup(std::string_view line);
 /// (32-bit; 0 when it is not a number).
 int32_t joinLineNumber(std::string_view line);
 
+/// Gives a caller who has no join file a copy of the site's default
+/// (siteConfig.defaultJoinPath): creates the home folder and the join file.
+/// True when the join file opens now; false when the site has no default or
+/// something by the join file's name is there already (a join file that
+/// exists but does not open stays the error it is).
+bool ensureJoinFile();
 /// Opens the join file at start-up; false when it cannot be opened.
 bool openJoinFile();
+/// The group names the join file has a line for now; none when it does not
+/// open.
+std::set<std::string> joinedGroupNames();
+/// Each group the join file has a line for now with the number of its first
+/// such line; none when it does not open.
+std::map<std::string, int32_t> joinedGroupNumbers();
 /// True when some line's group name equals the name exactly.
 bool isJoined(const std::string& name);
 /// The group on the line after the group's line (the first line's group for
 /// the empty name); empty when none.
 std::string nextJoinedGroup(const std::string& group);
+/// The group on the line before the group's first line, passing by lines
+/// whose name is neither empty nor a plain Usenet name; nothing for the
+/// first line, or when the group has no line.
+std::optional<std::string> previousJoinedGroup(const std::string& group);
 /// Sets lastRead for the group; "not joined to " and exit 1 without a line.
 void findLastRead(const std::string& group);
 /// Writes highestRead for the group when it is above lastRead (atomic,

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,54 @@ TEST_F(JoinFile, NextGroupEdgeCases) {
     currentGroup = c.current;
     EXPECT_EQ(nextJoinedGroup(currentGroup), c.next) << c.file << " after " << c.current;
   }
+}
+
+TEST_F(JoinFile, JoinedGroupNamesAreEveryLinesName) {
+  EXPECT_TRUE(joinedGroupNames().empty());  // no join file: none
+  writeHome("join", "b 5\r\na 7\nb 9\r  c 1\r\n");
+  EXPECT_EQ(joinedGroupNames(), (std::set<std::string>{"", "a", "b"}));
+}
+
+TEST_F(JoinFile, PreviousGroupIsTheLineBeforeTheGroupsFirstLine) {
+  struct Case {
+    const char* file;
+    const char* group;
+    std::optional<std::string> before;
+  } cases[] = {
+      {"a 5\r\nb 7\r\nc 0\r\n", "c", "b"},
+      {"a 5\r\nb 7\r\nc 0\r\n", "b", "a"},
+      {"a 5\r\nb 7\r\nc 0\r\n", "a", std::nullopt},  // the first line has none
+      {"a 5\r\nb 7\r\n", "x", std::nullopt},         // not joined
+      {"a 5\r\nb 7\r\na 9\r\n", "a", std::nullopt},  // the first of two lines counts
+      {"a 5\r\nnumber\r\nb 7\r\n", "b", ""},         // a line with no name is still a line
+      {"a 5\r\n../x 1\r\nb 7\r\n", "b", "a"},        // a name that is not plain is passed by
+      {"", "a", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    writeHome("join", c.file);
+    EXPECT_EQ(previousJoinedGroup(c.group), c.before) << c.file << " before " << c.group;
+  }
+}
+
+TEST_F(JoinFile, EnsureCopiesTheSiteDefaultWhereNoNameIsThere) {
+  scratch.write("join.default", "comp.misc 0\nnews.answers 12\n");
+  siteConfig.defaultJoinPath = "c:\\join.default";
+  siteConfig.userHomeDir = "c:\\home\\bob";
+  siteConfig.joinPath = "c:\\home\\bob\\join";
+  std::string shown = captureOutput([] { EXPECT_TRUE(ensureJoinFile()); });
+  EXPECT_NE(shown.find("new join file from c:\\join.default"), std::string::npos) << shown;
+  EXPECT_EQ(scratch.read("home/bob/join"), "comp.misc 0\r\nnews.answers 12\r\n");
+
+  // Something by the join file's name stays as it is, and so does a site
+  // without a default.
+  siteConfig.joinPath = "c:\\home\\alice\\join";
+  std::filesystem::create_directory(home("join"));
+  EXPECT_FALSE(ensureJoinFile());
+  EXPECT_TRUE(std::filesystem::is_directory(home("join")));
+  std::filesystem::remove(home("join"));
+  siteConfig.defaultJoinPath = "c:\\nowhere";
+  EXPECT_FALSE(ensureJoinFile());
+  EXPECT_FALSE(existsHome("join"));
 }
 
 TEST_F(JoinFile, JoinedTestComparesNamesExactly) {

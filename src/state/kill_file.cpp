@@ -140,7 +140,7 @@ void takeKillBlocks() {
   killState.killLines = killBlock(2);
 }
 
-void openKillFile() { killState.killFilePresent = siteConfig.killFileFound; }
+void openKillFile(bool found) { killState.killFilePresent = found; }
 
 void backupKillFile() {
   killState.killInMemory = true;

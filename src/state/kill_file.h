@@ -35,8 +35,9 @@ std::string killLineValue(std::string_view line);
 
 /// Points the three lists at their blocks (static storage, never short).
 void takeKillBlocks();
-/// Sets killFilePresent from the look the site configuration took at start-up.
-void openKillFile();
+/// Sets killFilePresent from the look the site configuration took at start-up
+/// (readSiteConfig's answer).
+void openKillFile(bool found);
 /// Copies the kill file to kill.bak and keeps it in memory when it fits.
 void backupKillFile();
 /// Fills subjectKills and fromKills for the group, writing "kill: " lines.

@@ -31,8 +31,7 @@ class KillFile : public state_fixture::ScratchHome {
   /// Opens and backs up the file as start-up does; returns what was written.
   std::string startUp() {
     return captureOutput([] {
-      siteConfig.killFileFound = fileOpens(siteConfig.killPath);  // the configuration's look
-      openKillFile();
+      openKillFile(fileOpens(siteConfig.killPath));  // the configuration's look
       backupKillFile();
     });
   }

@@ -97,6 +97,8 @@ TEST(HostileNews, EachServerFaultEndsTheRunOrLetsItGoOnInTime) {
        JoinBefore},
       {HostileFault::Drip, "drip", 2, "", 5, "no answer within 2 seconds", JoinBefore},
       {HostileFault::EndlessOver, "endless OVER", 2, "", 5, "holds more than 3 lines", JoinBefore},
+      {HostileFault::DripLastHead, "drip of a head", 2, "", 5, "no answer within 2 seconds",
+       JoinBefore},
       {HostileFault::EndlessList, "endless LIST ACTIVE", 2, "J", 0, "more than 100000 groups",
        JoinBefore},
       {HostileFault::LyingRange, "lying range", 2, "", 0, "no new articles", JoinBefore},
@@ -338,4 +340,53 @@ TEST(HostileNews, TheEditorReachesTheServerCopyWhileCoreDumpsAreOff) {
       << site.read("edit.seen") << stderrText(*program);
   send(*program, "n");
   EXPECT_EQ(waitExit(*program, 10000), 0) << tail(program->output);
+}
+
+// N, O and Q pressed while the server is slow to send a head act at once, as
+// they act between the entries of a spool scan: N goes on to the next group,
+// O keeps the rows of the heads already read, Q ends the run; the join file
+// is the one the same key leaves on the spool.
+TEST(HostileNews, NOAndQActDuringASlowHeadAsOnTheSpool) {
+  struct Case {
+    const char* key;
+    bool selection;  ///< this group's selection page comes (with the heads read so far)
+    bool nextGroup;  ///< the next joined group is visited
+  };
+  const std::vector<std::string> joined = {"misc.test 0", "misc.other 0"};
+  for (const Case& c : {Case{"N", false, true}, Case{"O", true, false}, Case{"Q", false, false}}) {
+    SCOPED_TRACE(c.key);
+    HostileNntpServer server;
+    test_support::startHostileNntpServer(server, HostileFault::DripLastHead);
+    // A long nntptimeout: only the key can end the wait in time.
+    Site site = hostileSite("nntptimeout: 60\r\n");
+    site.setJoin(joined);
+    auto program = launch(doorOn(site, test_support::hostileAddress(server)));
+    // The marks of the two heads that came are on the caller's screen while the third drips.
+    ASSERT_TRUE(waitForOutput(*program, "Reading...\r\n1 2 ", 30000)) << tail(program->output);
+    pump(*program, 300);
+    const Clock::time_point start = Clock::now();
+    send(*program, c.key);
+    if (c.selection) {
+      EXPECT_TRUE(waitForScreen(*program, "Article 2", 10000)) << screenText(*program);
+      EXPECT_LT(msSince(start), 1000 + slackMs());
+      EXPECT_EQ(screenText(*program).find("Article 3"), std::string::npos) << screenText(*program);
+      send(*program, "Q");
+    }
+    EXPECT_EQ(waitExit(*program, 10000), 0) << tail(program->output) << stderrText(*program);
+    if (!c.selection) {
+      EXPECT_LT(msSince(start), 1000 + slackMs());
+    }
+    const std::string log = stderrText(*program);
+    EXPECT_EQ(log.find("group misc.other") != std::string::npos, c.nextGroup) << log;
+    EXPECT_EQ(program->output.find("news server not available"), std::string::npos);
+
+    // The same key on the spool, typed before the scan's first entry.
+    Site spool = makeSite();
+    spool.setJoin(joined);
+    for (int n = 1; n <= test_support::HostileArticles; ++n)
+      spool.addSimpleArticle("misc.test", n, "Article " + std::to_string(n));
+    Finished onSpool = runToEnd(profileLaunch(spool, true), c.key);
+    EXPECT_EQ(onSpool.code(), 0);
+    EXPECT_EQ(site.joinText(), spool.joinText());
+  }
 }

@@ -1,7 +1,8 @@
 // News read from an NNTP server: a private INN fed with real 1993 articles
 // through rnews, the same groups read through NNTP and through INN's own
 // tradspool folders by both programs, and the server's faults (a dropped
-// connection, a refused login) as the caller and the sysop meet them.
+// connection, a refused login) as the caller and the sysop meet them; the
+// articles W writes, the same from either.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -460,4 +461,37 @@ TEST(Nntp, ARenumberedGroupIsReadFromItsStart) {
               std::string::npos)
         << log;
   }
+}
+
+// W writes the selected articles as the spool holds them whether they come
+// from the server or from INN's own folders: the same file either way, each
+// article whole, with no mark of the server's wire format left in it.
+TEST(Nntp, WrittenArticlesAreTheSameThroughNntpAndTheSpool) {
+  auto inn = innWith({"talk.religion.misc"}, 30);
+  SKIP_WITHOUT_INN(inn);
+  Site site = spoolSiteOf(*inn);
+  std::string written[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "spool" : "nntp");
+    site.setJoin({"talk.religion.misc 0"});
+    auto program = doorAtFirstPage(site, i == 0 ? "" : test_support::innReaderAddress(*inn));
+    send(*program, "ac");
+    ASSERT_TRUE(sendAndWaitFor(*program, "WW", "file name: ")) << screenText(*program);
+    ASSERT_TRUE(sendAndWaitFor(*program, "saved\r", "2 articles written - press any key "))
+        << screenText(*program);
+    ASSERT_TRUE(sendAndWaitFor(*program, " ", SelectionFooter));
+    send(*program, "Q");
+    EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
+    written[i] = site.read("user/alice/saved");
+    site.remove("user/alice/saved");
+  }
+  EXPECT_EQ(written[1], written[0]);
+  const std::vector<std::string> lines = crlfLines(written[0]);
+  int heads = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("Path: ", 0) == 0) ++heads;
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+  }
+  EXPECT_EQ(heads, 2);
+  EXPECT_NE(lines.back(), ".");
 }

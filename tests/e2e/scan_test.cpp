@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "driver.h"
@@ -171,10 +173,9 @@ namespace {
 
 /// A news server on loopback for one reader, in a thread of the test:
 /// comp.misc holds articles 1 to 200, its overview sent highest first. The
-/// heads of the scan's second batch (from 65) come after a fifth of a
-/// second, those of the third (from 129) only once the test releases them
-/// (or after 15 seconds), so that the scan is still running while the test
-/// reads what the caller has seen.
+/// head of 65 comes after a fifth of a second, those from 129 on only once
+/// the test releases them (or after 15 seconds), so that the scan is still
+/// running while the test reads what the caller has seen.
 class HeldNewsServer {
  public:
   static constexpr int Articles = 200;
@@ -283,9 +284,10 @@ std::string keptMarks(int first, int last) {
 }  // namespace
 
 TEST(Scan, TheCallerSeesTheMarksWhileTheScanRunsInNumberOrder) {
-  // The server's overview comes highest first and its third batch of heads
-  // is held back: the first 65 marks reach the caller, in number order,
-  // while the scan waits for it, and all 200 once it has them.
+  // The server's overview comes highest first and the heads from 129 on are
+  // held back: the marks of the 128 heads that came reach the caller, in
+  // number order, while the scan waits for the rest, and all 200 once it has
+  // them.
   HeldNewsServer server;
   ASSERT_TRUE(server.listening());
   Site site = makeSite();
@@ -293,7 +295,7 @@ TEST(Scan, TheCallerSeesTheMarksWhileTheScanRunsInNumberOrder) {
   std::vector<std::string> env = site.env();
   env.push_back("NNTPSERVER=" + server.address());
   auto program = launch(pipeLaunch(doorBinary(), {"-u", "alice"}, env));
-  const std::string seenWhileHeld = "Reading...\r\n" + keptMarks(1, 65);
+  const std::string seenWhileHeld = "Reading...\r\n" + keptMarks(1, 128);
   EXPECT_TRUE(waitForOutput(*program, seenWhileHeld, 5000)) << program->output;
   EXPECT_EQ(program->output.find("Sorting..."), std::string::npos) << program->output;
   server.release();
@@ -304,6 +306,38 @@ TEST(Scan, TheCallerSeesTheMarksWhileTheScanRunsInNumberOrder) {
       program->output.find("Reading...\r\n" + keptMarks(1, HeldNewsServer::Articles) + "\r\n"),
       std::string::npos)
       << program->output;
+}
+
+TEST(Scan, TheCallerSeesTheMarksOfALongSpoolScanWhileItRuns) {
+  // Between three articles lie 10,000 and then 40,000 entries that are not
+  // articles (dangling links, passed over without a mark): with the listing kept to
+  // twice the table, the folder is listed again for them some 125 times, so
+  // the scan runs on well after the second mark while no server wait writes
+  // the output out. The marks written so far reach the caller by time,
+  // before the scan ends.
+  const int gaps[] = {10000, 40000};
+  Site site = makeSite();
+  site.setJoin({"comp.misc 0"});
+  const std::string folder = site.path(Site::groupPath("comp.misc"));
+  std::filesystem::create_directories(folder);
+  std::vector<int> articles = {1};
+  for (const int gap : gaps) {
+    for (int n = articles.back() + 1; n <= articles.back() + gap; ++n)
+      ASSERT_EQ(::symlink("gone", (folder + "/" + std::to_string(n)).c_str()), 0);
+    articles.push_back(articles.back() + gap + 1);
+  }
+  for (const int number : articles)
+    site.addSimpleArticle("comp.misc", number, "s" + std::to_string(number));
+  auto program = launch(pipeLaunch(doorBinary(), {"-u", "alice"}, site.env()));
+  const std::string second = "Reading...\r\n1 " + std::to_string(articles[1]) + " ";
+  ASSERT_TRUE(waitForOutput(*program, second, 30000)) << tail(program->output);
+  EXPECT_EQ(program->output.find("Sorting..."), std::string::npos)
+      << "the marks came only with the end of the scan";
+  ASSERT_TRUE(waitForOutput(*program, "through this group", 30000)) << tail(program->output);
+  send(*program, "Q");
+  EXPECT_EQ(waitExit(*program), 0);
+  EXPECT_NE(program->output.find(second + std::to_string(articles[2]) + " \r\n"), std::string::npos)
+      << tail(program->output);
 }
 
 TEST(Scan, TableHoldsTheProfilesCapacity) {

@@ -1,13 +1,18 @@
 // The selection screen as a user meets it: pages of lettered lines, keys that
 // select and page, the prompts, the help page, leaving or changing the
-// group, and the selected articles read one after another afterwards.
+// group, the selected articles written to a file, and the selected
+// articles read one after another afterwards.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "driver.h"
 #include "profile.h"
+#include "scripted.h"
 #include "site.h"
 
 using namespace e2e;
@@ -369,7 +374,7 @@ TEST(Selection, HelpPage) {
   EXPECT_EQ(screenRow(p, 1), "vantrel v0.9 - newsreader-under-development");
   EXPECT_EQ(screenRow(p, 4), "letter - toggle whether or not to read that article");
   EXPECT_EQ(screenRow(p, 9), "P   - go to previous group");
-  EXPECT_EQ(screenRow(p, 17), "W   - write selected articles (this or all pages) (not yet)");
+  EXPECT_EQ(screenRow(p, 17), "W   - write selected articles (this or all pages)");
   EXPECT_EQ(screenRow(p, 20), "?   - help");
   EXPECT_EQ(screenRow(p, 22), "press any key to return");
   EXPECT_EQ(screenText(p).find("G  "), std::string::npos);
@@ -378,6 +383,150 @@ TEST(Selection, HelpPage) {
   ASSERT_TRUE(idleAtPage(s));
   EXPECT_TRUE(s.lit(1, 4));
   EXPECT_FALSE(s.lit(1, 6));
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+}
+
+namespace {
+
+const std::string WriteQuestion = "write selected articles: <Enter> this page, <W> all pages ";
+
+// Article 100 + i as W writes it: the stored lines, each ended by CR LF.
+std::string writtenArticle(const Site& site, int i) {
+  std::string text;
+  for (char c : site.read(Site::groupPath(Group) + "/" + std::to_string(100 + i))) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+// W, the scope key (Enter or W) and a file name, up to the notice that
+// follows; the key that leaves the notice brings the page back.
+::testing::AssertionResult writeSelected(Screen& s, const std::string& scope,
+                                         const std::string& name, const std::string& notice) {
+  Program& p = *s.program;
+  if (!pressUntilRow(s, "W", s.promptRow(), WriteQuestion.substr(0, WriteQuestion.size() - 1)))
+    return ::testing::AssertionFailure() << "no question:\n" << screenText(p);
+  if (!press(s, scope, "file name:"))
+    return ::testing::AssertionFailure() << "no file name asked:\n" << screenText(p);
+  // The screen shows a row without its trailing blanks.
+  if (!press(s, name + "\r", notice.substr(0, notice.find_last_not_of(' ') + 1)))
+    return ::testing::AssertionFailure() << "no notice " << notice << ":\n" << screenText(p);
+  if (!press(s, " ", " more on later screen(s)"))
+    return ::testing::AssertionFailure() << "the page did not come back:\n" << screenText(p);
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// W then Enter writes this page's selected articles, whole and in table
+// order, at the end of a file in the home ("/" as "\\"); W twice writes
+// those of every page. The rows stay selected, and nothing counts as read.
+TEST(Selection, WriteSelectedArticlesOfThisPageOrAll) {
+  Site site = groupSite(25);
+  // Article 104 has a line longer than any piece read at a time.
+  site.addArticle(
+      Group, 104,
+      {"From: " + poster(4) + " <site!p4>", "Newsgroups: " + Group, "Subject: " + topic(4),
+       "Date: Mon, 5 Jun 1995 12:34:56 GMT", "Message-ID: <104@scratch>"},
+      "long " + std::string(9000, 'x') + " end\nlast line\n");
+  std::filesystem::create_directories(site.path("user/alice/sub"));
+  site.write("user/alice/saved", "kept before\r\n");
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  send(p, "db>b");
+  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 4) && screenRow(p, 4) == lineOf('b', 21); }));
+  ASSERT_TRUE(pressUntilRow(s, "<", 4, lineOf('b', 2)));
+  ASSERT_TRUE(writeSelected(s, "\r", "saved", "2 articles written - press any key "));
+  EXPECT_EQ(site.read("user/alice/saved"),
+            "kept before\r\n" + writtenArticle(site, 2) + writtenArticle(site, 4));
+  ASSERT_TRUE(writeSelected(s, "W", "sub/all", "3 articles written - press any key "));
+  EXPECT_EQ(site.read("user/alice/sub/all"),
+            writtenArticle(site, 2) + writtenArticle(site, 4) + writtenArticle(site, 21));
+  EXPECT_TRUE(s.lit(1, 4));
+  EXPECT_TRUE(s.lit(1, 6));
+  // Another key than Enter or W after W writes nothing and asks for no name.
+  ASSERT_TRUE(
+      pressUntilRow(s, "W", s.promptRow(), WriteQuestion.substr(0, WriteQuestion.size() - 1)));
+  ASSERT_TRUE(pressUntilRow(s, "x", s.promptRow(), ""));
+  // A page with nothing selected has nothing to write.
+  ASSERT_TRUE(pressUntilRow(s, ">", 4, lineOf('b', 21)));
+  send(p, "b");
+  ASSERT_TRUE(waitUntil(p, [&] { return !s.lit(1, 4); }));
+  ASSERT_TRUE(pressUntilRow(s, "W\r", s.promptRow(),
+                            "no articles selected - nothing written - press any key"));
+  ASSERT_TRUE(press(s, " ", " more on later screen(s)"));
+  send(p, "Q");
+  EXPECT_EQ(waitExit(p), 0);
+  EXPECT_EQ(joinNumber(site), "comp.misc 100\r\n");
+}
+
+// A name that W may not use leaves every file as it was and says so: for a
+// caller who is not trusted, a link at the name or at a folder on the way,
+// one of the program's own files, a path out of the home; for a trusted
+// user, a link at the name. The console's trusted user writes anywhere.
+TEST(Selection, WriteSelectedRefusesNamesThePagerRefuses) {
+  namespace fs = std::filesystem;
+  const std::string precious = "not to be changed\n";
+  struct Case {
+    bool door;  ///< the door's caller, not trusted; else the console's trusted user
+    const char* typed;
+    const char* notice;
+    const char* written;  ///< the site file that then holds the articles, if any
+  };
+  const Case cases[] = {
+      {true, "notes", RefusedNameNotice.c_str(), nullptr},
+      {true, "away/notes", RefusedNameNotice.c_str(), nullptr},
+      {true, "join", RefusedNameNotice.c_str(), nullptr},
+      {true, "../bob/notes", RefusedNameNotice.c_str(), nullptr},
+      {true, "c:\\elsewhere\\all", RefusedNameNotice.c_str(), nullptr},
+      {false, "c:\\user\\alice\\notes", RefusedNameNotice.c_str(), nullptr},
+      {false, "c:\\elsewhere\\all", "2 articles written - press any key ", "elsewhere/all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.door ? "door: " : "console: ") + c.typed);
+    Site site = groupSite(5);
+    const std::string join = site.joinText();
+    site.write("precious", precious);
+    fs::create_directories(site.path("elsewhere"));
+    fs::create_directories(site.path("user/bob"));
+    ASSERT_EQ(::symlink(site.path("precious").c_str(), site.path("user/alice/notes").c_str()), 0);
+    ASSERT_EQ(::symlink(site.path("elsewhere").c_str(), site.path("user/alice/away").c_str()), 0);
+    Screen s = start(site, c.door);
+    Program& p = *s.program;
+    send(p, "ac");
+    ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 5); }));
+    ASSERT_TRUE(writeSelected(s, "W", c.typed, c.notice));
+    send(p, "Q");
+    EXPECT_EQ(waitExit(p), 0);
+    EXPECT_EQ(site.read("precious"), precious);
+    EXPECT_TRUE(fs::is_symlink(site.path("user/alice/notes")));
+    EXPECT_EQ(site.read("user/alice/join"), join);
+    EXPECT_FALSE(site.exists("user/bob/notes"));
+    if (c.written != nullptr)
+      EXPECT_EQ(site.read(c.written), writtenArticle(site, 1) + writtenArticle(site, 3));
+    else
+      EXPECT_TRUE(fs::is_empty(site.path("elsewhere")));
+  }
+}
+
+// A selected article removed after the scan is passed over and counted;
+// when none is left to write, no file is made.
+TEST(Selection, WriteSelectedPassesOverVanishedArticles) {
+  Site site = groupSite(5);
+  Screen s = start(site, true);
+  Program& p = *s.program;
+  send(p, "bd");
+  ASSERT_TRUE(waitUntil(p, [&] { return s.lit(1, 6); }));
+  site.remove(Site::groupPath(Group) + "/104");
+  ASSERT_TRUE(
+      writeSelected(s, "\r", "saved", "1 article written, 1 not to be had - press any key "));
+  EXPECT_EQ(site.read("user/alice/saved"), writtenArticle(site, 2));
+  site.remove(Site::groupPath(Group) + "/102");
+  ASSERT_TRUE(
+      writeSelected(s, "W", "other", "0 articles written, 2 not to be had - press any key "));
+  EXPECT_FALSE(site.exists("user/alice/other"));
   send(p, "Q");
   EXPECT_EQ(waitExit(p), 0);
 }

@@ -24,11 +24,11 @@ void sendForEver(int fd, const std::string& piece) {
   }
 }
 
-/// Sends the bytes one every 2 seconds; false once the client has gone.
-bool drip(int fd, const std::string& bytes) {
+/// Sends the bytes one every `pauseMs`; false once the client has gone.
+bool drip(int fd, const std::string& bytes, int pauseMs = 2000) {
   for (char c : bytes) {
     if (!sendAll(fd, std::string(1, c))) return false;
-    ::sleep(2);
+    ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
   }
   return true;
 }
@@ -73,6 +73,7 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
     return sendAll(fd, "281 welcome\r\n");
   }
   if (startsWith(line, "GROUP ")) {
+    if (line != "GROUP misc.test") return sendAll(fd, "411 no such group\r\n");
     if (fault == HostileFault::Silent) return true;
     if (fault == HostileFault::EndlessStatus) sendForEver(fd, "211 ");
     if (fault == HostileFault::EndlessStatus) return false;
@@ -98,8 +99,11 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
   if (startsWith(line, "HEAD ")) {
     const int number = numberAfter(line);
     if (number < 1 || number > HostileArticles) return sendAll(fd, "423 no such article\r\n");
-    return sendAll(fd,
-                   "221 " + std::to_string(number) + " head\r\n" + articleHead(number) + ".\r\n");
+    const std::string reply =
+        "221 " + std::to_string(number) + " head\r\n" + articleHead(number) + ".\r\n";
+    if (fault == HostileFault::DripLastHead && number == HostileArticles)
+      return drip(fd, reply, 100);
+    return sendAll(fd, reply);
   }
   if (startsWith(line, "ARTICLE ")) {
     const int number = numberAfter(line);

@@ -23,6 +23,7 @@ enum class HostileFault {
   LyingNoList,       ///< as LyingRange, but LISTGROUP is not known (500)
   EndlessArticle,    ///< ARTICLE's block never ends
   DripArticle,       ///< ARTICLE's reply comes one byte every 2 seconds
+  DripLastHead,      ///< the last article's HEAD reply comes one byte every 100 ms
   HugeArticle,       ///< article 1 is 17 MiB of ordinary lines
   EchoPassword,      ///< AUTHINFO PASS is answered 481 with the password in the text
   EchoPasswordLong,  ///< the same, the password after 100 octets of text

@@ -1,5 +1,5 @@
-// The selection screen: pages of lettered article lines, the selection keys
-// and prompts, the help page, and the reading loop over the selected rows.
+// The selection screen's page: its working record and the drawing of the
+// lettered article lines, the header and the status row.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +22,6 @@ struct SelectionState {
   std::string jumpTarget;              ///< the group named by G or P; empty for Q
 };
 
-/// Where the group loop goes after the selection screen.
-struct GroupJump {
-  bool jump = false;   ///< false: on along the join file
-  std::string target;  ///< the group to read next; empty ends the run
-};
-
 /// Clears the screen and draws the page from topIndex: header, lines, status;
 /// sets lineText, bottomIndex and lastLetter.
 void drawSelectionPage(SelectionState& state);
@@ -43,14 +37,3 @@ int16_t pagePercent(int16_t bottomIndex, int16_t count);
 /// terminal charset, its controls as stand-ins), 50 cells in all, or "-"
 /// when that is empty.
 std::string subjectColumn(int threadDepth, std::string_view text, TermCharset charset);
-
-/// The key loop of one group; leaves selections and highestRead, and returns
-/// the jump that G, P or Q asked for.
-GroupJump runSelectionScreen();
-/// Shows every selected row from first to last through showArticle; an
-/// article too large to fetch is passed over (counted as read when the
-/// others are). False when Q, pressed while an article was fetched, ends the
-/// reading.
-bool readSelectedArticles(int first, int last, bool countAsRead);
-/// The help page; any key returns to the page, which is drawn again.
-void showSelectionHelp(SelectionState& state);
