@@ -372,6 +372,7 @@ TEST(HostileNews, NOAndQActDuringASlowHeadAsOnTheSpool) {
       EXPECT_EQ(screenText(*program).find("Article 3"), std::string::npos) << screenText(*program);
       send(*program, "Q");
     }
+    if (c.nextGroup) leaveGroupMenu(*program);  // misc.other has nothing new
     EXPECT_EQ(waitExit(*program, 10000), 0) << tail(program->output) << stderrText(*program);
     if (!c.selection) {
       EXPECT_LT(msSince(start), 1000 + slackMs());
