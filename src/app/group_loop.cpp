@@ -21,6 +21,7 @@
 #include "scan/article_table.h"
 #include "scan/group_scan.h"
 #include "scan/news_source.h"
+#include "select/group_menu.h"
 #include "select/selection_commands.h"
 #include "state/join_file.h"
 #include "state/kill_file.h"
@@ -34,6 +35,7 @@ struct LoopTurn {
   bool jump = false;                    ///< the next turn reads group as it stands
   std::set<std::string> withoutFolder;  ///< groups the sysop's log named for a missing folder
   std::set<std::string> notPlain;       ///< join-file names the sysop's log named as not plain
+  bool hadNews = false;                 ///< some group of this run reached its selection screen
 };
 
 /// The group loop's record of the group being read, for an end of the call
@@ -93,6 +95,7 @@ void readGroup(LoopTurn& turn) {
     return;
   }
   if (scan.result == ScanResult::Skip || scan.kept < 1) return;
+  turn.hadNews = true;
   termWriteLn("Sorting...");
   orderArticles();
   GroupJump jump = runSelectionScreen();
@@ -112,7 +115,7 @@ void saveOnHangUp() {
     saveReadPosition(articleTable.group, underWay.position, articleTable.highestRead);
 }
 
-void runGroupLoop(LoopTurn& turn) {
+void walkJoinedGroups(LoopTurn& turn) {
   // A group named on two lines of the join file would bring the loop back to
   // it for ever: the walk along the file ends at a group already visited
   // since the last jump (a jump back still reads the groups after it).
@@ -129,6 +132,19 @@ void runGroupLoop(LoopTurn& turn) {
     visited.insert(turn.group);
     readGroup(turn);
   } while (!turn.group.empty());
+}
+
+// The walk along the join file, and after a walk that found nothing new and
+// was not ended by Q, the group menu: a caller who joins groups there reads
+// them at once, the join file walked again from its top.
+void runGroupLoop(LoopTurn& turn) {
+  for (;;) {
+    walkJoinedGroups(turn);
+    const bool quit = turn.jump && turn.group.empty();
+    if (quit || turn.hadNews || !offerGroupMenu()) return;
+    turn.group.clear();
+    turn.jump = false;
+  }
 }
 
 // The call's time is up (the board's drop file gave it): the group being
@@ -173,6 +189,7 @@ void runVantrel(int argc, char** argv) {
   checkStartGroup(turn);
   backupJoinFile();
   backupKillFile();
+  reportDefaultJoinGaps();
   termSetTimeLimit(int64_t{sessionOptions.minutesLeft} * 60, endCallOnTime);
   setHangUpSave(saveOnHangUp);
   runGroupLoop(turn);

@@ -27,3 +27,8 @@ bool isPlainGroupName(std::string_view name) {
   }
   return !partStart;  // a trailing dot ends in an empty part
 }
+
+bool isServerOwnGroup(std::string_view name) {
+  return name == "control" || name == "junk" || name.starts_with("control.") ||
+         name.starts_with("to.");
+}

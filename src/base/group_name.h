@@ -9,3 +9,7 @@
 /// between single dots, no part empty or starting with "-". So no "/", "\",
 /// ":", blank or control byte, no "." or ".." part, nothing leading with "-".
 bool isPlainGroupName(std::string_view name);
+
+/// True for the groups a news server keeps for its own work, which no
+/// caller reads: "control", "control.*", "junk" and "to.*".
+bool isServerOwnGroup(std::string_view name);

@@ -43,3 +43,11 @@ TEST(GroupName, OnlyPlainUsenetNamesPass) {
   };
   for (const Case& c : cases) EXPECT_EQ(isPlainGroupName(c.name), c.plain) << c.name;
 }
+
+TEST(GroupName, ServerOwnGroupsAreKnown) {
+  for (const char* name : {"control", "control.cancel", "control.newgroup", "junk", "to.hub"})
+    EXPECT_TRUE(isServerOwnGroup(name)) << name;
+  for (const char* name : {"comp.misc", "controls", "comp.control", "junk.food.x", "junkyard",
+                           "tor.misc", "alt.to.x", "to"})
+    EXPECT_FALSE(isServerOwnGroup(name)) << name;
+}

@@ -314,6 +314,13 @@ void composeReply(const std::string& articlePath) {
   termWrite("Reply-To: ");
   settleRecipient(draft, termReadLine(), address);
   termClearAt(1, PromptRow);
+  // An address that cannot be handed on is refused now, not after the
+  // caller has written the whole reply in the editor.
+  if (!usableRecipient(draft.recipient)) {
+    showNotice("that address cannot be used - nothing sent");
+    unlockFile(replyLock);
+    return;
+  }
   if (writeReplyFile(draft, localNow(), articlePath))
     showNotice("quote cut at the reply limit of " + std::to_string(siteConfig.replyLimit) +
                " bytes");

@@ -169,17 +169,17 @@ uint8_t takeStopKey() {
   return key;
 }
 
-std::vector<std::string> serverGroups() {
-  std::vector<std::string> groups;
-  if (ensureConnected() != ServerAnswer::Ok) return groups;
+std::vector<ActiveEntry> serverActiveEntries() {
   std::vector<ActiveEntry> entries;
+  if (ensureConnected() != ServerAnswer::Ok) return entries;
   const std::size_t most = static_cast<std::size_t>(siteConfig.news.maxGroups);
   const NntpResult result = nntpListActive(source.session, most, entries);
   if (result == NntpResult::Failed) {
+    entries.clear();
     // A lost connection ends the run; a refused list leaves the session usable.
-    if (source.session.link.fd < 0 && requestFailed() == ServerAnswer::Stopped) return groups;
+    if (source.session.link.fd < 0 && requestFailed() == ServerAnswer::Stopped) return entries;
     termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " + source.session.problem);
-    return groups;
+    return entries;
   }
   if (result == NntpResult::TooLarge) {
     // The first nntpmaxgroups are kept; the connection, out of step, is opened again when next
@@ -188,11 +188,31 @@ std::vector<std::string> serverGroups() {
                  source.session.problem + " (nntpmaxgroups): the rest is left out");
     source.connected = false;
   }
-  for (ActiveEntry& entry : entries)
-    if (entry.status != '=') groups.push_back(std::move(entry.group));
-  std::sort(groups.begin(), groups.end());
-  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  std::erase_if(entries, [](const ActiveEntry& entry) { return entry.status == '='; });
+  std::sort(entries.begin(), entries.end(),
+            [](const ActiveEntry& a, const ActiveEntry& b) { return a.group < b.group; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const ActiveEntry& a, const ActiveEntry& b) {
+                              return a.group == b.group;
+                            }),
+                entries.end());
+  return entries;
+}
+
+std::vector<std::string> serverGroups() {
+  std::vector<std::string> groups;
+  for (ActiveEntry& entry : serverActiveEntries()) groups.push_back(std::move(entry.group));
   return groups;
+}
+
+bool siteCarriesGroup(const std::string& group) {
+  if (!isPlainGroupName(group)) return false;
+  if (!newsFromServer()) return groupDirectory(group).exists;
+  GroupRange range;
+  const ServerAnswer answer = serverGroupRange(group, range);
+  // A wait cut short by a key says nothing either way.
+  takeStopKey();
+  return answer != ServerAnswer::Missing;
 }
 
 int32_t groupHighestNumber(const std::string& group) {

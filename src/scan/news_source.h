@@ -53,6 +53,12 @@ uint8_t takeStopKey();
 /// that refuses the list gives none, the reason in the sysop's log; one that
 /// lists more than nntpmaxgroups gives the first of them, and says so there.
 std::vector<std::string> serverGroups();
+/// The same list with each group's numbers as LIST ACTIVE gave them.
+std::vector<ActiveEntry> serverActiveEntries();
+
+/// True when the site carries the group: its spool folder is there, or the
+/// news server answers GROUP for it. False for a name that is not plain.
+bool siteCarriesGroup(const std::string& group);
 
 /// The highest article number a group holds now: its spool folder's, or the
 /// server's (0 when the server has no such group).

@@ -75,3 +75,14 @@ int32_t highestArticleNumber(const std::string& dosDir) {
   }
   return highest;
 }
+
+int32_t articlesAbove(const std::string& dosDir, int32_t number) {
+  int32_t count = 0;
+  DirSearch search;
+  DirEntry entry;
+  int64_t size = 0;
+  for (bool more = findFirst(search, insideFolder(dosDir, "*.*"), entry); more;
+       more = findNext(search, entry))
+    if (fileNameNumber(entry.name) > number && examineEntry(search, entry, size)) ++count;
+  return count;
+}

@@ -26,3 +26,7 @@ bool holdsArticleFile(const std::string& dosDir);
 /// The highest article number among the folder's files; 0 when it holds none
 /// (or cannot be read).
 int32_t highestArticleNumber(const std::string& dosDir);
+
+/// How many article files of the folder are numbered above `number`; 0 when
+/// it holds none (or cannot be read).
+int32_t articlesAbove(const std::string& dosDir, int32_t number);

@@ -48,4 +48,12 @@ TEST_F(SpoolGroupsTest, HighestArticleNumberCountsArticleFilesOnly) {
   EXPECT_FALSE(holdsArticleFile("n:\\news\\comp"));
 }
 
+TEST_F(SpoolGroupsTest, ArticlesAboveANumberCountsArticleFilesOnly) {
+  EXPECT_EQ(articlesAbove("n:\\news\\comp\\misc", 0), 2);  // not .overview, not the folder 20
+  EXPECT_EQ(articlesAbove("n:\\news\\comp\\misc", 7), 1);
+  EXPECT_EQ(articlesAbove("n:\\news\\comp\\misc", 12), 0);
+  EXPECT_EQ(articlesAbove("n:\\news\\alt\\test", 0), 0);
+  EXPECT_EQ(articlesAbove("n:\\news\\missing", 0), 0);
+}
+
 }  // namespace

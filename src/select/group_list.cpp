@@ -7,13 +7,18 @@
 // letter of a group that is not joined asks the join question on the prompt
 // row: "a" adds it at number 0, "n" at the highest article number it holds
 // now (its folder's, or the news server's), any other key joins nothing. A
-// letter of a joined group leaves it. Every change is written at once
+// letter of a joined group leaves it. Each line ends with how many articles
+// are new for the caller: on the spool the article files above the join
+// number (all of them for a group not joined), counted for the page shown
+// only; from a news server the LIST ACTIVE numbers above it. The groups a
+// server keeps for itself (control, control.*, junk, to.*) are never listed. Every change is written at once
 // through the join file's locked rewrite, and the marks are read from the
 // join file again after it, so that a change another session made meanwhile
 // shows too.
 #include "select/group_list.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/build_profile.h"
@@ -30,16 +35,38 @@ namespace {
 constexpr int FirstRow = 3;
 constexpr int MarkColumn = 3;
 constexpr int NameColumn = 5;
-constexpr std::size_t NameWidth = 75;
+constexpr std::size_t NameWidth = 64;
+constexpr int CountColumn = 70;
+constexpr std::size_t CountWidth = 10;
 
 /// The group list's working record.
 struct GroupListState {
   std::vector<std::string> groups;  ///< every listed group, sorted
   std::set<std::string> joined;     ///< the groups the join file has a line for now
+  std::map<std::string, int32_t> joinNumbers;  ///< each joined group's number in the join file
+  std::map<std::string, ActiveEntry> ranges;   ///< the news server's numbers per group; empty on a spool
   int top = 0;                      ///< index of the page's first group
   int shown = 0;                    ///< groups on the page drawn
   GroupListOutcome outcome;         ///< what the caller changed
 };
+
+void readJoinFileAgain(GroupListState& state) {
+  state.joinNumbers = joinedGroupNumbers();
+  state.joined.clear();
+  for (const auto& [group, number] : state.joinNumbers) state.joined.insert(group);
+}
+
+// How many of the group's articles are new for the caller; -1 when the news
+// server did not list the group.
+int64_t newArticles(const GroupListState& state, const std::string& group) {
+  const auto joined = state.joinNumbers.find(group);
+  const int64_t number = joined == state.joinNumbers.end() ? 0 : joined->second;
+  if (!newsFromServer()) return articlesAbove(groupDirectory(group).dir, static_cast<int32_t>(number));
+  const auto range = state.ranges.find(group);
+  if (range == state.ranges.end()) return -1;
+  const ActiveEntry& entry = range->second;
+  return std::max<int64_t>(0, entry.high - std::max(number, entry.low - 1));
+}
 
 void drawGroupLine(const GroupListState& state, int index) {
   const int row = FirstRow + index - state.top;
@@ -51,6 +78,12 @@ void drawGroupLine(const GroupListState& state, int index) {
   termWriteAt(MarkColumn, row, joined ? "*" : " ");
   termGotoXY(NameColumn, row);
   termWriteContent(group, NameWidth);
+  const int64_t count = newArticles(state, group);
+  if (count >= 0) {
+    const std::string text = std::to_string(count) + " new";
+    termGotoXY(CountColumn + static_cast<int>(CountWidth - std::min(CountWidth, text.size())), row);
+    termWrite(text);
+  }
   termNormal();
   termGotoXY(1, ScreenRows);
 }
@@ -104,7 +137,7 @@ void toggleGroup(GroupListState& state, int index, const std::string& currentGro
     const int32_t number = askJoinNumber(group);
     if (number >= 0) joinGroup(group, number);
   }
-  state.joined = joinedGroupNames();
+  readJoinFileAgain(state);
   drawGroupPage(state);
 }
 
@@ -119,33 +152,47 @@ void appendSpoolGroups(std::vector<std::string>& groups) {
   for (const std::string& group : spoolGroups(newsRoot.newsRootDir, ownFolders)) groups.push_back(group);
 }
 
-}  // namespace
-
-std::vector<std::string> listedGroups() {
-  std::vector<std::string> groups;
-  if (newsFromServer()) {
-    // The server's groups are the ones that can be read; the spool and the
-    // forum set's folders are not.
-    groups = serverGroups();
-  } else {
-    groups = forumSetGroups();
-    appendSpoolGroups(groups);
-  }
+// The list made of the groups the site carries: carried, and the join file's.
+std::vector<std::string> listedGroupsOf(std::vector<std::string> groups) {
   // A joined group stays on the list to be left, whether or not it is still there.
   for (const std::string& group : joinedGroupNames()) groups.push_back(group);
   // Only plain Usenet names are listed: a folder, a forum-set line, a
   // server's LIST or a join line may hold any text ("..", "-oQ/tmp", "C:x"),
   // and a name on the list is joined, asked for and read as a folder.
-  std::erase_if(groups, [](const std::string& group) { return !isPlainGroupName(group); });
+  // A server's own groups (control, junk, to.*) hold nothing a caller reads.
+  std::erase_if(groups, [](const std::string& group) {
+    return !isPlainGroupName(group) || isServerOwnGroup(group);
+  });
   std::sort(groups.begin(), groups.end());
   groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
   return groups;
 }
 
+}  // namespace
+
+std::vector<std::string> listedGroups() {
+  // The server's groups are the ones that can be read; the spool and the
+  // forum set's folders are not.
+  if (newsFromServer()) return listedGroupsOf(serverGroups());
+  std::vector<std::string> groups = forumSetGroups();
+  appendSpoolGroups(groups);
+  return listedGroupsOf(groups);
+}
+
 GroupListOutcome runGroupList(const std::string& currentGroup) {
   GroupListState state;
-  state.groups = listedGroups();
-  state.joined = joinedGroupNames();
+  if (newsFromServer()) {
+    // One LIST ACTIVE gives both the names and the numbers counted from.
+    std::vector<std::string> carried;
+    for (ActiveEntry& entry : serverActiveEntries()) {
+      carried.push_back(entry.group);
+      state.ranges.emplace(entry.group, std::move(entry));
+    }
+    state.groups = listedGroupsOf(carried);
+  } else {
+    state.groups = listedGroups();
+  }
+  readJoinFileAgain(state);
   drawGroupPage(state);
   for (;;) {
     const uint8_t key = termReadKey();

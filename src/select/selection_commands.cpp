@@ -181,6 +181,13 @@ void jumpTo(SelectionState& state, const std::string& group) {
   state.groupDone = true;
 }
 
+// A group name the site does not carry is a typing slip the caller is told
+// of, not passed over in silence; the prompt row is clear again after a key.
+void sayNoSuchGroup() {
+  termHoldNotice("no such group");
+  termClearAt(1, PromptRow);
+}
+
 void askNewGroup(SelectionState& state) {
   termClearAt(1, PromptRow);
   termWrite("New Group: ");
@@ -189,6 +196,8 @@ void askNewGroup(SelectionState& state) {
   // join line without a name has, ends the run as it always did.
   if ((name.empty() || isPlainGroupName(name)) && isJoined(name))
     jumpTo(state, name);
+  else if (!name.empty() && !siteCarriesGroup(name))
+    sayNoSuchGroup();
   else
     termClearAt(1, PromptRow);
 }

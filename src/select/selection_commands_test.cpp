@@ -215,7 +215,8 @@ TEST(SelectionCommands, LeavingTheGroup) {
   }
 }
 
-// G asks for a group name and jumps only to a joined one; P jumps to the
+// G asks for a group name and jumps only to a joined one, and says "no such
+// group" (held for a key) for one the site does not carry; P jumps to the
 // group on the join-file line before the current group's.
 TEST(SelectionCommands, GroupJumps) {
   ScratchDir scratch;
@@ -228,7 +229,7 @@ TEST(SelectionCommands, GroupJumps) {
     std::string selected;
   } cases[] = {
       {"comp.misc", "Gfirst.group\r", true, "first.group", ""},
-      {"comp.misc", "aGnot.joined\rN", false, "unchanged", rowsOf({1})},
+      {"comp.misc", "aGnot.joined\r N", false, "unchanged", rowsOf({1})},
       {"comp.misc", "G\rN", false, "unchanged", ""},
       {"comp.misc", "P", true, "second.group", ""},
       {"second.group", "P", true, "first.group", ""},
@@ -244,9 +245,13 @@ TEST(SelectionCommands, GroupJumps) {
     EXPECT_EQ(outcome.selected, c.selected) << c.group << " " << c.keys;
   }
   Outcome failed = runScreen(
-      scratch, [] { threadedTable(12); }, "Gnot.joined\rN");
+      scratch, [] { threadedTable(12); }, "Gnot.joined\r");
   EXPECT_NE(failed.output.find("New Group: "), std::string::npos);
-  EXPECT_EQ(render(failed.output).rowText(PromptRow), "");
+  EXPECT_EQ(render(failed.output).rowText(PromptRow).rfind("no such group", 0), 0u)
+      << render(failed.output).rowText(PromptRow);
+  Outcome dismissed = runScreen(
+      scratch, [] { threadedTable(12); }, "Gnot.joined\r N");
+  EXPECT_EQ(render(dismissed.output).rowText(PromptRow), "");
 }
 
 // A line with no group name before the current one gives an empty target,

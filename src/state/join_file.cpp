@@ -94,8 +94,10 @@ bool ensureJoinFile() {
   makeFolder(c.userHomeDir);
   // Another session of the same caller may have made it a moment ago: its
   // file is as good as this one.
-  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf))
+  if (publishNewFile(c.joinPath, lines, LineEnd::CrLf)) {
     termWriteNotice("new join file from ", c.defaultJoinPath);
+    joinState.madeFromDefault = true;
+  }
   return fileOpens(c.joinPath);
 }
 
@@ -110,6 +112,17 @@ std::set<std::string> joinedGroupNames() {
   if (!openText(reader, siteConfig.joinPath)) return joined;
   while (!atEndOfText(reader)) joined.insert(joinLineGroup(readTextLine(reader)));
   return joined;
+}
+
+std::map<std::string, int32_t> joinedGroupNumbers() {
+  std::map<std::string, int32_t> numbers;
+  TextReader reader;
+  if (!openText(reader, siteConfig.joinPath)) return numbers;
+  while (!atEndOfText(reader)) {
+    const std::string line = readTextLine(reader);
+    numbers.emplace(joinLineGroup(line), joinLineNumber(line));
+  }
+  return numbers;
 }
 
 bool isJoined(const std::string& name) {

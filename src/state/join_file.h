@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -17,6 +18,7 @@ inline constexpr int MaxJoinedGroups = 200;
 /// The join file module's state. Written only by the functions below.
 struct JoinState {
   int16_t joinedGroupCount = 0;                       ///< names in joinedGroups
+  bool madeFromDefault = false;  ///< ensureJoinFile copied the site's default this run
   ShortString<40> joinedGroups[MaxJoinedGroups + 1];  ///< join-file order, 1-based, 40 characters
 };
 extern JoinState joinState;
@@ -51,6 +53,9 @@ bool openJoinFile();
 /// The group names the join file has a line for now; none when it does not
 /// open.
 std::set<std::string> joinedGroupNames();
+/// Each group the join file has a line for now with the number of its first
+/// such line; none when it does not open.
+std::map<std::string, int32_t> joinedGroupNumbers();
 /// True when some line's group name equals the name exactly.
 bool isJoined(const std::string& name);
 /// The group on the line after the group's line (the first line's group for

@@ -172,11 +172,12 @@ Outcome drive(const Row& row, const Launch& how) {
     return outcome;
   }
   std::vector<Step> steps = row.script;
+  // An address that cannot be used is refused before the editor opens.
   if (row.drive == Drive::Reply)
     steps = {{"more on later screen(s)", "a "},
              {"End of article.", "r"},
              {"Reply-To: ", row.answer + "\r"},
-             {SendQuestion, "s"}};
+             row.message == RefusedNotice ? Step{RefusedNotice, " "} : Step{SendQuestion, "s"}};
   Session session = startSession(how, steps);
   while (!session.failed && session.next < session.steps.size())
     advanceSession(session, 50, stepTimeoutMs());

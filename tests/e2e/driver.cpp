@@ -459,20 +459,32 @@ namespace e2e {
 Finished runToEnd(const Launch& how, const std::string& keys, bool quitSelections) {
   auto program = launch(how);
   if (!keys.empty()) send(*program, keys);
+  // Every new status row is a selection screen waiting for keys (answered
+  // with Q when quitSelections); the group menu offered at the end of a run
+  // that found nothing new is always answered with Enter, which leaves.
+  const std::string_view selection = "through this group";
+  const std::string_view menu = GroupMenuStart;
   std::size_t answered = 0;
-  while (quitSelections) {
-    // Every new status row is a selection screen waiting for keys.
+  auto nextPrompt = [&](std::size_t& at) {
+    const std::size_t page =
+        quitSelections ? program->output.find(selection, answered) : std::string::npos;
+    const std::size_t offer = program->output.find(menu, answered);
+    at = std::min(page, offer);
+    return at == offer;
+  };
+  for (;;) {
+    std::size_t at = std::string::npos;
     bool more = waitUntil(
         *program,
         [&] {
-          return program->exited ||
-                 program->output.find("through this group", answered) != std::string::npos;
+          nextPrompt(at);
+          return program->exited || at != std::string::npos;
         },
         5000);
-    std::size_t at = program->output.find("through this group", answered);
+    const bool isMenu = nextPrompt(at);
     if (!more || at == std::string::npos) break;
     answered = at + 1;
-    send(*program, "Q");
+    send(*program, isMenu ? "\r" : "Q");
   }
   Finished run;
   if (collectExit(*program) == -1)
@@ -483,6 +495,15 @@ Finished runToEnd(const Launch& how, const std::string& keys, bool quitSelection
   run.screen = screenText(*program);
   run.program = std::move(program);
   return run;
+}
+
+void leaveGroupMenu(Program& program, int timeoutMs) {
+  waitUntil(
+      program,
+      [&] { return program.exited || program.output.find(GroupMenuStart) != std::string::npos; },
+      timeoutMs);
+  if (!program.exited && program.output.find(GroupMenuStart) != std::string::npos)
+    send(program, "\r");
 }
 
 bool hasLine(const Finished& run, const std::string& line) {

@@ -150,6 +150,12 @@ struct Finished {
   std::string screen;
 };
 
+/// The start of the group menu offered at the end of a run that found nothing new.
+inline constexpr std::string_view GroupMenuStart = "no new articles in your groups - J to join groups";
+/// Waits until the program ends or offers the group menu, and answers the
+/// menu with Enter, which leaves.
+void leaveGroupMenu(Program& program, int timeoutMs = 10000);
+
 /// Starts the program, sends `keys`, then answers every selection screen that
 /// appears with Q (when quitSelections), and waits for the end.
 Finished runToEnd(const Launch& how, const std::string& keys = "", bool quitSelections = true);

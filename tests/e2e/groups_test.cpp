@@ -24,6 +24,19 @@ std::string listRow(char letter, bool joined, const std::string& group) {
   return std::string(1, letter) + (joined ? " * " : "   ") + group;
 }
 
+// A group-list row without its count of new articles (columns 70-80).
+std::string listedRow(Program& p, int row) {
+  std::string text = screenRow(p, row).substr(0, 69);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The count of new articles at the end of a group-list row.
+std::string countOfRow(Program& p, int row) {
+  const std::string text = screenRow(p, row);
+  return text.size() > 69 ? text.substr(text.find_first_not_of(' ', 69)) : "";
+}
+
 // A site whose spool holds: comp.misc (101-103, joined), alt.test (1-5),
 // rec.food (7, joined), a full-name folder comp/os/ms-windows/misc (40),
 // and local.chat, which the forum set puts in c:\chat (2).
@@ -93,12 +106,17 @@ TEST(Groups, ListShowsEveryGroupOfTheSpoolAndForumSetWithJoinedOnesMarked) {
   for (bool door : {true, false}) {
     Site site = groupSite();
     auto p = openList(site, door);
-    EXPECT_EQ(screenRow(*p, 3), listRow('a', false, "alt.test"));
-    EXPECT_EQ(screenRow(*p, 4), listRow('b', true, "comp.misc"));
-    EXPECT_EQ(screenRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
-    EXPECT_EQ(screenRow(*p, 6), listRow('d', false, "local.chat"));
-    EXPECT_EQ(screenRow(*p, 7), listRow('e', true, "rec.food"));
+    EXPECT_EQ(listedRow(*p, 3), listRow('a', false, "alt.test"));
+    EXPECT_EQ(listedRow(*p, 4), listRow('b', true, "comp.misc"));
+    EXPECT_EQ(listedRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
+    EXPECT_EQ(listedRow(*p, 6), listRow('d', false, "local.chat"));
+    EXPECT_EQ(listedRow(*p, 7), listRow('e', true, "rec.food"));
     EXPECT_EQ(screenRow(*p, 8), "");
+    // Each row ends with the articles new for the caller: all of a group not
+    // joined, those above the join number of a joined one.
+    const std::vector<std::string> counts = {"5 new", "3 new", "1 new", "1 new", "1 new"};
+    for (int row = 3; row <= 7; ++row)
+      EXPECT_EQ(countOfRow(*p, row), counts[static_cast<std::size_t>(row - 3)]) << row;
     // Back on the selection screen, nothing changed.
     send(*p, "\r");
     ASSERT_TRUE(waitForScreen(*p, "comp.misc Articles: 3")) << screenText(*p);
@@ -115,25 +133,25 @@ TEST(Groups, ListPagesInTheLetteredStyle) {
   for (int i = 1; i <= 30; ++i)
     site.addSimpleArticle("g" + std::string(i < 10 ? "0" : "") + std::to_string(i), 1, "x");
   auto p = openList(site, true);
-  EXPECT_EQ(screenRow(*p, 3), listRow('a', true, "comp.misc"));
-  EXPECT_EQ(screenRow(*p, 21), listRow('s', false, "g18"));
+  EXPECT_EQ(listedRow(*p, 3), listRow('a', true, "comp.misc"));
+  EXPECT_EQ(listedRow(*p, 21), listRow('s', false, "g18"));
   send(*p, ">");
-  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 3) == listRow('a', false, "g19"); }))
+  ASSERT_TRUE(waitUntil(*p, [&] { return listedRow(*p, 3) == listRow('a', false, "g19"); }))
       << screenText(*p);
-  EXPECT_EQ(screenRow(*p, 14), listRow('l', false, "g30"));
+  EXPECT_EQ(listedRow(*p, 14), listRow('l', false, "g30"));
   EXPECT_EQ(screenRow(*p, 15), "");
   // A letter on the second page acts on that page's group.
   send(*p, "b");
   ASSERT_TRUE(waitForScreen(*p, JoinQuestion)) << screenText(*p);
   send(*p, "a");
-  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 4) == listRow('b', true, "g20"); }))
+  ASSERT_TRUE(waitUntil(*p, [&] { return listedRow(*p, 4) == listRow('b', true, "g20"); }))
       << screenText(*p);
   EXPECT_EQ(site.joinText(), "comp.misc 0\r\ng20 0\r\n");
   send(*p, "b");
-  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 4) == listRow('b', false, "g20"); }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return listedRow(*p, 4) == listRow('b', false, "g20"); }));
   EXPECT_EQ(site.joinText(), "comp.misc 0\r\n");
   send(*p, "<");
-  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 3) == listRow('a', true, "comp.misc"); }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return listedRow(*p, 3) == listRow('a', true, "comp.misc"); }));
   send(*p, "\rQ");
   EXPECT_EQ(waitExit(*p), 0);
 }
@@ -146,14 +164,14 @@ TEST(Groups, JoinReadAndLeaveThroughTheList) {
   send(*p, "a");
   ASSERT_TRUE(waitForScreen(*p, JoinQuestion)) << screenText(*p);
   send(*p, "a");
-  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 3) == listRow('a', true, "alt.test"); }))
+  ASSERT_TRUE(waitUntil(*p, [&] { return listedRow(*p, 3) == listRow('a', true, "alt.test"); }))
       << screenText(*p);
   send(*p, "d");
   ASSERT_TRUE(waitForScreen(*p, JoinQuestion));
   send(*p, "n");
-  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 6) == listRow('d', true, "local.chat"); }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return listedRow(*p, 6) == listRow('d', true, "local.chat"); }));
   send(*p, "e");
-  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 7) == listRow('e', false, "rec.food"); }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return listedRow(*p, 7) == listRow('e', false, "rec.food"); }));
   EXPECT_EQ(site.joinText(), "comp.misc 100\r\nalt.test 0\r\nlocal.chat 2\r\n");
   // A question answered with another key joins nothing.
   send(*p, "c");
@@ -161,13 +179,13 @@ TEST(Groups, JoinReadAndLeaveThroughTheList) {
   send(*p, "x");
   ASSERT_TRUE(
       waitUntil(*p, [&] { return screenText(*p).find(JoinQuestion) == std::string::npos; }));
-  EXPECT_EQ(screenRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
+  EXPECT_EQ(listedRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
   // The full-name folder's group from now on: its folder's highest number.
   send(*p, "c");
   ASSERT_TRUE(waitForScreen(*p, JoinQuestion));
   send(*p, "n");
   ASSERT_TRUE(waitUntil(
-      *p, [&] { return screenRow(*p, 5) == listRow('c', true, "comp.os.ms-windows.misc"); }));
+      *p, [&] { return listedRow(*p, 5) == listRow('c', true, "comp.os.ms-windows.misc"); }));
 
   // Back to comp.misc, on to alt.test, and read its first article.
   send(*p, "\r");
@@ -192,7 +210,7 @@ TEST(Groups, LeavingTheGroupOnScreenGoesOnWithTheNextOne) {
   send(*p, "aJ");
   ASSERT_TRUE(waitForScreen(*p, ListTitle));
   send(*p, "b");
-  ASSERT_TRUE(waitUntil(*p, [&] { return screenRow(*p, 4) == listRow('b', false, "comp.misc"); }));
+  ASSERT_TRUE(waitUntil(*p, [&] { return listedRow(*p, 4) == listRow('b', false, "comp.misc"); }));
   send(*p, "\r");
   ASSERT_TRUE(waitForScreen(*p, "comp.misc Articles: 3"));
   send(*p, " ");
@@ -216,9 +234,9 @@ TEST(Groups, TwoSessionsJoiningAtOnceKeepBothChanges) {
   send(*door, "a");
   send(*console, "n");
   ASSERT_TRUE(
-      waitUntil(*door, [&] { return screenRow(*door, 3) == listRow('a', true, "alt.test"); }));
+      waitUntil(*door, [&] { return listedRow(*door, 3) == listRow('a', true, "alt.test"); }));
   ASSERT_TRUE(waitUntil(
-      *console, [&] { return screenRow(*console, 6) == listRow('d', true, "local.chat"); }));
+      *console, [&] { return listedRow(*console, 6) == listRow('d', true, "local.chat"); }));
   send(*door, "\rQ");
   send(*console, "\rQ");
   EXPECT_EQ(waitExit(*door), 0);
@@ -259,22 +277,23 @@ TEST(Groups, NamesThatAreNotPlainAreNeverUsed) {
 
   auto p = startAtSelection(site, true);
   EXPECT_EQ(screenRow(*p, 1), "comp.misc Articles: 3");
-  // G with a joined odd name does nothing; N passes the odd lines by.
+  // G with a joined odd name jumps nowhere: it is no group; N passes the odd lines by.
   for (const std::string& name : oddNames) {
     send(*p, "G");
     ASSERT_TRUE(waitForOutput(*p, "New Group: ", 10000, p->output.size() - 1));
-    ASSERT_TRUE(sendAndWaitFor(*p, name + "\r", "\r\n")) << name;
+    ASSERT_TRUE(sendAndWaitFor(*p, name + "\r", "no such group - press any key")) << name;
+    send(*p, " ");
   }
   EXPECT_EQ(screenRow(*p, 1), "comp.misc Articles: 3");
   send(*p, "N");
   ASSERT_TRUE(waitForScreen(*p, "rec.food Articles: 1")) << screenText(*p);
   send(*p, "J");
   ASSERT_TRUE(waitForScreen(*p, ListTitle)) << screenText(*p);
-  EXPECT_EQ(screenRow(*p, 3), listRow('a', false, "alt.test"));
-  EXPECT_EQ(screenRow(*p, 4), listRow('b', true, "comp.misc"));
-  EXPECT_EQ(screenRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
-  EXPECT_EQ(screenRow(*p, 6), listRow('d', false, "local.chat"));
-  EXPECT_EQ(screenRow(*p, 7), listRow('e', true, "rec.food"));
+  EXPECT_EQ(listedRow(*p, 3), listRow('a', false, "alt.test"));
+  EXPECT_EQ(listedRow(*p, 4), listRow('b', true, "comp.misc"));
+  EXPECT_EQ(listedRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
+  EXPECT_EQ(listedRow(*p, 6), listRow('d', false, "local.chat"));
+  EXPECT_EQ(listedRow(*p, 7), listRow('e', true, "rec.food"));
   EXPECT_EQ(screenRow(*p, 8), "");
   send(*p, "\rQ");
   EXPECT_EQ(waitExit(*p), 0);
@@ -293,4 +312,62 @@ TEST(Groups, NamesThatAreNotPlainAreNeverUsed) {
             std::string::npos);
   send(*named, "Q");
   EXPECT_EQ(waitExit(*named), 0);
+}
+
+// A new caller whose default join file names only groups the site does not
+// carry has nothing new: the run offers the group menu instead of ending,
+// and a group joined there is read in the same run (the join file is walked
+// again from its top), so the caller reads at once what they asked for. The
+// sysop's log names the default's missing groups once.
+TEST(Groups, ANewCallerWithNothingNewJoinsAndReadsFromTheGroupMenu) {
+  for (bool door : {true, false}) {
+    SCOPED_TRACE(door ? "door" : "console");
+    Site site = groupSite();
+    const std::string defaultText = "comp.nothere 0\r\nnews.announce.newusers 0\r\n";
+    site.write("waffle/system/join.default", defaultText);
+    site.remove("user/alice");
+    auto p = launch(profileLaunch(site, door));
+    ASSERT_TRUE(waitForOutput(*p, GroupMenuStart)) << p->output;
+    EXPECT_EQ(occurrences(p->output, "no new articles\r\n"), 2) << p->output;
+    send(*p, "J");
+    ASSERT_TRUE(waitForScreen(*p, ListTitle)) << screenText(*p);
+    // The default's groups stay listed to be left; alt.test is row a.
+    EXPECT_EQ(listedRow(*p, 3), listRow('a', false, "alt.test"));
+    EXPECT_EQ(listedRow(*p, 5), listRow('c', true, "comp.nothere"));
+    ASSERT_TRUE(sendAndWaitFor(*p, "a", "<n>ew ones from now?")) << screenText(*p);
+    send(*p, "a");
+    ASSERT_TRUE(waitUntil(*p, [&] { return site.joinText() == defaultText + "alt.test 0\r\n"; }))
+        << site.joinText();
+    send(*p, "\r");
+    ASSERT_TRUE(waitForScreen(*p, "alt.test Articles: 5")) << screenText(*p);
+    send(*p, "a ");
+    ASSERT_TRUE(waitForScreen(*p, "Subject: test 1")) << screenText(*p);
+    send(*p, "Q");
+    EXPECT_EQ(waitExit(*p), 0) << tail(p->output);
+    EXPECT_EQ(occurrences(p->output, GroupMenuStart.data()), 1);
+    EXPECT_EQ(site.joinText().rfind(defaultText + "alt.test ", 0), 0u) << site.joinText();
+    EXPECT_NE(site.joinText(), defaultText + "alt.test 0\r\n");  // what was read stays read
+    EXPECT_EQ(occurrences(stderrText(*p), "names groups this site does not carry: comp.nothere, "
+                                          "news.announce.newusers\n"),
+              1)
+        << stderrText(*p);
+  }
+}
+
+// Any key but J at the group menu leaves, as the run always ended; a run
+// that had news is never offered the menu.
+TEST(Groups, TheGroupMenuIsLeftByAnyOtherKeyAndOfferedOnlyWithoutNews) {
+  Site site = groupSite();
+  site.setJoin({"comp.misc 103", "rec.food 7"});
+  auto p = launch(profileLaunch(site, true));
+  ASSERT_TRUE(waitForOutput(*p, GroupMenuStart)) << p->output;
+  send(*p, "x");
+  EXPECT_EQ(waitExit(*p), 0) << tail(p->output);
+  EXPECT_EQ(site.joinText(), "comp.misc 103\r\nrec.food 7\r\n");
+  EXPECT_EQ(stderrText(*p).find("does not carry"), std::string::npos);  // not a new caller
+
+  site.setJoin({"comp.misc 102", "rec.food 7"});
+  Finished run = runToEnd(profileLaunch(site, true));
+  EXPECT_EQ(run.code(), 0);
+  EXPECT_EQ(run.output.find(GroupMenuStart), std::string::npos) << run.output;
 }

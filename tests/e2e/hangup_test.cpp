@@ -45,7 +45,6 @@ const std::vector<WaitPoint> WaitPoints = {
      {Read,
       {ArticleEnd, "r"},
       {"Reply-To: ", "-x\r"},
-      {SendQuestion, "s"},
       {"nothing sent - press any key ", ""}}},
     {"editor running",
      {Read, {ArticleEnd, "r"}, {"Reply-To: ", "\r"}, {"editor running", ""}},

@@ -145,6 +145,8 @@ TEST(HostileNews, EachServerFaultEndsTheRunOrLetsItGoOnInTime) {
     // The pauses between keys count in; nothing else may add to the bound.
     const long long pauses = c.keys.empty() ? 0 : 300LL * static_cast<long long>(c.keys.size() - 1);
     const long long bound = (c.timeoutSeconds + 1) * 1000LL + pauses + slackMs();
+    // A run that found nothing new offers the group menu: Enter leaves.
+    if (c.exitCode == 0) leaveGroupMenu(*program, static_cast<int>(bound));
     const int code = waitExit(*program, static_cast<int>(bound) + 5000);
     const long long took = listTook >= 0 ? listTook : msSince(start);
     if (c.exitCode >= 0) {
@@ -268,8 +270,8 @@ TEST(HostileNews, GroupsWhoseNamesAreNotPlainAreNotListed) {
   send(*program, "J");
   ASSERT_TRUE(waitForScreen(*program, "Groups to join or leave: 2 (* joined)", 30000))
       << screenText(*program);
-  EXPECT_EQ(screenRow(*program, 3), "a   comp.lang.c++");
-  EXPECT_EQ(screenRow(*program, 4), "b * misc.test");
+  EXPECT_EQ(screenRow(*program, 3).substr(0, 17), "a   comp.lang.c++");
+  EXPECT_EQ(screenRow(*program, 4).substr(0, 13), "b * misc.test");
   EXPECT_EQ(screenRow(*program, 5), "");
   send(*program, "\rQ");
   EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
@@ -370,6 +372,7 @@ TEST(HostileNews, NOAndQActDuringASlowHeadAsOnTheSpool) {
       EXPECT_EQ(screenText(*program).find("Article 3"), std::string::npos) << screenText(*program);
       send(*program, "Q");
     }
+    if (c.nextGroup) leaveGroupMenu(*program);  // misc.other has nothing new
     EXPECT_EQ(waitExit(*program, 10000), 0) << tail(program->output) << stderrText(*program);
     if (!c.selection) {
       EXPECT_LT(msSince(start), 1000 + slackMs());

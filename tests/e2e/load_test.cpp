@@ -532,18 +532,19 @@ TEST(Load, TenKilobytePasteAtEveryLinePrompt) {
     how.channel = door ? Channel::SerialPty : Channel::Console;
     how.rows = door ? 24 : 25;
     std::vector<Step> steps = {{"more on later screen(s)", "G" + std::string(10240, 'x') + "\r"},
-                               {"New Group: " + std::string(kept, 'x'), "a "},
+                               {"New Group: " + std::string(kept, 'x'), ""},
+                               {"no such group - press any key", " a "},
                                {"End of article 1.", "w" + std::string(10240, 'a') + "\r"},
                                {"file name: " + std::string(kept, 'a'), ""}};
     steps.push_back({door ? RefusedNameNotice : WrittenNotice, " "});
     steps.insert(steps.end(), {{"End of article 1.", "r"},
                                {"Reply-To: ", std::string(10240, 'b') + "\r"},
-                               {std::string(kept, 'b') + "\r\n", ""},
-                               {SendQuestion, "s"}});
+                               {std::string(kept, 'b') + "\r\n", ""}});
+    // The door's address is too long to hand on: refused before the editor.
     if (door)
       steps.push_back({RefusedNotice, "!"});
     else
-      steps.push_back({QueuedNotice, " "});
+      steps.insert(steps.end(), {{SendQuestion, "s"}, {QueuedNotice, " "}});
     steps.push_back({"End of article 1.", "n"});
     Session session = startSession(how, steps);
     EXPECT_EQ(runSession(session, stepTimeoutMs()), "") << door;

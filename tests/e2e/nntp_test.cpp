@@ -362,20 +362,30 @@ TEST(Nntp, TheGroupListIsTheServersAndJoinsAtItsHighestNumber) {
   site.setJoin({"alt.atheism 0"});
   auto program = doorAtFirstPage(site, test_support::innReaderAddress(*inn));
   ASSERT_TRUE(sendAndWaitFor(*program, "J", "talk.religion.misc")) << screenText(*program);
-  // INN's own groups (control, control.cancel, junk) are the server's too.
-  const std::vector<std::string> listed = {"a * alt.atheism", "b   control",   "c   control.cancel",
-                                           "d   junk",        "e   sci.space", "f   talk.religion.misc"};
-  for (std::size_t i = 0; i < listed.size(); ++i)
-    EXPECT_EQ(screenRow(*program, 3 + static_cast<int>(i)), listed[i]) << screenText(*program);
-  EXPECT_EQ(screenRow(*program, 3 + static_cast<int>(listed.size())), "");
-  EXPECT_EQ(screenRow(*program, 1), "Groups to join or leave: 6 (* joined)");
-  ASSERT_TRUE(sendAndWaitFor(*program, "f", "<n>ew ones from now?")) << screenText(*program);
+  // INN's own groups (control, control.cancel, junk) are never listed; each
+  // row ends with the articles new for the caller, from LIST ACTIVE's numbers.
+  auto rowAt = [&](int row) { return screenRow(*program, row); };
+  const std::string allNew = std::to_string(numbers.size()) + " new";
+  const std::vector<std::pair<std::string, std::string>> listed = {
+      {"a * alt.atheism", ""}, {"b   sci.space", "10 new"}, {"c   talk.religion.misc", allNew}};
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const std::string row = rowAt(3 + static_cast<int>(i));
+    EXPECT_EQ(row.substr(0, listed[i].first.size()), listed[i].first) << screenText(*program);
+    if (!listed[i].second.empty()) {
+      EXPECT_TRUE(row.ends_with(" " + listed[i].second)) << row;
+    }
+  }
+  EXPECT_EQ(rowAt(3 + static_cast<int>(listed.size())), "");
+  EXPECT_EQ(rowAt(1), "Groups to join or leave: 3 (* joined)");
+  ASSERT_TRUE(sendAndWaitFor(*program, "c", "<n>ew ones from now?")) << screenText(*program);
   send(*program, "n");
   EXPECT_TRUE(waitUntil(*program, [&] {
     return site.joinText() == "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n";
   })) << site.joinText();
-  EXPECT_TRUE(waitUntil(*program, [&] { return screenRow(*program, 8) == "f * talk.religion.misc"; }))
-      << screenText(*program);
+  // Joined at the highest number, nothing in it is new.
+  EXPECT_TRUE(waitUntil(*program, [&] {
+    return rowAt(5).starts_with("c * talk.religion.misc") && rowAt(5).ends_with(" 0 new");
+  })) << screenText(*program);
   // The group being read is read on: its article comes from its own group.
   ASSERT_TRUE(sendAndWaitFor(*program, "Q", SelectionFooter)) << screenText(*program);
   send(*program, "aZ");
@@ -383,6 +393,38 @@ TEST(Nntp, TheGroupListIsTheServersAndJoinsAtItsHighestNumber) {
   send(*program, "nQ");
   EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
   EXPECT_EQ(site.joinText(), "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n");
+}
+
+// A new caller whose default join file names a group the server does not
+// carry: the group menu is offered, the group joined there is read in the
+// same run from the server, and the join file keeps it.
+TEST(Nntp, ANewCallerJoinsFromTheGroupMenuAndReadsFromTheServer) {
+  auto inn = innWith({"alt.atheism"}, 3);
+  SKIP_WITHOUT_INN(inn);
+  Site site = makeSite();
+  site.write("waffle/system/join.default", "comp.nothere 0\r\n");
+  site.remove("user/alice");
+  auto program = launch(sessionLaunch(site, true, test_support::innReaderAddress(*inn)));
+  ASSERT_TRUE(waitForOutput(*program, GroupMenuStart, 30000)) << tail(program->output);
+  ASSERT_TRUE(sendAndWaitFor(*program, "J", "Groups to join or leave: 2 (* joined)"))
+      << screenText(*program);
+  EXPECT_EQ(screenRow(*program, 3).substr(0, 15), "a   alt.atheism");
+  EXPECT_EQ(screenRow(*program, 4).substr(0, 16), "b * comp.nothere");
+  ASSERT_TRUE(sendAndWaitFor(*program, "a", "<n>ew ones from now?")) << screenText(*program);
+  send(*program, "a");
+  ASSERT_TRUE(waitUntil(*program, [&] { return site.joinText() == "comp.nothere 0\r\nalt.atheism 0\r\n"; }))
+      << site.joinText();
+  send(*program, "\r");
+  ASSERT_TRUE(waitForScreen(*program, SelectionFooter, 30000)) << screenText(*program);
+  EXPECT_EQ(screenRow(*program, 1).rfind("alt.atheism Articles: ", 0), 0u) << screenText(*program);
+  send(*program, "a ");
+  ASSERT_TRUE(waitForScreen(*program, "Newsgroups: alt.atheism", 30000)) << screenText(*program);
+  send(*program, "nQ");
+  EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
+  EXPECT_EQ(site.joinText().rfind("comp.nothere 0\r\nalt.atheism ", 0), 0u) << site.joinText();
+  EXPECT_NE(site.joinText(), "comp.nothere 0\r\nalt.atheism 0\r\n");
+  EXPECT_EQ(occurrences(stderrText(*program), "names groups this site does not carry: comp.nothere\n"), 1)
+      << stderrText(*program);
 }
 
 // A group made anew on the server (removed, created again, its numbers

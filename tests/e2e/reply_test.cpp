@@ -70,6 +70,16 @@ void startReply(Program& p, const std::string& answer) {
   ASSERT_TRUE(sendAndWaitFor(p, answer + "\r", SendQuestion)) << screenText(p);
 }
 
+// Answers the Reply-To: question with an address that cannot be used: it is
+// refused at once, before the editor opens, and nothing is written or sent.
+void refuseReply(Program& p, const std::string& answer) {
+  send(p, "r");
+  ASSERT_TRUE(waitForScreen(p, "Reply-To:")) << screenText(p);
+  ASSERT_TRUE(sendAndWaitFor(p, answer + "\r", RefusedNotice)) << screenText(p);
+  EXPECT_EQ(p.output.find(SendQuestion), std::string::npos) << answer;
+  send(p, "!");
+}
+
 // Answers the notice that the reply was handed to a mail program, or
 // (queued) that it waits in the spool.
 void confirmSent(Program& p, int timeoutMs = 10000, bool queued = false) {
@@ -217,16 +227,14 @@ TEST(Reply, ForwardFileRedirectsALocalUser) {
   EXPECT_TRUE(site.exists("spool/outbox/elsewher.1"));
 }
 
+// An option for the mailer, or a local name forwarding to nothing, is
+// refused as soon as it is typed: the editor never opens.
 TEST(Reply, AddressThatCannotBeUsedIsNotSent) {
   for (const char* answer : {"-oi x@y", "carol"}) {
     Site site = replySite();
     site.write("user/carol/forward", "");  // forwards to an empty address
     auto p = openArticle(site, true);
-    startReply(*p, answer);
-    std::size_t from = p->output.size();
-    send(*p, "s");
-    ASSERT_TRUE(waitForOutput(*p, RefusedNotice, 10000, from)) << answer;
-    send(*p, "!");
+    refuseReply(*p, answer);
     finish(*p);
     EXPECT_EQ(site.read("waffle/system/seqf"), "0041\r\n") << answer;
     EXPECT_FALSE(site.exists("spool/hub/0041.XQT")) << answer;
@@ -457,11 +465,7 @@ TEST(Reply, SendmailIsNeverHandedTwoRecipients) {
   Site site = replySite();
   site.setStatic("mailer: sendmail\r\n");
   auto p = openArticle(site, true, {queue.environmentEntry()});
-  startReply(*p, "a@b.example,c@d.example");
-  std::size_t from = p->output.size();
-  send(*p, "s");
-  ASSERT_TRUE(waitForOutput(*p, RefusedNotice, 10000, from)) << screenText(*p);
-  send(*p, "!");
+  refuseReply(*p, "a@b.example,c@d.example");
   finish(*p);
   EXPECT_TRUE(queue.queuedFiles().empty());
   EXPECT_FALSE(site.exists("spool/outbox/b.1"));

@@ -221,11 +221,16 @@ TEST(Security, ForwardFileIsReadOnlyForPlainLocalNames) {
   site.write("user/dave/forward", "dave@elsewhere.example\r\n");
   const std::vector<std::string> recipients = {"../bob",         "/etc",     "..",  ".",
                                                "bob\\..\\carol", "c:\\dave", "dave"};
+  // A "\" is never handed to a mailer: those answers are refused before the
+  // editor opens, and no reply is written for them.
+  auto refused = [](const std::string& recipient) {
+    return recipient.find('\\') != std::string::npos;
+  };
   std::vector<Step> steps = {{"more on later screen(s)", "a "}};
   for (const std::string& recipient : recipients) {
     steps.push_back({"End of article.", "r"});
     steps.push_back({"Reply-To: ", recipient + "\r"});
-    steps.push_back({SendQuestion, "q"});
+    steps.push_back(refused(recipient) ? Step{RefusedNotice, " "} : Step{SendQuestion, "q"});
   }
   steps.push_back({"End of article.", "n"});
   Session session =
@@ -236,7 +241,8 @@ TEST(Security, ForwardFileIsReadOnlyForPlainLocalNames) {
   EXPECT_EQ(replies.find("evil.example"), std::string::npos) << replies;
   for (const std::string& recipient : recipients) {
     const std::string to = recipient == "dave" ? "dave@elsewhere.example" : recipient;
-    EXPECT_NE(replies.find("\r\nTo: " + to + "\r\n"), std::string::npos) << recipient;
+    EXPECT_EQ(replies.find("\r\nTo: " + to + "\r\n") == std::string::npos, refused(recipient))
+        << recipient;
   }
 }
 
@@ -432,8 +438,7 @@ TEST(Security, AddressCannotPassOptionsToRmail) {
   for (const std::string& answer : answers) {
     steps.push_back({"End of article.", "r"});
     steps.push_back({"Reply-To: ", answer + "\r"});
-    steps.push_back({SendQuestion, "s"});
-    steps.push_back({RefusedNotice, "!"});
+    steps.push_back({RefusedNotice, "!"});  // before the editor opens
   }
   steps.push_back({"End of article.", "n"});
   Session session = startSession(editorDoorLaunch(site), steps);

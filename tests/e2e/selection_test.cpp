@@ -346,7 +346,9 @@ TEST(Selection, GroupJumps) {
   Program& p = *s.program;
   send(p, "b");
   ASSERT_TRUE(pressUntilRow(s, "G", 22, "New Group:"));
-  ASSERT_TRUE(pressUntilRow(s, "no.such\r", 22, ""));
+  // A group the site does not carry is named as such; a key clears the row.
+  ASSERT_TRUE(pressUntilRow(s, "no.such\r", 22, "no such group - press any key"));
+  ASSERT_TRUE(pressUntilRow(s, " ", 22, ""));
   EXPECT_EQ(screenRow(p, 1), "comp.misc Articles: 5");
   EXPECT_TRUE(s.lit(1, 4));
   // P in the first group of the join file does nothing.

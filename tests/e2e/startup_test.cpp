@@ -63,6 +63,7 @@ TEST(Startup, StrayWordWarnsAndBecomesTheUser) {
   site.setStatic("mailer: uucp-spool\r\n");  // no warning of mail that only waits
   auto program = runDoor({"alice"}, site.env());
   ASSERT_TRUE(waitForOutput(*program, "user: "));
+  leaveGroupMenu(*program);  // nothing new: the group menu is offered
   closeInput(*program);
   EXPECT_EQ(waitExit(*program), 0);  // the join file is empty: nothing to read
   auto lines = outputLines(*program);
@@ -114,8 +115,8 @@ TEST(Startup, TrustAndPortFollowTheLastOption) {
     how.deviceVariable = "VANTREL_COM2";
     auto program = launch(how);
     ASSERT_TRUE(waitForOutput(*program, "user: alice\r\n")) << program->output;
-    closeInput(*program);
-    EXPECT_EQ(waitExit(*program), 0);  // an empty join file
+    leaveGroupMenu(*program);  // an empty join file: the group menu is offered
+    EXPECT_EQ(waitExit(*program), 0);
     bool warned = stderrText(*program).find("confine") != std::string::npos;
     EXPECT_EQ(warned, !c.trusted) << stderrText(*program);
   }
@@ -131,6 +132,7 @@ TEST(Startup, SerialDeviceFromTheEnvironment) {
   auto program = launch(how);
   ASSERT_TRUE(waitForOutput(*program, "user: alice\r\n")) << program->output;
   EXPECT_NE(program->output.find("forum set: usenet\r\n"), std::string::npos);
+  leaveGroupMenu(*program);  // nothing new: the group menu is offered
   EXPECT_EQ(waitExit(*program), 0);
 }
 
@@ -161,6 +163,7 @@ TEST(Startup, LocalProfileWithUserAloneUsesTheConsole) {
   how.env = site.env();
   how.channel = Channel::Console;
   auto program = launch(how);
+  leaveGroupMenu(*program);  // nothing new: the group menu is offered
   EXPECT_EQ(waitExit(*program), 0);
   std::string screen = screenText(*program);
   EXPECT_NE(screen.find("warning: obsolete usage of username"), std::string::npos) << screen;
