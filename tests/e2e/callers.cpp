@@ -25,6 +25,15 @@ std::string telnetClientMissing() {
                                 : "";
 }
 
+std::unique_ptr<Program> launchTelnetClient(int port) {
+  Launch how;
+  how.binary = telnetClient();
+  how.args = {"127.0.0.1", std::to_string(port)};
+  how.channel = Channel::Console;
+  how.rows = 24;
+  return launch(how);
+}
+
 int waitForChild(pid_t pid, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {
     int status = 0;

@@ -7,8 +7,11 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "driver.h"
 
 namespace e2e {
 
@@ -16,6 +19,8 @@ namespace e2e {
 std::string telnetClient();
 /// What telnetClient's absence says when a test needs it; empty when it is there.
 std::string telnetClientMissing();
+/// The telnet client on a 24-row pseudo-terminal, connected to the loopback port.
+std::unique_ptr<Program> launchTelnetClient(int port);
 /// Waits up to timeoutMs for the child to end: its exit code, -1 when it was
 /// killed by a signal or had to be killed for running too long.
 int waitForChild(pid_t pid, int timeoutMs);

@@ -106,11 +106,7 @@ TEST(Contrib, SocketUnitTakesATelnetCallerThroughTheLoginStepToTheSelection) {
   pid_t server = startServer(argv, {"PATH=/usr/bin:/bin"}, site.path("activate.log"));
   ASSERT_TRUE(waitForListener(port, stepTimeoutMs())) << site.read("activate.log");
 
-  Launch how;
-  how.binary = telnetClient();
-  how.args = {"127.0.0.1", std::to_string(port)};
-  how.rows = 24;
-  auto program = launch(how);
+  auto program = launchTelnetClient(port);
   Program& p = *program;
   EXPECT_TRUE(waitForScreen(p, "user name:", stepTimeoutMs())) << screenText(p);
   send(p, "alice\r");

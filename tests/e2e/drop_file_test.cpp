@@ -68,12 +68,7 @@ TEST(DropFile, TelnetCallerOnTheHandedSocketReadsRepliesAndIsEndedWhenTimeIsUp) 
   pid_t board = startBoardBehind(listener, site, 1);
   close(listener);
 
-  Launch how;
-  how.binary = telnetClient();
-  how.args = {"127.0.0.1", std::to_string(port)};
-  how.channel = Channel::Console;
-  how.rows = 24;
-  auto program = launch(how);
+  auto program = launchTelnetClient(port);
   Program& p = *program;
   ASSERT_TRUE(waitForScreen(p, "more on later screen(s)", stepTimeoutMs()))
       << screenText(p) << site.read("door-stderr");

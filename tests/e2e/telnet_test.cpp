@@ -58,12 +58,7 @@ TelnetCall callDoor(const Site& site, const std::vector<std::string>& extraEnv) 
   if (listener < 0) return call;
   call.door = startDoorBehind(listener, site, site.path("door-stderr"), extraEnv);
   close(listener);
-  Launch how;
-  how.binary = telnetClient();
-  how.args = {"127.0.0.1", std::to_string(port)};
-  how.channel = Channel::Console;
-  how.rows = 24;
-  call.client = launch(how);
+  call.client = launchTelnetClient(port);
   return call;
 }
 
