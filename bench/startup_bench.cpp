@@ -601,8 +601,8 @@ int main(int argc, char** argv) {
     for (const LargeCase& c : large) {
       if (c.profile != profile) continue;
       const std::string fresh = std::to_string(profile->tableSize);
-      plans.push_back(
-          planCase("100,000 entries, " + fresh + " new", *profile, c.large, c.lastRead, floorBinary));
+      plans.push_back(planCase("100,000 entries, " + fresh + " new", *profile, c.large, c.lastRead,
+                               floorBinary));
       plans.push_back(
           planCase("600 entries, " + fresh + " new", *profile, c.small, c.lastRead, floorBinary));
     }

@@ -1,8 +1,8 @@
 // Fuzzes the news client's reading of server replies: the bytes are what a
 // server sends on a connection, read by a session that selects a group,
 // asks for an overview, pipelined heads and two articles, logging in when
-// the server asks, and by a second session that asks for the group list. Whatever comes, the results must stay within what was
-// asked for, and no problem text may hold the password.
+// the server asks, and by a second session that asks for the group list. Whatever comes, the
+// results must stay within what was asked for, and no problem text may hold the password.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,7 +22,8 @@ using fuzz_support::require;
 constexpr const char* Password = "fuzz-secret";
 
 void checkProblem(const NntpSession& session) {
-  require(session.problem.find(Password) == std::string::npos, "the password is never in a problem text");
+  require(session.problem.find(Password) == std::string::npos,
+          "the password is never in a problem text");
 }
 
 /// A session whose connection is one end of a socket pair holding the bytes.
@@ -59,21 +60,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string_view::npos) end = bytes.size();
     const std::string_view line = bytes.substr(start, end - start);
     NntpStatus status;
-    if (parseStatusLine(line, status)) require(status.code >= 100 && status.code <= 599, "status code in range");
+    if (parseStatusLine(line, status))
+      require(status.code >= 100 && status.code <= 599, "status code in range");
     GroupRange range;
     if (parseGroupReply(line, "misc.test", range))
-      require(range.low >= 0 && range.high <= MaxArticleNumber && range.high + 1 >= range.low, "group range sane");
+      require(range.low >= 0 && range.high <= MaxArticleNumber && range.high + 1 >= range.low,
+              "group range sane");
     OverviewEntry entry;
-    if (parseOverviewLine(line, entry)) require(entry.number >= 1 && entry.bytes >= 0, "overview fields sane");
+    if (parseOverviewLine(line, entry))
+      require(entry.number >= 1 && entry.bytes >= 0, "overview fields sane");
     ActiveEntry active;
     if (parseActiveLine(line, active))
       require(!active.group.empty() && active.group.size() <= MaxGroupNameOctets &&
-                  active.group.find_first_of(" \t\r\n*?!,[]\\") == std::string::npos && active.low >= 0 &&
-                  active.high <= MaxArticleNumber && active.high + 1 >= active.low,
+                  active.group.find_first_of(" \t\r\n*?!,[]\\") == std::string::npos &&
+                  active.low >= 0 && active.high <= MaxArticleNumber &&
+                  active.high + 1 >= active.low,
               "active line sane");
     NewsAddress address;
     std::string problem;
-    if (parseNewsAddress(line, address, problem)) require(!address.host.empty(), "an address names a host");
+    if (parseNewsAddress(line, address, problem))
+      require(!address.host.empty(), "an address names a host");
     start = end + 1;
   }
 
@@ -91,15 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<OverviewEntry> entries;
     if (nntpOverview(session, 10, 20, entries)) {
       for (std::size_t i = 0; i < entries.size(); ++i) {
-        require(entries[i].number >= 10 && entries[i].number <= 20, "overview numbers within the range");
-        require(i == 0 || entries[i - 1].number < entries[i].number, "overview numbers ascend once each");
+        require(entries[i].number >= 10 && entries[i].number <= 20,
+                "overview numbers within the range");
+        require(i == 0 || entries[i - 1].number < entries[i].number,
+                "overview numbers ascend once each");
       }
     }
     checkProblem(session);
     std::vector<ArticleHead> heads;
     if (nntpHeads(session, {10, 11, 12}, 2048, heads)) {
       require(heads.size() == 3, "one head per number");
-      for (const ArticleHead& head : heads) require(head.bytes.size() <= 2048, "heads cut to the size asked");
+      for (const ArticleHead& head : heads)
+        require(head.bytes.size() <= 2048, "heads cut to the size asked");
     }
     checkProblem(session);
     for (int32_t number : {10, 11}) {
@@ -124,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const NntpResult listed = nntpListActive(listing, 50, entries);
     if (listed != NntpResult::Failed) {
       require(entries.size() <= 50, "no more groups than asked for");
-      for (const ActiveEntry& entry : entries) require(!entry.group.empty(), "every listed group has a name");
+      for (const ActiveEntry& entry : entries)
+        require(!entry.group.empty(), "every listed group has a name");
     }
     checkProblem(listing);
   }

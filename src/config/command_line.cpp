@@ -209,12 +209,12 @@ void readCommandLine(int argc, char** argv) {
   if (!sessionOptions.localMode && sessionOptions.fossilPort != 0 &&
       sessionOptions.fossilPort != 1) {
     termFail(ExitFailure, {"error: -p or --port specified without valid port number",
-                            "  valid numbers are 0 (COM1) and 1 (COM2)"});
+                           "  valid numbers are 0 (COM1) and 1 (COM2)"});
   }
   if (!isUsableUserName(sessionOptions.userName)) {
     termFail(ExitFailure, {"user name " + printableName(sessionOptions.userName) +
-                            " cannot be used: a user name may not be . or .. nor hold \\ / : "
-                            "blanks or control characters"});
+                           " cannot be used: a user name may not be . or .. nor hold \\ / : "
+                           "blanks or control characters"});
   }
 }
 

@@ -367,7 +367,8 @@ TEST_F(SiteConfigTest, EditorWithOptionsAndAnEditorThatIsNotThere) {
   const Case cases[] = {
       {"nano -w", false, ""},
       {"c:/bin/nano  -w -e", false, ""},
-      {"/bin/cat -u", false, "warning: editor /bin/cat cannot be confined for a caller who is not trusted"},
+      {"/bin/cat -u", false,
+       "warning: editor /bin/cat cannot be confined for a caller who is not trusted"},
       {"nanox -w", false, "warning: editor nanox not found"},
       {"c:/no/such/editor -x", true, "warning: editor c:/no/such/editor not found"},
   };
@@ -376,7 +377,8 @@ TEST_F(SiteConfigTest, EditorWithOptionsAndAnEditorThatIsNotThere) {
                              [&c] { sessionOptions.trusted = c.trusted; });
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(field(run, "editor"), c.envEditor);
-    EXPECT_EQ(run.errors, c.logged.empty() ? "" : std::string(DeliverableName) + ": " + c.logged + "\n")
+    EXPECT_EQ(run.errors,
+              c.logged.empty() ? "" : std::string(DeliverableName) + ": " + c.logged + "\n")
         << c.envEditor;
     EXPECT_EQ(run.output.find("editor"), std::string::npos) << run.output;
   }

@@ -12,9 +12,9 @@ inline constexpr const char* NntpPort = "119";
 inline constexpr const char* NntpsPort = "563";
 
 struct NewsAddress {
-  std::string host;          ///< a host name or an IP address, without brackets
+  std::string host;             ///< a host name or an IP address, without brackets
   std::string port = NntpPort;  ///< decimal, 1 to 65535
-  bool tls = false;          ///< nntps://, or port 563
+  bool tls = false;             ///< nntps://, or port 563
 };
 
 /// Parses a server text: an optional "nntp://" or "nntps://", a host (an IPv6

@@ -20,8 +20,8 @@
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 #endif
-#include <netdb.h>
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -85,26 +85,27 @@ bool loadGnutls(std::string& problem) {
     return false;
   }
   Gnutls& g = gnutls;
-  const bool bound =
-      bindSymbol(g.allocateCredentials, "gnutls_certificate_allocate_credentials") &&
-      bindSymbol(g.trustFile, "gnutls_certificate_set_x509_trust_file") &&
-      bindSymbol(g.systemTrust, "gnutls_certificate_set_x509_system_trust") &&
-      bindSymbol(g.freeCredentials, "gnutls_certificate_free_credentials") &&
-      bindSymbol(g.init, "gnutls_init") && bindSymbol(g.deinit, "gnutls_deinit") &&
-      bindSymbol(g.defaultPriority, "gnutls_set_default_priority") &&
-      bindSymbol(g.setCredentials, "gnutls_credentials_set") &&
-      bindSymbol(g.serverName, "gnutls_server_name_set") &&
-      bindSymbol(g.verifyCert, "gnutls_session_set_verify_cert") &&
-      bindSymbol(g.transport, "gnutls_transport_set_int2") &&
-      bindSymbol(g.handshake, "gnutls_handshake") &&
-      bindSymbol(g.direction, "gnutls_record_get_direction") &&
-      bindSymbol(g.verifyStatus, "gnutls_session_get_verify_cert_status") &&
-      bindSymbol(g.statusPrint, "gnutls_certificate_verification_status_print") &&
-      bindSymbol(g.certificateType, "gnutls_certificate_type_get") &&
-      bindSymbol(g.errorText, "gnutls_strerror") && bindSymbol(g.isFatal, "gnutls_error_is_fatal") &&
-      bindSymbol(g.pending, "gnutls_record_check_pending") &&
-      bindSymbol(g.receive, "gnutls_record_recv") && bindSymbol(g.send, "gnutls_record_send") &&
-      bindSymbol(g.bye, "gnutls_bye") && bindSymbol(g.release, "gnutls_free");
+  const bool bound = bindSymbol(g.allocateCredentials, "gnutls_certificate_allocate_credentials") &&
+                     bindSymbol(g.trustFile, "gnutls_certificate_set_x509_trust_file") &&
+                     bindSymbol(g.systemTrust, "gnutls_certificate_set_x509_system_trust") &&
+                     bindSymbol(g.freeCredentials, "gnutls_certificate_free_credentials") &&
+                     bindSymbol(g.init, "gnutls_init") && bindSymbol(g.deinit, "gnutls_deinit") &&
+                     bindSymbol(g.defaultPriority, "gnutls_set_default_priority") &&
+                     bindSymbol(g.setCredentials, "gnutls_credentials_set") &&
+                     bindSymbol(g.serverName, "gnutls_server_name_set") &&
+                     bindSymbol(g.verifyCert, "gnutls_session_set_verify_cert") &&
+                     bindSymbol(g.transport, "gnutls_transport_set_int2") &&
+                     bindSymbol(g.handshake, "gnutls_handshake") &&
+                     bindSymbol(g.direction, "gnutls_record_get_direction") &&
+                     bindSymbol(g.verifyStatus, "gnutls_session_get_verify_cert_status") &&
+                     bindSymbol(g.statusPrint, "gnutls_certificate_verification_status_print") &&
+                     bindSymbol(g.certificateType, "gnutls_certificate_type_get") &&
+                     bindSymbol(g.errorText, "gnutls_strerror") &&
+                     bindSymbol(g.isFatal, "gnutls_error_is_fatal") &&
+                     bindSymbol(g.pending, "gnutls_record_check_pending") &&
+                     bindSymbol(g.receive, "gnutls_record_recv") &&
+                     bindSymbol(g.send, "gnutls_record_send") && bindSymbol(g.bye, "gnutls_bye") &&
+                     bindSymbol(g.release, "gnutls_free");
   if (!bound) {
     problem = std::string("TLS: ") + GnutlsLibrary + " lacks a function: " + ::dlerror();
     ::dlclose(gnutls.handle);
@@ -117,7 +118,8 @@ bool loadGnutls(std::string& problem) {
 #else
 /// A build without the GnuTLS headers makes no TLS link.
 bool loadGnutls(std::string& problem) {
-  problem = "TLS: this vantrel was built without GnuTLS (libgnutls28-dev); build it with it for TLS";
+  problem =
+      "TLS: this vantrel was built without GnuTLS (libgnutls28-dev); build it with it for TLS";
   return false;
 }
 #endif
@@ -206,7 +208,8 @@ bool connectAddress(NewsLink& link, const NewsAddress& address) {
   for (addrinfo* entry = found; entry != nullptr && link.fd < 0; entry = entry->ai_next)
     connectOne(link, *entry);
   ::freeaddrinfo(found);
-  if (link.fd < 0) return fail(link, "connecting to " + newsAddressText(address) + ": " + link.problem);
+  if (link.fd < 0)
+    return fail(link, "connecting to " + newsAddressText(address) + ": " + link.problem);
   const int on = 1;
   // Commands are short and each waits for its reply: send them at once.
   ::setsockopt(link.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -216,7 +219,8 @@ bool connectAddress(NewsLink& link, const NewsAddress& address) {
 #if VANTREL_HAVE_GNUTLS
 bool isIpAddress(const std::string& host) {
   in6_addr any{};
-  return ::inet_pton(AF_INET, host.c_str(), &any) == 1 || ::inet_pton(AF_INET6, host.c_str(), &any) == 1;
+  return ::inet_pton(AF_INET, host.c_str(), &any) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), &any) == 1;
 }
 
 /// Why the handshake's certificate check failed, in GnuTLS's words.
@@ -224,8 +228,7 @@ std::string verifyProblem(gnutls_session_t session) {
   const unsigned status = gnutls.verifyStatus(session);
   gnutls_datum_t text{};
   std::string problem = "the server's certificate is not trusted";
-  if (gnutls.statusPrint(status, gnutls.certificateType(session), &text, 0) ==
-      0) {
+  if (gnutls.statusPrint(status, gnutls.certificateType(session), &text, 0) == 0) {
     problem += ": " + std::string(reinterpret_cast<const char*>(text.data), text.size);
     (*gnutls.release)(text.data);
   }
@@ -238,9 +241,9 @@ bool startTls(NewsLink& link, const NewsAddress& address, const NewsLinkOptions&
   if (gnutls.allocateCredentials(&link.trust) != GNUTLS_E_SUCCESS)
     return fail(link, "TLS: cannot allocate credentials");
   if (!options.caFile.empty()) {
-    const int count = gnutls.trustFile(link.trust, options.caFile.c_str(),
-                                                             GNUTLS_X509_FMT_PEM);
-    if (count <= 0) return fail(link, "TLS: the CA file " + options.caFile + " holds no certificate");
+    const int count = gnutls.trustFile(link.trust, options.caFile.c_str(), GNUTLS_X509_FMT_PEM);
+    if (count <= 0)
+      return fail(link, "TLS: the CA file " + options.caFile + " holds no certificate");
   } else if (gnutls.systemTrust(link.trust) < 0) {
     return fail(link, "TLS: the system's trusted certificates cannot be loaded");
   }
@@ -263,8 +266,10 @@ bool startTls(NewsLink& link, const NewsAddress& address, const NewsLinkOptions&
         return fail(link, "TLS handshake: " + link.problem);
       continue;
     }
-    if (status == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) return fail(link, verifyProblem(link.tls));
-    if (gnutls.isFatal(status)) return fail(link, std::string("TLS handshake: ") + gnutls.errorText(status));
+    if (status == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR)
+      return fail(link, verifyProblem(link.tls));
+    if (gnutls.isFatal(status))
+      return fail(link, std::string("TLS handshake: ") + gnutls.errorText(status));
   }
 }
 
@@ -306,7 +311,8 @@ bool receive(NewsLink& link) {
     if (link.tls != nullptr) {
       got = gnutls.receive(link.tls, chunk, sizeof chunk);
       if (got == GNUTLS_E_AGAIN || got == GNUTLS_E_INTERRUPTED) continue;
-      if (got < 0) return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(got)));
+      if (got < 0)
+        return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(got)));
     } else
 #endif
     {
@@ -410,7 +416,8 @@ bool linkWrite(NewsLink& link, std::string_view bytes) {
         if (!waitToWrite(link)) return false;
         continue;
       }
-      if (sent < 0) return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(sent)));
+      if (sent < 0)
+        return fail(link, std::string("TLS: ") + gnutls.errorText(static_cast<int>(sent)));
     } else
 #endif
     {

@@ -24,7 +24,7 @@ inline constexpr int StopLookMs = 50;
 /// How a link is made.
 struct NewsLinkOptions {
   int timeoutMs = 30000;  ///< the longest time one reply may take, from its request to its end
-  std::string caFile;     ///< host path of the CA certificates (PEM) TLS trusts; empty: the system's
+  std::string caFile;  ///< host path of the CA certificates (PEM) TLS trusts; empty: the system's
   LinkStopQuestion stopWanted = nullptr;  ///< asked during every wait; null: never asked
 };
 
@@ -40,17 +40,17 @@ enum class LinkFault {
 
 /// An open (or closed) link. Closed by linkClose or its destructor.
 struct NewsLink {
-  int fd = -1;                                          ///< the connected socket; -1 when closed
-  gnutls_session_int* tls = nullptr;                    ///< the TLS session on fd, when TLS is used
-  gnutls_certificate_credentials_st* trust = nullptr;   ///< the certificates the session trusts
-  int timeoutMs = 30000;                                ///< the longest time one reply may take
+  int fd = -1;                                         ///< the connected socket; -1 when closed
+  gnutls_session_int* tls = nullptr;                   ///< the TLS session on fd, when TLS is used
+  gnutls_certificate_credentials_st* trust = nullptr;  ///< the certificates the session trusts
+  int timeoutMs = 30000;                               ///< the longest time one reply may take
   long long deadlineMs = 0;  ///< when the present reply's time ends (monotonic ms); 0: none set
   LinkStopQuestion stopWanted = nullptr;  ///< see NewsLinkOptions
   long long lastAskMs = 0;                ///< when the stop question was last asked (monotonic ms)
   LinkFault fault = LinkFault::None;      ///< why the last call failed
-  std::string input;                                    ///< bytes received and not yet taken
-  std::size_t inputStart = 0;                           ///< where the untaken part of input begins
-  std::string problem;                                  ///< why the last call failed
+  std::string input;                      ///< bytes received and not yet taken
+  std::size_t inputStart = 0;             ///< where the untaken part of input begins
+  std::string problem;                    ///< why the last call failed
   NewsLink() = default;
   NewsLink(const NewsLink&) = delete;
   NewsLink& operator=(const NewsLink&) = delete;

@@ -28,8 +28,8 @@ TEST(NewsLink, TlsChecksTheCertificateAndTheHostName) {
   };
   const Case cases[] = {
       {"localhost", true, true, ""},
-      {"127.0.0.1", true, false, "not trusted"},  // the certificate names localhost only
-      {"localhost", false, false, "not trusted"}, // the run's CA is not in the system's store
+      {"127.0.0.1", true, false, "not trusted"},   // the certificate names localhost only
+      {"localhost", false, false, "not trusted"},  // the run's CA is not in the system's store
   };
   for (const Case& c : cases) {
     NntpSettings settings;

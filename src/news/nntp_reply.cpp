@@ -24,7 +24,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// The text split at one separator character, at most `limit` parts (the
 /// last one keeps the rest).
-std::vector<std::string_view> splitFields(std::string_view text, char separator, std::size_t limit) {
+std::vector<std::string_view> splitFields(std::string_view text, char separator,
+                                          std::size_t limit) {
   std::vector<std::string_view> fields;
   std::size_t start = 0;
   while (fields.size() + 1 < limit) {
@@ -107,7 +108,8 @@ bool parseActiveLine(std::string_view line, ActiveEntry& entry) {
   if (status.empty()) return false;
   if (status[0] == '=') {
     if (!isGroupName(status.substr(1))) return false;
-  } else if (status.size() != 1 || std::string_view("ynmxj").find(status[0]) == std::string_view::npos) {
+  } else if (status.size() != 1 ||
+             std::string_view("ynmxj").find(status[0]) == std::string_view::npos) {
     return false;
   }
   parsed.group = std::string(fields[0]);

@@ -27,7 +27,7 @@ TEST(NntpReply, StatusLines) {
       {" 200 leading blank", false, 0, ""},
       {"200\tready", false, 0, ""},
       {"200 " + std::string(506, 'x'), true, 200, std::string(506, 'x')},  // 512 with CR LF
-      {"200 " + std::string(507, 'x'), false, 0, ""},                       // 513
+      {"200 " + std::string(507, 'x'), false, 0, ""},                      // 513
   };
   for (const Case& c : cases) {
     NntpStatus status;
@@ -75,8 +75,9 @@ TEST(NntpReply, OverviewLines) {
     int64_t bytes;
   };
   const Case cases[] = {
-      {"1\tRe: x\ta@b (A)\t5 Apr 93 23:08:08 GMT\t<m@b>\t<r@b>\t3089\t51\tXref: h rec.autos:1", true, 1, 3089},
-      {"7\t\t\t\t\t\t0\t0", true, 7, 0},  // every text field empty, no extra fields
+      {"1\tRe: x\ta@b (A)\t5 Apr 93 23:08:08 GMT\t<m@b>\t<r@b>\t3089\t51\tXref: h rec.autos:1",
+       true, 1, 3089},
+      {"7\t\t\t\t\t\t0\t0", true, 7, 0},       // every text field empty, no extra fields
       {"7\ts\tf\td\tm\tr\t100", false, 0, 0},  // no :lines field
       {"0\ts\tf\td\tm\tr\t100\t1", false, 0, 0},
       {"x7\ts\tf\td\tm\tr\t100\t1", false, 0, 0},
@@ -106,25 +107,26 @@ TEST(NntpReply, ActiveLines) {
   };
   const Case cases[] = {
       {"misc.test 3002322 3000234 y", true, "misc.test", 3002322, 3000234, 'y'},
-      {"alt.empty 0000000000 0000000001 m", true, "alt.empty", 0, 1, 'm'},  // empty, numbers zero-padded
+      {"alt.empty 0000000000 0000000001 m", true, "alt.empty", 0, 1,
+       'm'},  // empty, numbers zero-padded
       {"comp.os.linux 12 1 =comp.os.linux.misc", true, "comp.os.linux", 12, 1, '='},
       {"junk 5 1 x", true, "junk", 5, 1, 'x'},
       {"alt.odd+name_1-2 5 1 n", true, "alt.odd+name_1-2", 5, 1, 'n'},
-      {"misc.test 3 1", false, "", 0, 0, 0},             // no status
-      {"misc.test 3 1 y extra", false, "", 0, 0, 0},     // a fifth field
-      {"misc.test  3 1 y", false, "", 0, 0, 0},          // two blanks
-      {"misc.test\t3\t1\ty", false, "", 0, 0, 0},        // tabs
-      {"misc.test 1 5 y", false, "", 0, 0, 0},           // high far below low
+      {"misc.test 3 1", false, "", 0, 0, 0},          // no status
+      {"misc.test 3 1 y extra", false, "", 0, 0, 0},  // a fifth field
+      {"misc.test  3 1 y", false, "", 0, 0, 0},       // two blanks
+      {"misc.test\t3\t1\ty", false, "", 0, 0, 0},     // tabs
+      {"misc.test 1 5 y", false, "", 0, 0, 0},        // high far below low
       {"misc.test -3 1 y", false, "", 0, 0, 0},
       {"misc.test 2147483648 1 y", false, "", 0, 0, 0},
-      {"misc.test 3 1 q", false, "", 0, 0, 0},           // no such status
+      {"misc.test 3 1 q", false, "", 0, 0, 0},  // no such status
       {"misc.test 3 1 yy", false, "", 0, 0, 0},
-      {"misc.test 3 1 =", false, "", 0, 0, 0},           // an alias of nothing
-      {"misc.* 3 1 y", false, "", 0, 0, 0},              // a wildmat character in the name
-      {"misc.te\x1bst 3 1 y", false, "", 0, 0, 0},        // a control character
-      {"misc.t\xc3\xa9st 3 1 y", false, "", 0, 0, 0},      // not ASCII
+      {"misc.test 3 1 =", false, "", 0, 0, 0},         // an alias of nothing
+      {"misc.* 3 1 y", false, "", 0, 0, 0},            // a wildmat character in the name
+      {"misc.te\x1bst 3 1 y", false, "", 0, 0, 0},     // a control character
+      {"misc.t\xc3\xa9st 3 1 y", false, "", 0, 0, 0},  // not ASCII
       {" 3 1 y", false, "", 0, 0, 0},
-      {"../../etc 3 1 y", false, "", 0, 0, 0},           // a path, an option, a drive
+      {"../../etc 3 1 y", false, "", 0, 0, 0},  // a path, an option, a drive
       {"-oQ/tmp 3 1 y", false, "", 0, 0, 0},
       {"C:x 3 1 y", false, "", 0, 0, 0},
       {"misc.test 3 1 =../etc", false, "", 0, 0, 0},

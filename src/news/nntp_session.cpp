@@ -13,26 +13,26 @@
 //   500       command not known (OVER: XOVER is asked instead)
 #include "news/nntp_session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/string_utils.h"
 
 namespace {
-
 
 /// A problem text fit for the log: the password (should a server echo it)
 /// masked, control characters shown as "?".
 std::string loggable(const NntpSession& session, std::string text) {
   const std::string& password = session.settings.password;
   if (!password.empty()) {
-    for (std::size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3))
+    for (std::size_t at = text.find(password); at != std::string::npos;
+         at = text.find(password, at + 3))
       text.replace(at, password.size(), "***");
   }
   for (char& c : text)
@@ -85,7 +85,8 @@ bool readStatus(NntpSession& session, NntpStatus& status) {
   if (read == LinkLine::Failed) return lose(session);
   if (read != LinkLine::Whole)
     return fail(session, "the server's reply line is longer than NNTP allows");
-  if (!parseStatusLine(line, status)) return fail(session, "the server's reply is not an NNTP status line");
+  if (!parseStatusLine(line, status))
+    return fail(session, "the server's reply is not an NNTP status line");
   return true;
 }
 
@@ -141,7 +142,9 @@ bool commandLoggedIn(NntpSession& session, const std::string& text, NntpStatus& 
   return command(session, text, status);
 }
 
-std::string rangeText(int64_t low, int64_t high) { return std::to_string(low) + "-" + std::to_string(high); }
+std::string rangeText(int64_t low, int64_t high) {
+  return std::to_string(low) + "-" + std::to_string(high);
+}
 
 /// Opens the connection again and selects the group that was selected.
 bool reopen(NntpSession& session) {
@@ -159,7 +162,8 @@ bool reopen(NntpSession& session) {
 NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireText) {
   wireText.clear();
   NntpStatus status;
-  if (!commandLoggedIn(session, "ARTICLE " + std::to_string(number), status)) return NntpResult::Failed;
+  if (!commandLoggedIn(session, "ARTICLE " + std::to_string(number), status))
+    return NntpResult::Failed;
   if (status.code == 423 || status.code == 430) return NntpResult::Missing;
   if (status.code != 220) {
     refuse(session,
@@ -321,7 +325,8 @@ NntpResult nntpFirstArticle(NntpSession& session, int64_t low, int64_t high, int
   return read ? NntpResult::Ok : NntpResult::Failed;
 }
 
-bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<OverviewEntry>& entries) {
+bool nntpOverview(NntpSession& session, int64_t low, int64_t high,
+                  std::vector<OverviewEntry>& entries) {
   entries.clear();
   if (high < low) return true;
   NntpStatus status;
@@ -350,10 +355,13 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<O
     return fail(session, "the server's overview of " + range + " holds more than " +
                              std::to_string(most) + " lines");
   if (!read) return false;
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const OverviewEntry& a, const OverviewEntry& b) { return a.number < b.number; });
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const OverviewEntry& a, const OverviewEntry& b) { return a.number < b.number; });
   entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const OverviewEntry& a, const OverviewEntry& b) { return a.number == b.number; }),
+                            [](const OverviewEntry& a, const OverviewEntry& b) {
+                              return a.number == b.number;
+                            }),
                 entries.end());
   return true;
 }

@@ -22,19 +22,19 @@ inline constexpr std::size_t MaxArticleOctets = 16 * 1024 * 1024;
 
 /// Everything needed to open (and reopen) the session.
 struct NntpSettings {
-  NewsAddress address;      ///< the server
-  NewsLinkOptions link;     ///< the timeout and the TLS trust
-  std::string user;         ///< AUTHINFO USER; empty: no login
-  std::string password;     ///< AUTHINFO PASS; held only here, never shown or logged
+  NewsAddress address;   ///< the server
+  NewsLinkOptions link;  ///< the timeout and the TLS trust
+  std::string user;      ///< AUTHINFO USER; empty: no login
+  std::string password;  ///< AUTHINFO PASS; held only here, never shown or logged
 };
 
 /// One session. Its problem text is for the sysop's log and never holds the password.
 struct NntpSession {
-  NntpSettings settings;    ///< how it was opened
-  NewsLink link;            ///< the connection
-  bool useXover = false;    ///< the server does not know OVER: XOVER is used
-  std::string group;        ///< the group selected on the server; empty: none
-  std::string problem;      ///< why the last call failed
+  NntpSettings settings;  ///< how it was opened
+  NewsLink link;          ///< the connection
+  bool useXover = false;  ///< the server does not know OVER: XOVER is used
+  std::string group;      ///< the group selected on the server; empty: none
+  std::string problem;    ///< why the last call failed
   bool lost =
       false;  ///< the last failure lost the connection (closed, reset): reconnecting may help
   bool stopped = false;  ///< the last failure was a wait the link's stop question ended
@@ -59,7 +59,8 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
 /// number order, each number once; lines that cannot be parsed, or whose
 /// number lies outside the range, are passed over. False when it fails, or
 /// the block has more lines than the range has numbers.
-bool nntpOverview(NntpSession& session, int64_t low, int64_t high, std::vector<OverviewEntry>& entries);
+bool nntpOverview(NntpSession& session, int64_t low, int64_t high,
+                  std::vector<OverviewEntry>& entries);
 
 /// The groups the server lists (LIST ACTIVE) in the order it sends them;
 /// lines that cannot be parsed are passed over. TooLarge when the list has

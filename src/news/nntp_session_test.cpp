@@ -35,8 +35,8 @@ NntpSettings settingsFor(const FakeNntpServer& server, const std::string& user =
 
 std::string overLine(int number, int bytes) {
   return std::to_string(number) + "\tSubject " + std::to_string(number) + "\ta@b\tdate\t<" +
-         std::to_string(number) + "@b>\t\t" + std::to_string(bytes) + "\t3\tXref: h misc.test:" +
-         std::to_string(number) + "\r\n";
+         std::to_string(number) + "@b>\t\t" + std::to_string(bytes) +
+         "\t3\tXref: h misc.test:" + std::to_string(number) + "\r\n";
 }
 
 TEST(NntpSession, ReadsAGroupItsOverviewHeadsAndArticles) {
@@ -137,7 +137,8 @@ TEST(NntpSession, ALoginIsWantedOrMade) {
   ASSERT_TRUE(nntpConnect(anonymous, settingsFor(server)));
   GroupRange range;
   EXPECT_EQ(nntpGroup(anonymous, "misc.test", range), NntpResult::Failed);
-  EXPECT_NE(anonymous.problem.find("set nntpuser and nntppassfile"), std::string::npos) << anonymous.problem;
+  EXPECT_NE(anonymous.problem.find("set nntpuser and nntppassfile"), std::string::npos)
+      << anonymous.problem;
   NntpSession named;
   ASSERT_TRUE(nntpConnect(named, settingsFor(server, "alice", "pw")));
   EXPECT_EQ(nntpGroup(named, "misc.test", range), NntpResult::Ok) << named.problem;
@@ -313,7 +314,8 @@ TEST(NntpSession, AnUnreachableServerFails) {
 
 TEST(NntpSession, HeadsAreCutAndLongArticlesRefused) {
   FakeNntpServer server;
-  const std::string longHead = "221 1 <1@b>\r\nSubject: " + std::string(3000, 's') + "\r\nFrom: a@b\r\n.\r\n";
+  const std::string longHead =
+      "221 1 <1@b>\r\nSubject: " + std::string(3000, 's') + "\r\nFrom: a@b\r\n.\r\n";
   test_support::startFakeNntpServer(server,
                                     {{Greeting, NoCapabilities, ReaderMode, GroupReply, longHead}});
   NntpSession session;
@@ -415,14 +417,18 @@ TEST(NntpSession, PostSendsTheArticleOnceAndSaysWhyItFailed) {
   };
   std::vector<Case> cases = {
       {"taken", {}, true, "", true},
-      {"posting not allowed", {"440 posting not allowed\r\n"}, false, "440 posting not allowed", true},
+      {"posting not allowed",
+       {"440 posting not allowed\r\n"},
+       false,
+       "440 posting not allowed",
+       true},
       {"article refused", {}, false, "441 no such group", true},
       {"login wanted, none set", {"480 login first\r\n"}, false, "set nntpuser", false},
       {"drop after the article", {}, false, "", false},
       {"silent after the article", {}, false, "no answer within", false},
   };
-  std::vector<std::string> last = {"240 article posted\r\n", "", "441 no such group\r\n", "",
-                                   DropConnection, GoSilent};
+  std::vector<std::string> last = {"240 article posted\r\n", "",      "441 no such group\r\n", "",
+                                   DropConnection,           GoSilent};
   for (std::size_t i = 0; i < cases.size(); ++i) {
     Case& c = cases[i];
     if (c.replies.empty()) {
@@ -440,7 +446,8 @@ TEST(NntpSession, PostSendsTheArticleOnceAndSaysWhyItFailed) {
     const NntpResult result = nntpPost(session, article);
     EXPECT_EQ(result == NntpResult::Ok, c.posted) << c.name << ": " << session.problem;
     if (!c.posted) {
-      EXPECT_NE(session.problem.find(c.problem), std::string::npos) << c.name << ": " << session.problem;
+      EXPECT_NE(session.problem.find(c.problem), std::string::npos)
+          << c.name << ": " << session.problem;
     }
     EXPECT_EQ(session.link.fd >= 0, c.usable) << c.name;
     nntpQuit(session);
@@ -448,7 +455,8 @@ TEST(NntpSession, PostSendsTheArticleOnceAndSaysWhyItFailed) {
     const std::vector<std::string> commands = test_support::fakeServerCommands(server);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "POST"), 1) << c.name;
     if (c.replies.front().starts_with("340")) {
-      EXPECT_NE(std::find(commands.begin(), commands.end(), "..dot first"), commands.end()) << c.name;
+      EXPECT_NE(std::find(commands.begin(), commands.end(), "..dot first"), commands.end())
+          << c.name;
       EXPECT_NE(std::find(commands.begin(), commands.end(), "."), commands.end()) << c.name;
     }
   }

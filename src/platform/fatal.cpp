@@ -24,8 +24,8 @@ struct FatalState {
   int fatalDepth = 0;      ///< depth in fatalExit; a failure inside it ends the program at once
   volatile std::sig_atomic_t recordedSignal = 0;  ///< the first of SIGTERM, SIGHUP, SIGINT, or 0
   std::vector<std::string>
-      failureRemovals;             ///< host paths of half-made results to delete on failure
-  bool procLent = false;           ///< lendProcEntry made the undumpable process dumpable for a while
+      failureRemovals;    ///< host paths of half-made results to delete on failure
+  bool procLent = false;  ///< lendProcEntry made the undumpable process dumpable for a while
   void (*hangUpSave)() = nullptr;  ///< what the upper layers keep on a hang-up; null for none
   bool savingOnHangUp = false;     ///< the hang-up save runs: a recorded signal waits for it
 };

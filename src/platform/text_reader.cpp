@@ -159,7 +159,6 @@ int openDosRegular(const std::string& dosPath, int flags, struct stat& info, boo
 
 }  // namespace text_file_detail
 
-
 TextReader::~TextReader() { closeText(*this); }
 
 bool openText(TextReader& reader, const std::string& dosPath, TextForm form) {

@@ -20,8 +20,8 @@ constexpr const char* RefusedNotice = "that name cannot be used - nothing writte
 
 /// Files of the program's own in a user's home directory, which a caller who
 /// is not trusted may not overwrite or extend with an article.
-constexpr const char* OwnFileNames[] = {"join",      "kill",         "join.bak", "kill.bak",
-                                        "join.lck",  "kill.lck",     "mailsig",  "forward",
+constexpr const char* OwnFileNames[] = {"join",      "kill",          "join.bak",  "kill.bak",
+                                        "join.lck",  "kill.lck",      "mailsig",   "forward",
                                         "mailcount", "mailcount.lck", "postcount", "postcount.lck"};
 
 /// The parts of a DOS path text between its "\" separators.

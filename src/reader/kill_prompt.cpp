@@ -29,8 +29,8 @@ bool applyKillAnswer(int row, uint8_t key) {
       if (isKilledSubject(articleTable.subject[i].view())) setSelected(i, false);
     }
   } else if (key == 'f' || key == 'F') {
-    added =
-        addKillEntry("From", std::string(addressOf(articleAuthor(row).view())), key == 'F', articleTable.group);
+    added = addKillEntry("From", std::string(addressOf(articleAuthor(row).view())), key == 'F',
+                         articleTable.group);
     for (int i = 1; i <= articleTable.count; ++i) {
       if (isKilledAuthor(articleAuthor(i).view())) setSelected(i, false);
     }

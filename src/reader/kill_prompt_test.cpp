@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "base/build_profile.h"
+#include "platform/text_file.h"
 #include "scan/article_table.h"
 #include "state/kill_file.h"
-#include "platform/text_file.h"
 #include "support/kill_placements.h"
 #include "support/state_fixture.h"
 

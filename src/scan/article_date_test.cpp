@@ -85,8 +85,8 @@ TEST(ArticleDate, MonthNames) {
 TEST(ArticleDate, KeysMatchThePlainReading) {
   // Random texts of date-like pieces, numbers that wrap and odd blanks...
   std::mt19937 random(19930418);
-  const char* pieces[] = {" ", "\t", ",", "-", ":", "Mon", "jAN", "Dec", "nov", "Ju",
-                          "0", "5", "12", "93", "99", "100", "1993", "09999", "40000", "65536"};
+  const char* pieces[] = {" ", "\t", ",",  "-",  ":",  "Mon", "jAN",  "Dec",   "nov",   "Ju",
+                          "0", "5",  "12", "93", "99", "100", "1993", "09999", "40000", "65536"};
   for (int round = 0; round < 20000; ++round) {
     std::string value;
     for (unsigned count = random() % 9; count > 0; --count) value += pieces[random() % 20];

@@ -172,8 +172,8 @@ ScanHeaders scanHeadersOfCachedHead() {
   // The five names begin with five different letters, so a line's first
   // byte tells which one it may be: 1 + its place below, 0 for none.
   const std::string_view names[] = {"subject:", "from:", "newsgroups:", "references:", "date:"};
-  HeaderText* const values[] = {&found.subject, &found.from, &found.newsgroups,
-                                &found.references, &found.date};
+  HeaderText* const values[] = {&found.subject, &found.from, &found.newsgroups, &found.references,
+                                &found.date};
   static constexpr auto nameByFirstByte = [] {
     std::array<uint8_t, 256> table{};
     const char firsts[] = {'s', 'f', 'n', 'r', 'd'};

@@ -113,7 +113,8 @@ void rankAllRows(RowRanks& ranks, int n) {
   int16_t rankStart[MaxArticles + 2] = {};
   for (int r = 1; r <= n; ++r) ++rankStart[ranks.byDateKey[r] + 1];
   rankStart[1] = 1;
-  for (int k = 2; k <= n + 1; ++k) rankStart[k] = static_cast<int16_t>(rankStart[k] + rankStart[k - 1]);
+  for (int k = 2; k <= n + 1; ++k)
+    rankStart[k] = static_cast<int16_t>(rankStart[k] + rankStart[k - 1]);
   for (int m = 1; m <= n; ++m) {
     const int16_t row = ranks.subjectOrder[m];
     ranks.dateOrder[rankStart[ranks.byDateKey[row]]++] = row;

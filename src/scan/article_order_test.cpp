@@ -177,10 +177,12 @@ TEST(ArticleOrder, TextsAroundEightBytesMatchThePlainProcedure) {
   // date keys that share those bytes, end inside or just after them, or
   // hold zero bytes where a shorter text has none.
   std::mt19937 random(19930419);
-  const std::string subjects[] = {"Subject",         "Subject1",         "Subject1 ",
-                                  "Subject1a",       "Subject1b",        std::string("Subject\0", 8),
-                                  "Subject1a\xff",   std::string("Subject1\0", 9), "Subjecu",
-                                  "Subject1aa",      "\xffSubject1",     ""};
+  const std::string subjects[] = {"Subject",       "Subject1",
+                                  "Subject1 ",     "Subject1a",
+                                  "Subject1b",     std::string("Subject\0", 8),
+                                  "Subject1a\xff", std::string("Subject1\0", 9),
+                                  "Subjecu",       "Subject1aa",
+                                  "\xffSubject1",  ""};
   const std::string dates[] = {"19930401", "1993040", "199304011", std::string("1993040\0", 8),
                                "99991231", ""};
   for (int round = 0; round < 200; ++round) {

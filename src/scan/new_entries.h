@@ -32,13 +32,13 @@ struct HeldEntry {
 
 /// The lowest entries of one listing, above the last one examined before.
 struct NewEntryList {
-  int16_t count = 0;                   ///< entries held
-  NewEntry entries[NewEntryCapacity];  ///< by slot while listing; ascending after it
+  int16_t count = 0;                     ///< entries held
+  NewEntry entries[NewEntryCapacity];    ///< by slot while listing; ascending after it
   HeldEntry held[NewEntryCapacity + 3];  ///< as offered, or a heap once full; keys 0 beyond
-  uint32_t offered = 0;                ///< entries offered in this listing
-  bool leftOut = false;                ///< an entry after the held ones was offered and not kept
-  bool resuming = false;               ///< only entries after resumeKey are taken
-  uint64_t resumeKey = 0;              ///< the key of the last entry examined before
+  uint32_t offered = 0;                  ///< entries offered in this listing
+  bool leftOut = false;                  ///< an entry after the held ones was offered and not kept
+  bool resuming = false;                 ///< only entries after resumeKey are taken
+  uint64_t resumeKey = 0;                ///< the key of the last entry examined before
 };
 
 /// Starts a listing: nothing held, nothing offered; a resume point stays.

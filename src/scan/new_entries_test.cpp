@@ -65,8 +65,8 @@ TEST(NewEntries, ListingsResumedGiveEveryEntryInNumberOrder) {
 TEST(NewEntries, NumbersAtTheEndsOfTheirRangeKeepTheirOrder) {
   // The sign and the top bit of a number, and places past 16 bits, where a
   // packed order could go wrong; each number is listed many times.
-  const int32_t numbers[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, 65535, 65536, INT32_MAX - 1,
-                             INT32_MAX};
+  const int32_t numbers[] = {INT32_MIN, INT32_MIN + 1, -1,       0, 1, 65535,
+                             65536,     INT32_MAX - 1, INT32_MAX};
   std::mt19937 random(18);
   for (const int size : {NewEntryCapacity - 1, NewEntryCapacity, 70000}) {
     Offered offered;

@@ -7,10 +7,10 @@
 // keeps in its own spool files, and is read as such.
 #include "scan/news_source.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 #include "base/build_profile.h"
 #include "base/group_name.h"
@@ -65,7 +65,8 @@ NntpSettings sessionSettings() {
   if (!config.passwordFile.empty()) {
     std::string problem;
     if (!stopCoreDumps(problem)) newsServerFailed(problem);
-    if (!readNewsPassword(config.passwordFile, settings.password, problem)) newsServerFailed(problem);
+    if (!readNewsPassword(config.passwordFile, settings.password, problem))
+      newsServerFailed(problem);
   }
   return settings;
 }
@@ -120,7 +121,8 @@ void holdArticle(const std::string& wireText) {
   if (::ftruncate(fd, 0) != 0) ioFailure(errno, "writing", "the temporary article file");
   std::size_t done = 0;
   while (done < wireText.size()) {
-    const ssize_t n = ::pwrite(fd, wireText.data() + done, wireText.size() - done, static_cast<off_t>(done));
+    const ssize_t n =
+        ::pwrite(fd, wireText.data() + done, wireText.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) ioFailure(n < 0 ? errno : EIO, "writing", "the temporary article file");
     done += static_cast<std::size_t>(n);
@@ -178,7 +180,8 @@ std::vector<ActiveEntry> serverActiveEntries() {
     entries.clear();
     // A lost connection ends the run; a refused list leaves the session usable.
     if (source.session.link.fd < 0 && requestFailed() == ServerAnswer::Stopped) return entries;
-    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " + source.session.problem);
+    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
+                 source.session.problem);
     return entries;
   }
   if (result == NntpResult::TooLarge) {
@@ -191,11 +194,10 @@ std::vector<ActiveEntry> serverActiveEntries() {
   std::erase_if(entries, [](const ActiveEntry& entry) { return entry.status == '='; });
   std::sort(entries.begin(), entries.end(),
             [](const ActiveEntry& a, const ActiveEntry& b) { return a.group < b.group; });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const ActiveEntry& a, const ActiveEntry& b) {
-                              return a.group == b.group;
-                            }),
-                entries.end());
+  entries.erase(
+      std::unique(entries.begin(), entries.end(),
+                  [](const ActiveEntry& a, const ActiveEntry& b) { return a.group == b.group; }),
+      entries.end());
   return entries;
 }
 

@@ -11,10 +11,9 @@
 // are new for the caller: on the spool the article files above the join
 // number (all of them for a group not joined), counted for the page shown
 // only; from a news server the LIST ACTIVE numbers above it. The groups a
-// server keeps for itself (control, control.*, junk, to.*) are never listed. Every change is written at once
-// through the join file's locked rewrite, and the marks are read from the
-// join file again after it, so that a change another session made meanwhile
-// shows too.
+// server keeps for itself (control, control.*, junk, to.*) are never listed. Every change is
+// written at once through the join file's locked rewrite, and the marks are read from the join file
+// again after it, so that a change another session made meanwhile shows too.
 #include "select/group_list.h"
 
 #include <algorithm>
@@ -41,13 +40,14 @@ constexpr std::size_t CountWidth = 10;
 
 /// The group list's working record.
 struct GroupListState {
-  std::vector<std::string> groups;  ///< every listed group, sorted
-  std::set<std::string> joined;     ///< the groups the join file has a line for now
+  std::vector<std::string> groups;             ///< every listed group, sorted
+  std::set<std::string> joined;                ///< the groups the join file has a line for now
   std::map<std::string, int32_t> joinNumbers;  ///< each joined group's number in the join file
-  std::map<std::string, ActiveEntry> ranges;   ///< the news server's numbers per group; empty on a spool
-  int top = 0;                      ///< index of the page's first group
-  int shown = 0;                    ///< groups on the page drawn
-  GroupListOutcome outcome;         ///< what the caller changed
+  std::map<std::string, ActiveEntry>
+      ranges;                ///< the news server's numbers per group; empty on a spool
+  int top = 0;               ///< index of the page's first group
+  int shown = 0;             ///< groups on the page drawn
+  GroupListOutcome outcome;  ///< what the caller changed
 };
 
 void readJoinFileAgain(GroupListState& state) {
@@ -61,7 +61,8 @@ void readJoinFileAgain(GroupListState& state) {
 int64_t newArticles(const GroupListState& state, const std::string& group) {
   const auto joined = state.joinNumbers.find(group);
   const int64_t number = joined == state.joinNumbers.end() ? 0 : joined->second;
-  if (!newsFromServer()) return articlesAbove(groupDirectory(group).dir, static_cast<int32_t>(number));
+  if (!newsFromServer())
+    return articlesAbove(groupDirectory(group).dir, static_cast<int32_t>(number));
   const auto range = state.ranges.find(group);
   if (range == state.ranges.end()) return -1;
   const ActiveEntry& entry = range->second;
@@ -149,7 +150,8 @@ void appendSpoolGroups(std::vector<std::string>& groups) {
   if (newsRoot.newsRootDir.empty()) return;
   std::vector<std::string> ownFolders;
   for (const std::string& group : groups) ownFolders.push_back(groupDirectory(group).dir);
-  for (const std::string& group : spoolGroups(newsRoot.newsRootDir, ownFolders)) groups.push_back(group);
+  for (const std::string& group : spoolGroups(newsRoot.newsRootDir, ownFolders))
+    groups.push_back(group);
 }
 
 // The list made of the groups the site carries: carried, and the join file's.

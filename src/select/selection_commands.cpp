@@ -12,12 +12,12 @@
 #include "platform/text_file.h"
 #include "reader/article_file.h"
 #include "reader/pager.h"
+#include "reader/poster.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
 #include "select/group_list.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
-#include "reader/poster.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -41,9 +41,20 @@ constexpr HelpRow HelpRows[] = {
 
 // The help rows when the site lets callers post: F among them.
 constexpr HelpRow PostingHelpRows[] = {
-    HelpRows[0], HelpRows[1], HelpRows[2], HelpRows[3],  HelpRows[4],  HelpRows[5],
-    HelpRows[6], HelpRows[7], HelpRows[8], HelpRows[9], HelpRows[10], HelpRows[11],
-    {18, "F   - post a new article to this group"}, HelpRows[12],
+    HelpRows[0],
+    HelpRows[1],
+    HelpRows[2],
+    HelpRows[3],
+    HelpRows[4],
+    HelpRows[5],
+    HelpRows[6],
+    HelpRows[7],
+    HelpRows[8],
+    HelpRows[9],
+    HelpRows[10],
+    HelpRows[11],
+    {18, "F   - post a new article to this group"},
+    HelpRows[12],
 };
 
 // The table row of the line that a page letter names.

@@ -17,7 +17,7 @@ inline constexpr int MaxJoinedGroups = 200;
 
 /// The join file module's state. Written only by the functions below.
 struct JoinState {
-  int16_t joinedGroupCount = 0;                       ///< names in joinedGroups
+  int16_t joinedGroupCount = 0;  ///< names in joinedGroups
   bool madeFromDefault = false;  ///< ensureJoinFile copied the site's default this run
   ShortString<40> joinedGroups[MaxJoinedGroups + 1];  ///< join-file order, 1-based, 40 characters
 };

@@ -163,7 +163,8 @@ void backupKillFile() {
   }
   // The backup is made new at its name, never through a link there, with the
   // permissions of the file it copies (or left alone when it is that already).
-  if (!writeBackupCopy(backupPath, copy, siteConfig.killPath)) ioFailure(errno, "creating", backupPath);
+  if (!writeBackupCopy(backupPath, copy, siteConfig.killPath))
+    ioFailure(errno, "creating", backupPath);
 }
 
 void loadGroupKillPatterns(const std::string& group) {

@@ -342,7 +342,8 @@ TEST(BadInput, CommandLine) {
                      .partOfLine()
                      .join(Read));
   rows.push_back(Row{"-e", "a directory",
-                     [](Site&, Launch& how) { setOption(how, "-e", "c:\\waffle"); }, 0, EditorFailed}
+                     [](Site&, Launch& how) { setOption(how, "-e", "c:\\waffle"); }, 0,
+                     EditorFailed}
                      .steps(replyWithFailingEditor())
                      .partOfLine()
                      .join(Read));
@@ -709,8 +710,8 @@ TEST(BadInput, SignatureForwardAndSequenceFiles) {
   };
   // A new site has none yet: it is made at the first reply.
   replyRow(
-      "sequence file", "missing", [](Site& site, Launch&) { site.remove("waffle/system/seqf"); }, "",
-      sent);
+      "sequence file", "missing", [](Site& site, Launch&) { site.remove("waffle/system/seqf"); },
+      "", sent);
   replyRow(
       "sequence file", "empty", [](Site& site, Launch&) { site.write("waffle/system/seqf", ""); },
       "", sent);

@@ -49,7 +49,8 @@ TEST(Demo, ScriptedSessionLeavesAJobAndAnOutboxCopy) {
   send(*program, "\r");
   ASSERT_TRUE(waitForScreen(*program, "<s>end <e>dit <q>uit")) << screenText(*program);
   send(*program, "s");
-  ASSERT_TRUE(waitForScreen(*program, "reply queued for hub - press any key")) << screenText(*program);
+  ASSERT_TRUE(waitForScreen(*program, "reply queued for hub - press any key"))
+      << screenText(*program);
   send(*program, " ");
   ASSERT_TRUE(waitForScreen(*program, "Welcome to the vantrel demo site")) << screenText(*program);
   send(*program, "n");

@@ -39,7 +39,7 @@ struct Launch {
   int outputPipeBytes = 0;                      ///< SerialPipe: shrink the output pipe to this size
   std::string account;  ///< when the tests run as root: run as this user (e.g. "nobody")
   long long fileSizeLimit =
-      -1;             ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
+      -1;  ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit
   bool coreDumps =
       false;          ///< RLIMIT_CORE raised to its hard limit, so that a crash may leave a core
   bool utf8 = false;  ///< the emulator reads UTF-8 (else one byte per character)
@@ -151,7 +151,8 @@ struct Finished {
 };
 
 /// The start of the group menu offered at the end of a run that found nothing new.
-inline constexpr std::string_view GroupMenuStart = "no new articles in your groups - J to join groups";
+inline constexpr std::string_view GroupMenuStart =
+    "no new articles in your groups - J to join groups";
 /// Waits until the program ends or offers the group menu, and answers the
 /// menu with Enter, which leaves.
 void leaveGroupMenu(Program& program, int timeoutMs = 10000);

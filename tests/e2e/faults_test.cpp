@@ -61,12 +61,9 @@ struct WriteCase {
 // and the outbox copy are chosen. $HOME is the site's root.
 const std::string CopyReply = "cat \"$HOME/reply.txt\" > \"$last\"";
 
-const std::vector<FaultStep> ReplyAndSend = {{SelectionShown, "a "},
-                                             {ArticleEnd, "r"},
-                                             {"Reply-To: ", "\r"},
-                                             {SendQuestion, "s", true},
-                                             {QueuedNotice, " "},
-                                             {ArticleEnd, "n"}};
+const std::vector<FaultStep> ReplyAndSend = {{SelectionShown, "a "}, {ArticleEnd, "r"},
+                                             {"Reply-To: ", "\r"},   {SendQuestion, "s", true},
+                                             {QueuedNotice, " "},    {ArticleEnd, "n"}};
 const std::vector<Written> JobWrites = {SequenceFile, ExecuteFile, DataFile,
                                         CommandFile,  OutboxCopy,  JoinFile};
 
@@ -273,13 +270,9 @@ TEST(Faults, StartUpBackupsFailCleanlyAtEveryByte) {
   fillDiskAtEveryByte(writeCase("start-up backups"));
 }
 
-TEST(Faults, JoinRewriteFailsCleanlyAtEveryByte) {
-  fillDiskAtEveryByte(writeCase("join rewrite"));
-}
+TEST(Faults, JoinRewriteFailsCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("join rewrite")); }
 
-TEST(Faults, KillRewriteFailsCleanlyAtEveryByte) {
-  fillDiskAtEveryByte(writeCase("kill rewrite"));
-}
+TEST(Faults, KillRewriteFailsCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("kill rewrite")); }
 
 TEST(Faults, ReplyFileFailsCleanlyAtEveryByte) { fillDiskAtEveryByte(writeCase("reply file")); }
 

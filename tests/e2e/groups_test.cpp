@@ -347,8 +347,9 @@ TEST(Groups, ANewCallerWithNothingNewJoinsAndReadsFromTheGroupMenu) {
     EXPECT_EQ(occurrences(p->output, GroupMenuStart.data()), 1);
     EXPECT_EQ(site.joinText().rfind(defaultText + "alt.test ", 0), 0u) << site.joinText();
     EXPECT_NE(site.joinText(), defaultText + "alt.test 0\r\n");  // what was read stays read
-    EXPECT_EQ(occurrences(stderrText(*p), "names groups this site does not carry: comp.nothere, "
-                                          "news.announce.newusers\n"),
+    EXPECT_EQ(occurrences(stderrText(*p),
+                          "names groups this site does not carry: comp.nothere, "
+                          "news.announce.newusers\n"),
               1)
         << stderrText(*p);
   }

@@ -42,10 +42,10 @@ std::unique_ptr<InnServer> innWith(const std::vector<std::string>& groups, std::
   return inn;
 }
 
-#define SKIP_WITHOUT_INN(inn)                                                      \
-  do {                                                                             \
+#define SKIP_WITHOUT_INN(inn)                                                       \
+  do {                                                                              \
     if (sharedDir().empty()) VANTREL_MISSING_TEST_INPUT("no shared 1993 articles"); \
-    VANTREL_NEEDS_INN(*(inn));                                                     \
+    VANTREL_NEEDS_INN(*(inn));                                                      \
   } while (0)
 
 /// A site whose news root is INN's article folder, read as a spool.
@@ -70,11 +70,13 @@ struct Walk {
   int exitCode = -1;
 };
 
-/// The number of articles on later pages that the footer of the screen names; -1 when none is shown.
+/// The number of articles on later pages that the footer of the screen names; -1 when none is
+/// shown.
 int laterArticles(Program& program) {
   std::smatch found;
   const std::string screen = screenText(program);
-  if (!std::regex_search(screen, found, std::regex("([0-9]+) more on later screen\\(s\\)"))) return -1;
+  if (!std::regex_search(screen, found, std::regex("([0-9]+) more on later screen\\(s\\)")))
+    return -1;
   return std::stoi(found[1]);
 }
 
@@ -89,7 +91,10 @@ Walk walkEveryPage(const Launch& how) {
   while (true) {
     const bool page = waitUntil(
         *program,
-        [&] { return program->exited || program->output.find(SelectionFooter, from) != std::string::npos; },
+        [&] {
+          return program->exited ||
+                 program->output.find(SelectionFooter, from) != std::string::npos;
+        },
         60000);
     if (!page) {
       ADD_FAILURE() << "no selection page came: " << tail(program->output);
@@ -98,8 +103,8 @@ Walk walkEveryPage(const Launch& how) {
     if (program->exited) break;
     pump(*program, 20);
     // The footer's clock is the one thing two runs may show differently.
-    walk.pages.push_back(
-        std::regex_replace(screenText(*program), std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "hh:mm:ss"));
+    walk.pages.push_back(std::regex_replace(screenText(*program),
+                                            std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "hh:mm:ss"));
     from = program->output.size();
     send(*program, laterArticles(*program) > 0 ? ">" : "N");
   }
@@ -116,22 +121,26 @@ Walk walkEveryPage(const Launch& how) {
 TEST(Nntp, EverySelectionPageIsTheSameThroughNntpAndTheSpool) {
   // Groups that cross-post to one another, so the cross-post rule and the
   // kill file both pass articles over.
-  const std::vector<std::string> groups = {"alt.atheism", "talk.religion.misc", "talk.politics.guns"};
+  const std::vector<std::string> groups = {"alt.atheism", "talk.religion.misc",
+                                           "talk.politics.guns"};
   auto inn = innWith(groups, 120);
   SKIP_WITHOUT_INN(inn);
   Site site = spoolSiteOf(*inn);
-  const std::vector<std::string> join = {"alt.atheism 0", "talk.religion.misc 0", "talk.politics.guns 5"};
+  const std::vector<std::string> join = {"alt.atheism 0", "talk.religion.misc 0",
+                                         "talk.politics.guns 5"};
   site.setKill({"From: mathew", "Newsgroups: talk.politics.guns", "From: Veal"});
   for (bool door : {true, false}) {
     site.setJoin(join);
     const Walk spool = walkEveryPage(sessionLaunch(site, door, ""));
     const std::string spoolJoin = site.joinText();
     site.setJoin(join);
-    const Walk nntp = walkEveryPage(sessionLaunch(site, door, test_support::innReaderAddress(*inn)));
+    const Walk nntp =
+        walkEveryPage(sessionLaunch(site, door, test_support::innReaderAddress(*inn)));
     EXPECT_EQ(spool.exitCode, 0);
     EXPECT_EQ(nntp.exitCode, 0);
     ASSERT_EQ(spool.progress.size(), 3u);
-    EXPECT_NE(spool.progress[0].find("k "), std::string::npos) << "nothing killed: " << spool.progress[0];
+    EXPECT_NE(spool.progress[0].find("k "), std::string::npos)
+        << "nothing killed: " << spool.progress[0];
     EXPECT_NE(spool.progress[1].find("s "), std::string::npos) << "no cross-post passed over";
     EXPECT_EQ(nntp.progress, spool.progress);
     ASSERT_GE(spool.pages.size(), 6u);
@@ -147,7 +156,8 @@ namespace {
 /// What reading two articles showed, and the replies to them.
 struct Reading {
   std::vector<std::string> screens;  ///< every pager screen, in order
-  std::vector<std::string> quote;    ///< the drafts' To:, Subject:, "In ... you write:" and "> " lines
+  std::vector<std::string>
+      quote;  ///< the drafts' To:, Subject:, "In ... you write:" and "> " lines
 };
 
 /// Selects a and b of the first page and reads them with Z a page at a
@@ -155,19 +165,20 @@ struct Reading {
 /// copy of the draft, and q drops it).
 Reading readAndReply(const Site& site, bool door, const std::string& server) {
   Reading reading;
-  auto program =
-      launch(sessionLaunch(site, door, server, {"-e", site.path("bin/keep-draft.sh")}));
+  auto program = launch(sessionLaunch(site, door, server, {"-e", site.path("bin/keep-draft.sh")}));
   EXPECT_TRUE(waitForScreen(*program, SelectionFooter, 30000)) << tail(program->output);
   const std::string selection = screenText(*program);
   send(*program, "abZ");
-  EXPECT_TRUE(waitUntil(*program, [&] { return screenText(*program) != selection && laterArticles(*program) < 0; }));
+  EXPECT_TRUE(waitUntil(
+      *program, [&] { return screenText(*program) != selection && laterArticles(*program) < 0; }));
   pump(*program, 100);
   bool headShown = false;
   for (int step = 0; step < 200 && laterArticles(*program) < 0 && !program->exited; ++step) {
     const std::string screen = screenText(*program);
     reading.screens.push_back(screen);
     // INN puts Path: first: the first screen showing it is an article's first.
-    const bool head = screen.rfind("Path: ", 0) == 0 || screen.find("\nPath: ") != std::string::npos;
+    const bool head =
+        screen.rfind("Path: ", 0) == 0 || screen.find("\nPath: ") != std::string::npos;
     const bool firstScreen = head && !headShown;
     headShown = head;
     if (firstScreen) {
@@ -262,7 +273,8 @@ TEST(Nntp, ADroppedConnectionReconnectsForOneArticleAndOtherwiseEndsTheRun) {
   ASSERT_TRUE(killReaders(*inn));
   const std::string selection = screenText(*program);
   send(*program, "aZ");
-  ASSERT_TRUE(waitUntil(*program, [&] { return laterArticles(*program) < 0; })) << screenText(*program);
+  ASSERT_TRUE(waitUntil(*program, [&] { return laterArticles(*program) < 0; }))
+      << screenText(*program);
   EXPECT_TRUE(waitForScreen(*program, "Newsgroups: alt.atheism")) << screenText(*program);
   send(*program, "n");
   ASSERT_TRUE(waitForScreen(*program, SelectionFooter)) << screenText(*program);
@@ -271,7 +283,8 @@ TEST(Nntp, ADroppedConnectionReconnectsForOneArticleAndOtherwiseEndsTheRun) {
   ASSERT_TRUE(killReaders(*inn));
   send(*program, "N");
   // Closed, or reset when the command was already on its way.
-  expectServerDown(*program, site, oldJoin, "closed the connection|Connection reset by peer|Broken pipe");
+  expectServerDown(*program, site, oldJoin,
+                   "closed the connection|Connection reset by peer|Broken pipe");
 }
 
 TEST(Nntp, ARefusedLoginEndsTheRunAndTheRightOneReads) {
@@ -314,20 +327,23 @@ TEST(Nntp, SixteenDoorSessionsReadFromOneServerAtOnce) {
     sites.back().setJoin({"alt.atheism " + std::to_string(i), "talk.religion.misc 0"});
   }
   for (int i = 0; i < Sessions; ++i)
-    sessions.push_back(startSession(sessionLaunch(sites[i], true, test_support::innReaderAddress(*inn)),
-                                    {{SelectionFooter, "X"}, {SelectionFooter, "X"}}));
+    sessions.push_back(
+        startSession(sessionLaunch(sites[i], true, test_support::innReaderAddress(*inn)),
+                     {{SelectionFooter, "X"}, {SelectionFooter, "X"}}));
   // Every session runs to its end; each step may wait long on a loaded machine.
   const int stepTimeoutMs = sanitizerBuild() ? 120000 : 60000;
   bool allDone = false;
   while (!allDone) {
     allDone = true;
-    for (Session& session : sessions) allDone = advanceSession(session, 20, stepTimeoutMs) && allDone;
+    for (Session& session : sessions)
+      allDone = advanceSession(session, 20, stepTimeoutMs) && allDone;
   }
   for (int i = 0; i < Sessions; ++i) {
     EXPECT_FALSE(sessions[i].failed) << i << ": " << sessions[i].failure;
     EXPECT_EQ(sessionExitCode(sessions[i]), 0) << i;
     EXPECT_EQ(sites[i].joinText(), "alt.atheism " + std::to_string(first.back()) +
-                                       "\r\ntalk.religion.misc " + std::to_string(second.back()) + "\r\n")
+                                       "\r\ntalk.religion.misc " + std::to_string(second.back()) +
+                                       "\r\n")
         << i;
   }
 }
@@ -380,7 +396,8 @@ TEST(Nntp, TheGroupListIsTheServersAndJoinsAtItsHighestNumber) {
   ASSERT_TRUE(sendAndWaitFor(*program, "c", "<n>ew ones from now?")) << screenText(*program);
   send(*program, "n");
   EXPECT_TRUE(waitUntil(*program, [&] {
-    return site.joinText() == "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n";
+    return site.joinText() ==
+           "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n";
   })) << site.joinText();
   // Joined at the highest number, nothing in it is new.
   EXPECT_TRUE(waitUntil(*program, [&] {
@@ -392,7 +409,8 @@ TEST(Nntp, TheGroupListIsTheServersAndJoinsAtItsHighestNumber) {
   EXPECT_TRUE(waitForScreen(*program, "Newsgroups: alt.atheism")) << screenText(*program);
   send(*program, "nQ");
   EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
-  EXPECT_EQ(site.joinText(), "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n");
+  EXPECT_EQ(site.joinText(),
+            "alt.atheism 0\r\ntalk.religion.misc " + std::to_string(numbers.back()) + "\r\n");
 }
 
 // A new caller whose default join file names a group the server does not
@@ -412,8 +430,9 @@ TEST(Nntp, ANewCallerJoinsFromTheGroupMenuAndReadsFromTheServer) {
   EXPECT_EQ(screenRow(*program, 4).substr(0, 16), "b * comp.nothere");
   ASSERT_TRUE(sendAndWaitFor(*program, "a", "<n>ew ones from now?")) << screenText(*program);
   send(*program, "a");
-  ASSERT_TRUE(waitUntil(*program, [&] { return site.joinText() == "comp.nothere 0\r\nalt.atheism 0\r\n"; }))
-      << site.joinText();
+  ASSERT_TRUE(waitUntil(*program, [&] {
+    return site.joinText() == "comp.nothere 0\r\nalt.atheism 0\r\n";
+  })) << site.joinText();
   send(*program, "\r");
   ASSERT_TRUE(waitForScreen(*program, SelectionFooter, 30000)) << screenText(*program);
   EXPECT_EQ(screenRow(*program, 1).rfind("alt.atheism Articles: ", 0), 0u) << screenText(*program);
@@ -423,7 +442,8 @@ TEST(Nntp, ANewCallerJoinsFromTheGroupMenuAndReadsFromTheServer) {
   EXPECT_EQ(waitExit(*program, 30000), 0) << tail(program->output);
   EXPECT_EQ(site.joinText().rfind("comp.nothere 0\r\nalt.atheism ", 0), 0u) << site.joinText();
   EXPECT_NE(site.joinText(), "comp.nothere 0\r\nalt.atheism 0\r\n");
-  EXPECT_EQ(occurrences(stderrText(*program), "names groups this site does not carry: comp.nothere\n"), 1)
+  EXPECT_EQ(
+      occurrences(stderrText(*program), "names groups this site does not carry: comp.nothere\n"), 1)
       << stderrText(*program);
 }
 

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 /// The scratch folder of this process's copies and the copies made so far.
 struct Copies {
-  std::string folder;                          ///< empty until the first copy
+  std::string folder;                            ///< empty until the first copy
   std::map<std::string, std::string> byProgram;  ///< built program -> its copy
-  std::string problem;                         ///< why no folder could be made
+  std::string problem;                           ///< why no folder could be made
 };
 
 Copies& copies() {
@@ -41,10 +41,11 @@ bool makeFolder() {
   Copies& state = copies();
   if (!state.folder.empty()) return true;
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/vantrel-e2e-programs-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vantrel-e2e-programs-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
-    state.problem = "cannot make a folder for the programs (" + pattern + "): " + std::strerror(errno);
+    state.problem =
+        "cannot make a folder for the programs (" + pattern + "): " + std::strerror(errno);
     return false;
   }
   chmod(pattern.c_str(), 0755);
@@ -94,7 +95,9 @@ std::string otherAccountProblem() {
   const std::string copy = programForOtherAccount(VANTREL_DOOR_BIN);
   if (!copies().problem.empty()) return copies().problem;
   const std::string problem = accountCanRun(*account, copy);
-  return problem.empty() ? "" : std::string("the account ") + OtherAccount + " cannot be used: " + problem;
+  return problem.empty()
+             ? ""
+             : std::string("the account ") + OtherAccount + " cannot be used: " + problem;
 }
 
 }  // namespace e2e

@@ -48,7 +48,8 @@ int listenOnLoopback(int& port) {
   address.sin_port = 0;
   socklen_t size = sizeof address;
   if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 16) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     if (fd >= 0) ::close(fd);
     return -1;
   }
@@ -87,7 +88,8 @@ void serveConnection(int fd, const FakeScript& script, std::ofstream& log) {
   while (readCommand(fd, pending, line)) log << line << "\n" << std::flush;
 }
 
-[[noreturn]] void serve(int listener, const std::vector<FakeScript>& connections, const std::string& logPath) {
+[[noreturn]] void serve(int listener, const std::vector<FakeScript>& connections,
+                        const std::string& logPath) {
   std::ofstream log(logPath);
   for (const FakeScript& script : connections) {
     const int fd = ::accept(listener, nullptr, nullptr);
@@ -125,7 +127,8 @@ pid_t startServerChild(int& port, const std::function<void(int listener)>& serve
 
 void startFakeNntpServer(FakeNntpServer& server, const std::vector<FakeScript>& connections) {
   server.logPath = emptyTempFile("vantrel-fake-nntp");
-  server.pid = startServerChild(server.port, [&](int listener) { serve(listener, connections, server.logPath); });
+  server.pid = startServerChild(
+      server.port, [&](int listener) { serve(listener, connections, server.logPath); });
 }
 
 std::vector<std::string> fakeServerCommands(const FakeNntpServer& server) {

@@ -44,7 +44,8 @@ int runScript(const std::vector<std::string>& words, std::string& output) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, got);
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -106,7 +107,9 @@ void feedInn(const InnServer& server, const std::vector<std::string>& files) {
   if (runScript(words, output) != 0) ADD_FAILURE() << "rnews failed: " << output;
 }
 
-std::string innReaderAddress(const InnServer& server) { return "127.0.0.1:" + std::to_string(server.readerPort); }
+std::string innReaderAddress(const InnServer& server) {
+  return "127.0.0.1:" + std::to_string(server.readerPort);
+}
 
 std::string innGroupFolder(const InnServer& server, const std::string& group) {
   std::string folder = server.dir + "/inn/spool/articles/";
@@ -117,9 +120,11 @@ std::string innGroupFolder(const InnServer& server, const std::string& group) {
 std::vector<long> innArticleNumbers(const InnServer& server, const std::string& group) {
   std::vector<long> numbers;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(innGroupFolder(server, group), error)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(innGroupFolder(server, group), error)) {
     const std::string name = entry.path().filename().string();
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && entry.is_regular_file())
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos &&
+        entry.is_regular_file())
       numbers.push_back(std::stol(name));
   }
   std::sort(numbers.begin(), numbers.end());

@@ -23,13 +23,14 @@ struct InnSetup {
 };
 
 struct InnServer {
-  std::string dir;         ///< the scratch folder holding everything
-  int feedPort = 0;        ///< innd's port, for rnews
-  int readerPort = 0;      ///< nnrpd's port
-  int tlsPort = 0;         ///< nnrpd's TLS port, when asked for
-  std::string caFile;      ///< the CA that signed the TLS certificate
-  std::string notHere;     ///< why INN cannot run here; empty when it runs
-  bool notInstalled = false;  ///< notHere is a missing package (inn2, openssl), not an account INN refuses
+  std::string dir;      ///< the scratch folder holding everything
+  int feedPort = 0;     ///< innd's port, for rnews
+  int readerPort = 0;   ///< nnrpd's port
+  int tlsPort = 0;      ///< nnrpd's TLS port, when asked for
+  std::string caFile;   ///< the CA that signed the TLS certificate
+  std::string notHere;  ///< why INN cannot run here; empty when it runs
+  bool notInstalled =
+      false;  ///< notHere is a missing package (inn2, openssl), not an account INN refuses
   InnServer() = default;
   InnServer(const InnServer&) = delete;
   InnServer& operator=(const InnServer&) = delete;
@@ -62,8 +63,8 @@ std::vector<std::string> usenet1993Articles(const std::string& group, std::size_
 /// Ends the test when the server did not start for want of INN: a missing
 /// package as a missing test input (a failure where inputs are required), an
 /// account INN refuses to run under as a skip with the reason.
-#define VANTREL_NEEDS_INN(server)                                        \
-  do {                                                                   \
+#define VANTREL_NEEDS_INN(server)                                            \
+  do {                                                                       \
     if ((server).notInstalled) VANTREL_MISSING_TEST_INPUT((server).notHere); \
-    if (!(server).notHere.empty()) GTEST_SKIP() << (server).notHere;     \
+    if (!(server).notHere.empty()) GTEST_SKIP() << (server).notHere;         \
   } while (0)

@@ -54,8 +54,8 @@ inline std::string corpusAbsence(const std::string& dir) {
 
 /// Ends the test when `absence` (why a package the test scripts install
 /// cannot be used) is not empty.
-#define VANTREL_NEEDS_TOOL(absence)                                         \
-  do {                                                                      \
+#define VANTREL_NEEDS_TOOL(absence)                                            \
+  do {                                                                         \
     if (const std::string vantrelAbsence = (absence); !vantrelAbsence.empty()) \
-      VANTREL_MISSING_TEST_INPUT(vantrelAbsence);                           \
+      VANTREL_MISSING_TEST_INPUT(vantrelAbsence);                              \
   } while (0)
