@@ -4,7 +4,8 @@
 #   vantrel_ensure_packages programs  the two programs alone (scripts/demo)
 #   vantrel_ensure_packages build   the programs and the tests
 #   vantrel_ensure_packages test    build + libfaketime, tzdata, the mail programs, the INN news
-#                                   server, sshd, lintian and clang for the fuzz targets
+#                                   server, sshd, lintian, clang for the fuzz targets and
+#                                   clang-format for the layout check
 #                                   (scripts/test, scripts/fuzz)
 #   vantrel_ensure_packages bench   build + Google Benchmark, strace, GMime and INN (scripts/bench)
 
@@ -19,7 +20,7 @@ vantrel_build_packages="$vantrel_program_packages libgtest-dev libvterm-dev nano
 # the ssh client); the Debian package is built with dpkg-dev's tools and
 # checked with lintian.
 vantrel_test_packages="libfaketime tzdata uucp postfix python3 systemd openssh-server openssh-client dpkg-dev lintian"
-vantrel_fuzz_packages="clang libclang-rt-14-dev"
+vantrel_fuzz_packages="clang libclang-rt-14-dev clang-format"
 vantrel_bench_packages="libbenchmark-dev strace libgmime-3.0-dev"
 # The news client is tested and timed against a private INN; openssl makes
 # the certificates of its TLS port.
