@@ -147,14 +147,19 @@ void runGroupLoop(LoopTurn& turn) {
   }
 }
 
+// The end of a run: the news link closed, the cursor below the last screen.
+void finishRun() {
+  closeNewsSource();
+  termGotoXY(1, EndRow);
+  termNewLine();
+}
+
 // The call's time is up (the board's drop file gave it): the group being
 // read keeps what was read in it, and the program ends as after Q.
 void endCallOnTime() {
   if (!articleTable.group.empty())
     updateJoinFile(articleTable.group, underWay.position, articleTable.highestRead);
-  closeNewsSource();
-  termGotoXY(1, EndRow);
-  termNewLine();
+  finishRun();
 }
 
 }  // namespace
@@ -178,9 +183,7 @@ void runVantrel(int argc, char** argv) {
   readCommandLine(argc, argv);
   termOpenChannel(sessionOptions.localMode, sessionOptions.fossilPort,
                   sessionOptions.channelHandle);
-  applyTelnetSetting(sessionOptions.localMode);
-  // A board's telnet line speaks telnet, unless the sysop said VANTREL_TELNET=0.
-  if (sessionOptions.telnetLine && getEnv("VANTREL_TELNET") != "0") termStartTelnet();
+  applyTelnetSetting(sessionOptions.localMode, sessionOptions.telnetLine);
   const bool killFileFound = readSiteConfig(ensureJoinFile);
   removeLeftoverFiles();
   warnOfPlainLogin();
@@ -193,8 +196,6 @@ void runVantrel(int argc, char** argv) {
   termSetTimeLimit(int64_t{sessionOptions.minutesLeft} * 60, endCallOnTime);
   setHangUpSave(saveOnHangUp);
   runGroupLoop(turn);
-  closeNewsSource();
-  termGotoXY(1, EndRow);
-  termNewLine();
+  finishRun();
   normalExit(ExitOk);
 }

@@ -58,6 +58,7 @@ bool telnetWanted(const std::string& value, bool socket) {
   return socket;
 }
 
-void applyTelnetSetting(bool console) {
-  if (!console && telnetWanted(getEnv("VANTREL_TELNET"), termChannelIsSocket())) termStartTelnet();
+void applyTelnetSetting(bool console, bool telnetLine) {
+  if (!console && telnetWanted(getEnv("VANTREL_TELNET"), telnetLine || termChannelIsSocket()))
+    termStartTelnet();
 }

@@ -27,5 +27,6 @@ void applyCharsetSetting(const std::string& staticCharset, bool console);
 /// channel is a socket, where a stock telnet client in line mode would send
 /// CR LF for one Enter.
 bool telnetWanted(const std::string& value, bool socket);
-/// Puts a serial channel into telnet mode when telnetWanted says so.
-void applyTelnetSetting(bool console);
+/// Puts a serial channel into telnet mode when telnetWanted says so; a
+/// board's drop file that names a telnet line counts as a socket.
+void applyTelnetSetting(bool console, bool telnetLine);

@@ -18,7 +18,6 @@
 #include "config/command_line.h"
 #include "config/site_config.h"
 #include "platform/text_file.h"
-#include "reader/editor.h"
 #include "reader/from_guard.h"
 #include "reader/mail_headers.h"
 #include "reader/mail_quota.h"
@@ -65,16 +64,6 @@ bool groupCarried(const std::string& group, const std::vector<std::string>& serv
 
 std::string postLimitNotice() {
   return "daily post limit (" + intToText(siteConfig.postLimit) + ") reached - nothing posted";
-}
-
-/// The post, edit or quit question; only "p", "e" or "q" answers it.
-char askPostEditQuit() {
-  for (;;) {
-    termClearAt(1, PromptRow);
-    termWrite("<p>ost <e>dit <q>uit ");
-    const uint8_t key = termReadKey();
-    if (key == 'p' || key == 'e' || key == 'q') return static_cast<char>(key);
-  }
 }
 
 /// The article as the route sends it: every header line in the form a
@@ -204,23 +193,9 @@ void composePost(PostDraft& draft, const std::string& articlePath, const std::st
   if (writeComposedFile(postFilePath(), draftHeadLines(draft), articlePath))
     termHoldNotice("quote cut at the reply limit of " + std::to_string(siteConfig.replyLimit) +
                    " bytes");
-  for (bool done = false; !done;) {
-    if (!runEditor(postFilePath())) {
-      termHoldNotice("the editor could not be started - nothing posted");
-      break;
-    }
-    for (bool asking = true; asking;) {
-      const char answer = askPostEditQuit();
-      asking = false;
-      if (answer == 'q') {
-        termWriteLn("quit");
-        done = true;
-      } else if (answer == 'p') {
-        done = postFile(draft, group);
-        asking = !done;
-      }
-    }
-  }
+  editUntilSent(
+      postFilePath(), "<p>ost <e>dit <q>uit ", 'p', [&] { return postFile(draft, group); },
+      "the editor could not be started - nothing posted");
   unlockFile(lock);
 }
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
@@ -131,13 +132,13 @@ void appendSignature(ReplyWriter& reply, const Signature& signature) {
     if (!writeWithin(reply, line)) return;
 }
 
-// The send, edit or quit question; only "s", "e" or "q" answers it.
-char askSendEditQuit() {
+// The question after the editor; only sendKey, "e" or "q" answers it.
+char askAfterEditing(const char* question, char sendKey) {
   for (;;) {
     termClearAt(1, PromptRow);
-    termWrite("<s>end <e>dit <q>uit ");
-    uint8_t key = termReadKey();
-    if (key == 's' || key == 'e' || key == 'q') return static_cast<char>(key);
+    termWrite(question);
+    const uint8_t key = termReadKey();
+    if (key == sendKey || key == 'e' || key == 'q') return static_cast<char>(key);
   }
 }
 
@@ -185,6 +186,29 @@ bool canBeLocalUser(const std::string& recipient) {
 }
 
 }  // namespace
+
+void editUntilSent(const std::string& path, const char* question, char sendKey,
+                   const std::function<bool()>& send, const std::string& notStarted) {
+  for (bool done = false; !done;) {
+    if (!runEditor(path)) {
+      // Nothing the caller could have written: nothing goes, and the file
+      // stays as it is.
+      termHoldNotice(notStarted);
+      return;
+    }
+    for (bool asking = true; asking;) {
+      const char answer = askAfterEditing(question, sendKey);
+      asking = false;
+      if (answer == 'q') {
+        termWriteLn("quit");
+        done = true;
+      } else if (answer == sendKey) {
+        done = send();
+        asking = !done;
+      }
+    }
+  }
+}
 
 std::string replyAddress(const std::string& articlePath) {
   std::string address = findHeader(articlePath, "reply-to:").value;
@@ -324,25 +348,9 @@ void composeReply(const std::string& articlePath) {
   if (writeReplyFile(draft, localNow(), articlePath))
     showNotice("quote cut at the reply limit of " + std::to_string(siteConfig.replyLimit) +
                " bytes");
-  for (bool done = false; !done;) {
-    if (!runEditor(replyFilePath())) {
-      // Nothing the caller could have written: nothing is sent, and the
-      // reply file stays as it is.
-      showNotice("the editor could not be started - nothing sent");
-      break;
-    }
-    for (bool asking = true; asking;) {
-      const char answer = askSendEditQuit();
-      asking = false;
-      if (answer == 'q') {
-        termWriteLn("quit");
-        done = true;
-      } else if (answer == 's') {
-        // A reply refused for its size is still there to edit, or to quit.
-        done = sendReply(draft);
-        asking = !done;
-      }
-    }
-  }
+  // A reply refused for its size is still there to edit, or to quit.
+  editUntilSent(
+      replyFilePath(), "<s>end <e>dit <q>uit ", 's', [&] { return sendReply(draft); },
+      "the editor could not be started - nothing sent");
   unlockFile(replyLock);
 }

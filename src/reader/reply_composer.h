@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ bool writeReplyFile(ReplyDraft& draft, const LocalTime& now, const std::string& 
 /// quoted line was left out for that. Used for follow-ups too.
 bool writeComposedFile(const std::string& path, const std::vector<std::string>& headLines,
                        const std::string& articlePath);
+/// The editor on the file at path, then the question (sendKey, <e>dit or
+/// <q>uit) until `send` takes the text or the caller quits; e runs the
+/// editor again. An editor that cannot start gives the notice notStarted.
+void editUntilSent(const std::string& path, const char* question, char sendKey,
+                   const std::function<bool()>& send, const std::string& notStarted);
 /// The size of such a file; -1 when it cannot be looked at (the open that
 /// reads it then reports why).
 int64_t composedFileSize(const std::string& path);
