@@ -1,9 +1,13 @@
 // Each folder with the names of the files whose temporaries stand there:
 // "." + the name + "." + six letters or digits (text_file.h). A name is
 // matched as a whole and without regard to case, as the files themselves
-// are looked up.
+// are looked up. A folder nearly always holds no temporary at all, and
+// building a case-blind regular expression costs a start more than reading
+// the first screen's heads does, so each is built only when a name of the
+// temporaries' form is there to be matched.
 #include "reader/leftover_files.h"
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -16,11 +20,12 @@ namespace {
 
 /// Removes the folder's old temporaries of files whose names match `names`.
 int removeTemporariesOf(const std::string& dosFolder, const std::string& names) {
-  const std::regex target(names, std::regex::icase | std::regex::optimize);
-  return removeOldTemporaries(
-      dosFolder,
-      [&](std::string_view name) { return std::regex_match(name.begin(), name.end(), target); },
-      LeftoverAge);
+  std::optional<std::regex> target;
+  const auto isTarget = [&](std::string_view name) {
+    if (!target) target.emplace(names, std::regex::icase | std::regex::optimize);
+    return std::regex_match(name.begin(), name.end(), *target);
+  };
+  return removeOldTemporaries(dosFolder, isTarget, LeftoverAge);
 }
 
 /// The folder part of a DOS-form path, "\" included.
@@ -29,9 +34,14 @@ std::string folderOf(const std::string& dosPath) {
 }
 
 /// The regular expression that matches exactly this text.
-std::string literally(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
+std::string literally(std::string_view text) {
+  constexpr std::string_view Special = R"(.^$|()[]{}*+?\)";
+  std::string pattern;
+  for (char c : text) {
+    if (Special.find(c) != std::string_view::npos) pattern.push_back('\\');
+    pattern.push_back(c);
+  }
+  return pattern;
 }
 
 }  // namespace
@@ -40,7 +50,8 @@ int removeLeftoverFiles() {
   const std::string sequence = sequenceFilePath();
   return removeTemporariesOf(siteConfig.userHomeDir, "join|kill|mailcount") +
          removeTemporariesOf(jobDirectory(), R"([0-9]{4}\.(XQT|DAT|cmd))") +
-         removeTemporariesOf(folderOf(sequence),
-                             literally(sequence.substr(sequence.rfind('\\') + 1))) +
+         removeTemporariesOf(
+             folderOf(sequence),
+             literally(std::string_view(sequence).substr(sequence.rfind('\\') + 1))) +
          removeTemporariesOf(outboxDirectory(), R"([^\\/]{1,8}\.[0-9]+)");
 }
