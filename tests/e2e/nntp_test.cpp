@@ -151,6 +151,36 @@ TEST(Nntp, EverySelectionPageIsTheSameThroughNntpAndTheSpool) {
   }
 }
 
+TEST(Nntp, AGroupFedInNumberOrderShowsTheSameRowsInTheSameOrderThroughBoth) {
+  // rec.autos as a sysop feeds it: its first 300 articles in number order,
+  // read from the start. Its threads hold replies of one day under one
+  // subject ("Re: Integra GSR" on the third page of the console), whose
+  // order the date keys and the article numbers settle alike from either.
+  auto inn = innWith({"rec.autos"}, 300);
+  SKIP_WITHOUT_INN(inn);
+  ASSERT_EQ(test_support::innArticleNumbers(*inn, "rec.autos").size(), 300u);
+  Site site = spoolSiteOf(*inn);
+  for (bool door : {true, false}) {
+    site.setJoin({"rec.autos 0"});
+    const Walk spool = walkEveryPage(sessionLaunch(site, door, ""));
+    const std::string spoolJoin = site.joinText();
+    site.setJoin({"rec.autos 0"});
+    const Walk nntp =
+        walkEveryPage(sessionLaunch(site, door, test_support::innReaderAddress(*inn)));
+    EXPECT_EQ(nntp.progress, spool.progress);
+    {
+      FILE* dbg = fopen(door ? "/tmp/sf-pages-door.txt" : "/tmp/sf-pages-local.txt", "w");
+      for (auto& p : nntp.pages) fprintf(dbg, "%s\n=====\n", p.c_str());
+      fclose(dbg);
+    }
+    ASSERT_GE(spool.pages.size(), 3u);
+    ASSERT_EQ(nntp.pages.size(), spool.pages.size());
+    for (std::size_t i = 0; i < spool.pages.size(); ++i)
+      EXPECT_EQ(nntp.pages[i], spool.pages[i]) << (door ? "door" : "local") << " page " << i;
+    EXPECT_EQ(site.joinText(), spoolJoin);
+  }
+}
+
 namespace {
 
 /// What reading two articles showed, and the replies to them.
