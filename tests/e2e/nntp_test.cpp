@@ -153,9 +153,11 @@ TEST(Nntp, EverySelectionPageIsTheSameThroughNntpAndTheSpool) {
 
 TEST(Nntp, AGroupFedInNumberOrderShowsTheSameRowsInTheSameOrderThroughBoth) {
   // rec.autos as a sysop feeds it: its first 300 articles in number order,
-  // read from the start. Its threads hold replies of one day under one
-  // subject ("Re: Integra GSR" on the third page of the console), whose
-  // order the date keys and the article numbers settle alike from either.
+  // read from the start, the pages walked with ">". Its threads hold replies
+  // of one day under one subject (articles 44 and 72, "Re: Integra GSR",
+  // rows h and i of the door's third page), whose order among themselves
+  // only the rows' places in the table settle: any row read otherwise from
+  // one source would move them.
   auto inn = innWith({"rec.autos"}, 300);
   SKIP_WITHOUT_INN(inn);
   ASSERT_EQ(test_support::innArticleNumbers(*inn, "rec.autos").size(), 300u);
@@ -168,11 +170,6 @@ TEST(Nntp, AGroupFedInNumberOrderShowsTheSameRowsInTheSameOrderThroughBoth) {
     const Walk nntp =
         walkEveryPage(sessionLaunch(site, door, test_support::innReaderAddress(*inn)));
     EXPECT_EQ(nntp.progress, spool.progress);
-    {
-      FILE* dbg = fopen(door ? "/tmp/sf-pages-door.txt" : "/tmp/sf-pages-local.txt", "w");
-      for (auto& p : nntp.pages) fprintf(dbg, "%s\n=====\n", p.c_str());
-      fclose(dbg);
-    }
     ASSERT_GE(spool.pages.size(), 3u);
     ASSERT_EQ(nntp.pages.size(), spool.pages.size());
     for (std::size_t i = 0; i < spool.pages.size(); ++i)
