@@ -102,18 +102,18 @@ std::string_view afterBlanks(std::string_view text) {
 /// The value of the matched header line, with its continuation lines joined:
 /// the text after the name, blanks removed at both ends; each continuation
 /// line without its leading blanks after one space; cut to MaxText. The
-/// lines are looked at in place and the value is built in place.
-HeaderText headerValue(std::string_view line, std::string_view name, int16_t& position) {
+/// lines are looked at in place and the value is built in place, in `value`.
+void takeHeaderValue(std::string_view line, std::string_view name, int16_t& position,
+                     HeaderText& value) {
   std::size_t end = line.size();
   while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-  HeaderText value;
+  value.assign("");
   if (end > name.size()) value.assign(afterBlanks(line.substr(name.size(), end - name.size())));
   // A continuation line begins with a space; only such a line is read here.
   while (position < headerCache.bufferLength && headerCache.buffer[position] == ' ') {
     value.append(" ");
     value.append(afterBlanks(nextLineView(position)));
   }
-  return value;
 }
 
 /// Makes the buffer's first length bytes the cached head.
@@ -147,8 +147,11 @@ FoundHeader findHeader(const std::string& dosPath, const std::string& givenName)
   while (position < headerCache.bufferLength) {
     std::string_view line = nextLineView(position);
     bool startsBlank = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-    if (!startsBlank && startsWithName(line, name))
-      return {true, headerValue(line, name, position).str()};
+    if (!startsBlank && startsWithName(line, name)) {
+      HeaderText value;
+      takeHeaderValue(line, name, position, value);
+      return {true, value.str()};
+    }
     if (isBlankLine(line)) return {};
   }
   return {};
@@ -198,7 +201,7 @@ ScanHeaders scanHeadersOfCachedHead() {
       const std::string_view line = nextLineView(position);
       if (!startsWithName(line, names[wanted])) continue;
       int16_t after = position;
-      *values[wanted] = headerValue(line, names[wanted], after);
+      takeHeaderValue(line, names[wanted], after, *values[wanted]);
       taken[wanted] = true;
       --left;
     } else if (first == ' ' || first == '\t') {
@@ -256,8 +259,16 @@ void referencesDepth(const std::string& dosPath, int16_t& depth) {
 }
 
 void depthFromReferences(std::string_view references, int16_t& depth) {
+  // Each "<" found with memchr: a References: value is mostly the bytes
+  // between them.
   int16_t opens = 0;
-  for (char c : references)
-    if (c == '<') ++opens;
+  const char* at = references.data();
+  const char* const end = at + references.size();
+  while (at < end) {
+    const void* open = std::memchr(at, '<', static_cast<std::size_t>(end - at));
+    if (open == nullptr) break;
+    ++opens;
+    at = static_cast<const char*>(open) + 1;
+  }
   if (opens > 0) depth = opens;
 }

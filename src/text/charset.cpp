@@ -267,6 +267,10 @@ std::string textCharsetOf(std::string_view declared, std::string_view text) {
 std::string convertForTerminal(std::string_view text, std::string_view charset,
                                TermCharset terminal) {
   if (terminal == TermCharset::EightBit) return std::string(text);
+  // Plain ASCII with no charset named is itself in every terminal charset:
+  // nearly every header the scan shows, so it is told before any name is
+  // folded.
+  if (charset.empty() && isAscii(text)) return std::string(text);
   std::string source = charset.empty() ? textCharsetOf("", text) : std::string(charset);
   if (agrees(source, terminal)) return std::string(text);
   if (isAscii(text) && !asciiIsNotItself(source)) return std::string(text);
