@@ -31,6 +31,18 @@ bool startsWithName(std::string_view line, std::string_view lowerName) {
   return true;
 }
 
+/// startsWithName for a name of lower-case letters and a closing colon, as
+/// the scan's five are: a letter is matched in either case by setting the
+/// byte's 0x20 bit, which turns only "A".."Z" into "a".."z" among the bytes
+/// that can give a letter; the colon is matched as it is.
+bool startsWithLetterName(std::string_view line, std::string_view lowerName) {
+  const std::size_t letters = lowerName.size() - 1;
+  if (line.size() <= letters || line[letters] != ':') return false;
+  for (std::size_t i = 0; i < letters; ++i)
+    if ((line[i] | 0x20) != lowerName[i]) return false;
+  return true;
+}
+
 /// True when the line is empty or holds only spaces and tabs.
 bool isBlankLine(std::string_view line) {
   for (char c : line)
@@ -199,7 +211,7 @@ ScanHeaders scanHeadersOfCachedHead() {
     const int wanted = nameByFirstByte[static_cast<uint8_t>(first)] - 1;
     if (wanted >= 0 && !taken[wanted]) {
       const std::string_view line = nextLineView(position);
-      if (!startsWithName(line, names[wanted])) continue;
+      if (!startsWithLetterName(line, names[wanted])) continue;
       int16_t after = position;
       takeHeaderValue(line, names[wanted], after, *values[wanted]);
       taken[wanted] = true;

@@ -9,7 +9,9 @@
 #include "scan/article_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "scan/article_table.h"
@@ -53,7 +55,9 @@ constexpr uint32_t LongText = 9u << 16;  ///< lengthAndRow's length part for mor
 TextHead textHead(std::string_view text, int row) {
   uint64_t head = 0;
   if (text.size() >= 8) {
-    for (std::size_t i = 0; i < 8; ++i) head = head << 8 | static_cast<unsigned char>(text[i]);
+    // The first 8 bytes as one big-endian number: one load, its bytes turned.
+    std::memcpy(&head, text.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
   } else {
     for (std::size_t i = 0; i < 8; ++i)
       head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
