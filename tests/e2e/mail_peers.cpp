@@ -84,13 +84,13 @@ std::string uucpConfig(const std::string& dir, const std::string& nodeName) {
          dir + "/port\n";
 }
 
-// The sys entry by which the smart host runs rmail, and only that, for `caller`
-// from the folder holding the fake one.
-std::string rmailEntry(const std::string& caller, const std::string& commandDir) {
+// The sys entry by which the smart host runs rmail and rnews, and only those,
+// for `caller` from the folder holding the recording ones.
+std::string hubEntry(const std::string& caller, const std::string& commandDir) {
   return "system " + caller +
          "\n"
          "called-login ANY\n"
-         "commands rmail\n"
+         "commands rmail rnews\n"
          "command-path " +
          commandDir + "\n";
 }
@@ -170,6 +170,12 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
                     "/bin/cat >> " +
                     root + "/out/input\n",
                 0755);
+  // uuxqt starts rnews by its bare name, in the spool: the copy of the
+  // recording script is told its folder by the rnews that runs it.
+  fs::copy_file(VANTREL_SOURCE_DIR "/tests/e2e/recording_rnews.sh", root + "/bin/recording_rnews");
+  writeHostFile(
+      root + "/bin/rnews",
+      "#!/bin/sh\nexec /bin/sh " + root + "/bin/recording_rnews " + root + "/out \"$@\"\n", 0755);
   fs::create_directories(root + "/out");
   if (route == UucpRoute::Local) {
     // One system: the smart host is this node, so uux queues the job for
@@ -178,7 +184,7 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
     uucp.config = root + "/site/config";
     uucp.hubConfig = uucp.config;
     writeHostFile(uucp.config, uucpConfig(root + "/site", smartHost));
-    writeHostFile(root + "/site/sys", rmailEntry(smartHost, root + "/bin"));
+    writeHostFile(root + "/site/sys", hubEntry(smartHost, root + "/bin"));
     writeHostFile(root + "/site/port", "");
   } else {
     // Two systems: "scratch" calls the smart host through a pipe port whose
@@ -200,7 +206,7 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
                   "command " +
                       std::string(Uucico) + " -q -I " + uucp.hubConfig + "\n");
     writeHostFile(uucp.hubConfig, uucpConfig(root + "/hub", smartHost));
-    writeHostFile(root + "/hub/sys", rmailEntry("scratch", root + "/bin"));
+    writeHostFile(root + "/hub/sys", hubEntry("scratch", root + "/bin"));
     writeHostFile(root + "/hub/port", "");
   }
   handToUucpAccount(root);
@@ -224,6 +230,21 @@ std::vector<std::string> TaylorUucp::rmailRuns() const {
 }
 
 std::string TaylorUucp::rmailInput() const { return readHostFile(root + "/out/input"); }
+
+std::vector<std::string> TaylorUucp::rnewsRuns() const {
+  return lines(readHostFile(root + "/out/rnews.runs"));
+}
+
+std::string TaylorUucp::rnewsInput() const { return readHostFile(root + "/out/rnews"); }
+
+std::vector<std::string> TaylorUucp::queuedFiles() const {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(root + "/site/spool", error))
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 std::vector<std::string> TaylorUucp::queuedJobs() const {
   std::vector<std::string> jobs;

@@ -30,8 +30,9 @@ enum class UucpRoute {
 };
 
 /// A private Taylor UUCP installation. The site's own node calls the smart
-/// host `smartHost`; the smart host's command path holds only a fake rmail,
-/// which appends its arguments and its input to files in the scratch folder.
+/// host `smartHost`; the smart host's command path holds only a fake rmail
+/// and the recording rnews (tests/e2e/recording_rnews.sh), which append their
+/// arguments and their input to files in the scratch folder.
 /// When the tests run as root, Taylor UUCP runs as the uucp account, so the
 /// folder is handed to it.
 struct TaylorUucp {
@@ -48,6 +49,12 @@ struct TaylorUucp {
   std::vector<std::string> rmailRuns() const;
   /// Everything rmail read, all runs one after the other.
   std::string rmailInput() const;
+  /// The arguments of each rnews run, one run a line.
+  std::vector<std::string> rnewsRuns() const;
+  /// Everything rnews read, all runs one after the other.
+  std::string rnewsInput() const;
+  /// Every file in the sending side's spool, full paths, sorted.
+  std::vector<std::string> queuedFiles() const;
   /// The jobs still waiting in the sending side's spool (C. and X. files).
   std::vector<std::string> queuedJobs() const;
   /// The log files of both sides, for failure messages.
