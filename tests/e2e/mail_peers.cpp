@@ -237,15 +237,6 @@ std::vector<std::string> TaylorUucp::rnewsRuns() const {
 
 std::string TaylorUucp::rnewsInput() const { return readHostFile(root + "/out/rnews"); }
 
-std::vector<std::string> TaylorUucp::queuedFiles() const {
-  std::vector<std::string> files;
-  std::error_code error;
-  for (const auto& entry : fs::recursive_directory_iterator(root + "/site/spool", error))
-    if (entry.is_regular_file()) files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 std::vector<std::string> TaylorUucp::queuedJobs() const {
   std::vector<std::string> jobs;
   std::error_code error;

@@ -53,8 +53,6 @@ struct TaylorUucp {
   std::vector<std::string> rnewsRuns() const;
   /// Everything rnews read, all runs one after the other.
   std::string rnewsInput() const;
-  /// Every file in the sending side's spool, full paths, sorted.
-  std::vector<std::string> queuedFiles() const;
   /// The jobs still waiting in the sending side's spool (C. and X. files).
   std::vector<std::string> queuedJobs() const;
   /// The log files of both sides, for failure messages.
