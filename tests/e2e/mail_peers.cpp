@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace e2e {
@@ -155,6 +156,19 @@ std::string taylorUucpMissing(UucpRoute route) {
   if (route == UucpRoute::Uucico && !executable(Uucico))
     return std::string(Uucico) + " cannot be run by this account";
   return "";
+}
+
+std::vector<UucpRoute> taylorRoutesHere() {
+  std::vector<UucpRoute> routes;
+  for (UucpRoute route : {UucpRoute::Local, UucpRoute::Uucico}) {
+    const std::string missing = taylorUucpMissing(route);
+    if (missing.empty())
+      routes.push_back(route);
+    else
+      std::cout << (route == UucpRoute::Local ? "uuxqt" : "uucico")
+                << "'s route not tried: " << missing << "\n";
+  }
+  return routes;
 }
 
 void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartHost) {

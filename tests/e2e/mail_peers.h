@@ -68,6 +68,9 @@ struct TaylorUucp {
 /// and uuxqt missing, or, for UucpRoute::Uucico, a uucico this account may
 /// not run (Debian keeps it to root and the uucp group).
 std::string taylorUucpMissing(UucpRoute route);
+/// The routes a job can be tried on here, Local first; a route left out
+/// (taylorUucpMissing) is named on standard output. Empty without uux and uuxqt.
+std::vector<UucpRoute> taylorRoutesHere();
 /// Sets up the installation in a new scratch folder.
 void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartHost = "hub");
 

@@ -70,12 +70,8 @@ void expectFollowupHead(const std::string& article, const std::string& id) {
 // the job to the hub.
 TEST(Posting, UuxQueuesTheFollowUpForTaylorUucpWhoseHubRunsRnews) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
-  for (UucpRoute route : {UucpRoute::Local, UucpRoute::Uucico}) {
-    if (route == UucpRoute::Local) VANTREL_NEEDS_TOOL(taylorUucpMissing(route));
-    if (const std::string missing = taylorUucpMissing(route); !missing.empty()) {
-      std::cout << "uucico's route not tried: " << missing << "\n";
-      continue;
-    }
+  VANTREL_NEEDS_TOOL(taylorUucpMissing(UucpRoute::Local));
+  for (UucpRoute route : taylorRoutesHere()) {
     TaylorUucp uucp;
     makeTaylorUucp(uucp, route);
     Site site = spoolPostingSite("uux", "uux-options: -I " + uucp.config + "\r\n");
