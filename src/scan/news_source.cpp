@@ -207,6 +207,30 @@ std::vector<std::string> serverGroups() {
   return groups;
 }
 
+bool serverListsGroup(const std::string& group) {
+  // A plain name holds none of a wildmat's special characters: it matches itself alone.
+  if (!isPlainGroupName(group)) return false;
+  source.stopKey = 0;
+  if (ensureConnected() != ServerAnswer::Ok) return false;
+  std::vector<ActiveEntry> entries;
+  const NntpResult result = nntpListActive(source.session, 16, entries, group);
+  if (result == NntpResult::Failed && source.session.link.fd >= 0) {
+    const std::vector<std::string> all = serverGroups();
+    return std::binary_search(all.begin(), all.end(), group);
+  }
+  if (result == NntpResult::Failed) requestFailed();
+  // A server that answers one name with many lines is out of step: opened again when next needed.
+  if (result == NntpResult::TooLarge) {
+    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
+                 source.session.problem + " for LIST ACTIVE " + group);
+    source.connected = false;
+  }
+  return result == NntpResult::Ok &&
+         std::any_of(entries.begin(), entries.end(), [&](const ActiveEntry& entry) {
+           return entry.group == group && entry.status != '=';
+         });
+}
+
 bool siteCarriesGroup(const std::string& group) {
   if (!isPlainGroupName(group)) return false;
   if (!newsFromServer()) return groupDirectory(group).exists;

@@ -19,6 +19,7 @@
 
 #include "driver.h"
 #include "mail_peers.h"
+#include "post_steps.h"
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"
@@ -30,34 +31,6 @@ using namespace e2e;
 using test_support::InnServer;
 
 namespace {
-
-const std::string Group = "comp.misc";
-const std::string PostQuestion = "<p>ost <e>dit <q>uit ";
-const std::string Posted = "article posted";
-const std::string Kept = "article could not be posted - your text is kept";
-
-/// The article followed up, as INN and the spool hold it.
-std::string originalArticle() {
-  return joinLines(
-      {"Path: far.example.com!bob", "From: Bob Jones <bob@far.example.com>", "Newsgroups: " + Group,
-       "Subject: widgets", "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT",
-       "References: <w0@far.example.com>", "", "Widgets are round.", "", "So are wheels."},
-      "\n");
-}
-
-/// A private INN carrying the group, fed the article.
-std::unique_ptr<InnServer> innWithOriginal(const std::string& user = "",
-                                           const std::string& password = "") {
-  auto inn = test_support::startInn({{Group, "misc.test"}, user, password, false});
-  if (!inn->notHere.empty()) return inn;
-  const std::string file = test_support::emptyTempFile("vantrel-post-feed");
-  FILE* out = std::fopen(file.c_str(), "w");
-  std::fputs(originalArticle().c_str(), out);
-  std::fclose(out);
-  test_support::feedInn(*inn, {file});
-  ::unlink(file.c_str());
-  return inn;
-}
 
 /// The whole article the server gives for the Message-ID (ARTICLE), logging
 /// in first when a user is given; empty when it has none.
@@ -103,71 +76,6 @@ std::string readFileText(const std::string& path) {
   return text;
 }
 
-/// A site reading the group from the server, posting by the route given.
-Site postingSite(const std::string& route, const std::string& extra = "") {
-  Site site = makeSite();
-  site.setJoin({Group + " 0"});
-  if (!route.empty()) site.setStatic("poster: " + route + "\r\n" + extra);
-  return site;
-}
-
-Launch doorOf(const Site& site, const std::string& server) {
-  Launch how = profileLaunch(site, true);
-  how.channel = Channel::SerialSocket;
-  how.env = site.env({"VANTREL_TELNET=0"});
-  if (!server.empty()) how.env.push_back("NNTPSERVER=" + server);
-  return how;
-}
-
-/// Reads the article and presses f; true once rnano shows the post file.
-bool openFollowupInRnano(Program& p) {
-  if (!waitForScreen(p, "widgets", 30000)) return false;
-  send(p, "a ");
-  if (!waitForScreen(p, "So are wheels.", 15000)) return false;
-  send(p, "f");
-  return waitForScreen(p, "alice.pst", 15000);
-}
-
-/// Types the lines at the top of the file (the head, before From:) and at
-/// its end, saves, leaves rnano; true at the post question.
-bool typeAndLeave(Program& p, const std::string& atEnd, const std::string& atTop = "") {
-  if (!atTop.empty()) send(p, atTop + "\r");
-  send(p, "\x1b/");
-  send(p, atEnd + "\r");
-  send(p, "\x13");
-  if (!waitForScreen(p, "Wrote", 15000)) return false;
-  const std::size_t from = p.output.size();
-  send(p, "\x18");
-  return waitForOutput(p, PostQuestion, 15000, from);
-}
-
-/// Presses p; true once the notice comes.
-bool postAndSee(Program& p, const std::string& notice) {
-  const std::size_t from = p.output.size();
-  send(p, "p");
-  return waitForOutput(p, notice, 30000, from);
-}
-
-/// Leaves the question and the program.
-int quitAll(Program& p) {
-  send(p, " ");
-  const std::size_t from = p.output.size();
-  send(p, "q");
-  waitForOutput(p, "quit", 5000, from);
-  send(p, " n");
-  send(p, "Q");
-  return waitExit(p, 30000);
-}
-
-/// The Message-ID of the post in the sysop's log line.
-std::string loggedMessageId(const Program& p) {
-  std::smatch found;
-  const std::string log = stderrText(p);
-  if (!std::regex_search(log, found, std::regex("post by alice to [^ ]+ (<[^>]+>) via ")))
-    return "";
-  return found[1];
-}
-
 }  // namespace
 
 TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
@@ -184,7 +92,8 @@ TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
       ::chmod(site.path("nntp.pass").c_str(), 0600);
     }
     auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-    ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p) << stderrText(*p);
+    ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels."))
+        << screenText(*p) << stderrText(*p);
     ASSERT_TRUE(typeAndLeave(*p, "Typed in rnano for the group.")) << screenText(*p);
     ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
     EXPECT_EQ(quitAll(*p), 0) << tail(p->output);
@@ -233,7 +142,8 @@ TEST(Posting, AFollowUpHandedToInewsReachesInn) {
   Launch how = doorOf(site, "");
   how.env.push_back("INNCONF=" + site.path("inn.conf"));
   auto p = launch(how);
-  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p) << stderrText(*p);
+  ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels."))
+      << screenText(*p) << stderrText(*p);
   ASSERT_TRUE(typeAndLeave(*p, "Handed to inews.")) << screenText(*p);
   ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
   EXPECT_EQ(quitAll(*p), 0) << tail(p->output);
@@ -271,7 +181,7 @@ TEST(Posting, HeadersACallerMayNotSetAreRefusedByNameAndTheTextKept) {
   for (const char* header : cases) {
     Site site = postingSite("nntp");
     auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-    ASSERT_TRUE(openFollowupInRnano(*p)) << header << screenText(*p);
+    ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels.")) << header << screenText(*p);
     ASSERT_TRUE(typeAndLeave(*p, "My own words.", header)) << header << screenText(*p);
     const std::string name = std::string(header).substr(0, std::string(header).find(':') + 1);
     const std::string words = name == "From:" ? "a second From: may not be posted"
@@ -292,7 +202,7 @@ TEST(Posting, AForgedFromIsPutBackWithTheNotice) {
   VANTREL_NEEDS_INN(*inn);
   Site site = postingSite("nntp");
   auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+  ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels.")) << screenText(*p);
   // ^K cuts the From: line rnano starts on; the forged one takes its place.
   send(*p, "\x0b");
   ASSERT_TRUE(typeAndLeave(*p, "Not really Bob.", "From: Bob Jones <bob@far.example.com>"))
@@ -372,7 +282,7 @@ TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
   std::fclose(out);
   Site site = postingSite("nntp");
   auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+  ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels.")) << screenText(*p);
   ASSERT_TRUE(typeAndLeave(*p, "Nobody will read this.")) << screenText(*p);
   ASSERT_TRUE(postAndSee(*p, Kept)) << screenText(*p);
   EXPECT_EQ(quitAll(*p), 0);
@@ -401,7 +311,7 @@ TEST(Posting, UuxQueuesTheArticleAsAnRnewsBatchForTheSmartHost) {
     Launch how = doorOf(site, "");
     how.env.push_back("PATH=" + site.path("bin") + ":/usr/bin:/bin");
     auto p = launch(how);
-    ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
+    ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels.")) << screenText(*p);
     ASSERT_TRUE(typeAndLeave(*p, "Carried by UUCP.")) << screenText(*p);
     ASSERT_TRUE(postAndSee(*p, exitCode == 0 ? Posted : Kept)) << screenText(*p) << stderrText(*p);
     EXPECT_EQ(quitAll(*p), 0);
