@@ -129,12 +129,26 @@ TEST(PostRefusal, AFailedPostKeepsTheTextAndASecondTryNeverPostsTwice) {
 
 // Newsgroups: is checked against the server by LIST ACTIVE with each group
 // named alone: a group the server does not list, or lists as an alias of
-// another, is refused by name, and the whole list is never asked for.
+// another, is refused by name, and the whole list is never asked for, but
+// by a server that refuses a pattern.
 TEST(PostRefusal, AGroupTheServerDoesNotCarryIsRefusedByNameWithoutTheWholeList) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
-  for (const std::string group : {"alt.nowhere", "misc.alias"}) {
+  struct GroupCase {
+    HostileFault fault;
+    std::string group;
+    std::vector<std::string> lists;  ///< the LIST ACTIVE commands the server gets
+  };
+  const GroupCase cases[] = {
+      {HostileFault::None, "alt.nowhere", {"LIST ACTIVE misc.test", "LIST ACTIVE alt.nowhere"}},
+      {HostileFault::None, "misc.alias", {"LIST ACTIVE misc.test", "LIST ACTIVE misc.alias"}},
+      {HostileFault::NoListPattern,
+       "alt.nowhere",
+       {"LIST ACTIVE misc.test", "LIST ACTIVE", "LIST ACTIVE"}},
+  };
+  for (const GroupCase& c : cases) {
+    const std::string& group = c.group;
     HostileNntpServer server;
-    test_support::startHostileNntpServer(server, HostileFault::None);
+    test_support::startHostileNntpServer(server, c.fault);
     Site site = hostilePostingSite();
     auto p = postingDoor(site, server);
     ASSERT_TRUE(openFollowupInRnano(*p, Subject, LastLine)) << group << screenText(*p);
@@ -144,9 +158,7 @@ TEST(PostRefusal, AGroupTheServerDoesNotCarryIsRefusedByNameWithoutTheWholeList)
     ASSERT_TRUE(postAndSee(*p, "group " + group + " is not carried here - nothing posted"))
         << group << screenText(*p);
     EXPECT_EQ(quitAll(*p), 0) << group << tail(p->output);
-    const std::vector<std::string> lists = logLinesStarting(server, "LIST ACTIVE");
-    EXPECT_EQ(lists, (std::vector<std::string>{"LIST ACTIVE misc.test", "LIST ACTIVE " + group}))
-        << group;
+    EXPECT_EQ(logLinesStarting(server, "LIST ACTIVE"), c.lists) << group;
     EXPECT_EQ(test_support::hostileLogCount(server, "POST"), 0) << group;
     EXPECT_NE(site.read("tmp/alice.pst").find("Newsgroups: misc.test," + group), std::string::npos)
         << group;

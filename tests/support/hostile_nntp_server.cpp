@@ -205,6 +205,8 @@ bool answer(int fd, std::string& pending, ServerState& state, const std::string&
         if (!sendAll(fd, "misc.g" + std::to_string(n) + " 10 1 y\r\n")) return false;
     }
     const std::string pattern = line.size() > 12 ? line.substr(12) : "";
+    if (fault == HostileFault::NoListPattern && !pattern.empty())
+      return sendAll(fd, "501 no patterns here\r\n");
     if (fault == HostileFault::OddNames)
       return sendAll(fd, activeBlock("../../etc 3 1 y\r\n.. 3 1 y\r\n-oQ/tmp 3 1 y\r\n"
                                      "C:x 3 1 y\r\nmisc.test 3 1 y\r\ncomp.lang.c++ 0 1 y\r\n",

@@ -31,6 +31,7 @@ enum class HostileFault {
   EchoPasswordLong,  ///< the same, the password after 100 octets of text
   DropArticles,      ///< ARTICLE closes the connection
   OddNames,          ///< LIST ACTIVE names a path, the root, an option and a drive as groups
+  NoListPattern,     ///< LIST ACTIVE with a pattern is answered 501
   // POST faults. The server keeps every article it takes whole, and refuses
   // one whose Message-ID it has (441 435), as a real server does. Each fault
   // but RefuseArticle meets the first POST only: the one after finds an
