@@ -59,8 +59,7 @@ std::vector<ActiveEntry> serverActiveEntries();
 /// True when the server lists the group, not as an alias: LIST ACTIVE with
 /// the name as its pattern, so the rest of the list is not sent; a server
 /// that refuses a pattern is asked for the whole list (serverGroups) from
-/// then on. False
-/// for a name that is not plain.
+/// then on. False for a name that is not plain.
 bool serverListsGroup(const std::string& group);
 
 /// True when the site carries the group: its spool folder is there, or the
