@@ -9,7 +9,7 @@
 
 #include "driver.h"
 #include "mail_peers.h"
-#include "post_steps.h"
+#include "posting.h"
 #include "scripted.h"
 #include "site.h"
 #include "support/inn_server.h"
@@ -28,12 +28,12 @@ std::string tinMissing() {
 /// tin reading the server at the port, in a home of its own that
 /// subscribes to the group alone.
 Launch tinOn(const Site& site, int port) {
-  site.write("tinhome/.newsrc", Group + ": \n");
+  site.write("tinhome/.newsrc", PostGroup + ": \n");
   Launch how;
   how.binary = Tin;
   // -r: read from the server, -g/-p: which one, -q: no check for new
   // groups, -d: no descriptions; the group named is the only one shown.
-  how.args = {"-r", "-g", "127.0.0.1", "-p", std::to_string(port), "-q", "-d", Group};
+  how.args = {"-r", "-g", "127.0.0.1", "-p", std::to_string(port), "-q", "-d", PostGroup};
   how.env = {"HOME=" + site.path("tinhome"), "TERM=vt100", "LANG=C", "LC_ALL=C"};
   how.cols = 80;
   how.rows = 24;
@@ -49,8 +49,7 @@ TEST(PostPeers, TinShowsTheFollowUpThreadedUnderTheOriginal) {
   VANTREL_NEEDS_INN(*inn);
   Site site = postingSite("nntp");
   auto door = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-  ASSERT_TRUE(openFollowupInRnano(*door, "widgets", "So are wheels."))
-      << screenText(*door) << stderrText(*door);
+  ASSERT_TRUE(openFollowupInRnano(*door)) << screenText(*door) << stderrText(*door);
   ASSERT_TRUE(typeAndLeave(*door, "Round enough for me.")) << screenText(*door);
   ASSERT_TRUE(postAndSee(*door, Posted)) << screenText(*door) << stderrText(*door);
   EXPECT_EQ(quitAll(*door), 0) << tail(door->output);
@@ -60,7 +59,7 @@ TEST(PostPeers, TinShowsTheFollowUpThreadedUnderTheOriginal) {
   ASSERT_TRUE(waitForScreen(*tin, "Press <RETURN> to continue", 60000)) << screenText(*tin);
   send(*tin, "\r");
   // One thread (1B) of two unread articles (2+), its row counting the two.
-  ASSERT_TRUE(waitForScreen(*tin, Group + " (1B 2+", 60000)) << screenText(*tin);
+  ASSERT_TRUE(waitForScreen(*tin, PostGroup + " (1B 2+", 60000)) << screenText(*tin);
   const std::regex threadRow("\n +1 +[^ ]* +2 +[0-9]+ +widgets +Bob Jones");
   EXPECT_TRUE(waitUntil(
       *tin, [&] { return std::regex_search(screenText(*tin), threadRow); }, 30000))

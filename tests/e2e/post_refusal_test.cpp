@@ -14,7 +14,7 @@
 
 #include "driver.h"
 #include "mail_peers.h"
-#include "post_steps.h"
+#include "posting.h"
 #include "profile.h"
 #include "scripted.h"
 #include "site.h"

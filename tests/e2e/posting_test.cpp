@@ -3,14 +3,11 @@
 // handed to INN's inews, read back with ARTICLE and parsed strictly; the
 // headers a caller may not set, a forged From:, the day's post limit; a
 // server that refuses or fails; and a site without a poster, where f shows
-// the article again and no server sees a POST.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+// the article again and no server sees a POST. The uux route, 8-bit text and
+// the console's poster are in posting_routes_test.cpp.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,11 +16,9 @@
 
 #include "driver.h"
 #include "mail_peers.h"
-#include "post_steps.h"
-#include "profile.h"
+#include "posting.h"
 #include "scripted.h"
 #include "site.h"
-#include "support/fake_nntp_server.h"
 #include "support/inn_server.h"
 #include "support/test_inputs.h"
 
@@ -32,49 +27,8 @@ using test_support::InnServer;
 
 namespace {
 
-/// The whole article the server gives for the Message-ID (ARTICLE), logging
-/// in first when a user is given; empty when it has none.
-std::string articleFromServer(int port, const std::string& messageId, const std::string& user = "",
-                              const std::string& password = "") {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return "";
-  }
-  std::string pending, line;
-  test_support::readCommand(fd, pending, line);  // the greeting
-  auto ask = [&](const std::string& command) {
-    test_support::sendAll(fd, command + "\r\n");
-    test_support::readCommand(fd, pending, line);
-    return line;
-  };
-  if (!user.empty()) {
-    ask("AUTHINFO USER " + user);
-    ask("AUTHINFO PASS " + password);
-  }
-  std::string text;
-  if (ask("ARTICLE " + messageId).starts_with("220")) {
-    while (test_support::readCommand(fd, pending, line) && line != ".")
-      text += (line.starts_with("..") ? line.substr(1) : line) + "\n";
-  }
-  ask("QUIT");
-  ::close(fd);
-  return text;
-}
-
-std::string readFileText(const std::string& path) {
-  std::string text;
-  if (FILE* in = std::fopen(path.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    std::fclose(in);
-  }
-  return text;
-}
+/// The group as the tests here name it.
+const std::string& Group = PostGroup;
 
 }  // namespace
 
@@ -92,8 +46,7 @@ TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
       ::chmod(site.path("nntp.pass").c_str(), 0600);
     }
     auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-    ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels."))
-        << screenText(*p) << stderrText(*p);
+    ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p) << stderrText(*p);
     ASSERT_TRUE(typeAndLeave(*p, "Typed in rnano for the group.")) << screenText(*p);
     ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
     EXPECT_EQ(quitAll(*p), 0) << tail(p->output);
@@ -142,8 +95,7 @@ TEST(Posting, AFollowUpHandedToInewsReachesInn) {
   Launch how = doorOf(site, "");
   how.env.push_back("INNCONF=" + site.path("inn.conf"));
   auto p = launch(how);
-  ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels."))
-      << screenText(*p) << stderrText(*p);
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p) << stderrText(*p);
   ASSERT_TRUE(typeAndLeave(*p, "Handed to inews.")) << screenText(*p);
   ASSERT_TRUE(postAndSee(*p, Posted)) << screenText(*p) << stderrText(*p);
   EXPECT_EQ(quitAll(*p), 0) << tail(p->output);
@@ -181,7 +133,7 @@ TEST(Posting, HeadersACallerMayNotSetAreRefusedByNameAndTheTextKept) {
   for (const char* header : cases) {
     Site site = postingSite("nntp");
     auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-    ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels.")) << header << screenText(*p);
+    ASSERT_TRUE(openFollowupInRnano(*p)) << header << screenText(*p);
     ASSERT_TRUE(typeAndLeave(*p, "My own words.", header)) << header << screenText(*p);
     const std::string name = std::string(header).substr(0, std::string(header).find(':') + 1);
     const std::string words = name == "From:" ? "a second From: may not be posted"
@@ -202,7 +154,7 @@ TEST(Posting, AForgedFromIsPutBackWithTheNotice) {
   VANTREL_NEEDS_INN(*inn);
   Site site = postingSite("nntp");
   auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-  ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels.")) << screenText(*p);
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
   // ^K cuts the From: line rnano starts on; the forged one takes its place.
   send(*p, "\x0b");
   ASSERT_TRUE(typeAndLeave(*p, "Not really Bob.", "From: Bob Jones <bob@far.example.com>"))
@@ -282,7 +234,7 @@ TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
   std::fclose(out);
   Site site = postingSite("nntp");
   auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
-  ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels.")) << screenText(*p);
+  ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
   ASSERT_TRUE(typeAndLeave(*p, "Nobody will read this.")) << screenText(*p);
   ASSERT_TRUE(postAndSee(*p, Kept)) << screenText(*p);
   EXPECT_EQ(quitAll(*p), 0);
@@ -293,44 +245,6 @@ TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
   EXPECT_FALSE(site.exists("spool/outbox/news.1"));
   // The post that did not go is not counted.
   EXPECT_EQ(site.read("user/alice/postcount").substr(10), " 0\r\n");
-}
-
-// With "poster: uux" the article goes to uux as a one-article rnews batch for
-// the smart host, queued only ("-r"); a uux that fails keeps the text. The
-// uux here is a stand-in on the PATH that records its words and its input.
-TEST(Posting, UuxQueuesTheArticleAsAnRnewsBatchForTheSmartHost) {
-  VANTREL_NEEDS_TOOL(rnanoMissing());
-  for (int exitCode : {0, 3}) {
-    // The group is read from the spool here.
-    Site site = postingSite("uux");
-    site.write(Site::groupPath(Group) + "/1", originalArticle());
-    writeScript(site, "bin/uux",
-                "printf '%s\\n' \"$@\" > " + site.path("uux.args") + "\ncat > " +
-                    site.path("uux.input") + "\necho 'uux: hub is down' >&2\nexit " +
-                    std::to_string(exitCode) + "\n");
-    Launch how = doorOf(site, "");
-    how.env.push_back("PATH=" + site.path("bin") + ":/usr/bin:/bin");
-    auto p = launch(how);
-    ASSERT_TRUE(openFollowupInRnano(*p, "widgets", "So are wheels.")) << screenText(*p);
-    ASSERT_TRUE(typeAndLeave(*p, "Carried by UUCP.")) << screenText(*p);
-    ASSERT_TRUE(postAndSee(*p, exitCode == 0 ? Posted : Kept)) << screenText(*p) << stderrText(*p);
-    EXPECT_EQ(quitAll(*p), 0);
-    EXPECT_EQ(site.read("uux.args"), "-\n-r\nhub!rnews\n");
-    const std::string batch = site.read("uux.input");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(batch, found, std::regex("^#! rnews ([0-9]+)\n"))) << batch;
-    const std::string article = batch.substr(found.length(0));
-    EXPECT_EQ(std::to_string(article.size()), found[1].str()) << batch;
-    EXPECT_TRUE(article.starts_with("Path: scratch.example.org!not-for-mail\n")) << article;
-    EXPECT_NE(article.find("\nCarried by UUCP.\n"), std::string::npos) << article;
-    if (exitCode == 0) {
-      EXPECT_NE(stderrText(*p).find("via uux: posted"), std::string::npos) << stderrText(*p);
-    } else {
-      EXPECT_NE(stderrText(*p).find("exited with code 3"), std::string::npos) << stderrText(*p);
-      EXPECT_NE(stderrText(*p).find("uux: hub is down"), std::string::npos) << stderrText(*p);
-      EXPECT_NE(site.read("tmp/alice.pst").find("Carried by UUCP."), std::string::npos);
-    }
-  }
 }
 
 // F on the selection screen starts a new article in the group, with an empty
