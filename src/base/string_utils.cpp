@@ -69,6 +69,13 @@ std::string trimBoth(std::string_view text) {
   return std::string(text.substr(first, end - first));
 }
 
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+    if (equalsIgnoringCase(text.substr(at, part.size()), part)) return true;
+  return false;
+}
+
 std::string lowerCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = asciiLower(c);

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "reader/article_file.h"
+#include "reader/article_lookup.h"
 #include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
@@ -128,6 +129,8 @@ void showPagerHelp(PagerState& state) {
       {10, "k - kill by subject or author (will not display again)"},
       {11, "e - edit article on disk"},
       {12, "w - write article to a file"},
+      {13, "/ - search for text further on in the article"},
+      {14, "L - show an article by its Message-ID"},
       {20, "? - help"},
   };
   if (postingOn()) {
@@ -140,6 +143,40 @@ void showPagerHelp(PagerState& state) {
   }
   termClearScreen();
   redisplayTo(state, 0);
+}
+
+/// The page the article showed before a prompt on its prompt row (or
+/// another screen) took its place: the one that ended at its last line shown.
+void redisplayShownPage(PagerState& state, std::size_t linesShown) {
+  redisplayTo(state, static_cast<int>(linesShown) - 1);
+}
+
+/// The / command: the page from the next line after this page's that holds
+/// the text asked for, or "not found" and this page again.
+void searchArticle(PagerState& state) {
+  const std::size_t shown = state.article.linesTaken;
+  termClearAt(1, PromptRow);
+  termWrite("search: ");
+  const std::string text = termReadLine();
+  const long found =
+      text.empty() ? -1 : findArticleViewLine(state.articlePath, termCharset(), shown, text);
+  if (found >= 0) {
+    redisplayTo(state, static_cast<int>(found) + PagerPage - 1);
+    return;
+  }
+  if (!text.empty()) termHoldNotice("not found");
+  redisplayShownPage(state, shown);
+}
+
+/// The L command: the article of a Message-ID, then this page again. An
+/// article shown from the news server may have taken this one's place in the
+/// file that holds it: it is fetched again when so.
+void lookUpFromPager(PagerState& state) {
+  const std::size_t shown = state.article.linesTaken;
+  closeArticle(state);
+  lookUpArticle();
+  if (state.articleIndex > 0) state.articlePath = articlePath(state.articleIndex);
+  redisplayShownPage(state, shown);
 }
 
 /// The w command: appends the article to a named file (created when missing).
@@ -221,7 +258,11 @@ void pagerCommand(PagerState& state) {
       redisplayTo(state, 0);
       break;
     case 'k':
-      if (runKillPrompt(state.articleIndex)) state.articleDone = true;
+      // An article shown by its Message-ID from outside the table has no row to kill by.
+      if (state.articleIndex == 0)
+        termHoldNotice("not in this group's list - nothing to kill");
+      else if (runKillPrompt(state.articleIndex))
+        state.articleDone = true;
       break;
     case 'e':
       editArticle(state);
@@ -232,21 +273,22 @@ void pagerCommand(PagerState& state) {
     case '?':
       showPagerHelp(state);
       break;
+    case '/':
+      searchArticle(state);
+      break;
+    case 'L':
+      lookUpFromPager(state);
+      break;
     default:
       break;
   }
 }
 
-}  // namespace
-
-int showArticle(int index, bool countsAsRead) {
-  PagerState state;
-  state.countsAsRead = countsAsRead;
+/// Shows the article of state.articlePath until the user leaves it.
+int showArticleOf(PagerState& state) {
   termClearScreen();
   state.pageLines = 0;
   state.lineCounter = 0;
-  state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath = articlePath(index);
 
   // An article that vanished since the scan listed it is simply not shown.
   if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
@@ -275,6 +317,23 @@ int showArticle(int index, bool countsAsRead) {
   }
   closeArticle(state);
   return state.step;
+}
+
+}  // namespace
+
+int showArticle(int index, bool countsAsRead) {
+  PagerState state;
+  state.countsAsRead = countsAsRead;
+  state.articleIndex = static_cast<int16_t>(index);
+  state.articlePath = articlePath(index);
+  return showArticleOf(state);
+}
+
+void showArticleFile(const std::string& path) {
+  PagerState state;
+  state.countsAsRead = false;
+  state.articlePath = path;
+  showArticleOf(state);
 }
 
 std::string displayLine(const std::string& text, TermCharset charset) {
