@@ -30,6 +30,8 @@ TEST(MessageId, TypedFormsAndRefusals) {
       {"j\xfcrgen@b", "", "it holds a character that is not ASCII"},
       {"<a<b@c>", "", "it holds a < or > inside"},
       {"a>b@c", "", "it holds a < or > inside"},
+      {"<a>b@c>", "", "it holds a < or > inside"},
+      {"<a@b> 1", "", "it holds a space"},
       {"<a@b", "", "its < has no >"},
       {"a@b>", "", "its > has no <"},
       {"<", "", "its < has no >"},

@@ -146,15 +146,19 @@ void showPagerHelp(PagerState& state) {
 }
 
 /// The page the article showed before a prompt on its prompt row (or
-/// another screen) took its place: the one that ended at its last line shown.
-void redisplayShownPage(PagerState& state, std::size_t linesShown) {
-  redisplayTo(state, static_cast<int>(linesShown) - 1);
+/// another screen) took its place: the page that ends at its last line
+/// shown. At the article's end, the page ends a line before it, and the
+/// reading adds that line again, so that the pager waits there again
+/// rather than leave the article.
+void redisplayShownPage(PagerState& state, std::size_t linesShown, bool atEnd) {
+  redisplayTo(state, static_cast<int>(linesShown) - (atEnd ? 2 : 1));
 }
 
 /// The / command: the page from the next line after this page's that holds
 /// the text asked for, or "not found" and this page again.
 void searchArticle(PagerState& state) {
   const std::size_t shown = state.article.linesTaken;
+  const bool atEnd = articleAtEnd(state);
   termClearAt(1, PromptRow);
   termWrite("search: ");
   const std::string text = termReadLine();
@@ -165,7 +169,7 @@ void searchArticle(PagerState& state) {
     return;
   }
   if (!text.empty()) termHoldNotice("not found");
-  redisplayShownPage(state, shown);
+  redisplayShownPage(state, shown, atEnd);
 }
 
 /// The L command: the article of a Message-ID, then this page again. An
@@ -173,10 +177,11 @@ void searchArticle(PagerState& state) {
 /// file that holds it: it is fetched again when so.
 void lookUpFromPager(PagerState& state) {
   const std::size_t shown = state.article.linesTaken;
+  const bool atEnd = articleAtEnd(state);
   closeArticle(state);
   lookUpArticle();
   if (state.articleIndex > 0) state.articlePath = articlePath(state.articleIndex);
-  redisplayShownPage(state, shown);
+  redisplayShownPage(state, shown, atEnd);
 }
 
 /// The w command: appends the article to a named file (created when missing).
