@@ -1,19 +1,14 @@
 // Looking an article up by its Message-ID. The table is asked first: a row
 // found is shown as the pager shows any row, fetched by its number over a
 // news server. Only a server is asked for what the table lacks; a spool
-// has no index of Message-IDs beyond the rows scanned. The article shown
-// is never counted as read: the group's read position is the highest
-// number read, and raising it to a row looked up would pass over every
-// unread article below it.
+// has no index of Message-IDs beyond the rows scanned.
 #include "reader/article_lookup.h"
 
 #include "base/build_profile.h"
 #include "base/string_utils.h"
 #include "news/message_id.h"
 #include "reader/article_file.h"
-#include "reader/pager.h"
 #include "scan/article_table.h"
-#include "scan/news_source.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -27,15 +22,13 @@ void sayNotHad(ArticleFetch outcome) {
     termHoldNotice(outcome == ArticleFetch::TooLarge ? "article too large" : "no such article");
 }
 
-/// Shows table row `row`, or says why it cannot be had now.
-void showRow(int row) {
+/// Whether table row `row` can be shown now; says why not when it cannot.
+bool rowReady(int row) {
   const ArticleFetch ready = newsFromServer()                          ? fetchRowArticle(row)
                              : storedArticleReadable(articlePath(row)) ? ArticleFetch::Here
                                                                        : ArticleFetch::Gone;
-  if (ready == ArticleFetch::Here)
-    showArticle(row, false);
-  else
-    sayNotHad(ready);
+  if (ready != ArticleFetch::Here) sayNotHad(ready);
+  return ready == ArticleFetch::Here;
 }
 
 }  // namespace
@@ -46,27 +39,23 @@ int rowOfMessageId(const std::string& messageId) {
   return 0;
 }
 
-void lookUpArticle() {
+FoundArticle askForArticle() {
+  FoundArticle found;
   termClearAt(1, PromptRow);
   termWrite("Message-ID: ");
   const std::string typed = termReadLine();
-  if (trimBoth(typed).empty()) return;
+  if (trimBoth(typed).empty()) return found;
   std::string id;
   std::string problem;
   if (!parseMessageId(typed, id, problem)) {
     termHoldNotice("not a Message-ID - " + problem);
-    return;
-  }
-  if (const int row = rowOfMessageId(id); row > 0) {
-    showRow(row);
+  } else if (const int row = rowOfMessageId(id); row > 0) {
+    if (rowReady(row)) found.row = row;
   } else if (!newsFromServer()) {
     termHoldNotice("no such article");
   } else {
-    LookedUpArticle article = serverArticleById(id);
-    if (article.outcome == ArticleFetch::Here)
-      showArticleFile(article.path);
-    else
-      sayNotHad(article.outcome);
-    closeLookedUpArticle(article);
+    found.file = serverArticleById(id);
+    if (found.file.outcome != ArticleFetch::Here) sayNotHad(found.file.outcome);
   }
+  return found;
 }

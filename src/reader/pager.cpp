@@ -179,7 +179,7 @@ void lookUpFromPager(PagerState& state) {
   const std::size_t shown = state.article.linesTaken;
   const bool atEnd = articleAtEnd(state);
   closeArticle(state);
-  lookUpArticle();
+  showArticleByMessageId();
   if (state.articleIndex > 0) state.articlePath = articlePath(state.articleIndex);
   redisplayShownPage(state, shown, atEnd);
 }
@@ -334,11 +334,20 @@ int showArticle(int index, bool countsAsRead) {
   return showArticleOf(state);
 }
 
-void showArticleFile(const std::string& path) {
-  PagerState state;
-  state.countsAsRead = false;
-  state.articlePath = path;
-  showArticleOf(state);
+void showArticleByMessageId() {
+  FoundArticle found = askForArticle();
+  // Never counted as read: the group's read position is the highest number
+  // read, and raising it to an article looked up would pass over every
+  // unread one below it.
+  if (found.row > 0) {
+    showArticle(found.row, false);
+  } else if (found.file.outcome == ArticleFetch::Here) {
+    PagerState state;
+    state.countsAsRead = false;
+    state.articlePath = found.file.path;
+    showArticleOf(state);
+  }
+  closeLookedUpArticle(found.file);
 }
 
 std::string displayLine(const std::string& text, TermCharset charset) {

@@ -14,10 +14,11 @@
 /// as its first screen was written out to the caller, so that a hang-up
 /// while it is shown keeps it read, and one before does not.
 int showArticle(int index, bool countsAsRead = true);
-/// Shows the article in the file at path, not a row of the table (one
-/// looked up by its Message-ID): never counted as read; k has nothing to
-/// kill by, and n and p leave it.
-void showArticleFile(const std::string& path);
+/// L: asks for a Message-ID (article_lookup.h) and shows that article,
+/// never counted as read; one from the news server that is not a row of
+/// the table has nothing for k to kill by, and n and p leave it. The caller
+/// draws its screen again.
+void showArticleByMessageId();
 /// The screen text of an article line (in the terminal charset): tabs
 /// expanded, controls as stand-ins, trailing blanks cut, and from 80 cells
 /// on the first 78 cells and "<".

@@ -16,7 +16,6 @@
 #include "config/site_config.h"
 #include "platform/text_file.h"
 #include "reader/article_file.h"
-#include "reader/article_lookup.h"
 #include "reader/pager.h"
 #include "reader/poster.h"
 #include "scan/article_table.h"
@@ -271,7 +270,7 @@ void selectionCommand(SelectionState& state, uint8_t key) {
   else if (key == '/')
     searchRows(state);
   else if (key == 'L') {
-    lookUpArticle();
+    showArticleByMessageId();
     drawSelectionPage(state);
   } else if (key == 'F' && postingOn()) {
     composeNewArticle(articleTable.group);
