@@ -4,7 +4,6 @@
 // has no index of Message-IDs beyond the rows scanned.
 #include "reader/article_lookup.h"
 
-#include "base/build_profile.h"
 #include "base/string_utils.h"
 #include "news/message_id.h"
 #include "reader/article_file.h"
@@ -41,7 +40,7 @@ int rowOfMessageId(const std::string& messageId) {
 
 FoundArticle askForArticle() {
   FoundArticle found;
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("Message-ID: ");
   const std::string typed = termReadLine();
   if (trimBoth(typed).empty()) return found;

@@ -160,13 +160,13 @@ void redisplayShownPage(PagerState& state, std::size_t linesShown, bool atEnd) {
 void searchArticle(PagerState& state) {
   const std::size_t shown = state.article.linesTaken;
   const bool atEnd = articleAtEnd(state);
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("search: ");
   const std::string text = termReadLine();
   const long found =
       text.empty() ? -1 : findArticleViewLine(state.articlePath, termCharset(), shown, text);
   if (found >= 0) {
-    redisplayTo(state, static_cast<int>(found) + PagerPage - 1);
+    redisplayTo(state, static_cast<int>(found) + termLayout().pagerPage - 1);
     return;
   }
   if (!text.empty()) termHoldNotice("not found");

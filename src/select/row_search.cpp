@@ -4,7 +4,6 @@
 // matches only itself.
 #include "select/row_search.h"
 
-#include "base/build_profile.h"
 #include "base/string_utils.h"
 #include "scan/article_table.h"
 #include "terminal/terminal.h"
@@ -20,17 +19,17 @@ int nextRowHolding(std::string_view text, int after) {
   return 0;
 }
 
-int pageTopOf(int row) { return row - (row - 1) % PageSize; }
+int pageTopOf(int row) { return row - (row - 1) % termLayout().pageSize; }
 
 void searchRows(SelectionState& state) {
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("search: ");
   const std::string text = termReadLine();
   const int row = text.empty() ? 0 : nextRowHolding(text, state.bottomIndex);
   if (row == 0) {
     if (!text.empty()) termHoldNotice("not found");
-    termClearAt(1, PromptRow);
-    termGotoXY(1, ScreenRows);
+    termClearAt(1, termLayout().promptRow);
+    termGotoXY(1, termLayout().rows);
     return;
   }
   state.topIndex = static_cast<int16_t>(pageTopOf(row));

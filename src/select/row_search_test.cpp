@@ -35,9 +35,10 @@ TEST(RowSearch, NextRowHoldingGoesOnPastTheLastRow) {
 }
 
 TEST(RowSearch, PageTopOfARow) {
+  const int size = selection_fixture::PageSize;
   for (int page = 0; page < 4; ++page)
-    for (int line = 1; line <= PageSize; ++line)
-      EXPECT_EQ(pageTopOf(page * PageSize + line), page * PageSize + 1);
+    for (int line = 1; line <= size; ++line)
+      EXPECT_EQ(pageTopOf(page * size + line), page * size + 1);
 }
 
 }  // namespace

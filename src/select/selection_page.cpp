@@ -115,7 +115,7 @@ void drawArticleLine(SelectionState& state, int index) {
 void markArticleLine(const SelectionState& state, int index) {
   termGotoXY(LetterColumn + 1, index - state.topIndex + FirstLineRow);
   termWrite(">");
-  termGotoXY(1, ScreenRows);
+  termGotoXY(1, termLayout().rows);
 }
 
 bool isPageLetter(const SelectionState& state, uint8_t key) {
