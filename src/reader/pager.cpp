@@ -185,6 +185,15 @@ void lookUpFromPager(PagerState& state) {
   redisplayShownPage(state, shown, atEnd);
 }
 
+/// k on an article shown by its Message-ID from outside the table: it has
+/// no row to kill by. The caller is told, and the page comes back.
+void sayNothingToKill(PagerState& state) {
+  const std::size_t shown = state.article.linesTaken;
+  const bool atEnd = articleAtEnd(state);
+  termHoldNotice("not in this group's list - nothing to kill");
+  redisplayShownPage(state, shown, atEnd);
+}
+
 /// The w command: appends the article to a named file (created when missing).
 void writeArticleToFile(PagerState& state) {
   // An article that went while it was shown leaves the file unmade.
@@ -264,9 +273,8 @@ void pagerCommand(PagerState& state) {
       redisplayTo(state, 0);
       break;
     case 'k':
-      // An article shown by its Message-ID from outside the table has no row to kill by.
       if (state.articleIndex == 0)
-        termHoldNotice("not in this group's list - nothing to kill");
+        sayNothingToKill(state);
       else if (runKillPrompt(state.articleIndex))
         state.articleDone = true;
       break;

@@ -406,6 +406,12 @@ TEST(Lookup, ByMessageIdOverNntpFromTheTableAndFromTheServer) {
     // An old article, not in the table: the server's, by its Message-ID.
     ASSERT_TRUE(lookUp(p, headerOf(old, "Message-ID:"), "Subject: " + headerOf(old, "Subject:")))
         << screenText(p);
+    // It has no row for k to kill by: the caller is told, and the page comes back.
+    const std::string shown = screenText(p);
+    send(p, "k");
+    ASSERT_TRUE(waitForScreen(p, "not in this group's list - nothing to kill - press any key"));
+    send(p, "x");
+    ASSERT_TRUE(waitUntil(p, [&] { return screenText(p) == shown; })) << screenText(p);
     std::size_t from = p.output.size();
     send(p, "n");
     ASSERT_TRUE(pageAfter(p, from));
