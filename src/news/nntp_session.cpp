@@ -196,7 +196,8 @@ NntpResult fetchArticle(NntpSession& session, const std::string& which, std::str
 
 /// fetchArticle, and once more on a connection opened again when the first
 /// meets a lost one.
-NntpResult fetchArticleOnce(NntpSession& session, const std::string& which, std::string& wireText) {
+NntpResult fetchArticleReconnecting(NntpSession& session, const std::string& which,
+                                    std::string& wireText) {
   NntpResult result = fetchArticle(session, which, wireText);
   if (result != NntpResult::Failed || !session.lost) return result;
   // The connection was lost (not a reply refused): open it again, once.
@@ -426,7 +427,7 @@ bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::s
 }
 
 NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireText) {
-  return fetchArticleOnce(session, std::to_string(number), wireText);
+  return fetchArticleReconnecting(session, std::to_string(number), wireText);
 }
 
 NntpResult nntpArticleById(NntpSession& session, const std::string& messageId,
@@ -440,7 +441,7 @@ NntpResult nntpArticleById(NntpSession& session, const std::string& messageId,
     refuse(session, "not a Message-ID, not sent: " + problem);
     return NntpResult::Missing;
   }
-  return fetchArticleOnce(session, id, wireText);
+  return fetchArticleReconnecting(session, id, wireText);
 }
 
 NntpResult nntpPost(NntpSession& session, const std::vector<std::string>& lines) {
