@@ -1,6 +1,7 @@
 // The small text and number operations every module shares.
 #include "base/string_utils.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -70,10 +71,9 @@ std::string trimBoth(std::string_view text) {
 }
 
 bool containsIgnoringCase(std::string_view text, std::string_view part) {
-  if (part.size() > text.size()) return false;
-  for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
-    if (equalsIgnoringCase(text.substr(at, part.size()), part)) return true;
-  return false;
+  if (part.empty()) return true;
+  const auto sameLetter = [](char a, char b) { return asciiLower(a) == asciiLower(b); };
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), sameLetter) != text.end();
 }
 
 std::string lowerCase(std::string_view text) {
