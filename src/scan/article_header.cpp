@@ -31,15 +31,17 @@ bool startsWithName(std::string_view line, std::string_view lowerName) {
   return true;
 }
 
-/// startsWithName for a name of lower-case letters and a closing colon, as
-/// the scan's five are: a letter is matched in either case by setting the
-/// byte's 0x20 bit, which turns only "A".."Z" into "a".."z" among the bytes
-/// that can give a letter; the colon is matched as it is.
+/// startsWithName for the scan's names: a letter of the name is matched in
+/// either case by setting the byte's 0x20 bit, which turns only "A".."Z"
+/// into "a".."z" among the bytes that can give a letter; any other byte of
+/// the name (a hyphen, the colon) is matched as it is.
 bool startsWithLetterName(std::string_view line, std::string_view lowerName) {
-  const std::size_t letters = lowerName.size() - 1;
-  if (line.size() <= letters || line[letters] != ':') return false;
-  for (std::size_t i = 0; i < letters; ++i)
-    if ((line[i] | 0x20) != lowerName[i]) return false;
+  if (line.size() < lowerName.size()) return false;
+  for (std::size_t i = 0; i < lowerName.size(); ++i) {
+    const char want = lowerName[i];
+    const bool letter = want >= 'a' && want <= 'z';
+    if ((letter ? (line[i] | 0x20) : line[i]) != want) return false;
+  }
   return true;
 }
 
