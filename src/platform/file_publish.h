@@ -17,6 +17,9 @@
 /// the old file whole.
 void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd);
+/// atomicRewrite with the file's new bytes given as they are (line ends and
+/// all), for an edit that must keep every byte it does not change.
+void atomicRewriteBytes(const std::string& dosPath, const std::string& bytes);
 
 /// Creates a new file that must not exist yet, whole or not at all: written to
 /// a temporary name beside it, synced, then linked into place without
