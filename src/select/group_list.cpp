@@ -7,13 +7,13 @@
 // letter of a group that is not joined asks the join question on the prompt
 // row: "a" adds it at number 0, "n" at the highest article number it holds
 // now (its folder's, or the news server's), any other key joins nothing. A
-// letter of a joined group leaves it. Each line ends with how many articles
-// are new for the caller: on the spool the article files above the join
-// number (all of them for a group not joined), counted for the page shown
-// only; from a news server the LIST ACTIVE numbers above it. The groups a
-// server keeps for itself (control, control.*, junk, to.*) are never listed. Every change is
-// written at once through the join file's locked rewrite, and the marks are read from the join file
-// again after it, so that a change another session made meanwhile shows too.
+// letter of a joined group leaves it; "?" shows the list's help page. Each line ends with how many
+// articles are new for the caller: on the spool the article files above the join number (all of
+// them for a group not joined), counted for the page shown only; from a news server the LIST ACTIVE
+// numbers above it. The groups a server keeps for itself (control, control.*, junk, to.*) are never
+// listed. Every change is written at once through the join file's locked rewrite, and the marks are
+// read from the join file again after it, so that a change another session made meanwhile shows
+// too.
 #include "select/group_list.h"
 
 #include <algorithm>
@@ -23,9 +23,11 @@
 #include "base/build_profile.h"
 #include "base/group_name.h"
 #include "config/forum_set.h"
+#include "config/site_config.h"
 #include "scan/news_source.h"
 #include "scan/spool_groups.h"
 #include "state/join_file.h"
+#include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -37,6 +39,17 @@ constexpr int NameColumn = 5;
 constexpr std::size_t NameWidth = 64;
 constexpr int CountColumn = 70;
 constexpr std::size_t CountWidth = 10;
+
+// The list's help page: every key of the list and of the join question.
+constexpr HelpRow GroupListHelpRows[] = {
+    {4, "letter - join that group, or leave it when joined (*)"},
+    {5, "<   - go back a page"},
+    {6, ">   - go forward a page"},
+    {7, "Enter,space,Q - leave the list"},
+    {9, "joining asks: a - all its articles new, n - only the ones from now on"},
+    {10, "N new - the articles not read yet in that group"},
+    {20, "?   - help"},
+};
 
 /// The group list's working record.
 struct GroupListState {
@@ -97,7 +110,7 @@ void drawGroupPage(GroupListState& state) {
   state.shown = std::min(PageSize, count - state.top);
   for (int i = state.top; i < state.top + state.shown; ++i) drawGroupLine(state, i);
   termGotoXY(1, StatusRow);
-  termWrite("letter=join or leave  <>=page  Enter=back   ", count - state.top - state.shown,
+  termWrite("letter=join/leave  <>=page  Enter=back  ?=help   ", count - state.top - state.shown,
             " more groups on later pages");
   termClearEol();
   termGotoXY(1, ScreenRows);
@@ -204,7 +217,10 @@ GroupListOutcome runGroupList(const std::string& currentGroup) {
       turnPage(state, 1);
     else if (key == '<')
       turnPage(state, -1);
-    else if (key == KeyEnter || key == ' ' || key == 'Q')
+    else if (key == '?') {
+      showHelpPage(GroupListHelpRows, siteConfig.organization);
+      drawGroupPage(state);
+    } else if (key == KeyEnter || key == ' ' || key == 'Q')
       return state.outcome;
   }
 }

@@ -288,7 +288,8 @@ TEST(SelectionCommands, HelpPage) {
   EXPECT_EQ(screen.rowText(16), "Z   - browse articles on this page (not marked as read)");
   EXPECT_EQ(screen.rowText(10), "J   - join or leave groups");
   EXPECT_EQ(screen.rowText(22), "press any key to return");
-  for (int row : {3, 12, 13, 18, 19, 21}) EXPECT_EQ(screen.rowText(row), "") << row;
+  // Row 15 is free; F's row 18 is empty where callers cannot post.
+  for (int row : {3, 15, 18}) EXPECT_EQ(screen.rowText(row), "") << row;
 }
 
 // The reading loop with the real pager: each short article waits for one

@@ -379,7 +379,8 @@ TEST(Selection, HelpPage) {
   EXPECT_EQ(screenRow(p, 17), "W   - write selected articles (this or all pages)");
   EXPECT_EQ(screenRow(p, 20), "?   - help");
   EXPECT_EQ(screenRow(p, 22), "press any key to return");
-  EXPECT_EQ(screenText(p).find("G  "), std::string::npos);
+  EXPECT_EQ(screenRow(p, 12), "G   - go to a joined group by its name");
+  EXPECT_EQ(screenRow(p, 13), "Q   - quit: leave at once, the selections not read");
   // The key that leaves the help page is not acted on.
   ASSERT_TRUE(press(s, "d", "comp.misc Articles: 5"));
   ASSERT_TRUE(idleAtPage(s));
