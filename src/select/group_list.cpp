@@ -26,6 +26,7 @@
 #include "config/site_config.h"
 #include "scan/news_source.h"
 #include "scan/spool_groups.h"
+#include "select/lettered_list.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int FirstRow = 3;
 constexpr int MarkColumn = 3;
 constexpr int NameColumn = 5;
 constexpr std::size_t NameWidth = 64;
@@ -58,8 +58,7 @@ struct GroupListState {
   std::map<std::string, int32_t> joinNumbers;  ///< each joined group's number in the join file
   std::map<std::string, ActiveEntry>
       ranges;                ///< the news server's numbers per group; empty on a spool
-  int top = 0;               ///< index of the page's first group
-  int shown = 0;             ///< groups on the page drawn
+  LetteredPage page;         ///< the page shown
   GroupListOutcome outcome;  ///< what the caller changed
 };
 
@@ -83,12 +82,12 @@ int64_t newArticles(const GroupListState& state, const std::string& group) {
 }
 
 void drawGroupLine(const GroupListState& state, int index) {
-  const int row = FirstRow + index - state.top;
+  const int row = letteredRow(state.page, index);
   const std::string& group = state.groups[static_cast<std::size_t>(index)];
   const bool joined = state.joined.count(group) != 0;
   termClearAt(1, row);
   if (joined) termHighlight();
-  termWriteAt(1, row, std::string(1, static_cast<char>('a' + index - state.top)));
+  termWriteAt(1, row, std::string(1, letterOf(state.page, index)));
   termWriteAt(MarkColumn, row, joined ? "*" : " ");
   termGotoXY(NameColumn, row);
   termWriteContent(group, NameWidth);
@@ -104,26 +103,15 @@ void drawGroupLine(const GroupListState& state, int index) {
 
 void drawGroupPage(GroupListState& state) {
   const int count = static_cast<int>(state.groups.size());
-  termClearScreen();
-  termGotoXY(1, 1);
-  termWrite("Groups to join or leave: ", count, " (* joined)");
-  state.shown = std::min(PageSize, count - state.top);
-  for (int i = state.top; i < state.top + state.shown; ++i) drawGroupLine(state, i);
-  termGotoXY(1, StatusRow);
-  termWrite("letter=join/leave  <>=page  Enter=back  ?=help   ", count - state.top - state.shown,
-            " more groups on later pages");
-  termClearEol();
-  termGotoXY(1, ScreenRows);
+  drawLetteredPage(
+      state.page, count, "Groups to join or leave: " + std::to_string(count) + " (* joined)",
+      [&](int index) { drawGroupLine(state, index); },
+      "letter=join/leave  <>=page  Enter=back  ?=help   ", "groups");
 }
 
 void turnPage(GroupListState& state, int direction) {
-  const int count = static_cast<int>(state.groups.size());
-  if (count == 0) return;
-  if (direction > 0)
-    state.top = state.top + PageSize >= count ? 0 : state.top + PageSize;
-  else
-    state.top = state.top == 0 ? (count - 1) / PageSize * PageSize : state.top - PageSize;
-  drawGroupPage(state);
+  if (turnLetteredPage(state.page, static_cast<int>(state.groups.size()), direction))
+    drawGroupPage(state);
 }
 
 // The join question; the number the group starts at, or -1 for no answer.
@@ -211,8 +199,8 @@ GroupListOutcome runGroupList(const std::string& currentGroup) {
   drawGroupPage(state);
   for (;;) {
     const uint8_t key = termReadKey();
-    if (key >= 'a' && key < 'a' + state.shown)
-      toggleGroup(state, state.top + (key - 'a'), currentGroup);
+    if (const int index = letteredIndex(state.page, key); index >= 0)
+      toggleGroup(state, index, currentGroup);
     else if (key == '>')
       turnPage(state, 1);
     else if (key == '<')

@@ -7,12 +7,12 @@
 // the entry itself is taken out by the kill file's locked rewrite.
 #include "select/kill_list.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "base/build_profile.h"
 #include "config/site_config.h"
+#include "select/lettered_list.h"
 #include "state/kill_entries.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int FirstRow = 3;
 constexpr int ScopeColumn = 4;
 constexpr int ScopeWidth = 24;
 constexpr int LineColumn = 29;
@@ -39,15 +38,14 @@ constexpr HelpRow KillListHelpRows[] = {
 /// The kill list's working record.
 struct KillListState {
   std::vector<KillListEntry> entries;  ///< the kill file's entries, in file order
-  int top = 0;                         ///< index of the page's first entry
-  int shown = 0;                       ///< entries on the page drawn
+  LetteredPage page;                   ///< the page shown
 };
 
 void drawEntryLine(const KillListState& state, int index) {
-  const int row = FirstRow + index - state.top;
+  const int row = letteredRow(state.page, index);
   const KillListEntry& entry = state.entries[static_cast<std::size_t>(index)];
   termClearAt(1, row);
-  termWriteAt(1, row, std::string(1, static_cast<char>('a' + index - state.top)));
+  termWriteAt(1, row, std::string(1, letterOf(state.page, index)));
   termGotoXY(ScopeColumn, row);
   // A group name and a line come from the file: shown as content text.
   if (entry.allGroups)
@@ -60,28 +58,20 @@ void drawEntryLine(const KillListState& state, int index) {
 
 void drawKillPage(KillListState& state) {
   const int count = static_cast<int>(state.entries.size());
-  if (state.top >= count) state.top = std::max(0, (count - 1) / PageSize * PageSize);
-  termClearScreen();
-  termGotoXY(1, 1);
-  termWrite("Your kill file: ", count, count == 1 ? " entry" : " entries");
-  state.shown = std::min(PageSize, count - state.top);
-  for (int i = state.top; i < state.top + state.shown; ++i) drawEntryLine(state, i);
-  if (count == 0) termWriteAt(1, FirstRow, "(no entries left)");
-  termGotoXY(1, StatusRow);
-  termWrite("letter=delete  <>=page  Enter=back  ?=help   ", count - state.top - state.shown,
-            " more entries on later pages");
-  termClearEol();
-  termGotoXY(1, ScreenRows);
+  drawLetteredPage(
+      state.page, count,
+      "Your kill file: " + std::to_string(count) + (count == 1 ? " entry" : " entries"),
+      [&](int index) { drawEntryLine(state, index); },
+      "letter=delete  <>=page  Enter=back  ?=help   ", "entries");
+  if (count == 0) {
+    termWriteAt(1, letteredRow(state.page, 0), "(no entries left)");
+    termGotoXY(1, ScreenRows);
+  }
 }
 
 void turnPage(KillListState& state, int direction) {
-  const int count = static_cast<int>(state.entries.size());
-  if (count == 0) return;
-  if (direction > 0)
-    state.top = state.top + PageSize >= count ? 0 : state.top + PageSize;
-  else
-    state.top = state.top == 0 ? (count - 1) / PageSize * PageSize : state.top - PageSize;
-  drawKillPage(state);
+  if (turnLetteredPage(state.page, static_cast<int>(state.entries.size()), direction))
+    drawKillPage(state);
 }
 
 void deleteEntry(KillListState& state, int index, uint8_t letter, const std::string& currentGroup) {
@@ -111,8 +101,8 @@ void runKillList(const std::string& currentGroup) {
   drawKillPage(state);
   for (;;) {
     const uint8_t key = termReadKey();
-    if (key >= 'a' && key < 'a' + state.shown)
-      deleteEntry(state, state.top + (key - 'a'), key, currentGroup);
+    if (const int index = letteredIndex(state.page, key); index >= 0)
+      deleteEntry(state, index, key, currentGroup);
     else if (key == '>')
       turnPage(state, 1);
     else if (key == '<')
