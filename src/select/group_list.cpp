@@ -7,13 +7,14 @@
 // letter of a group that is not joined asks the join question on the prompt
 // row: "a" adds it at number 0, "n" at the highest article number it holds
 // now (its folder's, or the news server's), any other key joins nothing. A
-// letter of a joined group leaves it; "?" shows the list's help page. Each line ends with how many
-// articles are new for the caller: on the spool the article files above the join number (all of
-// them for a group not joined), counted for the page shown only; from a news server the LIST ACTIVE
-// numbers above it. The groups a server keeps for itself (control, control.*, junk, to.*) are never
-// listed. Every change is written at once through the join file's locked rewrite, and the marks are
-// read from the join file again after it, so that a change another session made meanwhile shows
-// too.
+// letter of a joined group leaves it. Each line ends with how many articles
+// are new for the caller: on the spool the article files above the join
+// number (all of them for a group not joined), counted for the page shown
+// only; from a news server the LIST ACTIVE numbers above it. The groups a
+// server keeps for itself (control, control.*, junk, to.*) are never listed. Every change is
+// written at once through the join file's locked rewrite, and the marks are read from the join file
+// again after it, so that a change another session made meanwhile shows too.
+// "?" shows the list's help page.
 #include "select/group_list.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ void drawGroupLine(const GroupListState& state, int index) {
     termWrite(text);
   }
   termNormal();
-  termGotoXY(1, ScreenRows);
+  termGotoXY(1, termLayout().rows);
 }
 
 void drawGroupPage(GroupListState& state) {
@@ -116,12 +117,12 @@ void turnPage(GroupListState& state, int direction) {
 
 // The join question; the number the group starts at, or -1 for no answer.
 int32_t askJoinNumber(const std::string& group) {
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("join ");
   termWriteContent(group, 20);
   termWrite(": ", JoinQuestion);
   const uint8_t key = termReadKeyPress();
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   if (key == 'a') return 0;
   if (key == 'n') return groupHighestNumber(group);
   return -1;

@@ -65,7 +65,7 @@ void drawKillPage(KillListState& state) {
       "letter=delete  <>=page  Enter=back  ?=help   ", "entries");
   if (count == 0) {
     termWriteAt(1, letteredRow(state.page, 0), "(no entries left)");
-    termGotoXY(1, ScreenRows);
+    termGotoXY(1, termLayout().rows);
   }
 }
 
@@ -75,10 +75,10 @@ void turnPage(KillListState& state, int direction) {
 }
 
 void deleteEntry(KillListState& state, int index, uint8_t letter, const std::string& currentGroup) {
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("delete entry ", std::string(1, static_cast<char>(letter)), DeleteQuestion);
   const uint8_t key = termReadKeyPress();
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   if (key == 'y' || key == 'Y') {
     const KillRemoval outcome =
         removeKillEntry(state.entries[static_cast<std::size_t>(index)], currentGroup);

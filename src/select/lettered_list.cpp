@@ -26,23 +26,25 @@ int letteredIndex(const LetteredPage& page, uint8_t key) {
 void drawLetteredPage(LetteredPage& page, int count, std::string_view title,
                       const std::function<void(int)>& drawLine, std::string_view keys,
                       std::string_view what) {
-  if (page.top >= count) page.top = std::max(0, (count - 1) / PageSize * PageSize);
+  const int size = termLayout().pageSize;
+  if (page.top >= count) page.top = std::max(0, (count - 1) / size * size);
   termClearScreen();
   termGotoXY(1, 1);
   termWriteText(title);
-  page.shown = std::min(PageSize, count - page.top);
+  page.shown = std::min(size, count - page.top);
   for (int i = page.top; i < page.top + page.shown; ++i) drawLine(i);
-  termGotoXY(1, StatusRow);
+  termGotoXY(1, termLayout().statusRow);
   termWrite(keys, count - page.top - page.shown, " more ", what, " on later pages");
   termClearEol();
-  termGotoXY(1, ScreenRows);
+  termGotoXY(1, termLayout().rows);
 }
 
 bool turnLetteredPage(LetteredPage& page, int count, int direction) {
   if (count == 0) return false;
+  const int size = termLayout().pageSize;
   if (direction > 0)
-    page.top = page.top + PageSize >= count ? 0 : page.top + PageSize;
+    page.top = page.top + size >= count ? 0 : page.top + size;
   else
-    page.top = page.top == 0 ? (count - 1) / PageSize * PageSize : page.top - PageSize;
+    page.top = page.top == 0 ? (count - 1) / size * size : page.top - size;
   return true;
 }
