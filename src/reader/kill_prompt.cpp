@@ -4,7 +4,6 @@
 
 #include "base/build_profile.h"
 #include "base/short_string.h"
-#include "base/string_utils.h"
 #include "scan/article_header.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
@@ -48,7 +47,7 @@ bool applyKillAnswer(int row, uint8_t key) {
   } else if (key == 'f' || key == 'F') {
     bool byAddress = false;
     const std::string pattern = authorPattern(row, byAddress);
-    if (!lineSafe(pattern).empty())
+    if (!pattern.empty())
       termWriteNotice(byAddress ? "kill by address: " : "kill by name: ", pattern);
     const ShortString<20> author = articleAuthor(row);
     added = addKillEntry("From", pattern, key == 'F', articleTable.group);
