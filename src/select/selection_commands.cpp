@@ -1,7 +1,8 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
 // runs of lines, "<" and ">" page, Z browses a page, W writes the selected
 // articles to a file, G and P jump to another group, N, X and Q leave, J
-// opens the group list, K the kill list; the help page; and the reading loop that hands the
+// opens the group list, K the kill list, / searches the rows and L shows an
+// article by its Message-ID; the help page; and the reading loop that hands the
 // selected rows to the pager, back and forth as the pager asks.
 #include "select/selection_commands.h"
 
@@ -19,6 +20,7 @@
 #include "scan/news_source.h"
 #include "select/group_list.h"
 #include "select/kill_list.h"
+#include "select/row_search.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
@@ -26,7 +28,8 @@
 
 namespace {
 
-// The help page: every key of the screen. Row 15 is kept free for a later key.
+// The help page: every key of the screen, on every row from 4 to 21 (some
+// rows name two keys).
 constexpr HelpRow PostingRow = {18, "F   - post a new article to this group"};
 constexpr HelpRow HelpRows[] = {
     {4, "letter - toggle whether or not to read that article"},
@@ -34,12 +37,13 @@ constexpr HelpRow HelpRows[] = {
     {6, "g*  - highlight g and all with same subject"},
     {7, "N   - go to next group (but browse first)"},
     {8, "X   - like N, but mark _all_ articles as read after"},
-    {9, "P   - go to previous group"},
+    {9, "P,G - go to previous group, or to a joined group by its name"},
     {10, "J   - join or leave groups"},
     {11, "@   - reverse all selections on this page"},
-    {12, "G   - go to a joined group by its name"},
-    {13, "Q   - quit: leave at once, the selections not read"},
+    {12, "/   - search subjects and authors from the next page on"},
+    {13, "L   - show an article by its Message-ID"},
     {14, "<,> - go back a page, go forward a page"},
+    {15, "Q   - quit: leave at once, the selections not read"},
     {16, "Z   - browse articles on this page (not marked as read)"},
     {17, "W   - write selected articles (this or all pages)"},
     PostingRow,
@@ -261,6 +265,11 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     writeSelected(state);
   else if (key == 'K') {
     runKillList(articleTable.group);
+    drawSelectionPage(state);
+  } else if (key == '/')
+    searchRows(state);
+  else if (key == 'L') {
+    showArticleByMessageId();
     drawSelectionPage(state);
   } else if (key == 'F' && postingOn()) {
     composeNewArticle(articleTable.group);
