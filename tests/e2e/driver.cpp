@@ -232,6 +232,13 @@ std::unique_ptr<Program> start(const Launch& how) {
   if (how.channel == Channel::SerialPipe) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return program;
+    // A few keys fit the pipe's buffer: written now, they wait for the start.
+    if (!how.typedAhead.empty() &&
+        write(toChild[1], how.typedAhead.data(), how.typedAhead.size()) !=
+            static_cast<ssize_t>(how.typedAhead.size())) {
+      for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+      return program;
+    }
     pid_t pid = fork();
     if (pid == 0) {
       dup2(toChild[0], 0);

@@ -37,6 +37,9 @@ struct Launch {
   std::string cwd;                              ///< working directory; empty keeps the test's
   std::string deviceVariable = "VANTREL_COM1";  ///< names the pty for SerialDevice
   int outputPipeBytes = 0;                      ///< SerialPipe: shrink the output pipe to this size
+  /// SerialPipe: keys already in the input when the program starts, as
+  /// keys typed ahead are, so that no start is too quick for them.
+  std::string typedAhead;
   std::string account;  ///< when the tests run as root: run as this user (e.g. "nobody")
   long long fileSizeLimit =
       -1;  ///< bytes a file may grow to (RLIMIT_FSIZE) from the start; -1 for no limit

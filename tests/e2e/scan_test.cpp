@@ -32,7 +32,9 @@ namespace {
 Finished runProgram(const Site& site, const std::string& binary, const std::string& keysFirst,
                     const std::vector<std::string>& args = {"-u", "alice"},
                     bool quitAtSelection = true) {
-  return runToEnd(pipeLaunch(binary, args, site.env()), keysFirst, quitAtSelection);
+  Launch how = pipeLaunch(binary, args, site.env());
+  how.typedAhead = keysFirst;
+  return runToEnd(how, "", quitAtSelection);
 }
 
 }  // namespace
