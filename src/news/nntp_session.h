@@ -1,6 +1,8 @@
 // A reader's session with an NNTP server (RFC 3977, AUTHINFO of RFC 4643):
-// connect (reader mode only where the server's capabilities ask for it) and
-// log in, the list of groups, select a group, the overview of a range, the heads of
+// connect (CAPABILITIES sent with the connection; reader mode only where the
+// server's capabilities ask for it) and log in, the list of groups, select a
+// group (with the overview of its first window in the same write), the
+// overview of a range, the heads of
 // many articles in one pipelined exchange, one whole article, the first
 // article of a range, and QUIT. A read of one article that meets a dropped
 // connection reconnects once. Every reply must end within the link's
@@ -54,6 +56,16 @@ bool nntpConnect(NntpSession& session, const NntpSettings& settings);
 
 /// Selects a group and gives its range.
 NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange& range);
+
+/// nntpGroup, with the overview of low..high (nntpOverview) asked for in the
+/// same write: the window a caller reads first, had before a second round
+/// trip. `read` says whether `entries` holds it, cut to the group's range
+/// (its lines low to min(high, range.high)); not when the group was not
+/// selected, a login came first, or the overview was refused (it is then
+/// to be asked for as nntpOverview asks).
+NntpResult nntpGroupWithOverview(NntpSession& session, const std::string& group, GroupRange& range,
+                                 int64_t low, int64_t high, std::vector<OverviewEntry>& entries,
+                                 bool& read);
 
 /// The overview lines of the selected group from low to high, in ascending
 /// number order, each number once; lines that cannot be parsed, or whose

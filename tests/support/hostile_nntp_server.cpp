@@ -74,7 +74,14 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
   }
   if (startsWith(line, "GROUP ")) {
     if (line != "GROUP misc.test") return sendAll(fd, "411 no such group\r\n");
-    if (fault == HostileFault::Silent) return true;
+    if (fault == HostileFault::Silent) {
+      // Replies come in order: nothing after the one never sent, however
+      // many commands the client sends on.
+      std::string pending, next;
+      while (readCommand(fd, pending, next)) {
+      }
+      return false;
+    }
     if (fault == HostileFault::EndlessStatus) sendForEver(fd, "211 ");
     if (fault == HostileFault::EndlessStatus) return false;
     const std::string reply =
