@@ -1,6 +1,8 @@
 // The plumbing of an NNTP session's requests.
 #include "news/nntp_exchange.h"
 
+#include <cctype>
+
 namespace nntp {
 
 /// A problem text fit for the log: the password (should a server echo it)
@@ -70,6 +72,7 @@ bool readStatus(NntpSession& session, NntpStatus& status) {
 /// Sends one command line and reads its status line; its whole reply (a
 /// block after the status line too) must come within the link's timeout.
 bool command(NntpSession& session, const std::string& text, NntpStatus& status) {
+  if (!settleConnect(session)) return false;
   linkStartReply(session.link);
   if (!linkWrite(session.link, text + "\r\n")) return lose(session);
   return readStatus(session, status);
@@ -115,6 +118,52 @@ bool passOverReply(NntpSession& session) {
                      status.code == 230 || status.code == 231;
   if (!block) return true;
   return readBlock(session, MaxStatusLineOctets, [](const std::string&, bool) { return true; });
+}
+
+namespace {
+
+/// The first word of a capability line, in capitals.
+std::string capabilityName(const std::string& line) {
+  std::string name = line.substr(0, line.find(' '));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+bool readCapabilities(NntpSession& session, bool& modeReader) {
+  NntpStatus status;
+  if (!readStatus(session, status)) return false;
+  modeReader = true;
+  if (status.code != 101) return true;
+  bool switches = false;
+  bool reads = false;
+  const bool read = readBlock(session, MaxStatusLineOctets, [&](const std::string& line, bool) {
+    const std::string name = capabilityName(line);
+    switches = switches || name == "MODE-READER";
+    reads = reads || name == "READER";
+    return true;
+  });
+  if (!read) return false;
+  modeReader = switches && !reads;
+  return true;
+}
+
+bool askReaderMode(NntpSession& session) {
+  NntpStatus status;
+  if (!command(session, "MODE READER", status)) return false;
+  if (status.code == 502)
+    return fail(session, "the server refused reader mode: " + quoted(session, status));
+  return true;
+}
+
+bool settleConnect(NntpSession& session) {
+  if (!session.capabilitiesPending) return true;
+  session.capabilitiesPending = false;
+  linkStartReply(session.link);
+  bool modeReader = true;
+  if (!readCapabilities(session, modeReader)) return false;
+  return !modeReader || askReaderMode(session);
 }
 
 }  // namespace nntp

@@ -31,8 +31,9 @@ std::string quoted(const NntpSession& session, const NntpStatus& status);
 /// Reads one status line; false when the link fails or the line is not one.
 bool readStatus(NntpSession& session, NntpStatus& status);
 
-/// Sends one command line and reads its status line; its whole reply (a
-/// block after the status line too) must come within the link's timeout.
+/// Sends one command line (the connect settled first) and reads its status
+/// line; its whole reply (a block after the status line too) must come
+/// within the link's timeout.
 bool command(NntpSession& session, const std::string& text, NntpStatus& status);
 
 /// Reads a multi-line block to its end, handing each line (cut to keepOctets)
@@ -52,6 +53,20 @@ bool readBlock(NntpSession& session, std::size_t keepOctets, Take take) {
 /// Reads a reply that is not wanted (its block too, when one follows a
 /// status of 2xx that has one), keeping the connection in step.
 bool passOverReply(NntpSession& session);
+
+/// The reply to CAPABILITIES (RFC 3977 5.2): `modeReader` says whether MODE
+/// READER must be sent, true for a server that does not know the command.
+/// False when the link fails.
+bool readCapabilities(NntpSession& session, bool& modeReader);
+
+/// MODE READER; false (the connection closed) when the link fails or the
+/// server refuses reader mode (502).
+bool askReaderMode(NntpSession& session);
+
+/// Reads the reply to the CAPABILITIES a connect left pending, and asks for
+/// reader mode where it says so; at once when nothing is pending. Every
+/// request calls it first.
+bool settleConnect(NntpSession& session);
 
 /// A reply that says the server wants a login (or refuses the one given).
 std::string loginProblem(const NntpSession& session, const NntpStatus& status);

@@ -43,18 +43,19 @@ std::string overBlock(int low, int high) {
 }  // namespace
 
 // A server that sends its greeting only once it has read a command, and
-// answers GROUP only once OVER has come too: a client that waited for each
-// reply before its next request would hang here until its timeout.
+// answers CAPABILITIES and GROUP only once GROUP and OVER have come too: a
+// client that waited for each reply before its next request would hang
+// here until its timeout.
 TEST(NntpExchange, CapabilitiesGoWithTheConnectionAndTheFirstOverviewWithGroup) {
   int port = 0;
   const pid_t child = test_support::startServerChild(port, [](int listener) {
     const int fd = ::accept(listener, nullptr, nullptr);
     std::string pending, line, second;
     if (!test_support::readCommand(fd, pending, line) || line != "CAPABILITIES") return;
-    test_support::sendAll(fd, Greeting + Capabilities);
+    test_support::sendAll(fd, Greeting);
     if (!test_support::readCommand(fd, pending, line) || line != "GROUP misc.test") return;
     if (!test_support::readCommand(fd, pending, second) || second != "OVER 1-200") return;
-    test_support::sendAll(fd, "211 3 1 3 misc.test\r\n" + overBlock(1, 4));
+    test_support::sendAll(fd, Capabilities + "211 3 1 3 misc.test\r\n" + overBlock(1, 4));
     while (test_support::readCommand(fd, pending, line)) {
     }
   });
@@ -82,6 +83,7 @@ TEST(NntpExchange, AFailedHalfOfThePairLeavesTheSessionInStep) {
     const char* name;
     std::vector<std::string> replies;  ///< to GROUP and OVER (and what follows)
     std::string user;
+    std::size_t entries;  ///< overview entries taken
     NntpResult result;
     bool read;                          ///< the overview was taken
     std::vector<std::string> commands;  ///< after CAPABILITIES, up to the next GROUP
@@ -90,18 +92,21 @@ TEST(NntpExchange, AFailedHalfOfThePairLeavesTheSessionInStep) {
       {"no such group",
        {"411 no such group\r\n", "412 no group selected\r\n"},
        "",
+       0,
        NntpResult::Missing,
        false,
        {"GROUP misc.test", "OVER 1-200"}},
       {"OVER unknown: XOVER next time",
        {"211 3 1 3 misc.test\r\n", "500 what is OVER\r\n"},
        "",
+       0,
        NntpResult::Ok,
        false,
        {"GROUP misc.test", "OVER 1-200"}},
       {"OVER refused",
        {"211 3 1 3 misc.test\r\n", "503 overview not kept\r\n"},
        "",
+       0,
        NntpResult::Ok,
        false,
        {"GROUP misc.test", "OVER 1-200"}},
@@ -109,6 +114,7 @@ TEST(NntpExchange, AFailedHalfOfThePairLeavesTheSessionInStep) {
        {"480 login first\r\n", "480 login first\r\n", "381 more\r\n", "281 ok\r\n",
         "211 3 1 3 misc.test\r\n"},
        "alice",
+       0,
        NntpResult::Ok,
        false,
        {"GROUP misc.test", "OVER 1-200", "AUTHINFO USER alice", "AUTHINFO PASS pw",
@@ -116,14 +122,25 @@ TEST(NntpExchange, AFailedHalfOfThePairLeavesTheSessionInStep) {
       {"an empty range",
        {"211 0 4 3 misc.test\r\n", "423 no articles\r\n"},
        "",
+       0,
        NntpResult::Ok,
        true,
        {"GROUP misc.test", "OVER 1-200"}},
+      {"reader mode wanted: the pair passed over, then asked again",
+       {"502 transit only\r\n", "502 transit only\r\n", "200 reader mode\r\n",
+        "211 3 1 3 misc.test\r\n", overBlock(1, 3)},
+       "",
+       3,
+       NntpResult::Ok,
+       true,
+       {"GROUP misc.test", "OVER 1-200", "MODE READER", "GROUP misc.test", "OVER 1-200"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeNntpServer server;
-    std::vector<std::string> script = {Greeting, Capabilities};
+    const bool modeReader = std::string(c.name).starts_with("reader mode");
+    std::vector<std::string> script = {
+        Greeting, modeReader ? "101 list\r\nVERSION 2\r\nMODE-READER\r\n.\r\n" : Capabilities};
     if (!c.user.empty()) script = {Greeting, Capabilities, "381 more\r\n", "281 ok\r\n"};
     script.insert(script.end(), c.replies.begin(), c.replies.end());
     script.push_back("211 9 1 9 other.test\r\n");
@@ -136,7 +153,7 @@ TEST(NntpExchange, AFailedHalfOfThePairLeavesTheSessionInStep) {
     EXPECT_EQ(nntpGroupWithOverview(session, "misc.test", range, 1, 200, entries, read), c.result)
         << session.problem;
     EXPECT_EQ(read, c.read);
-    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(entries.size(), c.entries);
     // The next request gets its own reply: nothing of the pair is left unread.
     ASSERT_EQ(nntpGroup(session, "other.test", range), NntpResult::Ok) << session.problem;
     EXPECT_EQ(range.high, 9);

@@ -81,34 +81,6 @@ NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireT
   return NntpResult::Ok;
 }
 
-/// The first word of a capability line, in capitals.
-std::string capabilityName(const std::string& line) {
-  std::string name = line.substr(0, line.find(' '));
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-/// The reply to CAPABILITIES (RFC 3977 5.2): `modeReader` says whether MODE
-/// READER must be sent, true for a server that does not know the command.
-/// False when the link fails.
-bool readCapabilities(NntpSession& session, bool& modeReader) {
-  NntpStatus status;
-  if (!readStatus(session, status)) return false;
-  modeReader = true;
-  if (status.code != 101) return true;
-  bool switches = false;
-  bool reads = false;
-  const bool read = readBlock(session, MaxStatusLineOctets, [&](const std::string& line, bool) {
-    const std::string name = capabilityName(line);
-    switches = switches || name == "MODE-READER";
-    reads = reads || name == "READER";
-    return true;
-  });
-  if (!read) return false;
-  modeReader = switches && !reads;
-  return true;
-}
-
 /// GROUP's reply judged: the range, no such group, or a refusal.
 NntpResult groupAnswer(NntpSession& session, const std::string& group, const NntpStatus& status,
                        GroupRange& range) {
@@ -172,22 +144,29 @@ bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
   session.settings = settings;
   session.group.clear();
   session.useXover = false;
+  session.capabilitiesPending = false;
   session.problem.clear();
   if (!linkOpen(session.link, settings.address, settings.link)) return lose(session);
   // CAPABILITIES goes out with the connection, before the greeting is read:
   // the greeting and the list come back in one round trip. A server that
-  // refuses the connection (400, 502) closes it without reading it.
+  // refuses the connection (400, 502) closes it without reading it. MODE
+  // READER costs a round trip and may not be pipelined: it is sent only to a
+  // server whose capabilities say it must be (MODE-READER without READER),
+  // or that does not know CAPABILITIES. A server that is a reader only may
+  // not know MODE READER (500); one that wants the login first says 480,
+  // and the login comes first then.
   linkStartReply(session.link);
   if (!linkWrite(session.link, "CAPABILITIES\r\n")) return lose(session);
   NntpStatus status;
   if (!readStatus(session, status)) return false;
   if (status.code != 200 && status.code != 201)
     return fail(session, "the server refused the connection: " + quoted(session, status));
-  // MODE READER costs a round trip and may not be pipelined: it is sent only
-  // to a server whose capabilities say it must be (MODE-READER without
-  // READER), or that does not know CAPABILITIES. A server that is a reader
-  // only may not know MODE READER (500); one that wants the login first says
-  // 480, and the login comes first then.
+  // Without a login, the list is read with the next request's replies (the
+  // scan's GROUP and first overview go out before it comes: settleConnect).
+  if (settings.user.empty()) {
+    session.capabilitiesPending = true;
+    return true;
+  }
   bool modeReader = true;
   if (!readCapabilities(session, modeReader)) return false;
   if (modeReader) {
@@ -195,10 +174,8 @@ bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
     if (status.code == 502)
       return fail(session, "the server refused reader mode: " + quoted(session, status));
   }
-  if (!settings.user.empty()) {
-    if (!logIn(session)) return false;
-    if (modeReader && status.code == 480 && !command(session, "MODE READER", status)) return false;
-  }
+  if (!logIn(session)) return false;
+  if (modeReader && status.code == 480 && !command(session, "MODE READER", status)) return false;
   return true;
 }
 
@@ -218,10 +195,22 @@ NntpResult nntpGroupWithOverview(NntpSession& session, const std::string& group,
   // (412 when the group is not selected) is read whatever GROUP's was.
   const std::string over =
       std::string(session.useXover ? "XOVER " : "OVER ") + rangeText(low, high);
+  // The pair goes out before the connection's capabilities are read, when
+  // they are still to come: a server that wants reader mode first gets it,
+  // and the pair again, its first replies passed over.
+  const bool capabilitiesPending = session.capabilitiesPending;
+  session.capabilitiesPending = false;
   linkStartReply(session.link);
   if (!linkWrite(session.link, "GROUP " + group + "\r\n" + over + "\r\n")) {
     lose(session);
     return NntpResult::Failed;
+  }
+  bool modeReader = false;
+  if (capabilitiesPending && !readCapabilities(session, modeReader)) return NntpResult::Failed;
+  if (modeReader) {
+    if (!passOverReply(session) || !passOverReply(session) || !askReaderMode(session))
+      return NntpResult::Failed;
+    return nntpGroupWithOverview(session, group, range, low, high, entries, read);
   }
   NntpStatus status;
   if (!readStatus(session, status)) return NntpResult::Failed;
@@ -323,6 +312,7 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high,
 bool nntpEachHead(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
                   const std::function<void(std::size_t, ArticleHead&)>& take) {
   if (numbers.empty()) return true;
+  if (!settleConnect(session)) return false;
   // Every HEAD in one write, as far as the socket takes them; the replies
   // that come meanwhile are read by the write, so neither side stalls.
   std::string commands;

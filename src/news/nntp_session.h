@@ -35,8 +35,12 @@ struct NntpSession {
   NntpSettings settings;  ///< how it was opened
   NewsLink link;          ///< the connection
   bool useXover = false;  ///< the server does not know OVER: XOVER is used
-  std::string group;      ///< the group selected on the server; empty: none
-  std::string problem;    ///< why the last call failed
+  /// CAPABILITIES was sent at the connect and its reply (reader mode too,
+  /// where it asks for it) is read before the next request's: a connect
+  /// without a login.
+  bool capabilitiesPending = false;
+  std::string group;    ///< the group selected on the server; empty: none
+  std::string problem;  ///< why the last call failed
   bool lost =
       false;  ///< the last failure lost the connection (closed, reset): reconnecting may help
   bool stopped = false;  ///< the last failure was a wait the link's stop question ended

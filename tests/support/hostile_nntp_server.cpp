@@ -62,6 +62,9 @@ bool lying(HostileFault fault) {
 
 /// Answers one command; false when the connection is to end.
 bool answer(int fd, HostileFault fault, const std::string& line, std::string& password) {
+  // A reader server of RFC 3977: the faults come in the requests after it.
+  if (startsWith(line, "CAPABILITIES"))
+    return sendAll(fd, "101 capabilities\r\nVERSION 2\r\nREADER\r\nOVER\r\nAUTHINFO USER\r\n.\r\n");
   if (startsWith(line, "MODE READER")) return sendAll(fd, "200 reader mode\r\n");
   if (startsWith(line, "AUTHINFO USER")) return sendAll(fd, "381 password please\r\n");
   if (startsWith(line, "AUTHINFO PASS ")) {
