@@ -1,12 +1,38 @@
-// The plumbing of an NNTP session's requests (news/nntp_session.h): one
-// command and its status line, a multi-line block read to its end, the
-// failures that close the connection or leave it usable, and the login.
+// The session record of an NNTP reader (news/nntp_session.h makes the
+// requests) and the plumbing of its requests: one command and its status
+// line, a multi-line block read to its end, the failures that close the
+// connection or leave it usable, the capabilities and the login.
 #pragma once
 
 #include <string>
 
+#include "news/news_address.h"
+#include "news/news_link.h"
 #include "news/nntp_reply.h"
-#include "news/nntp_session.h"
+
+/// Everything needed to open (and reopen) the session.
+struct NntpSettings {
+  NewsAddress address;   ///< the server
+  NewsLinkOptions link;  ///< the timeout and the TLS trust
+  std::string user;      ///< AUTHINFO USER; empty: no login
+  std::string password;  ///< AUTHINFO PASS; held only here, never shown or logged
+};
+
+/// One session. Its problem text is for the sysop's log and never holds the password.
+struct NntpSession {
+  NntpSettings settings;  ///< how it was opened
+  NewsLink link;          ///< the connection
+  bool useXover = false;  ///< the server does not know OVER: XOVER is used
+  /// CAPABILITIES was sent at the connect and its reply (reader mode too,
+  /// where it asks for it) is read before the next request's: a connect
+  /// without a login.
+  bool capabilitiesPending = false;
+  std::string group;    ///< the group selected on the server; empty: none
+  std::string problem;  ///< why the last call failed
+  bool lost =
+      false;  ///< the last failure lost the connection (closed, reset): reconnecting may help
+  bool stopped = false;  ///< the last failure was a wait the link's stop question ended
+};
 
 namespace nntp {
 

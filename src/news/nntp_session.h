@@ -7,7 +7,8 @@
 // article of a range, and QUIT. A read of one article that meets a dropped
 // connection reconnects once. Every reply must end within the link's
 // timeout from its request, and a reply's lines and octets are capped: a
-// server that passes a cap or a deadline loses the connection.
+// server that passes a cap or a deadline loses the connection. The session
+// record itself is in news/nntp_exchange.h, with the plumbing below these.
 #pragma once
 
 #include <cstdint>
@@ -17,34 +18,11 @@
 
 #include "news/news_address.h"
 #include "news/news_link.h"
+#include "news/nntp_exchange.h"
 #include "news/nntp_reply.h"
 
 /// Most octets of an article taken: a longer one is refused.
 inline constexpr std::size_t MaxArticleOctets = 16 * 1024 * 1024;
-
-/// Everything needed to open (and reopen) the session.
-struct NntpSettings {
-  NewsAddress address;   ///< the server
-  NewsLinkOptions link;  ///< the timeout and the TLS trust
-  std::string user;      ///< AUTHINFO USER; empty: no login
-  std::string password;  ///< AUTHINFO PASS; held only here, never shown or logged
-};
-
-/// One session. Its problem text is for the sysop's log and never holds the password.
-struct NntpSession {
-  NntpSettings settings;  ///< how it was opened
-  NewsLink link;          ///< the connection
-  bool useXover = false;  ///< the server does not know OVER: XOVER is used
-  /// CAPABILITIES was sent at the connect and its reply (reader mode too,
-  /// where it asks for it) is read before the next request's: a connect
-  /// without a login.
-  bool capabilitiesPending = false;
-  std::string group;    ///< the group selected on the server; empty: none
-  std::string problem;  ///< why the last call failed
-  bool lost =
-      false;  ///< the last failure lost the connection (closed, reset): reconnecting may help
-  bool stopped = false;  ///< the last failure was a wait the link's stop question ended
-};
 
 /// How a request went.
 enum class NntpResult {
