@@ -321,8 +321,7 @@ bool receive(NewsLink& link) {
       // A reset is the server closing too, abruptly (as when it closes
       // with a request it has not read).
       if (got < 0 && (errno == ECONNRESET || errno == EPIPE))
-        return fail(link,
-                    std::string("the server closed the connection (") + std::strerror(errno) + ")",
+        return fail(link, std::string("the server closed the connection: ") + std::strerror(errno),
                     LinkFault::Closed);
       if (got < 0) return fail(link, std::string("reading: ") + std::strerror(errno));
     }
