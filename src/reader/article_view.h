@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/article_text.h"
@@ -24,8 +25,9 @@ struct ArticleView {
   TermCharset charset = TermCharset::EightBit;  ///< the charset lines are shown in
   std::vector<std::string> ready;               ///< decoded lines not yet taken
   std::size_t nextReady = 0;                    ///< index of the next line in ready
-  std::string bodyCharset;  ///< declared charset of a plain body; empty: by its bytes
-  bool inBody = false;      ///< the header block has been read
+  std::string bodyCharset;     ///< declared charset of a plain body; empty: by its bytes
+  bool inBody = false;         ///< the header block has been read
+  std::size_t linesTaken = 0;  ///< lines taken since it was opened: the next line's number
 };
 
 /// Opens the article at dosPath for showing in the charset; false when it
@@ -37,3 +39,8 @@ bool articleViewAtEnd(ArticleView& view);
 /// line of the plain body cut to `kept` characters (the reply quotes it whole).
 std::string nextArticleViewLine(ArticleView& view, std::size_t kept = MaxTextLine);
 void closeArticleView(ArticleView& view);
+/// The number (from 0) of the first line, from line `from` on, of the
+/// article at dosPath as the view shows it that holds `text`, ASCII case
+/// aside (containsIgnoringCase); -1 when none does or it cannot be opened.
+long findArticleViewLine(const std::string& dosPath, TermCharset charset, std::size_t from,
+                         std::string_view text);

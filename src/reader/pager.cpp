@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "reader/article_file.h"
+#include "reader/article_lookup.h"
 #include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
@@ -129,6 +130,8 @@ void showPagerHelp(PagerState& state) {
       {10, "k - kill by subject or author (will not display again)"},
       {11, "e - edit article on disk"},
       {12, "w - write article to a file"},
+      {13, "/ - search for text further on in the article"},
+      {14, "L - show an article by its Message-ID"},
       {20, "? - help"},
   };
   if (postingOn()) {
@@ -141,6 +144,54 @@ void showPagerHelp(PagerState& state) {
   }
   termClearScreen();
   redisplayTo(state, 0);
+}
+
+/// The page the article showed before a prompt on its prompt row (or
+/// another screen) took its place: the page that ends at its last line
+/// shown. At the article's end, the page ends a line before it, and the
+/// reading adds that line again, so that the pager waits there again
+/// rather than leave the article.
+void redisplayShownPage(PagerState& state, std::size_t linesShown, bool atEnd) {
+  redisplayTo(state, static_cast<int>(linesShown) - (atEnd ? 2 : 1));
+}
+
+/// The / command: the page from the next line after this page's that holds
+/// the text asked for, or "not found" and this page again.
+void searchArticle(PagerState& state) {
+  const std::size_t shown = state.article.linesTaken;
+  const bool atEnd = articleAtEnd(state);
+  termClearAt(1, termLayout().promptRow);
+  termWrite("search: ");
+  const std::string text = termReadLine();
+  const long found =
+      text.empty() ? -1 : findArticleViewLine(state.articlePath, termCharset(), shown, text);
+  if (found >= 0) {
+    redisplayTo(state, static_cast<int>(found) + termLayout().pagerPage - 1);
+    return;
+  }
+  if (!text.empty()) termHoldNotice("not found");
+  redisplayShownPage(state, shown, atEnd);
+}
+
+/// The L command: the article of a Message-ID, then this page again. An
+/// article shown from the news server may have taken this one's place in the
+/// file that holds it: it is fetched again when so.
+void lookUpFromPager(PagerState& state) {
+  const std::size_t shown = state.article.linesTaken;
+  const bool atEnd = articleAtEnd(state);
+  closeArticle(state);
+  showArticleByMessageId();
+  if (state.articleIndex > 0) state.articlePath = articlePath(state.articleIndex);
+  redisplayShownPage(state, shown, atEnd);
+}
+
+/// k on an article shown by its Message-ID from outside the table: it has
+/// no row to kill by. The caller is told, and the page comes back.
+void sayNothingToKill(PagerState& state) {
+  const std::size_t shown = state.article.linesTaken;
+  const bool atEnd = articleAtEnd(state);
+  termHoldNotice("not in this group's list - nothing to kill");
+  redisplayShownPage(state, shown, atEnd);
 }
 
 /// The w command: appends the article to a named file (created when missing).
@@ -222,7 +273,10 @@ void pagerCommand(PagerState& state) {
       redisplayTo(state, 0);
       break;
     case 'k':
-      if (runKillPrompt(state.articleIndex)) state.articleDone = true;
+      if (state.articleIndex == 0)
+        sayNothingToKill(state);
+      else if (runKillPrompt(state.articleIndex))
+        state.articleDone = true;
       break;
     case 'e':
       editArticle(state);
@@ -233,21 +287,22 @@ void pagerCommand(PagerState& state) {
     case '?':
       showPagerHelp(state);
       break;
+    case '/':
+      searchArticle(state);
+      break;
+    case 'L':
+      lookUpFromPager(state);
+      break;
     default:
       break;
   }
 }
 
-}  // namespace
-
-int showArticle(int index, bool countsAsRead) {
-  PagerState state;
-  state.countsAsRead = countsAsRead;
+/// Shows the article of state.articlePath until the user leaves it.
+int showArticleOf(PagerState& state) {
   termClearScreen();
   state.pageLines = 0;
   state.lineCounter = 0;
-  state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath = articlePath(index);
 
   // An article that vanished since the scan listed it is simply not shown.
   if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
@@ -276,6 +331,32 @@ int showArticle(int index, bool countsAsRead) {
   }
   closeArticle(state);
   return state.step;
+}
+
+}  // namespace
+
+int showArticle(int index, bool countsAsRead) {
+  PagerState state;
+  state.countsAsRead = countsAsRead;
+  state.articleIndex = static_cast<int16_t>(index);
+  state.articlePath = articlePath(index);
+  return showArticleOf(state);
+}
+
+void showArticleByMessageId() {
+  FoundArticle found = askForArticle();
+  // Never counted as read: the group's read position is the highest number
+  // read, and raising it to an article looked up would pass over every
+  // unread one below it.
+  if (found.row > 0) {
+    showArticle(found.row, false);
+  } else if (found.file.outcome == ArticleFetch::Here) {
+    PagerState state;
+    state.countsAsRead = false;
+    state.articlePath = found.file.path;
+    showArticleOf(state);
+  }
+  closeLookedUpArticle(found.file);
 }
 
 std::string displayLine(const std::string& text, TermCharset charset) {
