@@ -25,15 +25,14 @@
 #include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
+#include "reader/pager_rows.h"
 #include "reader/poster.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
-#include "terminal/content_filter.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
-#include "text/cell_width.h"
 
 namespace {
 
@@ -45,7 +44,10 @@ struct PagerState {
   int16_t articleIndex = 0;     ///< the table row shown
   std::string currentLine;      ///< the line last read
   std::string articlePath;      ///< the article's file (news_source.h: spool file or server copy)
-  ArticleView article;          ///< the article as shown, open while it is shown
+  PagerRows article;            ///< the article's rows as shown, open while it is shown
+  PagerLook look;               ///< how it is shown: wrapped, short header, rot13
+  int32_t totalRows = 0;        ///< rows of the whole article, for the status row
+  bool statusShown = false;     ///< the status row waits below the page
   int16_t lineCounter = 0;      ///< number of the last line shown, for u
   int16_t pageLines = 0;        ///< lines shown since the screen was cleared
   bool articleDone = false;     ///< leave this article
@@ -56,18 +58,37 @@ struct PagerState {
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
-bool articleAtEnd(PagerState& state) { return articleViewAtEnd(state.article); }
+bool articleAtEnd(PagerState& state) { return pagerRowsAtEnd(state.article); }
 
 /// Opens the article again from its first line, by its path, so that a file
 /// changed on disk is read as it is now.
-void reopenArticle(PagerState& state) {
-  openArticleView(state.article, state.articlePath, termCharset());
+bool reopenArticle(PagerState& state) {
+  if (siteConfig.pagerStatus)
+    state.totalRows = countPagerRows(state.articlePath, termCharset(), state.look);
+  return openPagerRows(state.article, state.articlePath, termCharset(), state.look);
 }
 
-void closeArticle(PagerState& state) { closeArticleView(state.article); }
+void closeArticle(PagerState& state) { closePagerRows(state.article); }
 
-/// Reads the next line into currentLine.
-void readArticleLine(PagerState& state) { state.currentLine = nextArticleViewLine(state.article); }
+/// Reads the next screen row into currentLine.
+void readArticleLine(PagerState& state) { state.currentLine = nextPagerRow(state.article); }
+
+/// With "pagerstatus", the wait for a key shows the place and the keys on
+/// the row below the page, where the cursor is.
+void showPagerStatus(PagerState& state) {
+  if (!siteConfig.pagerStatus) return;
+  termWriteText(pagerStatusText(state.article.taken, state.totalRows, articleAtEnd(state)));
+  state.statusShown = true;
+}
+
+/// Takes the status row away once a key came, so that the next rows or a
+/// prompt start on an empty row.
+void clearPagerStatus(PagerState& state) {
+  if (!state.statusShown) return;
+  termWriteText("\r");
+  termClearEol();
+  state.statusShown = false;
+}
 
 /// Writes currentLine as the screen shows it.
 void showCurrentLine(PagerState& state) {
@@ -128,6 +149,9 @@ void showPagerHelp(PagerState& state) {
       {10, "k - kill by subject or author (will not display again)"},
       {11, "e - edit article on disk"},
       {12, "w - write article to a file"},
+      {16, "q - leave the article, as at its end"},
+      {17, "t - rot13 the body (again: as it was)"},
+      {18, "h - all headers, short headers"},
       {20, "? - help"},
   };
   if (postingOn()) {
@@ -182,7 +206,9 @@ void editArticle(PagerState& state) {
 void pagerCommand(PagerState& state) {
   // A special key is one key press, one (empty) command: its second byte
   // must not act on the next article.
+  showPagerStatus(state);
   uint8_t key = termReadKeyPress();
+  clearPagerStatus(state);
   switch (key) {
     case ' ':
       scrollForward(state, PagerStep);
@@ -232,6 +258,18 @@ void pagerCommand(PagerState& state) {
     case '?':
       showPagerHelp(state);
       break;
+    case 'q':
+      // Left as at its end: counted read, the next selected article follows.
+      state.articleDone = true;
+      break;
+    case 'h':
+      state.look.shortHeaders = !state.look.shortHeaders;
+      redisplayTo(state, 0);
+      break;
+    case 't':
+      state.look.rot13 = !state.look.rot13;
+      redisplayTo(state, 0);
+      break;
     default:
       break;
   }
@@ -247,9 +285,11 @@ int showArticle(int index, bool countsAsRead) {
   state.lineCounter = 0;
   state.articleIndex = static_cast<int16_t>(index);
   state.articlePath = articlePath(index);
+  state.look.wrap = siteConfig.wrapLines;
+  state.look.shortHeaders = siteConfig.shortHeaders;
 
   // An article that vanished since the scan listed it is simply not shown.
-  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
+  if (!reopenArticle(state)) return state.step;
   state.articleDone = false;
 
   while (!state.articleDone) {
@@ -278,8 +318,5 @@ int showArticle(int index, bool countsAsRead) {
 }
 
 std::string displayLine(const std::string& text, TermCharset charset) {
-  std::string trimmed = trimRight(contentSafeText(expandTabs(text, charset), charset));
-  // The 80th column is never reached: a terminal would wrap or scroll there.
-  if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
-  return trimmed;
+  return screenRows(text, charset, false).front();
 }
