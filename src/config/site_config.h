@@ -84,8 +84,8 @@ struct SiteConfig {
   std::string inewsOptions;                   ///< "inews-options": words before inews's "-h"
   int32_t postLimit = DefaultPostLimit;       ///< "postlimit": articles a day for the untrusted
   int32_t postGroups = DefaultPostGroups;     ///< "postgroups": most groups one article names
-  bool pagerStatus = false;  ///< "pagerstatus: yes": the wait below a page shows place and keys
-  bool wrapLines = false;    ///< "wrap: yes": long article lines wrap instead of being cut
+  bool pagerStatus = false;   ///< "pagerstatus: yes": the wait below a page shows place and keys
+  bool wrapLines = false;     ///< "wrap: yes": long article lines wrap instead of being cut
   bool shortHeaders = false;  ///< "headers: short": the pager shows four header lines
 };
 

@@ -78,11 +78,11 @@ TEST(PagerRows, ShortHeaderRot13AndWrapOverAWholeArticle) {
   look.shortHeaders = true;
   look.wrap = true;
   look.rot13 = true;
-  EXPECT_EQ(rowsOf(article, look),
-            (std::vector<std::string>{"From: Bob <bob@example.org>", "Newsgroups: comp.misc,",
-                                      "  sci.crypt", "subject: Hello World",
-                                      "DATE: Mon, 5 Jun 1995", "", "Hello, World! 123",
-                                      std::string(79, 'a'), std::string(21, 'a')}));
+  EXPECT_EQ(
+      rowsOf(article, look),
+      (std::vector<std::string>{"From: Bob <bob@example.org>", "Newsgroups: comp.misc,",
+                                "  sci.crypt", "subject: Hello World", "DATE: Mon, 5 Jun 1995", "",
+                                "Hello, World! 123", std::string(79, 'a'), std::string(21, 'a')}));
   // An article that is only a header, and an empty one.
   EXPECT_EQ(rowsOf("Path: x\nSubject: s\n", look), std::vector<std::string>{"Subject: s"});
   EXPECT_EQ(rowsOf("", look), std::vector<std::string>{});
@@ -101,8 +101,10 @@ TEST(PagerRows, StatusTextGivesThePlaceAndFitsTheRow) {
     std::string start;
   };
   const Case cases[] = {
-      {22, 154, false, "-- 14% --"}, {22, 22, true, "-- end --"},
-      {153, 154, false, "-- 99% --"}, {154, 154, false, "-- 99% --"},  // 100 only at the end
+      {22, 154, false, "-- 14% --"},
+      {22, 22, true, "-- end --"},
+      {153, 154, false, "-- 99% --"},
+      {154, 154, false, "-- 99% --"},  // 100 only at the end
   };
   for (const Case& c : cases) {
     const std::string text = pagerStatusText(c.shown, c.total, c.atEnd);
