@@ -1,6 +1,7 @@
-// The article pager. The article file is shown line by line as the article
-// view gives it (article_view.h: a wire-format file without its marks,
-// headers decoded, a MIME body decoded, all in the caller's charset); the
+// The article pager. The article file is shown row by row as pager_rows.h
+// makes them of the lines the article view gives (article_view.h: a
+// wire-format file without its marks, headers decoded, a MIME body decoded,
+// all in the caller's charset); every count below is of screen rows; the
 // screen scrolls, and the cursor is placed only for prompts. Every move back
 // reopens the file by its path and skips lines from its start, so an edited
 // file is shown in its new form.
@@ -42,7 +43,7 @@ constexpr int PagerBackStep = 11;
 /// The working record of one showArticle call.
 struct PagerState {
   int16_t articleIndex = 0;     ///< the table row shown
-  std::string currentLine;      ///< the line last read
+  std::string currentLine;      ///< the screen row last read
   std::string articlePath;      ///< the article's file (news_source.h: spool file or server copy)
   PagerRows article;            ///< the article's rows as shown, open while it is shown
   PagerLook look;               ///< how it is shown: wrapped, short header, rot13
