@@ -183,6 +183,17 @@ TEST(PagerLook, PercentAndBackCountScreenRowsOfWrappedLines) {
   })) << screenText(p);
   send(p, " ");
   EXPECT_EQ(waitExit(p), 0);
+
+  // The console's page is 23 rows: 52%, then the end after one space.
+  site.setJoin({"comp.misc 0"});
+  auto local = startReading(site, false);
+  ASSERT_TRUE(pageWithStatus(*local, rows, 0, 22, "-- 52% --"));
+  send(*local, " ");
+  ASSERT_TRUE(waitUntil(*local, [&] {
+    return rowsShow(*local, rows, 21, 43, 2) && screenRow(*local, 25).rfind("-- end --", 0) == 0;
+  })) << screenText(*local);
+  send(*local, "n");
+  EXPECT_EQ(waitExit(*local), 0);
 }
 
 TEST(PagerLook, ShortHeaderAllHeadersAndRot13TwiceOnEverySite) {
