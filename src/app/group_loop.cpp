@@ -150,7 +150,7 @@ void runGroupLoop(LoopTurn& turn) {
 // The end of a run: the news link closed, the cursor below the last screen.
 void finishRun() {
   closeNewsSource();
-  termGotoXY(1, EndRow);
+  termGotoXY(1, termLayout().endRow);
   termNewLine();
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/screen_layout.h"
+
 #if defined(VANTREL_PROFILE_DOOR) == defined(VANTREL_PROFILE_LOCAL)
 #error "build with exactly one of VANTREL_PROFILE_DOOR and VANTREL_PROFILE_LOCAL"
 #endif
@@ -16,10 +18,9 @@ inline constexpr bool DoorProfile = true;
 inline constexpr const char* DeliverableName = "vantrel";
 inline constexpr int MaxArticles = 200;
 inline constexpr int MaxKillEntries = 50;
-inline constexpr int PageSize = 19;
-inline constexpr int ScreenRows = 24;
-inline constexpr int PagerPage = 22;
-inline constexpr int PagerStep = 20;
+/// The layout of a screen that has the room for it (the console's is chosen
+/// at start-up from the window's rows: see termLayout).
+inline constexpr ScreenLayout ProgramLayout = DoorLayout;
 inline constexpr bool DefaultLocalMode = false;
 inline constexpr int16_t DefaultFossilPort = 0;
 inline constexpr bool DefaultTrusted = false;
@@ -28,10 +29,7 @@ inline constexpr bool DoorProfile = false;
 inline constexpr const char* DeliverableName = "vantrel-local";
 inline constexpr int MaxArticles = 600;
 inline constexpr int MaxKillEntries = 200;
-inline constexpr int PageSize = 20;
-inline constexpr int ScreenRows = 25;
-inline constexpr int PagerPage = 23;
-inline constexpr int PagerStep = 21;
+inline constexpr ScreenLayout ProgramLayout = ConsoleLayout;
 inline constexpr bool DefaultLocalMode = true;
 inline constexpr int16_t DefaultFossilPort = -1;
 inline constexpr bool DefaultTrusted = true;
@@ -48,11 +46,5 @@ inline constexpr int DateKeyBlockBytes = MaxArticles * 9;
 /// Each of the three kill-file lists: MaxKillEntries texts of 256 bytes.
 inline constexpr int KillListBlockBytes = MaxKillEntries * 256;
 
-/// Row of the one-key and one-line prompts.
-inline constexpr int PromptRow = ScreenRows - 2;
-/// Row of the selection screen's status line.
-inline constexpr int StatusRow = ScreenRows - 1;
-/// Row where the cursor is left when the program ends.
-inline constexpr int EndRow = ScreenRows - 2;
 /// Lines of the pager's d and u keys.
 inline constexpr int PagerHalfStep = 11;

@@ -58,7 +58,7 @@ void copyArticleLine(ArticleText& stored, TextWriter& writer) {
 }  // namespace
 
 NamedFile askFileName(std::string& target) {
-  termGotoXY(1, PromptRow);
+  termGotoXY(1, termLayout().promptRow);
   termClearEol();
   termWrite("file name: ");
   std::string typed = slashesToBackslashes(termReadLine());

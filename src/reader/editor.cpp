@@ -32,7 +32,7 @@ ChildRequest editorRequest(const std::string& dosPath) {
   request.onPty = !channel.isTerminal;
   request.relayInFd = channel.inFd;
   request.relayOutFd = channel.outFd;
-  request.ptyRows = ScreenRows;
+  request.ptyRows = termLayout().rows;
   request.coding = termChannelCoding();
   return request;
 }

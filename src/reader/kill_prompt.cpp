@@ -39,10 +39,10 @@ bool applyKillAnswer(int row, uint8_t key) {
   }
   if (!added) {
     // Nothing was hidden: the article stays open.
-    termClearAt(1, PromptRow);
+    termClearAt(1, termLayout().promptRow);
     termWrite("nothing to kill - press any key ");
     termReadKeyPress();
-    termClearAt(1, PromptRow);
+    termClearAt(1, termLayout().promptRow);
   }
   return added;
 }
@@ -50,10 +50,10 @@ bool applyKillAnswer(int row, uint8_t key) {
 bool runKillPrompt(int row) {
   uint8_t key = 0;
   do {
-    termClearAt(1, PromptRow);
+    termClearAt(1, termLayout().promptRow);
     termWriteText(KillPromptText);
     key = termReadKey();
   } while (!isKillAnswer(key));
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   return applyKillAnswer(row, key);
 }

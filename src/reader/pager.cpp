@@ -111,11 +111,12 @@ void redisplayTo(PagerState& state, int n) {
   reopenArticle(state);
   state.lineCounter = static_cast<int16_t>(n);
   // Lines before the page that ends at line n are skipped.
-  for (int line = 0; line <= n - PagerPage && !articleAtEnd(state); ++line) {
+  for (int line = 0; line <= n - termLayout().pagerPage && !articleAtEnd(state); ++line) {
     readArticleLine(state);
   }
   state.pageLines = 0;
-  for (int line = maxInt(0, n - PagerPage + 1); line <= n && !articleAtEnd(state); ++line) {
+  for (int line = maxInt(0, n - termLayout().pagerPage + 1); line <= n && !articleAtEnd(state);
+       ++line) {
     readArticleLine(state);
     showCurrentLine(state);
     ++state.pageLines;
@@ -129,7 +130,7 @@ void scrollForward(PagerState& state, int n) {
     return;
   }
   state.pageLines = static_cast<int16_t>(state.pageLines - n);
-  while (!articleAtEnd(state) && state.pageLines < PagerPage) {
+  while (!articleAtEnd(state) && state.pageLines < termLayout().pagerPage) {
     readArticleLine(state);
     showCurrentLine(state);
     ++state.pageLines;
@@ -178,7 +179,7 @@ void writeArticleToFile(PagerState& state) {
     closeTextWriter(writer);
     if (written) {
       // The article comes back right after: say first that the file has it.
-      termClearAt(1, PromptRow);
+      termClearAt(1, termLayout().promptRow);
       termWrite("article written - press any key ");
       termReadKeyPress();
     }
@@ -212,7 +213,7 @@ void pagerCommand(PagerState& state) {
   clearPagerStatus(state);
   switch (key) {
     case ' ':
-      scrollForward(state, PagerStep);
+      scrollForward(state, termLayout().pagerStep);
       break;
     case 'd':
       scrollForward(state, PagerHalfStep);
@@ -302,7 +303,7 @@ int showArticle(int index, bool countsAsRead) {
         showCurrentLine(state);
         ++state.pageLines;
         ++state.lineCounter;
-        while (state.pageLines >= PagerPage && !state.articleDone) {
+        while (state.pageLines >= termLayout().pagerPage && !state.articleDone) {
           firstScreenShown(state);
           pagerCommand(state);
         }

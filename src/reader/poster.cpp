@@ -189,7 +189,7 @@ void composePost(PostDraft& draft, const std::string& articlePath, const std::st
   if (locked != LockOutcome::Held) return;
   draft.fromValue = ownFromValue();
   draft.messageId = messageIdText(localNow());
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   if (writeComposedFile(postFilePath(), draftHeadLines(draft), articlePath))
     termHoldNotice("quote cut at the reply limit of " + std::to_string(siteConfig.replyLimit) +
                    " bytes");
@@ -202,7 +202,7 @@ void composePost(PostDraft& draft, const std::string& articlePath, const std::st
 /// Asks whether to answer by mail, for an article whose Followup-To: says poster.
 bool wantsMailInstead() {
   for (;;) {
-    termClearAt(1, PromptRow);
+    termClearAt(1, termLayout().promptRow);
     termWrite("the author asks for answers by mail - answer by mail instead? (y/n) ");
     const uint8_t key = termReadKey();
     if (key == 'y' || key == 'Y') return true;

@@ -135,7 +135,7 @@ void appendSignature(ReplyWriter& reply, const Signature& signature) {
 // The question after the editor; only sendKey, "e" or "q" answers it.
 char askAfterEditing(const char* question, char sendKey) {
   for (;;) {
-    termClearAt(1, PromptRow);
+    termClearAt(1, termLayout().promptRow);
     termWrite(question);
     const uint8_t key = termReadKey();
     if (key == sendKey || key == 'e' || key == 'q') return static_cast<char>(key);
@@ -334,10 +334,10 @@ void composeReply(const std::string& articlePath) {
   ReplyDraft draft;
   startDraft(draft, articlePath);
   const std::string address = replyAddress(articlePath);
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("Reply-To: ");
   settleRecipient(draft, termReadLine(), address);
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   // An address that cannot be handed on is refused now, not after the
   // caller has written the whole reply in the editor.
   if (!usableRecipient(draft.recipient)) {

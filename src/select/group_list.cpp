@@ -86,7 +86,7 @@ void drawGroupLine(const GroupListState& state, int index) {
     termWrite(text);
   }
   termNormal();
-  termGotoXY(1, ScreenRows);
+  termGotoXY(1, termLayout().rows);
 }
 
 void drawGroupPage(GroupListState& state) {
@@ -94,33 +94,34 @@ void drawGroupPage(GroupListState& state) {
   termClearScreen();
   termGotoXY(1, 1);
   termWrite("Groups to join or leave: ", count, " (* joined)");
-  state.shown = std::min(PageSize, count - state.top);
+  state.shown = std::min(termLayout().pageSize, count - state.top);
   for (int i = state.top; i < state.top + state.shown; ++i) drawGroupLine(state, i);
-  termGotoXY(1, StatusRow);
+  termGotoXY(1, termLayout().statusRow);
   termWrite("letter=join or leave  <>=page  Enter=back   ", count - state.top - state.shown,
             " more groups on later pages");
   termClearEol();
-  termGotoXY(1, ScreenRows);
+  termGotoXY(1, termLayout().rows);
 }
 
 void turnPage(GroupListState& state, int direction) {
   const int count = static_cast<int>(state.groups.size());
   if (count == 0) return;
+  const int page = termLayout().pageSize;
   if (direction > 0)
-    state.top = state.top + PageSize >= count ? 0 : state.top + PageSize;
+    state.top = state.top + page >= count ? 0 : state.top + page;
   else
-    state.top = state.top == 0 ? (count - 1) / PageSize * PageSize : state.top - PageSize;
+    state.top = state.top == 0 ? (count - 1) / page * page : state.top - page;
   drawGroupPage(state);
 }
 
 // The join question; the number the group starts at, or -1 for no answer.
 int32_t askJoinNumber(const std::string& group) {
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("join ");
   termWriteContent(group, 20);
   termWrite(": ", JoinQuestion);
   const uint8_t key = termReadKeyPress();
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   if (key == 'a') return 0;
   if (key == 'n') return groupHighestNumber(group);
   return -1;

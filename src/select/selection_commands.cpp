@@ -77,9 +77,9 @@ void selectRow(SelectionState& state, int index) {
 void previousPage(SelectionState& state) {
   int count = articleTable.count;
   if (state.topIndex == 1)
-    state.topIndex = static_cast<int16_t>(count - (count - 1) % PageSize);
+    state.topIndex = static_cast<int16_t>(count - (count - 1) % termLayout().pageSize);
   else
-    state.topIndex = static_cast<int16_t>(state.topIndex - PageSize);
+    state.topIndex = static_cast<int16_t>(state.topIndex - termLayout().pageSize);
   drawSelectionPage(state);
 }
 
@@ -87,7 +87,7 @@ void nextPage(SelectionState& state) {
   if (state.bottomIndex == articleTable.count)
     state.topIndex = 1;
   else
-    state.topIndex = static_cast<int16_t>(state.topIndex + PageSize);
+    state.topIndex = static_cast<int16_t>(state.topIndex + termLayout().pageSize);
   drawSelectionPage(state);
 }
 
@@ -103,14 +103,14 @@ void selectSameSubject(SelectionState& state) {
 // "-": asks for the last letter of a range that starts at the key before.
 void selectRange(SelectionState& state) {
   uint8_t firstLetter = static_cast<uint8_t>(state.previousKey);
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite(std::string(1, state.previousKey), "-");
   uint8_t key = termReadKey();
   if (isPageLetter(state, key) && key >= firstLetter) {
     for (int i = letterIndex(state, firstLetter); i <= letterIndex(state, key); ++i)
       selectRow(state, i);
   }
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
 }
 
 void quitReading(SelectionState& state) {
@@ -145,12 +145,12 @@ ArticleFetch articleReady(int index) {
 // The file is opened at the first article that is had, so that none had
 // leaves it unmade, as the pager's w does for an article gone.
 void writeSelected(SelectionState& state) {
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("write selected articles: <Enter> this page, <W> all pages ");
   const uint8_t scope = termReadKeyPress();
   const bool allPages = scope == 'W';
   if (!allPages && scope != KeyEnter) {
-    termClearAt(1, PromptRow);
+    termClearAt(1, termLayout().promptRow);
     return;
   }
   const int first = allPages ? 1 : state.topIndex;
@@ -176,7 +176,7 @@ void writeSelected(SelectionState& state) {
     }
     if (file == NamedFile::Open) closeTextWriter(writer);
     if (file != NamedFile::Refused) {
-      termClearAt(1, PromptRow);
+      termClearAt(1, termLayout().promptRow);
       termWrite(written, written == 1 ? " article written" : " articles written");
       if (written < selected) termWrite(", ", selected - written, " not to be had");
       termWrite(" - press any key ");
@@ -196,11 +196,11 @@ void jumpTo(SelectionState& state, const std::string& group) {
 // of, not passed over in silence; the prompt row is clear again after a key.
 void sayNoSuchGroup() {
   termHoldNotice("no such group");
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
 }
 
 void askNewGroup(SelectionState& state) {
-  termClearAt(1, PromptRow);
+  termClearAt(1, termLayout().promptRow);
   termWrite("New Group: ");
   std::string name = termReadLine();
   // Only a plain Usenet name is ever read as a group; an empty one, which a
@@ -210,7 +210,7 @@ void askNewGroup(SelectionState& state) {
   else if (!name.empty() && !siteCarriesGroup(name))
     sayNoSuchGroup();
   else
-    termClearAt(1, PromptRow);
+    termClearAt(1, termLayout().promptRow);
 }
 
 // "P": the group on the join-file line before the current group's line.
@@ -292,7 +292,7 @@ GroupJump runSelectionScreen() {
       state.previousKey = static_cast<char>(key);
     }
     if (state.bottomIndex < articleTable.count)
-      state.topIndex = static_cast<int16_t>(state.topIndex + PageSize);
+      state.topIndex = static_cast<int16_t>(state.topIndex + termLayout().pageSize);
     else
       state.groupDone = true;
   }

@@ -9,6 +9,8 @@
 #include "support/selection_fixture.h"
 
 using selection_fixture::fillTable;
+using selection_fixture::PageSize;
+using selection_fixture::PromptRow;
 using selection_fixture::render;
 using selection_fixture::Screen;
 using test_support::runInChild;

@@ -24,20 +24,20 @@ constexpr int FirstLineRow = 3;
 
 // The end index of the page that starts at top.
 int pageEnd(int top) {
-  int end = top + PageSize - 1;
+  int end = top + termLayout().pageSize - 1;
   return end < articleTable.count ? end : articleTable.count;
 }
 
 void drawStatusRow(const SelectionState& state) {
   int16_t count = articleTable.count;
-  termGotoXY(1, StatusRow);
+  termGotoXY(1, termLayout().statusRow);
   termWrite("?=help  ", timeText(localNow()), "   ");
   termWriteInt(pagePercent(state.bottomIndex, count));
   termWrite("% through this group   ");
   termWriteInt(count - state.bottomIndex);
   termWriteLn(" more on later screen(s)");
   termClearEol();
-  termGotoXY(1, ScreenRows);
+  termGotoXY(1, termLayout().rows);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void drawArticleLine(SelectionState& state, int index) {
   termWriteContent(
       subjectColumn(articleTable.threadDepth[index], state.lineText[offset + 1], termCharset()));
   termNormal();
-  termGotoXY(1, ScreenRows);
+  termGotoXY(1, termLayout().rows);
 }
 
 bool isPageLetter(const SelectionState& state, uint8_t key) {

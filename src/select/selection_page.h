@@ -14,7 +14,7 @@ struct SelectionState {
   int16_t topIndex = 1;                ///< table row of the first line of the page
   int16_t bottomIndex = 0;             ///< table row of the last line drawn
   char lastLetter = 'a';               ///< letter of the last line on the page
-  std::string lineText[PageSize + 1];  ///< subject column per line, 1-based
+  std::string lineText[PageRoom + 1];  ///< subject column per line, 1-based
   char previousKey = ' ';              ///< the key before the current one
   bool pageDone = false;               ///< leave this page for the next
   bool groupDone = false;              ///< leave the selection screen

@@ -8,8 +8,11 @@
 #include "support/selection_fixture.h"
 
 using selection_fixture::fillTable;
+using selection_fixture::PageSize;
 using selection_fixture::render;
 using selection_fixture::Screen;
+using selection_fixture::ScreenRows;
+using selection_fixture::StatusRow;
 using test_support::runInChild;
 
 namespace {

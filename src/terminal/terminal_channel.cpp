@@ -391,6 +391,8 @@ void termCloseChannel() {
 
 bool termFlush() { return flushOutput(); }
 
+const ScreenLayout& termLayout() { return term.layout; }
+
 void termStartTelnet() {
   if (!ensureOpen() || term.kind != ChannelKind::Serial || term.telnet.telnetMode) return;
   term.telnet.telnetMode = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/build_profile.h"
 #include "terminal/key_decoder.h"
 #include "terminal/telnet_filter.h"
 #include "text/charset.h"
@@ -27,6 +28,9 @@ bool termFlush();
 /// and DO SUPPRESS-GO-AHEAD now, answers the client's requests, and doubles
 /// every 255 written from now on. Nothing on the console.
 void termStartTelnet();
+/// The screen's layout: the program's own, except on a console window of
+/// fewer than 25 rows, where it is the door's (chosen when the console opens).
+const ScreenLayout& termLayout();
 /// True when the serial channel's input is a socket (a door started by a
 /// socket unit, inetd or a BBS on a TCP connection).
 bool termChannelIsSocket();
@@ -74,6 +78,7 @@ struct TerminalState {
   bool openFailed = false;                      ///< the port device could not be opened
   bool inputEnded = false;                      ///< end of input seen; keys held before it go first
   bool sizeChecked = false;                     ///< the console size has been looked at
+  ScreenLayout layout = ProgramLayout;          ///< the screen's layout, set by the size check
   bool exitHookSet = false;                     ///< termRestore is registered with atexit
   bool hooksSet = false;                        ///< the fatal path has the channel's hooks
   std::string output;                           ///< bytes not yet written

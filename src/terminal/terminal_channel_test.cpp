@@ -130,17 +130,20 @@ TEST(TerminalChannel, SerialDeviceGetsRawLineDisciplineOnly) {
 }
 
 TEST(TerminalChannel, ConsoleOnATerminalIsRawAndRestoredByTheFatalPath) {
+  // A window of fewer than 25 rows gets the door's 24-row layout; one
+  // smaller than 80x24 the notice as well.
+  const std::string notice = std::string(DeliverableName) + " needs a terminal of 80x24";
   struct Case {
     unsigned short columns, rows;
     std::string warning;
+    int consoleLayoutRows;  ///< the layout vantrel-local chooses; the door's is 24
   } cases[] = {
-      {70, 30,
-       std::string(DeliverableName) + " needs a terminal of 80x" + std::to_string(ScreenRows) +
-           "; this one is 70x30\r\n"},
-      {80, static_cast<unsigned short>(ScreenRows - 1),
-       std::string(DeliverableName) + " needs a terminal of 80x" + std::to_string(ScreenRows) +
-           "; this one is 80x" + std::to_string(ScreenRows - 1) + "\r\n"},
-      {80, static_cast<unsigned short>(ScreenRows), ""},
+      {70, 30, notice + "; this one is 70x30\r\n", 25},
+      {80, 23, notice + "; this one is 80x23\r\n", 24},
+      {79, 24, notice + "; this one is 79x24\r\n", 24},
+      {80, 24, "", 24},
+      {80, 25, "", 25},
+      {80, 50, "", 25},
   };
   for (const Case& c : cases) {
     Pty pty;
@@ -156,7 +159,7 @@ TEST(TerminalChannel, ConsoleOnATerminalIsRawAndRestoredByTheFatalPath) {
     Child child = startChild(setup, "", [] {
       installSignalHandlers();
       writeModes(0);
-      termWrite("end");
+      termWrite(termLayout().rows, " end");
       termReadKey();
       fatalExit(ExitFailure, {"bye"});
     });
@@ -168,7 +171,9 @@ TEST(TerminalChannel, ConsoleOnATerminalIsRawAndRestoredByTheFatalPath) {
     }
     text += readUntil(pty.master, "end");
     EXPECT_EQ(text, c.warning + (c.warning.empty() ? "" : "press any key \r\n") +
-                        "raw plain unprocessed|end");
+                        "raw plain unprocessed|" +
+                        std::to_string(DoorProfile ? 24 : c.consoleLayoutRows) + " end")
+        << c.columns << "x" << c.rows;
     writeAll(pty.master, "x");
     EXPECT_NE(readUntil(pty.master, "bye").find("bye"), std::string::npos);
     Outcome outcome = finish(child);

@@ -131,7 +131,7 @@ int limitWaitMs() {
 // notice stays as it is.
 void writeLimitNotice(std::string_view text) {
   put("\0337");
-  termGotoXY(1, ScreenRows);
+  termGotoXY(1, term.layout.rows);
   termHighlight();
   put(" ");
   put(text);
@@ -208,9 +208,12 @@ void checkConsoleSize() {
   winsize size{};
   if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
   if (size.ws_col == 0 && size.ws_row == 0) return;  // the terminal does not say
-  if (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows) return;
+  // A window too short for the program's own layout gets the door's, which
+  // is the smallest screen vantrel draws on.
+  if (size.ws_row < ProgramLayout.rows) term.layout = DoorLayout;
+  if (size.ws_col >= ScreenColumns && size.ws_row >= DoorLayout.rows) return;
   // The screens that follow would hide the notice at once: it waits for a key.
-  termWriteLn(DeliverableName, " needs a terminal of 80x", ScreenRows, "; this one is ",
+  termWriteLn(DeliverableName, " needs a terminal of 80x", DoorLayout.rows, "; this one is ",
               size.ws_col, "x", size.ws_row);
   termWrite("press any key ");
   termReadKeyPress();
@@ -287,7 +290,7 @@ void termHoldNotice(std::string_view text) {
   // A line already dropped has no one to tell nor a key to wait for (a
   // notice on the way out after a hang-up).
   if (term.dead) return;
-  termClearAt(1, PromptRow);
+  termClearAt(1, term.layout.promptRow);
   termWrite(text, " - press any key ");
   termReadKeyPress();
 }

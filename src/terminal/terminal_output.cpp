@@ -98,7 +98,7 @@ void termGotoXY(int column, int row) {
   if (onConsole()) {
     // The console takes the low 8 bits and ignores a place off the screen.
     int c = column & 0xFF, r = row & 0xFF;
-    if (c < 1 || c > ScreenColumns || r < 1 || r > ScreenRows) return;
+    if (c < 1 || c > ScreenColumns || r < 1 || r > term.layout.rows) return;
     putPlace(r, c, 'H');
   } else {
     putPlace(row, column, 'f');

@@ -33,8 +33,10 @@ TEST(TerminalOutput, OutputBytesOnEachChannel) {
       {false, [] { termWrite(std::string("\0\a\xff\n", 4)); }, std::string("\0\a\xff\n", 4)},
       {true, [] { termGotoXY(1, 22); }, "\x1b[22;1H"},
       {true, [] { termGotoXY(257, 2); }, "\x1b[2;1H"},  // the low 8 bits
-      {true, [] { termGotoXY(81, 1), termGotoXY(0, 1), termGotoXY(1, ScreenRows + 1); }, ""},
-      {true, [] { termGotoXY(80, ScreenRows); }, "\x1b[" + std::to_string(ScreenRows) + ";80H"},
+      {true, [] { termGotoXY(81, 1), termGotoXY(0, 1), termGotoXY(1, ProgramLayout.rows + 1); },
+       ""},
+      {true, [] { termGotoXY(80, ProgramLayout.rows); },
+       "\x1b[" + std::to_string(ProgramLayout.rows) + ";80H"},
       {true, [] { termClearScreen(); }, "\x1b[2J\x1b[H"},
       {true, [] { termClearEol(); }, "\x1b[K"},
       {true, [] { termHighlight(), termNormal(); }, "\x1b[1m\x1b[22m"},

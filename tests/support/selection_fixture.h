@@ -17,6 +17,13 @@ namespace selection_fixture {
 /// The screen of the program's profile, as the tests' one screen model.
 using Screen = test_support::TerminalScreen;
 
+/// The layout the screens are drawn in here: the program's own, as no
+/// console window is looked at.
+inline constexpr int ScreenRows = ProgramLayout.rows;
+inline constexpr int PageSize = ProgramLayout.pageSize;
+inline constexpr int PromptRow = ProgramLayout.promptRow;
+inline constexpr int StatusRow = ProgramLayout.statusRow;
+
 /// Renders the bytes a program wrote on a screen of ScreenRows rows and 80
 /// columns.
 inline Screen render(std::string_view bytes) {
