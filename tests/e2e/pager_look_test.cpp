@@ -226,9 +226,12 @@ TEST(PagerLook, ShortHeaderAllHeadersAndRot13TwiceOnEverySite) {
     const auto& opening = options ? shortHeader : header;
     const auto& other = options ? header : shortHeader;
     ASSERT_TRUE(shows(opening, body[0], body[1])) << options << screenText(p);
+    // The status row follows the page's rows (they go out first).
     if (options) {
-      EXPECT_EQ(screenRow(p, 8),
-                "-- end --  u: back  ^: top  ?: help  any other key: next article");
+      EXPECT_TRUE(waitUntil(p, [&] {
+        return screenRow(p, 8) ==
+               "-- end --  u: back  ^: top  ?: help  any other key: next article";
+      })) << screenText(p);
     }
     send(p, "h");
     ASSERT_TRUE(shows(other, body[0], body[1])) << options << screenText(p);
