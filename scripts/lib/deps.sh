@@ -4,7 +4,7 @@
 #   vantrel_ensure_packages programs  the two programs alone (scripts/demo)
 #   vantrel_ensure_packages build   the programs and the tests
 #   vantrel_ensure_packages test    build + libfaketime, tzdata, the mail programs, the INN news
-#                                   server, sshd, lintian, clang for the fuzz targets and
+#                                   server, sshd, lintian, strace, clang for the fuzz targets and
 #                                   clang-format for the layout check
 #                                   (scripts/test, scripts/fuzz)
 #   vantrel_ensure_packages bench   build + Google Benchmark, strace, GMime and INN (scripts/bench)
@@ -18,8 +18,9 @@ vantrel_build_packages="$vantrel_program_packages libgtest-dev libvterm-dev nano
 # for the strict parse of a queued message. The samples of contrib/ run under
 # systemd-socket-activate (systemd) and a private sshd (openssh-server, with
 # the ssh client); the Debian package is built with dpkg-dev's tools and
-# checked with lintian.
-vantrel_test_packages="libfaketime tzdata uucp postfix python3 systemd openssh-server openssh-client dpkg-dev lintian"
+# checked with lintian. strace shows the order in which a spooled reply is
+# synced to disk.
+vantrel_test_packages="libfaketime tzdata uucp postfix python3 systemd openssh-server openssh-client dpkg-dev lintian strace"
 vantrel_fuzz_packages="clang libclang-rt-14-dev clang-format"
 vantrel_bench_packages="libbenchmark-dev strace libgmime-3.0-dev"
 # The news client is tested and timed against a private INN; openssl makes

@@ -186,6 +186,7 @@ void readPosterConfig(SiteConfig& c) {
   c.inewsPath = staticValue("inews");
   if (c.inewsPath.empty()) c.inewsPath = "/usr/lib/news/bin/inews";
   c.inewsOptions = staticValue("inews-options");
+  c.uuxOptions = staticValue("uux-options");
   c.postLimit = countOf(staticValue("postlimit"), DefaultPostLimit);
   c.postGroups = countOf(staticValue("postgroups"), DefaultPostGroups);
   if (c.postGroups < 1) c.postGroups = DefaultPostGroups;

@@ -82,6 +82,7 @@ struct SiteConfig {
   PosterRoute poster = PosterRoute::Off;      ///< "poster"
   std::string inewsPath;                      ///< "inews", else /usr/lib/news/bin/inews
   std::string inewsOptions;                   ///< "inews-options": words before inews's "-h"
+  std::string uuxOptions;                     ///< "uux-options": words before uux's own, for posts
   int32_t postLimit = DefaultPostLimit;       ///< "postlimit": articles a day for the untrusted
   int32_t postGroups = DefaultPostGroups;     ///< "postgroups": most groups one article names
   bool pagerStatus = false;   ///< "pagerstatus: yes": the wait below a page shows place and keys

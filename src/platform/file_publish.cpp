@@ -5,7 +5,11 @@
 // listings pass it over), is synced, takes the old file's permission bits and
 // is renamed over it; the directory is synced after. A new file that must not
 // exist yet is written the same way and linked into place without
-// overwriting.
+// overwriting. Several new files in one folder may share one folder sync:
+// each file's text is synced before its name is made, so no name ever shows
+// a half-written file, and a journaling file system (ext4, XFS, btrfs)
+// commits a folder's new names in the order they were made, so a crash
+// before the folder sync leaves the first of them, never a later one alone.
 #include "platform/file_publish.h"
 
 #include <dirent.h>
@@ -132,7 +136,7 @@ void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& l
 }
 
 bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& lines,
-                    LineEnd lineEnd) {
+                    LineEnd lineEnd, FolderSync folderSync) {
   const std::string target = hostPath(dosPath);
   TempFile temp =
       writeTemp(target, joinedLines(lines, lineEnd), defaultFileMode(), nullptr, dosPath);
@@ -144,7 +148,7 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
     return false;
   }
   ::unlink(temp.path.c_str());  // gone already when renameat2 moved it
-  syncDirectory(hostDirectoryOf(target), dosPath);
+  if (folderSync == FolderSync::Now) syncDirectory(hostDirectoryOf(target), dosPath);
   return true;
 }
 
@@ -167,7 +171,7 @@ void openPendingFile(TextWriter& writer, const std::string& dosPath, LineEnd lin
                   baseNameOf(pattern));
 }
 
-bool publishPendingFile(TextWriter& writer, const std::string& dosPath) {
+bool publishPendingFile(TextWriter& writer, const std::string& dosPath, FolderSync folderSync) {
   TempFile temp{writer.tempPath, -1};
   if (writer.fd >= 0) {
     flushWriter(writer);
@@ -189,8 +193,12 @@ bool publishPendingFile(TextWriter& writer, const std::string& dosPath) {
   }
   ::unlink(temp.path.c_str());  // gone already when renameat2 moved it
   writer.tempPath.clear();
-  syncDirectory(hostDirectoryOf(target), dosPath);
+  if (folderSync == FolderSync::Now) syncDirectory(hostDirectoryOf(target), dosPath);
   return true;
+}
+
+void syncFolderOf(const std::string& dosPath) {
+  syncDirectory(hostDirectoryOf(hostPath(dosPath)), dosPath);
 }
 
 bool isTemporaryName(std::string_view name, const std::function<bool(std::string_view)>& isTarget) {

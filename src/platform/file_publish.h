@@ -18,12 +18,20 @@
 void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd);
 
+/// When the folder holding a newly published name is synced: at once, or by
+/// one syncFolderOf after the last of several files put in the same folder.
+enum class FolderSync {
+  Now,    ///< the name is durable when the call returns
+  Later,  ///< the caller syncs the folder before it says the file is there
+};
+
 /// Creates a new file that must not exist yet, whole or not at all: written to
 /// a temporary name beside it, synced, then linked into place without
-/// overwriting. False (errno EEXIST) when the name is taken; other failures
-/// take the error report (the temporary file is removed).
+/// overwriting, and its folder synced (FolderSync::Now). False (errno EEXIST)
+/// when the name is taken; other failures take the error report (the
+/// temporary file is removed).
 bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& lines,
-                    LineEnd lineEnd);
+                    LineEnd lineEnd, FolderSync folderSync = FolderSync::Now);
 
 /// Starts a file that must appear whole under a name not taken yet, as
 /// publishNewFile does, for text written line by line: the text goes to a
@@ -31,10 +39,16 @@ bool publishNewFile(const std::string& dosPath, const std::vector<std::string>& 
 /// publishPendingFile. A failure to create it takes the error report.
 void openPendingFile(TextWriter& writer, const std::string& dosPath, LineEnd lineEnd);
 /// Syncs the pending file and links it into place under dosPath (the name it
-/// was opened for or another in the same directory) without overwriting:
-/// false (errno EEXIST) when the name is taken, the text kept for another
-/// try. Other failures take the error report and remove the temporary file.
-bool publishPendingFile(TextWriter& writer, const std::string& dosPath);
+/// was opened for or another in the same directory) without overwriting,
+/// then syncs the folder as folderSync says: false (errno EEXIST) when the
+/// name is taken, the text kept for another try. Other failures take the
+/// error report and remove the temporary file.
+bool publishPendingFile(TextWriter& writer, const std::string& dosPath,
+                        FolderSync folderSync = FolderSync::Now);
+/// Makes the names published in the folder holding dosPath with
+/// FolderSync::Later durable, all with one sync. A failure takes the error
+/// report.
+void syncFolderOf(const std::string& dosPath);
 
 /// True when name is one given to a temporary file (of atomicRewrite,
 /// publishNewFile or openPendingFile) beside a file whose name isTarget

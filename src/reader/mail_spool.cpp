@@ -11,7 +11,9 @@
 //   is not complete and is never sent;
 // - outbox\<host>.<n>: a copy of the mail with CR LF line ends, its envelope
 //   line without " remote from <uucpname>" and without the trace lines.
-// Every file is created whole under a name that must be free. The reply
+// Every file is created whole under a name that must be free, its text
+// synced before its name is made; the job folder is synced once, after the
+// command file, and only then is the reply queued (file_publish.h). The reply
 // file is read, checked and copied a line at a time into the data file and
 // the outbox copy, so a long reply never sits in memory.
 //
@@ -108,11 +110,12 @@ std::string outboxEnvelope(const std::string& envelope) {
 // True for the lines the outbox copy leaves out: the trace lines 2 to 4.
 bool outboxLeavesOut(std::size_t index) { return index >= 1 && index <= 3; }
 
-// Creates one job file. It is removed again if the program fails before the
-// job's command file is in place, so a job is complete or not there at all.
+// Creates one job file, its text synced; the job folder is synced once for
+// all three. It is removed again if the program fails before the job's
+// command file is in place and synced, so a job is complete or not there.
 void createJobFile(const std::string& path, const std::vector<std::string>& lines,
                    LineEnd lineEnd) {
-  if (!publishNewFile(path, lines, lineEnd)) ioFailure(errno, "creating", path);
+  if (!publishNewFile(path, lines, lineEnd, FolderSync::Later)) ioFailure(errno, "creating", path);
   removeOnFailure(path);
 }
 
@@ -197,9 +200,13 @@ bool queueJob(const ReplyDraft& draft, TextReader& reader, const std::vector<std
   TextWriter data;
   openPendingFile(data, stem + ".DAT", LineEnd::Lf);
   writeSentLines(data, reader, draft, mime, false);
-  if (!publishPendingFile(data, stem + ".DAT")) ioFailure(EEXIST, "creating", stem + ".DAT");
+  if (!publishPendingFile(data, stem + ".DAT", FolderSync::Later))
+    ioFailure(EEXIST, "creating", stem + ".DAT");
   removeOnFailure(stem + ".DAT");
+  // The folder's new names, the command file's last, reach the disk in the
+  // order they were made: a crash leaves no command file without its job.
   createJobFile(stem + ".cmd", commandFileLines(jobText), LineEnd::CrLf);
+  syncFolderOf(stem + ".cmd");
   forgetRemoveOnFailure();
   return true;
 }

@@ -70,9 +70,10 @@ MailerOutcome runMailer(const MailerCall& call, const std::string& text) {
   return outcome;
 }
 
-std::vector<std::string> mailerFailureReport(const MailerOutcome& outcome) {
+std::vector<std::string> mailerFailureReport(const MailerOutcome& outcome,
+                                             const std::string& role) {
   std::vector<std::string> lines;
-  const std::string name = "mailer " + outcome.program;
+  const std::string name = role + " " + outcome.program;
   if (outcome.startError != 0)
     lines.push_back(name + " could not be started - error number " +
                     std::to_string(outcome.startError));
@@ -103,7 +104,7 @@ bool handToMailer(const std::string& recipient, const std::vector<std::string>& 
   const MailerOutcome outcome = runMailer(call, mailText(uux ? sent : withoutEnvelope(sent)));
   if (!outcome.sent) {
     termSysopLog("mail from " + sessionOptions.userName + " to " + recipient + " not sent:");
-    for (const std::string& line : mailerFailureReport(outcome)) termSysopLog(line);
+    for (const std::string& line : mailerFailureReport(outcome, "mailer")) termSysopLog(line);
   }
   return outcome.sent;
 }

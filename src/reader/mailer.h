@@ -48,9 +48,10 @@ std::string mailText(const std::vector<std::string>& lines);
 /// Runs the program with the text on its standard input and waits for it,
 /// at most MailerTimeoutSeconds.
 MailerOutcome runMailer(const MailerCall& call, const std::string& text);
-/// The lines for the sysop's log about a run that did not send: the program,
-/// why (not started, its exit code, killed), then its standard error.
-std::vector<std::string> mailerFailureReport(const MailerOutcome& outcome);
+/// The lines for the sysop's log about a run that did not send: what the
+/// program was run as ("mailer", or the poster's route: "poster inews"), the
+/// program, why (not started, its exit code, killed), then its standard error.
+std::vector<std::string> mailerFailureReport(const MailerOutcome& outcome, const std::string& role);
 
 /// Hands the lines sent for a reply to the site's mail program (the static
 /// file's mailer key): uux the data file's text for rmail at the smart host,

@@ -39,14 +39,14 @@ TEST_F(MailerTest, RecipientArrivesAsOneArgumentWithTheMailOnStandardInput) {
 
 TEST_F(MailerTest, FailureReportGivesTheExitCodeOrStartErrorAndStandardError) {
   MailerOutcome failed = runMailer(sendmailCall("sendmail", {}, "a@b", "c@d"), "x\n");
-  EXPECT_EQ(mailerFailureReport(failed),
+  EXPECT_EQ(mailerFailureReport(failed, "mailer"),
             (std::vector<std::string>{"mailer sendmail exited with code 75",
                                       "  sendmail: fatal: no queue", "  second line"}));
   MailerOutcome missing = runMailer(sendmailCall("/nonexistent/sendmail", {}, "a@b", "c@d"), "x\n");
   EXPECT_FALSE(missing.sent);
-  EXPECT_EQ(mailerFailureReport(missing),
+  EXPECT_EQ(mailerFailureReport(missing, "poster inews"),
             (std::vector<std::string>{
-                "mailer /nonexistent/sendmail could not be started - error number 2"}));
+                "poster inews /nonexistent/sendmail could not be started - error number 2"}));
 }
 
 TEST_F(MailerTest, SendmailTextHasNoEnvelopeLine) {

@@ -101,13 +101,17 @@ PostOutcome sendArticle(const std::vector<std::string>& lines) {
     call = {siteConfig.inewsPath, blankSeparatedWords(siteConfig.inewsOptions)};
     call.arguments.push_back("-h");
   } else {
-    // A batch of one article for the smart host's rnews, queued only.
-    call = {"uux", {"-", "-r", siteConfig.smartHost + "!rnews"}};
+    // A batch of one article for the smart host's rnews, queued only; the
+    // sysop's options first (a configuration file: -I, a grade: -g).
+    call = {"uux", blankSeparatedWords(siteConfig.uuxOptions)};
+    for (const char* word : {"-", "-r"}) call.arguments.push_back(word);
+    call.arguments.push_back(siteConfig.smartHost + "!rnews");
     text = "#! rnews " + std::to_string(text.size()) + "\n" + text;
   }
   const MailerOutcome ran = runMailer(call, text);
   outcome.posted = ran.sent;
-  if (!outcome.posted) outcome.problem = mailerFailureReport(ran);
+  if (!outcome.posted)
+    outcome.problem = mailerFailureReport(ran, std::string("poster ") + routeName());
   return outcome;
 }
 

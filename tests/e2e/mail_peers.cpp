@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace e2e {
@@ -84,13 +85,13 @@ std::string uucpConfig(const std::string& dir, const std::string& nodeName) {
          dir + "/port\n";
 }
 
-// The sys entry by which the smart host runs rmail, and only that, for `caller`
-// from the folder holding the fake one.
-std::string rmailEntry(const std::string& caller, const std::string& commandDir) {
+// The sys entry by which the smart host runs rmail and rnews, and only those,
+// for `caller` from the folder holding the recording ones.
+std::string hubEntry(const std::string& caller, const std::string& commandDir) {
   return "system " + caller +
          "\n"
          "called-login ANY\n"
-         "commands rmail\n"
+         "commands rmail rnews\n"
          "command-path " +
          commandDir + "\n";
 }
@@ -157,6 +158,19 @@ std::string taylorUucpMissing(UucpRoute route) {
   return "";
 }
 
+std::vector<UucpRoute> taylorRoutesHere() {
+  std::vector<UucpRoute> routes;
+  for (UucpRoute route : {UucpRoute::Local, UucpRoute::Uucico}) {
+    const std::string missing = taylorUucpMissing(route);
+    if (missing.empty())
+      routes.push_back(route);
+    else
+      std::cout << (route == UucpRoute::Local ? "uuxqt" : "uucico")
+                << "'s route not tried: " << missing << "\n";
+  }
+  return routes;
+}
+
 void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartHost) {
   uucp.root = newScratchFolder("uucp");
   uucp.smartHost = smartHost;
@@ -170,6 +184,12 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
                     "/bin/cat >> " +
                     root + "/out/input\n",
                 0755);
+  // uuxqt starts rnews by its bare name, in the spool: the copy of the
+  // recording script is told its folder by the rnews that runs it.
+  fs::copy_file(VANTREL_SOURCE_DIR "/tests/e2e/recording_rnews.sh", root + "/bin/recording_rnews");
+  writeHostFile(
+      root + "/bin/rnews",
+      "#!/bin/sh\nexec /bin/sh " + root + "/bin/recording_rnews " + root + "/out \"$@\"\n", 0755);
   fs::create_directories(root + "/out");
   if (route == UucpRoute::Local) {
     // One system: the smart host is this node, so uux queues the job for
@@ -178,7 +198,7 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
     uucp.config = root + "/site/config";
     uucp.hubConfig = uucp.config;
     writeHostFile(uucp.config, uucpConfig(root + "/site", smartHost));
-    writeHostFile(root + "/site/sys", rmailEntry(smartHost, root + "/bin"));
+    writeHostFile(root + "/site/sys", hubEntry(smartHost, root + "/bin"));
     writeHostFile(root + "/site/port", "");
   } else {
     // Two systems: "scratch" calls the smart host through a pipe port whose
@@ -200,7 +220,7 @@ void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartH
                   "command " +
                       std::string(Uucico) + " -q -I " + uucp.hubConfig + "\n");
     writeHostFile(uucp.hubConfig, uucpConfig(root + "/hub", smartHost));
-    writeHostFile(root + "/hub/sys", rmailEntry("scratch", root + "/bin"));
+    writeHostFile(root + "/hub/sys", hubEntry("scratch", root + "/bin"));
     writeHostFile(root + "/hub/port", "");
   }
   handToUucpAccount(root);
@@ -224,6 +244,12 @@ std::vector<std::string> TaylorUucp::rmailRuns() const {
 }
 
 std::string TaylorUucp::rmailInput() const { return readHostFile(root + "/out/input"); }
+
+std::vector<std::string> TaylorUucp::rnewsRuns() const {
+  return lines(readHostFile(root + "/out/rnews.runs"));
+}
+
+std::string TaylorUucp::rnewsInput() const { return readHostFile(root + "/out/rnews"); }
 
 std::vector<std::string> TaylorUucp::queuedJobs() const {
   std::vector<std::string> jobs;

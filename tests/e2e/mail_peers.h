@@ -30,8 +30,9 @@ enum class UucpRoute {
 };
 
 /// A private Taylor UUCP installation. The site's own node calls the smart
-/// host `smartHost`; the smart host's command path holds only a fake rmail,
-/// which appends its arguments and its input to files in the scratch folder.
+/// host `smartHost`; the smart host's command path holds only a fake rmail
+/// and the recording rnews (tests/e2e/recording_rnews.sh), which append their
+/// arguments and their input to files in the scratch folder.
 /// When the tests run as root, Taylor UUCP runs as the uucp account, so the
 /// folder is handed to it.
 struct TaylorUucp {
@@ -48,6 +49,10 @@ struct TaylorUucp {
   std::vector<std::string> rmailRuns() const;
   /// Everything rmail read, all runs one after the other.
   std::string rmailInput() const;
+  /// The arguments of each rnews run, one run a line.
+  std::vector<std::string> rnewsRuns() const;
+  /// Everything rnews read, all runs one after the other.
+  std::string rnewsInput() const;
   /// The jobs still waiting in the sending side's spool (C. and X. files).
   std::vector<std::string> queuedJobs() const;
   /// The log files of both sides, for failure messages.
@@ -63,6 +68,9 @@ struct TaylorUucp {
 /// and uuxqt missing, or, for UucpRoute::Uucico, a uucico this account may
 /// not run (Debian keeps it to root and the uucp group).
 std::string taylorUucpMissing(UucpRoute route);
+/// The routes a job can be tried on here, Local first; a route left out
+/// (taylorUucpMissing) is named on standard output. Empty without uux and uuxqt.
+std::vector<UucpRoute> taylorRoutesHere();
 /// Sets up the installation in a new scratch folder.
 void makeTaylorUucp(TaylorUucp& uucp, UucpRoute route, const std::string& smartHost = "hub");
 

@@ -3,14 +3,11 @@
 // handed to INN's inews, read back with ARTICLE and parsed strictly; the
 // headers a caller may not set, a forged From:, the day's post limit; a
 // server that refuses or fails; and a site without a poster, where f shows
-// the article again and no server sees a POST.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+// the article again and no server sees a POST. The uux route, 8-bit text and
+// the console's poster are in posting_routes_test.cpp.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,10 +16,9 @@
 
 #include "driver.h"
 #include "mail_peers.h"
-#include "profile.h"
+#include "posting.h"
 #include "scripted.h"
 #include "site.h"
-#include "support/fake_nntp_server.h"
 #include "support/inn_server.h"
 #include "support/test_inputs.h"
 
@@ -31,142 +27,8 @@ using test_support::InnServer;
 
 namespace {
 
-const std::string Group = "comp.misc";
-const std::string PostQuestion = "<p>ost <e>dit <q>uit ";
-const std::string Posted = "article posted";
-const std::string Kept = "article could not be posted - your text is kept";
-
-/// The article followed up, as INN and the spool hold it.
-std::string originalArticle() {
-  return joinLines(
-      {"Path: far.example.com!bob", "From: Bob Jones <bob@far.example.com>", "Newsgroups: " + Group,
-       "Subject: widgets", "Message-ID: <w1@far.example.com>", "Date: Mon, 5 Jun 1995 12:34:56 GMT",
-       "References: <w0@far.example.com>", "", "Widgets are round.", "", "So are wheels."},
-      "\n");
-}
-
-/// A private INN carrying the group, fed the article.
-std::unique_ptr<InnServer> innWithOriginal(const std::string& user = "",
-                                           const std::string& password = "") {
-  auto inn = test_support::startInn({{Group, "misc.test"}, user, password, false});
-  if (!inn->notHere.empty()) return inn;
-  const std::string file = test_support::emptyTempFile("vantrel-post-feed");
-  FILE* out = std::fopen(file.c_str(), "w");
-  std::fputs(originalArticle().c_str(), out);
-  std::fclose(out);
-  test_support::feedInn(*inn, {file});
-  ::unlink(file.c_str());
-  return inn;
-}
-
-/// The whole article the server gives for the Message-ID (ARTICLE), logging
-/// in first when a user is given; empty when it has none.
-std::string articleFromServer(int port, const std::string& messageId, const std::string& user = "",
-                              const std::string& password = "") {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return "";
-  }
-  std::string pending, line;
-  test_support::readCommand(fd, pending, line);  // the greeting
-  auto ask = [&](const std::string& command) {
-    test_support::sendAll(fd, command + "\r\n");
-    test_support::readCommand(fd, pending, line);
-    return line;
-  };
-  if (!user.empty()) {
-    ask("AUTHINFO USER " + user);
-    ask("AUTHINFO PASS " + password);
-  }
-  std::string text;
-  if (ask("ARTICLE " + messageId).starts_with("220")) {
-    while (test_support::readCommand(fd, pending, line) && line != ".")
-      text += (line.starts_with("..") ? line.substr(1) : line) + "\n";
-  }
-  ask("QUIT");
-  ::close(fd);
-  return text;
-}
-
-std::string readFileText(const std::string& path) {
-  std::string text;
-  if (FILE* in = std::fopen(path.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    std::fclose(in);
-  }
-  return text;
-}
-
-/// A site reading the group from the server, posting by the route given.
-Site postingSite(const std::string& route, const std::string& extra = "") {
-  Site site = makeSite();
-  site.setJoin({Group + " 0"});
-  if (!route.empty()) site.setStatic("poster: " + route + "\r\n" + extra);
-  return site;
-}
-
-Launch doorOf(const Site& site, const std::string& server) {
-  Launch how = profileLaunch(site, true);
-  how.channel = Channel::SerialSocket;
-  how.env = site.env({"VANTREL_TELNET=0"});
-  if (!server.empty()) how.env.push_back("NNTPSERVER=" + server);
-  return how;
-}
-
-/// Reads the article and presses f; true once rnano shows the post file.
-bool openFollowupInRnano(Program& p) {
-  if (!waitForScreen(p, "widgets", 30000)) return false;
-  send(p, "a ");
-  if (!waitForScreen(p, "So are wheels.", 15000)) return false;
-  send(p, "f");
-  return waitForScreen(p, "alice.pst", 15000);
-}
-
-/// Types the lines at the top of the file (the head, before From:) and at
-/// its end, saves, leaves rnano; true at the post question.
-bool typeAndLeave(Program& p, const std::string& atEnd, const std::string& atTop = "") {
-  if (!atTop.empty()) send(p, atTop + "\r");
-  send(p, "\x1b/");
-  send(p, atEnd + "\r");
-  send(p, "\x13");
-  if (!waitForScreen(p, "Wrote", 15000)) return false;
-  const std::size_t from = p.output.size();
-  send(p, "\x18");
-  return waitForOutput(p, PostQuestion, 15000, from);
-}
-
-/// Presses p; true once the notice comes.
-bool postAndSee(Program& p, const std::string& notice) {
-  const std::size_t from = p.output.size();
-  send(p, "p");
-  return waitForOutput(p, notice, 30000, from);
-}
-
-/// Leaves the question and the program.
-int quitAll(Program& p) {
-  send(p, " ");
-  const std::size_t from = p.output.size();
-  send(p, "q");
-  waitForOutput(p, "quit", 5000, from);
-  send(p, " n");
-  send(p, "Q");
-  return waitExit(p, 30000);
-}
-
-/// The Message-ID of the post in the sysop's log line.
-std::string loggedMessageId(const Program& p) {
-  std::smatch found;
-  const std::string log = stderrText(p);
-  if (!std::regex_search(log, found, std::regex("post by alice to [^ ]+ (<[^>]+>) via ")))
-    return "";
-  return found[1];
-}
+/// The group as the tests here name it.
+const std::string& Group = PostGroup;
 
 }  // namespace
 
@@ -383,44 +245,6 @@ TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
   EXPECT_FALSE(site.exists("spool/outbox/news.1"));
   // The post that did not go is not counted.
   EXPECT_EQ(site.read("user/alice/postcount").substr(10), " 0\r\n");
-}
-
-// With "poster: uux" the article goes to uux as a one-article rnews batch for
-// the smart host, queued only ("-r"); a uux that fails keeps the text. The
-// uux here is a stand-in on the PATH that records its words and its input.
-TEST(Posting, UuxQueuesTheArticleAsAnRnewsBatchForTheSmartHost) {
-  VANTREL_NEEDS_TOOL(rnanoMissing());
-  for (int exitCode : {0, 3}) {
-    // The group is read from the spool here.
-    Site site = postingSite("uux");
-    site.write(Site::groupPath(Group) + "/1", originalArticle());
-    writeScript(site, "bin/uux",
-                "printf '%s\\n' \"$@\" > " + site.path("uux.args") + "\ncat > " +
-                    site.path("uux.input") + "\necho 'uux: hub is down' >&2\nexit " +
-                    std::to_string(exitCode) + "\n");
-    Launch how = doorOf(site, "");
-    how.env.push_back("PATH=" + site.path("bin") + ":/usr/bin:/bin");
-    auto p = launch(how);
-    ASSERT_TRUE(openFollowupInRnano(*p)) << screenText(*p);
-    ASSERT_TRUE(typeAndLeave(*p, "Carried by UUCP.")) << screenText(*p);
-    ASSERT_TRUE(postAndSee(*p, exitCode == 0 ? Posted : Kept)) << screenText(*p) << stderrText(*p);
-    EXPECT_EQ(quitAll(*p), 0);
-    EXPECT_EQ(site.read("uux.args"), "-\n-r\nhub!rnews\n");
-    const std::string batch = site.read("uux.input");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(batch, found, std::regex("^#! rnews ([0-9]+)\n"))) << batch;
-    const std::string article = batch.substr(found.length(0));
-    EXPECT_EQ(std::to_string(article.size()), found[1].str()) << batch;
-    EXPECT_TRUE(article.starts_with("Path: scratch.example.org!not-for-mail\n")) << article;
-    EXPECT_NE(article.find("\nCarried by UUCP.\n"), std::string::npos) << article;
-    if (exitCode == 0) {
-      EXPECT_NE(stderrText(*p).find("via uux: posted"), std::string::npos) << stderrText(*p);
-    } else {
-      EXPECT_NE(stderrText(*p).find("exited with code 3"), std::string::npos) << stderrText(*p);
-      EXPECT_NE(stderrText(*p).find("uux: hub is down"), std::string::npos) << stderrText(*p);
-      EXPECT_NE(site.read("tmp/alice.pst").find("Carried by UUCP."), std::string::npos);
-    }
-  }
 }
 
 // F on the selection screen starts a new article in the group, with an empty

@@ -384,14 +384,10 @@ TEST(Reply, TenMegabyteReplyIsSentWithBoundedMemory) {
 // the spool form's data file: on this system, and, where this account may
 // run uucico, after uucico carried the job to the smart host.
 TEST(Reply, UuxHandsTheReplyToTaylorUucp) {
-  for (UucpRoute route : {UucpRoute::Local, UucpRoute::Uucico}) {
-    // Without Taylor UUCP nothing can be tried; an account that may not run
-    // uucico leaves its route out.
-    if (route == UucpRoute::Local) VANTREL_NEEDS_TOOL(taylorUucpMissing(route));
-    if (const std::string missing = taylorUucpMissing(route); !missing.empty()) {
-      std::cout << "uucico's route not tried: " << missing << "\n";
-      continue;
-    }
+  // Without Taylor UUCP nothing can be tried; an account that may not run
+  // uucico leaves its route out.
+  VANTREL_NEEDS_TOOL(taylorUucpMissing(UucpRoute::Local));
+  for (UucpRoute route : taylorRoutesHere()) {
     TaylorUucp uucp;
     makeTaylorUucp(uucp, route);
     Site site = replySite();
