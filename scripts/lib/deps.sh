@@ -19,8 +19,8 @@ vantrel_build_packages="$vantrel_program_packages libgtest-dev libvterm-dev nano
 # systemd-socket-activate (systemd) and a private sshd (openssh-server, with
 # the ssh client); the Debian package is built with dpkg-dev's tools and
 # checked with lintian. strace shows the order in which a spooled reply is
-# synced to disk.
-vantrel_test_packages="libfaketime tzdata uucp postfix python3 systemd openssh-server openssh-client dpkg-dev lintian strace"
+# synced to disk; tin reads what the door posts to the private INN.
+vantrel_test_packages="libfaketime tzdata uucp postfix python3 systemd openssh-server openssh-client dpkg-dev lintian strace tin"
 vantrel_fuzz_packages="clang libclang-rt-14-dev clang-format"
 vantrel_bench_packages="libbenchmark-dev strace libgmime-3.0-dev"
 # The news client is tested and timed against a private INN; openssl makes

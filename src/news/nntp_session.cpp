@@ -274,12 +274,13 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
 }
 
 NntpResult nntpListActive(NntpSession& session, std::size_t maxLines,
-                          std::vector<ActiveEntry>& entries) {
+                          std::vector<ActiveEntry>& entries, const std::string& wildmat) {
   entries.clear();
   NntpStatus status;
-  if (!commandLoggedIn(session, "LIST ACTIVE", status)) return NntpResult::Failed;
+  const std::string request = wildmat.empty() ? "LIST ACTIVE" : "LIST ACTIVE " + wildmat;
+  if (!commandLoggedIn(session, request, status)) return NntpResult::Failed;
   if (status.code != 215) {
-    refuse(session, "LIST ACTIVE was answered " + quoted(session, status));
+    refuse(session, request + " was answered " + quoted(session, status));
     return NntpResult::Failed;
   }
   std::size_t lines = 0;
@@ -442,8 +443,12 @@ NntpResult nntpPost(NntpSession& session, const std::vector<std::string>& lines)
     return NntpResult::Failed;
   }
   // A link that fails here leaves it unknown whether the server took the
-  // article: it is not sent again.
-  if (!readStatus(session, status)) return NntpResult::Failed;
+  // article: it is not sent again, and the log says so.
+  if (!readStatus(session, status)) {
+    session.problem =
+        "no answer to the article, which may have reached the server: " + session.problem;
+    return NntpResult::Failed;
+  }
   if (status.code != 240) {
     refuse(session, "the server refused the article: " + quoted(session, status));
     return NntpResult::Failed;

@@ -62,11 +62,12 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
 bool nntpOverview(NntpSession& session, int64_t low, int64_t high,
                   std::vector<OverviewEntry>& entries);
 
-/// The groups the server lists (LIST ACTIVE) in the order it sends them;
+/// The groups the server lists (LIST ACTIVE) in the order it sends them,
+/// only those the wildmat matches when one is given (LIST ACTIVE <wildmat>);
 /// lines that cannot be parsed are passed over. TooLarge when the list has
 /// more than maxLines lines (entries holds the first maxLines).
 NntpResult nntpListActive(NntpSession& session, std::size_t maxLines,
-                          std::vector<ActiveEntry>& entries);
+                          std::vector<ActiveEntry>& entries, const std::string& wildmat = "");
 
 /// The lowest number of an article the selected group has from low to high
 /// (LISTGROUP with a range), 0 when it has none. Missing when the server

@@ -223,13 +223,16 @@ TEST(NntpSession, TheGroupListPassesUntrustedLinesOver) {
   EXPECT_EQ(entries[0].group, "misc.test");
   EXPECT_EQ(entries[0].high, 12);
   EXPECT_EQ(entries[1].group, "alt.ok");
-  // A refusal is a failure that leaves the connection usable.
-  EXPECT_EQ(nntpListActive(session, 100, entries), NntpResult::Failed);
-  EXPECT_NE(session.problem.find("503"), std::string::npos) << session.problem;
+  // A refusal is a failure that leaves the connection usable; a wildmat is
+  // sent after the words and named in the problem.
+  EXPECT_EQ(nntpListActive(session, 100, entries, "misc.test"), NntpResult::Failed);
+  EXPECT_NE(session.problem.find("LIST ACTIVE misc.test was answered \"503"), std::string::npos)
+      << session.problem;
   EXPECT_FALSE(session.lost);
   nntpQuit(session);
   test_support::stopFakeNntpServer(server);
   EXPECT_EQ(test_support::fakeServerCommands(server)[2], "LIST ACTIVE");
+  EXPECT_EQ(test_support::fakeServerCommands(server)[3], "LIST ACTIVE misc.test");
 }
 
 TEST(NntpSession, MissingGroupsAndArticlesAreNotFailures) {
@@ -424,7 +427,7 @@ TEST(NntpSession, PostSendsTheArticleOnceAndSaysWhyItFailed) {
        true},
       {"article refused", {}, false, "441 no such group", true},
       {"login wanted, none set", {"480 login first\r\n"}, false, "set nntpuser", false},
-      {"drop after the article", {}, false, "", false},
+      {"drop after the article", {}, false, "which may have reached the server", false},
       {"silent after the article", {}, false, "no answer within", false},
   };
   std::vector<std::string> last = {"240 article posted\r\n", "",      "441 no such group\r\n", "",

@@ -10,7 +10,6 @@
 // question; one that is refused for its head names the header.
 #include "reader/poster.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "base/short_string.h"
@@ -54,11 +53,11 @@ const char* routeName() {
   return "off";
 }
 
-/// True when the site carries the group: the news server lists it, or it is
-/// the group being read or one whose spool folder holds articles.
-bool groupCarried(const std::string& group, const std::vector<std::string>& serverList,
-                  const std::string& current) {
-  if (newsFromServer()) return std::binary_search(serverList.begin(), serverList.end(), group);
+/// True when the site carries the group: the news server lists it (asked
+/// for that group alone), or it is the group being read or one whose spool
+/// folder holds articles.
+bool groupCarried(const std::string& group, const std::string& current) {
+  if (newsFromServer()) return serverListsGroup(group);
   return group == current || groupHighestNumber(group) > 0;
 }
 
@@ -139,11 +138,9 @@ bool postFile(const PostDraft& draft, const std::string& currentGroup) {
   }
   const std::vector<std::string> lines = readAllTextLines(reader);
   closeText(reader);
-  const std::vector<std::string> serverList =
-      newsFromServer() ? serverGroups() : std::vector<std::string>{};
-  const EditedPost post = readEditedPost(
-      lines, draft, static_cast<std::size_t>(siteConfig.postGroups),
-      [&](const std::string& group) { return groupCarried(group, serverList, currentGroup); });
+  const EditedPost post =
+      readEditedPost(lines, draft, static_cast<std::size_t>(siteConfig.postGroups),
+                     [&](const std::string& group) { return groupCarried(group, currentGroup); });
   if (!post.refused.empty()) {
     termHoldNotice(post.refused + " - nothing posted");
     return false;

@@ -29,12 +29,13 @@ namespace {
 
 /// The connection and the article file of the run.
 struct NewsSource {
-  NntpSession session;     ///< the connection to the server
-  bool connected = false;  ///< session is open
-  uint8_t stopKey = 0;     ///< N, O or Q pressed while the server was waited for; 0: none
-  int articleFd = -1;      ///< the private file holding the last article fetched; -1: none yet
-  std::string heldGroup;   ///< the group of the article in it; empty: none
-  int32_t heldNumber = 0;  ///< the number of the article in it
+  NntpSession session;         ///< the connection to the server
+  bool connected = false;      ///< session is open
+  uint8_t stopKey = 0;         ///< N, O or Q pressed while the server was waited for; 0: none
+  int articleFd = -1;          ///< the private file holding the last article fetched; -1: none yet
+  std::string heldGroup;       ///< the group of the article in it; empty: none
+  int32_t heldNumber = 0;      ///< the number of the article in it
+  bool noListPattern = false;  ///< the server refused LIST ACTIVE <pattern>: its whole list is read
 };
 
 NewsSource source;
@@ -205,6 +206,33 @@ std::vector<std::string> serverGroups() {
   std::vector<std::string> groups;
   for (ActiveEntry& entry : serverActiveEntries()) groups.push_back(std::move(entry.group));
   return groups;
+}
+
+bool serverListsGroup(const std::string& group) {
+  // A plain name holds none of a wildmat's special characters: it matches itself alone.
+  if (!isPlainGroupName(group)) return false;
+  source.stopKey = 0;
+  if (ensureConnected() != ServerAnswer::Ok) return false;
+  std::vector<ActiveEntry> entries;
+  const NntpResult result = source.noListPattern
+                                ? NntpResult::Failed
+                                : nntpListActive(source.session, 16, entries, group);
+  if (result == NntpResult::Failed && source.session.link.fd >= 0) {
+    source.noListPattern = true;
+    const std::vector<std::string> all = serverGroups();
+    return std::binary_search(all.begin(), all.end(), group);
+  }
+  if (result == NntpResult::Failed) requestFailed();
+  // A server that answers one name with many lines is out of step: opened again when next needed.
+  if (result == NntpResult::TooLarge) {
+    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
+                 source.session.problem + " for LIST ACTIVE " + group);
+    source.connected = false;
+  }
+  return result == NntpResult::Ok &&
+         std::any_of(entries.begin(), entries.end(), [&](const ActiveEntry& entry) {
+           return entry.group == group && entry.status != '=';
+         });
 }
 
 bool siteCarriesGroup(const std::string& group) {

@@ -56,6 +56,12 @@ std::vector<std::string> serverGroups();
 /// The same list with each group's numbers as LIST ACTIVE gave them.
 std::vector<ActiveEntry> serverActiveEntries();
 
+/// True when the server lists the group, not as an alias: LIST ACTIVE with
+/// the name as its pattern, so the rest of the list is not sent; a server
+/// that refuses a pattern is asked for the whole list (serverGroups) from
+/// then on. False for a name that is not plain.
+bool serverListsGroup(const std::string& group);
+
 /// True when the site carries the group: its spool folder is there, or the
 /// news server answers GROUP for it. False for a name that is not plain.
 bool siteCarriesGroup(const std::string& group);

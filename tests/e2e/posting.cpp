@@ -99,11 +99,10 @@ Launch doorOf(const Site& site, const std::string& server) {
   return how;
 }
 
-/// Reads the article and presses f; true once rnano shows the post file.
-bool openFollowupInRnano(Program& p) {
-  if (!waitForScreen(p, "widgets", 30000)) return false;
+bool openFollowupInRnano(Program& p, const std::string& subject, const std::string& bodyLine) {
+  if (!waitForScreen(p, subject, 30000)) return false;
   send(p, "a ");
-  if (!waitForScreen(p, "So are wheels.", 15000)) return false;
+  if (!waitForScreen(p, bodyLine, 15000)) return false;
   send(p, "f");
   return waitForScreen(p, "alice.pst", 15000);
 }

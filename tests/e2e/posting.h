@@ -36,8 +36,11 @@ Site postingSite(const std::string& route, const std::string& extra = "");
 /// Alice's door session on a socket, reading from the server when one is named.
 Launch doorOf(const Site& site, const std::string& server);
 
-/// Reads the article and presses f; true once rnano shows the post file.
-bool openFollowupInRnano(Program& p);
+/// Waits for the subject on the selection page, reads the article (the
+/// original by default) to the line given and presses f; true once rnano
+/// shows the post file.
+bool openFollowupInRnano(Program& p, const std::string& subject = "widgets",
+                         const std::string& bodyLine = "So are wheels.");
 /// Types the lines at the top of the file (the head, before From:) and at
 /// its end, saves, leaves rnano; true at the post question.
 bool typeAndLeave(Program& p, const std::string& atEnd, const std::string& atTop = "");

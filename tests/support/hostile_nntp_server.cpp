@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,12 +57,85 @@ int numberAfter(const std::string& line) {
   return blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
 }
 
+/// What the server holds across its connections.
+struct ServerState {
+  HostileFault fault = HostileFault::None;  ///< what it does wrong
+  std::string logPath;                      ///< the log (countPath)
+  std::string password;                     ///< the last AUTHINFO PASS
+  int posts = 0;                            ///< POST commands so far
+  std::vector<std::string> kept;            ///< the Message-IDs of the articles kept
+};
+
+void logLine(const ServerState& state, const std::string& line) {
+  std::ofstream log(state.logPath, std::ios::app);
+  log << line << "\n";
+}
+
+/// Reads what the client sends until it goes, answering nothing.
+void readToTheEnd(int fd, std::string& pending) {
+  std::string line;
+  while (readCommand(fd, pending, line)) {
+  }
+}
+
+/// POST: the article taken, kept and answered, or the fault made; false when
+/// the connection is to end.
+bool takePost(int fd, std::string& pending, ServerState& state) {
+  const bool first = state.posts++ == 0;
+  const HostileFault fault =
+      first || state.fault == HostileFault::RefuseArticle ? state.fault : HostileFault::None;
+  if (!sendAll(fd, "340 send the article\r\n")) return false;
+  if (fault == HostileFault::DropAfterPost) return false;
+  if (fault == HostileFault::SilentAfterPost) {
+    readToTheEnd(fd, pending);
+    return false;
+  }
+  std::string line;
+  std::string messageId;
+  bool inHead = true;
+  while (readCommand(fd, pending, line) && line != ".") {
+    if (inHead && line.empty() && fault == HostileFault::DropMidArticle) return false;
+    if (line.empty()) inHead = false;
+    if (inHead && (startsWith(line, "Message-ID: ") || startsWith(line, "Message-Id: ")))
+      messageId = line.substr(12);
+  }
+  if (line != ".") return false;
+  if (fault == HostileFault::RefuseArticle)
+    return sendAll(fd, "441 437 refused by the test server\r\n");
+  if (std::find(state.kept.begin(), state.kept.end(), messageId) != state.kept.end())
+    return sendAll(fd, "441 435 Duplicate\r\n");
+  state.kept.push_back(messageId);
+  logLine(state, "kept " + messageId);
+  if (fault == HostileFault::DropBeforeStatus) return false;
+  if (fault == HostileFault::SilentAfterArticle) {
+    readToTheEnd(fd, pending);
+    return false;
+  }
+  return sendAll(fd, "240 article posted\r\n");
+}
+
+/// The LIST ACTIVE block: the lines whose group is the pattern, when one is
+/// given (the tests give only plain names, which match themselves alone).
+std::string activeBlock(const std::string& lines, const std::string& pattern) {
+  std::string block = "215 list follows\r\n";
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find("\r\n", at) + 2;
+    const std::string line = lines.substr(at, end - at);
+    if (pattern.empty() || startsWith(line, pattern + " ")) block += line;
+    at = end;
+  }
+  return block + ".\r\n";
+}
+
 bool lying(HostileFault fault) {
   return fault == HostileFault::LyingRange || fault == HostileFault::LyingNoList;
 }
 
 /// Answers one command; false when the connection is to end.
-bool answer(int fd, HostileFault fault, const std::string& line, std::string& password) {
+bool answer(int fd, std::string& pending, ServerState& state, const std::string& line) {
+  const HostileFault fault = state.fault;
+  std::string& password = state.password;
+  if (startsWith(line, "POST")) return takePost(fd, pending, state);
   if (startsWith(line, "MODE READER")) return sendAll(fd, "200 reader mode\r\n");
   if (startsWith(line, "AUTHINFO USER")) return sendAll(fd, "381 password please\r\n");
   if (startsWith(line, "AUTHINFO PASS ")) {
@@ -130,11 +204,14 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
       for (long n = 0;; ++n)
         if (!sendAll(fd, "misc.g" + std::to_string(n) + " 10 1 y\r\n")) return false;
     }
+    const std::string pattern = line.size() > 12 ? line.substr(12) : "";
+    if (fault == HostileFault::NoListPattern && !pattern.empty())
+      return sendAll(fd, "501 no patterns here\r\n");
     if (fault == HostileFault::OddNames)
-      return sendAll(fd,
-                     "215 list follows\r\n../../etc 3 1 y\r\n.. 3 1 y\r\n-oQ/tmp 3 1 y\r\n"
-                     "C:x 3 1 y\r\nmisc.test 3 1 y\r\ncomp.lang.c++ 0 1 y\r\n.\r\n");
-    return sendAll(fd, "215 list follows\r\nmisc.test 3 1 y\r\n.\r\n");
+      return sendAll(fd, activeBlock("../../etc 3 1 y\r\n.. 3 1 y\r\n-oQ/tmp 3 1 y\r\n"
+                                     "C:x 3 1 y\r\nmisc.test 3 1 y\r\ncomp.lang.c++ 0 1 y\r\n",
+                                     pattern));
+    return sendAll(fd, activeBlock("misc.test 3 1 y\r\nmisc.alias 0 1 =misc.test\r\n", pattern));
   }
   if (startsWith(line, "QUIT")) {
     sendAll(fd, "205 bye\r\n");
@@ -143,25 +220,26 @@ bool answer(int fd, HostileFault fault, const std::string& line, std::string& pa
   return sendAll(fd, "500 what?\r\n");
 }
 
-void serveConnection(int fd, HostileFault fault) {
+void serveConnection(int fd, ServerState& state) {
   if (!sendAll(fd, "200 hostile server ready\r\n")) return;
   std::string pending;
   std::string line;
-  std::string password;
-  while (readCommand(fd, pending, line))
-    if (!answer(fd, fault, line, password)) return;
+  while (readCommand(fd, pending, line)) {
+    logLine(state, startsWith(line, "AUTHINFO PASS") ? "AUTHINFO PASS ***" : line);
+    if (!answer(fd, pending, state, line)) return;
+  }
 }
 
 [[noreturn]] void serve(int listener, HostileFault fault, const std::string& countPath) {
   ::signal(SIGPIPE, SIG_IGN);
+  ServerState state;
+  state.fault = fault;
+  state.logPath = countPath;
   while (true) {
     const int fd = ::accept(listener, nullptr, nullptr);
     if (fd < 0) continue;
-    {
-      std::ofstream count(countPath, std::ios::app);
-      count << "connection\n";
-    }
-    serveConnection(fd, fault);
+    logLine(state, "connection");
+    serveConnection(fd, state);
     ::close(fd);
   }
 }
@@ -178,11 +256,20 @@ std::string hostileAddress(const HostileNntpServer& server) {
   return "127.0.0.1:" + std::to_string(server.port);
 }
 
-int hostileConnections(const HostileNntpServer& server) {
-  std::ifstream count(server.countPath);
-  int lines = 0;
-  for (std::string line; std::getline(count, line);) ++lines;
+std::vector<std::string> hostileLog(const HostileNntpServer& server) {
+  std::ifstream log(server.countPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
   return lines;
+}
+
+int hostileLogCount(const HostileNntpServer& server, const std::string& line) {
+  const std::vector<std::string> lines = hostileLog(server);
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+int hostileConnections(const HostileNntpServer& server) {
+  return hostileLogCount(server, "connection");
 }
 
 void stopHostileNntpServer(HostileNntpServer& server) {

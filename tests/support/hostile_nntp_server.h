@@ -1,13 +1,15 @@
 // A hostile NNTP server for the tests: a forked child on a free loopback
 // port that serves a small group honestly except for one fault of its
 // choosing (an endless line or block, a drip, a lying range, a huge article,
-// an echoed password, dropped articles, silence), accepting every
-// connection, one at a time, and counting them.
+// an echoed password, dropped articles, silence, a post refused, dropped or
+// left unanswered), accepting every connection, one at a time, and
+// recording them, their commands and the articles posted to it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -29,6 +31,17 @@ enum class HostileFault {
   EchoPasswordLong,  ///< the same, the password after 100 octets of text
   DropArticles,      ///< ARTICLE closes the connection
   OddNames,          ///< LIST ACTIVE names a path, the root, an option and a drive as groups
+  NoListPattern,     ///< LIST ACTIVE with a pattern is answered 501
+  // POST faults. The server keeps every article it takes whole, and refuses
+  // one whose Message-ID it has (441 435), as a real server does. Each fault
+  // but RefuseArticle meets the first POST only: the one after finds an
+  // honest server again.
+  RefuseArticle,       ///< every article is answered 441
+  DropAfterPost,       ///< POST is answered 340, then the connection closed
+  DropMidArticle,      ///< the article's head is read, then the connection closed
+  DropBeforeStatus,    ///< the whole article is read and kept, then the connection closed
+  SilentAfterPost,     ///< POST is answered 340, then nothing more
+  SilentAfterArticle,  ///< the whole article is read and kept, then nothing more
 };
 
 /// The group every server has: misc.test, articles 1 to HostileArticles.
@@ -38,7 +51,8 @@ inline constexpr int HostileArticles = 3;
 struct HostileNntpServer {
   pid_t pid = -1;
   int port = 0;
-  std::string countPath;  ///< a file that grows one line per connection accepted
+  std::string countPath;  ///< a file that grows a "connection" line per connection accepted, a
+                          ///< line per command and "kept <Message-ID>" per article posted
   HostileNntpServer() = default;
   HostileNntpServer(const HostileNntpServer&) = delete;
   HostileNntpServer& operator=(const HostileNntpServer&) = delete;
@@ -51,6 +65,11 @@ void startHostileNntpServer(HostileNntpServer& server, HostileFault fault);
 std::string hostileAddress(const HostileNntpServer& server);
 /// Connections accepted so far.
 int hostileConnections(const HostileNntpServer& server);
+/// The commands received so far, in order ("connection" at each connection's
+/// start, "kept <Message-ID>" for each article the server kept).
+std::vector<std::string> hostileLog(const HostileNntpServer& server);
+/// How many lines of the log are `line`.
+int hostileLogCount(const HostileNntpServer& server, const std::string& line);
 /// Stops the server and waits for it.
 void stopHostileNntpServer(HostileNntpServer& server);
 
