@@ -1,6 +1,7 @@
 // The small text and number operations every module shares.
 #include "base/string_utils.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,12 @@ std::string trimBoth(std::string_view text) {
   std::size_t end = text.size();
   while (end > first && isBlank(text[end - 1])) --end;
   return std::string(text.substr(first, end - first));
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  const auto sameLetter = [](char a, char b) { return asciiLower(a) == asciiLower(b); };
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), sameLetter) != text.end();
 }
 
 std::string lowerCase(std::string_view text) {

@@ -30,6 +30,10 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   return true;
 }
+/// True when `text` holds `part` somewhere, ASCII letters matched in either
+/// case and every other byte (an 8-bit one too) only as itself. An empty
+/// part is held by every text.
+bool containsIgnoringCase(std::string_view text, std::string_view part);
 /// The text with asciiLower applied to every byte.
 std::string lowerCase(std::string_view text);
 std::string slashesToBackslashes(std::string_view text);

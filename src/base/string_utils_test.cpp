@@ -39,6 +39,30 @@ TEST(StringUtils, CaseFoldingTouchesOnlyAsciiLetters) {
   EXPECT_EQ(lowerCase("@[\x8e\xc4Z"), "@[\x8e\xc4z");
 }
 
+TEST(StringUtils, ContainsIgnoringCaseFoldsOnlyAsciiLetters) {
+  struct Case {
+    std::string_view text, part;
+    bool held;
+  };
+  const Case cases[] = {
+      {"Space FAQ 06/15", "faq", true},
+      {"Space FAQ 06/15", "SPACE faq 06", true},
+      {"Space FAQ 06/15", "06/15", true},
+      {"Space FAQ 06/15", "15 ", false},   // past the end
+      {"Space FAQ 06/15", "FAQS", false},  //
+      {"Henry Spencer", "", true},         // an empty part is everywhere
+      {"", "x", false},                    //
+      {"Ab", "abc", false},                // longer than the text
+      {"@[`{", "`[", false},               // the neighbours of the letters are not folded
+      {"@[`{", "[`", true},                //
+      {"J\xfcrgen", "J\xfcR", true},       // an 8-bit byte matches itself
+      {"J\xfcrgen", "J\xdcr", false},      // and never its other-case letter
+      {std::string_view("a\0b", 3), std::string_view("\0B", 2), true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(containsIgnoringCase(c.text, c.part), c.held) << c.text << " / " << c.part;
+}
+
 TEST(StringUtils, CharacterReplacements) {
   EXPECT_EQ(slashesToBackslashes("c:/waffle/spool\\x"), "c:\\waffle\\spool\\x");
   EXPECT_EQ(underscoresToSpaces("John_Q._Public__"), "John Q. Public  ");

@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "base/string_utils.h"
+#include "news/message_id.h"
 
 namespace {
 
@@ -158,16 +159,15 @@ bool reopen(NntpSession& session) {
   return true;
 }
 
-/// One ARTICLE exchange on the open connection.
-NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireText) {
+/// One ARTICLE exchange on the open connection for `which`: an article
+/// number of the selected group, or a Message-ID.
+NntpResult fetchArticle(NntpSession& session, const std::string& which, std::string& wireText) {
   wireText.clear();
   NntpStatus status;
-  if (!commandLoggedIn(session, "ARTICLE " + std::to_string(number), status))
-    return NntpResult::Failed;
+  if (!commandLoggedIn(session, "ARTICLE " + which, status)) return NntpResult::Failed;
   if (status.code == 423 || status.code == 430) return NntpResult::Missing;
   if (status.code != 220) {
-    refuse(session,
-           "ARTICLE " + std::to_string(number) + " was answered " + quoted(session, status));
+    refuse(session, "ARTICLE " + which + " was answered " + quoted(session, status));
     return NntpResult::Failed;
   }
   // The article is read no further than its cap: a longer one (or an
@@ -182,8 +182,8 @@ NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireT
     }
     if (read == LinkLine::Whole && isBlockEnd(line)) break;
     if (read != LinkLine::Whole || line.size() + 2 > room) {
-      fail(session, "article " + std::to_string(number) + " is larger than " +
-                        std::to_string(MaxArticleOctets) + " octets");
+      fail(session,
+           "article " + which + " is larger than " + std::to_string(MaxArticleOctets) + " octets");
       wireText.clear();
       wireText.shrink_to_fit();
       return NntpResult::TooLarge;
@@ -192,6 +192,21 @@ NntpResult fetchArticle(NntpSession& session, int32_t number, std::string& wireT
   }
   wireText.append(".\r\n");
   return NntpResult::Ok;
+}
+
+/// fetchArticle, and once more on a connection opened again when the first
+/// meets a lost one.
+NntpResult fetchArticleReconnecting(NntpSession& session, const std::string& which,
+                                    std::string& wireText) {
+  NntpResult result = fetchArticle(session, which, wireText);
+  if (result != NntpResult::Failed || !session.lost) return result;
+  // The connection was lost (not a reply refused): open it again, once.
+  const std::string lost = session.problem;
+  if (!reopen(session)) {
+    session.problem = lost + "; reconnecting: " + session.problem;
+    return NntpResult::Failed;
+  }
+  return fetchArticle(session, which, wireText);
 }
 
 /// The first word of a capability line, in capitals.
@@ -413,15 +428,21 @@ bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::s
 }
 
 NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireText) {
-  NntpResult result = fetchArticle(session, number, wireText);
-  if (result != NntpResult::Failed || !session.lost) return result;
-  // The connection was lost (not a reply refused): open it again, once.
-  const std::string lost = session.problem;
-  if (!reopen(session)) {
-    session.problem = lost + "; reconnecting: " + session.problem;
-    return NntpResult::Failed;
+  return fetchArticleReconnecting(session, std::to_string(number), wireText);
+}
+
+NntpResult nntpArticleById(NntpSession& session, const std::string& messageId,
+                           std::string& wireText) {
+  // Only a well-formed Message-ID is sent: one holding a line end or a blank
+  // would be another command, or another argument, to the server. A text
+  // that is none names no article; the connection stays as it is.
+  std::string id;
+  std::string problem;
+  if (!parseMessageId(messageId, id, problem) || id != messageId) {
+    refuse(session, "not a Message-ID, not sent: " + problem);
+    return NntpResult::Missing;
   }
-  return fetchArticle(session, number, wireText);
+  return fetchArticleReconnecting(session, id, wireText);
 }
 
 NntpResult nntpPost(NntpSession& session, const std::vector<std::string>& lines) {

@@ -101,6 +101,13 @@ bool nntpHeads(NntpSession& session, const std::vector<int32_t>& numbers, std::s
 /// than MaxArticleOctets.
 NntpResult nntpArticle(NntpSession& session, int32_t number, std::string& wireText);
 
+/// The whole article of that Message-ID ("<left@right>", as parseMessageId
+/// gives it), as nntpArticle gives one, the group selected or not. Missing
+/// when the server has none, and, unsent, for a text that is not a
+/// well-formed Message-ID (session.problem says why).
+NntpResult nntpArticleById(NntpSession& session, const std::string& messageId,
+                           std::string& wireText);
+
 /// Posts an article (POST, RFC 3977 section 6.3.1): `lines` are its header
 /// lines, an empty line and its body, without line ends; they are sent
 /// dot-stuffed, each ended by CR LF. A login is made when the server asks

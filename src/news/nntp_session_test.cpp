@@ -289,6 +289,31 @@ TEST(NntpSession, ADroppedArticleReadReconnectsOnce) {
   }
 }
 
+TEST(NntpSession, AnArticleByMessageIdAndATextThatIsNoneNeverSent) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(
+      server, {{Greeting, NoCapabilities, ReaderMode,
+                "220 0 <a@b>\r\nMessage-ID: <a@b>\r\n\r\n..dot\r\n.\r\n", "430 no such article\r\n",
+                "205 bye\r\n"}});
+  NntpSession session;
+  ASSERT_TRUE(nntpConnect(session, settingsFor(server)));
+  std::string text;
+  EXPECT_EQ(nntpArticleById(session, "<a@b>", text), NntpResult::Ok) << session.problem;
+  EXPECT_EQ(text, "Message-ID: <a@b>\r\n\r\n..dot\r\n.\r\n");
+  EXPECT_EQ(nntpArticleById(session, "<gone@b>", text), NntpResult::Missing);
+  // Not one of these reaches the server: a second command, a blank that
+  // makes a second argument, the brackets left off, a control byte.
+  for (const std::string bad : {"<x@b>\r\nQUIT", "<x@b> 1", "x@b", "<x\x01@b>", "<>"}) {
+    EXPECT_EQ(nntpArticleById(session, bad, text), NntpResult::Missing) << bad;
+    EXPECT_NE(session.problem.find("not a Message-ID"), std::string::npos) << session.problem;
+  }
+  nntpQuit(session);
+  test_support::stopFakeNntpServer(server);
+  const std::vector<std::string> expected = {"CAPABILITIES",     "MODE READER", "ARTICLE <a@b>",
+                                             "ARTICLE <gone@b>", "QUIT",        "--"};
+  EXPECT_EQ(test_support::fakeServerCommands(server), expected);
+}
+
 TEST(NntpSession, ASilentServerTimesOut) {
   FakeNntpServer server;
   test_support::startFakeNntpServer(server, {{Greeting, NoCapabilities, ReaderMode, GoSilent}});

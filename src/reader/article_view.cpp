@@ -1,5 +1,6 @@
 #include "reader/article_view.h"
 
+#include "base/string_utils.h"
 #include "text/encoded_words.h"
 #include "text/mime_reader.h"
 
@@ -51,6 +52,7 @@ bool articleViewAtEnd(ArticleView& view) {
 
 std::string nextArticleViewLine(ArticleView& view, std::size_t kept) {
   if (articleViewAtEnd(view)) return "";
+  ++view.linesTaken;
   if (view.nextReady < view.ready.size()) return std::move(view.ready[view.nextReady++]);
   std::string line = readArticleLine(view.file, kept);
   return convertForTerminal(line, textCharsetOf(view.bodyCharset, line), view.charset);
@@ -63,4 +65,5 @@ void closeArticleView(ArticleView& view) {
   view.nextReady = 0;
   view.bodyCharset.clear();
   view.inBody = false;
+  view.linesTaken = 0;
 }

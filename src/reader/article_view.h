@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/article_text.h"
@@ -24,8 +25,9 @@ struct ArticleView {
   TermCharset charset = TermCharset::EightBit;  ///< the charset lines are shown in
   std::vector<std::string> ready;               ///< decoded lines not yet taken
   std::size_t nextReady = 0;                    ///< index of the next line in ready
-  std::string bodyCharset;  ///< declared charset of a plain body; empty: by its bytes
-  bool inBody = false;      ///< the header block has been read
+  std::string bodyCharset;     ///< declared charset of a plain body; empty: by its bytes
+  bool inBody = false;         ///< the header block has been read
+  std::size_t linesTaken = 0;  ///< lines taken since it was opened: the next line's number
 };
 
 /// Opens the article at dosPath for showing in the charset; false when it

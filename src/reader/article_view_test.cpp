@@ -40,4 +40,19 @@ TEST(ArticleView, HeadersDecodedAndBodiesConverted) {
   EXPECT_TRUE(articleViewAtEnd(missing));
 }
 
+TEST(ArticleView, CountsTheLinesItGave) {
+  test_support::ScratchDir scratch{"view"};
+  scratch.write("article", "Subject: Orbit data\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                               std::string("b25lCk9SQklUIHR3bwp0aHJlZSBvcmJpdAo=") + "\r\n");
+  const std::string path = scratch.path("article");
+  // The lines a view has given are counted, and counted afresh when it is opened again.
+  ArticleView view;
+  ASSERT_TRUE(openArticleView(view, path, TermCharset::Utf8));
+  while (!articleViewAtEnd(view)) nextArticleViewLine(view);
+  EXPECT_EQ(view.linesTaken, 6U);
+  ASSERT_TRUE(openArticleView(view, path, TermCharset::Utf8));
+  EXPECT_EQ(view.linesTaken, 0U);
+  closeArticleView(view);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "reader/article_file.h"
+#include "reader/article_lookup.h"
 #include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
@@ -151,6 +152,8 @@ void showPagerHelp(PagerState& state) {
       {10, "k - kill by subject or author (will not display again)"},
       {11, "e - edit article on disk"},
       {12, "w - write article to a file"},
+      {13, "/ - search for text further on in the article"},
+      {14, "L - show an article by its Message-ID"},
       {16, "q - leave the article, as at its end"},
       {17, "t - rot13 the body (again: as it was)"},
       {18, "h - all headers, short headers"},
@@ -166,6 +169,55 @@ void showPagerHelp(PagerState& state) {
   }
   termClearScreen();
   redisplayTo(state, 0);
+}
+
+/// The page the article showed before a prompt on its prompt row (or
+/// another screen) took its place: the page that ends at its last line
+/// shown. At the article's end, the page ends a line before it, and the
+/// reading adds that line again, so that the pager waits there again
+/// rather than leave the article.
+void redisplayShownPage(PagerState& state, std::size_t linesShown, bool atEnd) {
+  redisplayTo(state, static_cast<int>(linesShown) - (atEnd ? 2 : 1));
+}
+
+/// The / command: the page from the next line after this page's that holds
+/// the text asked for, or "not found" and this page again.
+void searchArticle(PagerState& state) {
+  const std::size_t shown = static_cast<std::size_t>(state.article.taken);
+  const bool atEnd = articleAtEnd(state);
+  termClearAt(1, termLayout().promptRow);
+  termWrite("search: ");
+  const std::string text = termReadLine();
+  const long found = text.empty() ? -1
+                                  : findPagerRow(state.articlePath, termCharset(), state.look,
+                                                 static_cast<int32_t>(shown), text);
+  if (found >= 0) {
+    redisplayTo(state, static_cast<int>(found) + termLayout().pagerPage - 1);
+    return;
+  }
+  if (!text.empty()) termHoldNotice("not found");
+  redisplayShownPage(state, shown, atEnd);
+}
+
+/// The L command: the article of a Message-ID, then this page again. An
+/// article shown from the news server may have taken this one's place in the
+/// file that holds it: it is fetched again when so.
+void lookUpFromPager(PagerState& state) {
+  const std::size_t shown = static_cast<std::size_t>(state.article.taken);
+  const bool atEnd = articleAtEnd(state);
+  closeArticle(state);
+  showArticleByMessageId();
+  if (state.articleIndex > 0) state.articlePath = articlePath(state.articleIndex);
+  redisplayShownPage(state, shown, atEnd);
+}
+
+/// k on an article shown by its Message-ID from outside the table: it has
+/// no row to kill by. The caller is told, and the page comes back.
+void sayNothingToKill(PagerState& state) {
+  const std::size_t shown = static_cast<std::size_t>(state.article.taken);
+  const bool atEnd = articleAtEnd(state);
+  termHoldNotice("not in this group's list - nothing to kill");
+  redisplayShownPage(state, shown, atEnd);
 }
 
 /// The w command: appends the article to a named file (created when missing).
@@ -249,7 +301,10 @@ void pagerCommand(PagerState& state) {
       redisplayTo(state, 0);
       break;
     case 'k':
-      if (runKillPrompt(state.articleIndex)) state.articleDone = true;
+      if (state.articleIndex == 0)
+        sayNothingToKill(state);
+      else if (runKillPrompt(state.articleIndex))
+        state.articleDone = true;
       break;
     case 'e':
       editArticle(state);
@@ -272,21 +327,22 @@ void pagerCommand(PagerState& state) {
       state.look.rot13 = !state.look.rot13;
       redisplayTo(state, 0);
       break;
+    case '/':
+      searchArticle(state);
+      break;
+    case 'L':
+      lookUpFromPager(state);
+      break;
     default:
       break;
   }
 }
 
-}  // namespace
-
-int showArticle(int index, bool countsAsRead) {
-  PagerState state;
-  state.countsAsRead = countsAsRead;
+/// Shows the article of state.articlePath until the user leaves it.
+int showArticleOf(PagerState& state) {
   termClearScreen();
   state.pageLines = 0;
   state.lineCounter = 0;
-  state.articleIndex = static_cast<int16_t>(index);
-  state.articlePath = articlePath(index);
   state.look.wrap = siteConfig.wrapLines;
   state.look.shortHeaders = siteConfig.shortHeaders;
 
@@ -317,6 +373,32 @@ int showArticle(int index, bool countsAsRead) {
   }
   closeArticle(state);
   return state.step;
+}
+
+}  // namespace
+
+int showArticle(int index, bool countsAsRead) {
+  PagerState state;
+  state.countsAsRead = countsAsRead;
+  state.articleIndex = static_cast<int16_t>(index);
+  state.articlePath = articlePath(index);
+  return showArticleOf(state);
+}
+
+void showArticleByMessageId() {
+  FoundArticle found = askForArticle();
+  // Never counted as read: the group's read position is the highest number
+  // read, and raising it to an article looked up would pass over every
+  // unread one below it.
+  if (found.row > 0) {
+    showArticle(found.row, false);
+  } else if (found.file.outcome == ArticleFetch::Here) {
+    PagerState state;
+    state.countsAsRead = false;
+    state.articlePath = found.file.path;
+    showArticleOf(state);
+  }
+  closeLookedUpArticle(found.file);
 }
 
 std::string displayLine(const std::string& text, TermCharset charset) {

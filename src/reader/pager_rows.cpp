@@ -32,6 +32,7 @@ void fillRows(PagerRows& rows) {
       line = rot13(line);
     }
     rows.rows = screenRows(line, rows.view.charset, rows.look.wrap);
+    rows.line = std::move(line);
     rows.nextRow = 0;
   }
 }
@@ -59,6 +60,7 @@ std::string nextPagerRow(PagerRows& rows) {
 void closePagerRows(PagerRows& rows) {
   closeArticleView(rows.view);
   rows.rows.clear();
+  rows.line.clear();
   rows.nextRow = 0;
   rows.inBody = false;
   rows.headerShown = true;
@@ -72,6 +74,22 @@ int32_t countPagerRows(const std::string& dosPath, TermCharset charset, PagerLoo
   const int32_t total = rows.taken;
   closePagerRows(rows);
   return total;
+}
+
+long findPagerRow(const std::string& dosPath, TermCharset charset, PagerLook look, int32_t from,
+                  std::string_view text) {
+  PagerRows rows;
+  long found = -1;
+  if (openPagerRows(rows, dosPath, charset, look)) {
+    // A line's rows are made when its first row is looked for.
+    while (found < 0 && !pagerRowsAtEnd(rows)) {
+      if (rows.nextRow == 0 && rows.taken >= from && containsIgnoringCase(rows.line, text))
+        found = rows.taken;
+      nextPagerRow(rows);
+    }
+  }
+  closePagerRows(rows);
+  return found;
 }
 
 std::vector<std::string> screenRows(const std::string& text, TermCharset charset, bool wrap) {

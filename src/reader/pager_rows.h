@@ -32,6 +32,7 @@ struct PagerRows {
   PagerLook look;                 ///< how its lines become rows
   std::vector<std::string> rows;  ///< rows of the line last read, not all taken yet
   std::size_t nextRow = 0;        ///< index of the next row in rows
+  std::string line;               ///< the line those rows were made of, as shown (for a search)
   bool inBody = false;            ///< the empty line that ends the header was read
   bool headerShown = true;        ///< the last header line was shown (so are its continuations)
   int32_t taken = 0;              ///< rows taken since the article was opened
@@ -48,6 +49,13 @@ void closePagerRows(PagerRows& rows);
 /// Every row the article at dosPath makes with that look (0 when it does
 /// not open): what the place in percent is taken of.
 int32_t countPagerRows(const std::string& dosPath, TermCharset charset, PagerLook look);
+
+/// The number (from 0) of the first row, from row `from` on, that begins a
+/// line holding `text` (ASCII case aside, containsIgnoringCase) of the
+/// article at dosPath shown with that look; -1 when none does or it cannot
+/// be opened. A line is matched whole, however its rows are cut or wrapped.
+long findPagerRow(const std::string& dosPath, TermCharset charset, PagerLook look, int32_t from,
+                  std::string_view text);
 
 /// The screen rows of one article line (in the terminal charset): tabs
 /// expanded, controls as stand-ins, trailing blanks cut; a line of 80 cells

@@ -114,3 +114,33 @@ TEST(PagerRows, StatusTextGivesThePlaceAndFitsTheRow) {
 }
 
 }  // namespace
+
+TEST(PagerRows, SearchFindsTheFirstRowOfALineHoldingTheText) {
+  test_support::ScratchDir scratch{"rows"};
+  // The body is base64: the search reads lines as they are shown, decoded.
+  scratch.write("article", "Subject: Orbit data\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                               std::string("b25lCk9SQklUIHR3bwp0aHJlZSBvcmJpdAo=") + "\r\n");
+  const std::string path = scratch.path("article");
+  struct Case {
+    int32_t from;
+    std::string text;
+    long row;
+  };
+  const Case cases[] = {
+      {0, "orbit", 0},       {1, "orbit", 4},    {5, "orbit", 5}, {6, "orbit", -1},
+      {0, "ONE", 3},         {0, "b25l", -1},    {0, "", 0},      {3, "", 3},
+      {0, "three orbit", 5}, {0, "orbit  ", -1}, {99, "one", -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(findPagerRow(path, TermCharset::Utf8, PagerLook{}, c.from, c.text), c.row)
+        << c.from << " " << c.text;
+  EXPECT_EQ(findPagerRow(scratch.path("missing"), TermCharset::Utf8, PagerLook{}, 0, "x"), -1);
+
+  // Wrapped and under the short header, rows are counted as shown: a word
+  // that a wrap splits is found, at its line's first row.
+  scratch.write("long", "Path: x\nSubject: s\n\n" + std::string(75, '-') + " needle\nneedle\n");
+  const PagerLook look{true, true, false};
+  EXPECT_EQ(findPagerRow(scratch.path("long"), TermCharset::Utf8, look, 0, "needle"), 2);
+  EXPECT_EQ(findPagerRow(scratch.path("long"), TermCharset::Utf8, look, 3, "needle"), 4);
+  EXPECT_EQ(findPagerRow(scratch.path("long"), TermCharset::Utf8, look, 0, "path"), -1);
+}

@@ -169,27 +169,29 @@ bool loadHeadAt(int dirFd, const char* name, std::string_view dosPath) {
 
 ScanHeaders scanHeadersOfCachedHead() {
   ScanHeaders found;
-  // The five names begin with five different letters, so a line's first
+  // The six names begin with six different letters, so a line's first
   // byte tells which one it may be: 1 + its place below, 0 for none.
-  const std::string_view names[] = {"subject:", "from:", "newsgroups:", "references:", "date:"};
-  HeaderText* const values[] = {&found.subject, &found.from, &found.newsgroups, &found.references,
-                                &found.date};
+  static constexpr int Names = 6;
+  const std::string_view names[Names] = {
+      "subject:", "from:", "newsgroups:", "references:", "date:", "message-id:"};
+  HeaderText* const values[Names] = {&found.subject,    &found.from, &found.newsgroups,
+                                     &found.references, &found.date, &found.messageId};
   static constexpr auto nameByFirstByte = [] {
     std::array<uint8_t, 256> table{};
-    const char firsts[] = {'s', 'f', 'n', 'r', 'd'};
-    for (uint8_t i = 0; i < 5; ++i) {
+    const char firsts[] = {'s', 'f', 'n', 'r', 'd', 'm'};
+    for (uint8_t i = 0; i < Names; ++i) {
       table[static_cast<uint8_t>(firsts[i])] = static_cast<uint8_t>(i + 1);
       table[static_cast<uint8_t>(firsts[i] - 'a' + 'A')] = static_cast<uint8_t>(i + 1);
     }
     return table;
   }();
-  bool taken[5] = {};
+  bool taken[Names] = {};
   // The lines are those every single findHeader meets, in its order: each
   // name takes the first line it begins, up to the first blank line. A line
   // that may begin no name still taken is only passed over.
   const char* const bytes = headerCache.buffer;
   const int16_t length = headerCache.bufferLength;
-  int left = 5;
+  int left = Names;
   int16_t position = 0;
   while (left > 0 && position < length) {
     const char first = bytes[position];

@@ -78,9 +78,10 @@ struct ScanHeaders {
   HeaderText newsgroups;  ///< "newsgroups:"
   HeaderText references;  ///< "references:"
   HeaderText date;        ///< "date:"
+  HeaderText messageId;   ///< "message-id:"
 };
 
-/// The five headers of the cached head, found in one pass over it: each
+/// The six headers of the cached head, found in one pass over it: each
 /// exactly the value findHeader gives for its name.
 ScanHeaders scanHeadersOfCachedHead();
 

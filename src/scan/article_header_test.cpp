@@ -299,19 +299,19 @@ TEST_F(ArticleHeader, ReferencesSetTheDepth) {
 
 namespace {
 
-/// The five values the scan takes, by five findHeader lookups, in the order
+/// The six values the scan takes, by six findHeader lookups, in the order
 /// of ScanHeaders' fields.
-using FiveValues = std::array<std::string, 5>;
-FiveValues fiveLookups(const std::string& path) {
-  return {findHeader(path, "subject:").value, findHeader(path, "from:").value,
+using SixValues = std::array<std::string, 6>;
+SixValues sixLookups(const std::string& path) {
+  return {findHeader(path, "subject:").value,    findHeader(path, "from:").value,
           findHeader(path, "newsgroups:").value, findHeader(path, "references:").value,
-          findHeader(path, "date:").value};
+          findHeader(path, "date:").value,       findHeader(path, "message-id:").value};
 }
 
-/// True when the one pass gave every one of the five lookups' values.
-::testing::AssertionResult sameHeaders(const ScanHeaders& pass, const FiveValues& lookups) {
-  const std::string_view got[] = {pass.subject.view(), pass.from.view(), pass.newsgroups.view(),
-                                  pass.references.view(), pass.date.view()};
+/// True when the one pass gave every one of the six lookups' values.
+::testing::AssertionResult sameHeaders(const ScanHeaders& pass, const SixValues& lookups) {
+  const std::string_view got[] = {pass.subject.view(),    pass.from.view(), pass.newsgroups.view(),
+                                  pass.references.view(), pass.date.view(), pass.messageId.view()};
   for (std::size_t i = 0; i < lookups.size(); ++i)
     if (got[i] != lookups[i])
       return ::testing::AssertionFailure()
@@ -321,7 +321,7 @@ FiveValues fiveLookups(const std::string& path) {
 
 }  // namespace
 
-TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGive) {
+TEST_F(ArticleHeader, OnePassGivesWhatTheSixLookupsGive) {
   // Random heads of lines that test every rule: names in any case, with and
   // without their colon or a value, repeated; continuation lines by blank and
   // by tab; lines of blanks; long lines; every line end; heads past 2048
@@ -339,6 +339,9 @@ TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGive) {
                           "REFERENCES:",
                           "Date: ",
                           "date:",
+                          "Message-ID: <m@n>",
+                          "message-id:",
+                          "Message-IDs: ",
                           "X-Subject: ",
                           "Subjects: ",
                           " ",
@@ -363,7 +366,7 @@ TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGive) {
     if (round % 5 == 0) bytes = std::string(2040 - random() % 100, 'p') + "\n" + bytes;
     const std::string path = writeArticle("1", bytes);
     clearHeaderCache();
-    const FiveValues expected = fiveLookups(path);
+    const SixValues expected = sixLookups(path);
     clearHeaderCache();
     ASSERT_TRUE(loadHeadAt(dirFd, "1", path));
     EXPECT_EQ(headerCache.fileSize, static_cast<int64_t>(bytes.size()));
@@ -372,14 +375,14 @@ TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGive) {
   ::close(dirFd);
 }
 
-TEST_F(ArticleHeader, OnePassGivesWhatTheFiveLookupsGiveOnEveryRealArticle) {
+TEST_F(ArticleHeader, OnePassGivesWhatTheSixLookupsGiveOnEveryRealArticle) {
   const std::string spool = std::string(VANTREL_SHARED_DIR) + "/usenet-1993";
   VANTREL_NEEDS_CORPUS(spool);
   int articles = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(spool)) {
     if (!e.is_regular_file() || e.path().filename() == "SOURCE.txt") continue;
     clearHeaderCache();
-    const FiveValues expected = fiveLookups(e.path().string());
+    const SixValues expected = sixLookups(e.path().string());
     ASSERT_TRUE(sameHeaders(scanHeadersOfCachedHead(), expected)) << e.path();
     ++articles;
   }

@@ -31,6 +31,7 @@ void takeArticle(int row, ArticleRow& aside) {
   aside.sizeKb = articleTable.sizeKb[row];
   aside.subjectShown = std::move(articleTable.subjectShown[row]);
   aside.authorShown = std::move(articleTable.authorShown[row]);
+  aside.messageId = std::move(articleTable.messageId[row]);
 }
 
 void moveArticle(int to, int from) {
@@ -42,6 +43,7 @@ void moveArticle(int to, int from) {
   articleTable.sizeKb[to] = articleTable.sizeKb[from];
   articleTable.subjectShown[to] = std::move(articleTable.subjectShown[from]);
   articleTable.authorShown[to] = std::move(articleTable.authorShown[from]);
+  articleTable.messageId[to] = std::move(articleTable.messageId[from]);
 }
 
 void putArticle(int row, ArticleRow& aside) {
@@ -53,6 +55,7 @@ void putArticle(int row, ArticleRow& aside) {
   articleTable.sizeKb[row] = aside.sizeKb;
   articleTable.subjectShown[row] = std::move(aside.subjectShown);
   articleTable.authorShown[row] = std::move(aside.authorShown);
+  articleTable.messageId[row] = std::move(aside.messageId);
 }
 
 void startCollecting() { articleTable.highestCollected = 0; }

@@ -24,6 +24,9 @@ struct ArticleTable {
   /// them: encoded words decoded, in the terminal charset, not yet cut.
   std::string subjectShown[MaxArticles + 1];
   std::string authorShown[MaxArticles + 1];
+  /// The Message-ID: header's value, blanks at its ends dropped (L finds a
+  /// row by it); empty when the head has none.
+  std::string messageId[MaxArticles + 1];
   bool selected[MaxArticles + 1] = {};
   ShortString<14>* fileNameBlock = nullptr;  ///< MaxArticles entries of 15 bytes
   ShortString<20>* authorBlock = nullptr;    ///< MaxArticles entries of 21 bytes
@@ -60,6 +63,7 @@ struct ArticleRow {
   int16_t sizeKb = 0;        ///< sizeKb[row]
   std::string subjectShown;  ///< subjectShown[row]
   std::string authorShown;   ///< authorShown[row]
+  std::string messageId;     ///< messageId[row]
 };
 
 /// Moves row `row` into `aside`, every column but `selected`; the row's

@@ -84,6 +84,7 @@ TEST(ArticleTable, RowsMovedRoundACycleKeepTheirShownTexts) {
     fillRow(r, rows[r - 1]);
     articleTable.subjectShown[r] = shown[r - 1];
     articleTable.authorShown[r] = shown[3 - r] + "!";
+    articleTable.messageId[r] = "<" + shown[r - 1] + "@" + std::to_string(r) + ">";
     articleTable.selected[r] = r == 2;
   }
   ArticleRow aside;
@@ -96,6 +97,9 @@ TEST(ArticleTable, RowsMovedRoundACycleKeepTheirShownTexts) {
     expectRow(r, rows[from[r] - 1]);
     EXPECT_EQ(articleTable.subjectShown[r], shown[from[r] - 1]) << r;
     EXPECT_EQ(articleTable.authorShown[r], shown[3 - from[r]] + "!") << r;
+    EXPECT_EQ(articleTable.messageId[r],
+              "<" + shown[from[r] - 1] + "@" + std::to_string(from[r]) + ">")
+        << r;
     EXPECT_EQ(articleTable.selected[r], r == 2) << r;
   }
 }
@@ -143,12 +147,14 @@ TEST(ArticleTable, AppendedRowsFollowTheCountAndRaiseHighestCollected) {
     added.sizeKb = a.values.sizeKb;
     added.subjectShown = std::string(40, 's') + a.values.subject;
     added.authorShown = a.values.author + "!";
+    added.messageId = "<" + a.values.fileName + "@x>";
     appendArticleRow(added, a.number);
     ++row;
     ASSERT_EQ(articleTable.count, row);
     expectRow(row, a.values);
     EXPECT_EQ(articleTable.subjectShown[row], std::string(40, 's') + a.values.subject);
     EXPECT_EQ(articleTable.authorShown[row], a.values.author + "!");
+    EXPECT_EQ(articleTable.messageId[row], "<" + a.values.fileName + "@x>");
     EXPECT_EQ(articleTable.highestCollected, a.highest) << a.number;
   }
   resetArticleTable("a.b", "c:\\news\\a\\b");

@@ -156,6 +156,7 @@ void scanCachedEntry(ScanState& state, const NewEntry& entry) {
     row.author = authorText(from);
     row.authorShown = authorShownText(from, termCharset());
     row.sizeKb = static_cast<int16_t>((size + 1023) / 1024);
+    row.messageId = trimBoth(headers.messageId.view());
   }
   // The progress mark, "name", "namek" or "names" and a blank, in one write.
   ShortString<16> progress;

@@ -106,19 +106,17 @@ int unnamedFile(const std::string& dir) {
   return fd;
 }
 
-/// The private file, made on first use in the site's temporary directory,
-/// else in /tmp.
-int articleFile() {
-  if (source.articleFd >= 0) return source.articleFd;
+/// A private file for an article: in the site's temporary directory, else
+/// in /tmp.
+int privateArticleFile() {
   int fd = siteConfig.tempDir.empty() ? -1 : unnamedFile(hostPath(siteConfig.tempDir));
   if (fd < 0) fd = unnamedFile("/tmp");
   if (fd < 0) ioFailure(errno, "creating", "a temporary article file in /tmp");
-  source.articleFd = fd;
   return fd;
 }
 
-void holdArticle(const std::string& wireText) {
-  const int fd = articleFile();
+/// Makes the file hold the article's text, and only that.
+void writeArticleFile(int fd, const std::string& wireText) {
   if (::ftruncate(fd, 0) != 0) ioFailure(errno, "writing", "the temporary article file");
   std::size_t done = 0;
   while (done < wireText.size()) {
@@ -130,8 +128,25 @@ void holdArticle(const std::string& wireText) {
   }
 }
 
-std::string heldArticlePath() {
-  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(source.articleFd);
+/// The held file, made on first use, holding the article's text.
+void holdArticle(const std::string& wireText) {
+  if (source.articleFd < 0) source.articleFd = privateArticleFile();
+  writeArticleFile(source.articleFd, wireText);
+}
+
+/// The path by which the pager and the rest open a private file again.
+std::string procPathOf(int fd) {
+  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+}
+
+std::string heldArticlePath() { return procPathOf(source.articleFd); }
+
+/// The sysop's log line of an article passed over as too large; the
+/// connection, read no further than the cap, is opened again when next needed.
+void tooLargeOnServer() {
+  termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
+               source.session.problem);
+  source.connected = false;
 }
 
 }  // namespace
@@ -291,10 +306,7 @@ ArticleFetch fetchRowArticle(int row) {
   }
   if (result == NntpResult::Missing) return ArticleFetch::Gone;
   if (result == NntpResult::TooLarge) {
-    // Read no further than the cap: the connection is opened again for the next request.
-    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
-                 source.session.problem);
-    source.connected = false;
+    tooLargeOnServer();
     return ArticleFetch::TooLarge;
   }
   holdArticle(wireText);
@@ -312,6 +324,37 @@ std::string articlePath(int row) {
                    articleFileName(row).str());
   if (fetchRowArticle(row) != ArticleFetch::Here) return std::string();
   return heldArticlePath();
+}
+
+LookedUpArticle serverArticleById(const std::string& messageId) {
+  LookedUpArticle article;
+  source.stopKey = 0;
+  if (ensureConnected() != ServerAnswer::Ok) return article;
+  std::string wireText;
+  const NntpResult result = nntpArticleById(source.session, messageId, wireText);
+  if (result == NntpResult::Failed) {
+    requestFailed();
+    return article;
+  }
+  if (result == NntpResult::TooLarge) tooLargeOnServer();
+  if (result != NntpResult::Ok) {
+    article.outcome = result == NntpResult::Missing ? ArticleFetch::Gone : ArticleFetch::TooLarge;
+    return article;
+  }
+  article.fd = privateArticleFile();
+  writeArticleFile(article.fd, wireText);
+  article.path = procPathOf(article.fd);
+  // A number the held file's path once had may come back with this file.
+  clearHeaderCache();
+  article.outcome = ArticleFetch::Here;
+  return article;
+}
+
+void closeLookedUpArticle(LookedUpArticle& article) {
+  if (article.fd >= 0) ::close(article.fd);
+  article.fd = -1;
+  article.path.clear();
+  clearHeaderCache();
 }
 
 void warnOfPlainLogin() {

@@ -86,6 +86,20 @@ ArticleFetch fetchRowArticle(int row);
 /// server does not give the article.
 std::string articlePath(int row);
 
+/// An article fetched by its Message-ID, held in a private file of its own
+/// (unnamed on disk) until closeLookedUpArticle.
+struct LookedUpArticle {
+  ArticleFetch outcome = ArticleFetch::Stopped;  ///< Here when path names it
+  int fd = -1;                                   ///< the file; -1: none
+  std::string path;                              ///< the file's path, as articlePath gives one
+};
+/// ARTICLE <id> on the run's connection (opened first when it is not open);
+/// messageId as parseMessageId gives it. Gone when the server has none; a
+/// failing server ends the run as a row's fetch does.
+LookedUpArticle serverArticleById(const std::string& messageId);
+/// Closes a looked-up article's file (nothing for one that was not had).
+void closeLookedUpArticle(LookedUpArticle& article);
+
 /// At start-up: a log line and a notice when a login would go to the news
 /// server in clear (no TLS, not this machine), unless nntpplainauth says yes.
 void warnOfPlainLogin();

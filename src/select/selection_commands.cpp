@@ -1,9 +1,14 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
 // runs of lines, "<" and ">" page, Z browses a page, W writes the selected
 // articles to a file, G and P jump to another group, N, X and Q leave, J
-// opens the group list; the help page; and the reading loop that hands the
+// opens the group list, / searches the rows and L shows an article by its
+// Message-ID; the help page; and the reading loop that hands the
 // selected rows to the pager, back and forth as the pager asks.
 #include "select/selection_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "base/group_name.h"
 #include "base/short_string.h"
@@ -16,6 +21,7 @@
 #include "scan/article_table.h"
 #include "scan/news_source.h"
 #include "select/group_list.h"
+#include "select/row_search.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
@@ -32,6 +38,8 @@ constexpr HelpRow HelpRows[] = {
     {9, "P   - go to previous group"},
     {10, "J   - join or leave groups"},
     {11, "@   - reverse all selections on this page"},
+    {12, "/   - search subjects and authors from the next page on"},
+    {13, "L   - show an article by its Message-ID"},
     {14, "<   - go back a page"},
     {15, ">   - go forward a page"},
     {16, "Z   - browse articles on this page (not marked as read)"},
@@ -39,23 +47,14 @@ constexpr HelpRow HelpRows[] = {
     {20, "?   - help"},
 };
 
-// The help rows when the site lets callers post: F among them.
-constexpr HelpRow PostingHelpRows[] = {
-    HelpRows[0],
-    HelpRows[1],
-    HelpRows[2],
-    HelpRows[3],
-    HelpRows[4],
-    HelpRows[5],
-    HelpRows[6],
-    HelpRows[7],
-    HelpRows[8],
-    HelpRows[9],
-    HelpRows[10],
-    HelpRows[11],
-    {18, "F   - post a new article to this group"},
-    HelpRows[12],
-};
+// The help rows when the site lets callers post: F among them (a page
+// shows each row at its own place, in whatever order they come).
+constexpr auto PostingHelpRows = [] {
+  std::array<HelpRow, std::size(HelpRows) + 1> rows{};
+  std::copy(std::begin(HelpRows), std::end(HelpRows), rows.begin());
+  rows.back() = {18, "F   - post a new article to this group"};
+  return rows;
+}();
 
 // The table row of the line that a page letter names.
 int letterIndex(const SelectionState& state, uint8_t letter) {
@@ -268,7 +267,12 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     openGroupList(state);
   else if (key == 'W')
     writeSelected(state);
-  else if (key == 'F' && postingOn()) {
+  else if (key == '/')
+    searchRows(state);
+  else if (key == 'L') {
+    showArticleByMessageId();
+    drawSelectionPage(state);
+  } else if (key == 'F' && postingOn()) {
     composeNewArticle(articleTable.group);
     drawSelectionPage(state);
   }

@@ -289,8 +289,10 @@ TEST(SelectionCommands, HelpPage) {
   EXPECT_EQ(screen.rowText(5), "c-f - highlight c through and including f");
   EXPECT_EQ(screen.rowText(16), "Z   - browse articles on this page (not marked as read)");
   EXPECT_EQ(screen.rowText(10), "J   - join or leave groups");
+  EXPECT_EQ(screen.rowText(12), "/   - search subjects and authors from the next page on");
+  EXPECT_EQ(screen.rowText(13), "L   - show an article by its Message-ID");
   EXPECT_EQ(screen.rowText(22), "press any key to return");
-  for (int row : {3, 12, 13, 18, 19, 21}) EXPECT_EQ(screen.rowText(row), "") << row;
+  for (int row : {3, 18, 19, 21}) EXPECT_EQ(screen.rowText(row), "") << row;
 }
 
 // The reading loop with the real pager: each short article waits for one

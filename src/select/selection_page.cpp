@@ -112,6 +112,12 @@ void drawArticleLine(SelectionState& state, int index) {
   termGotoXY(1, termLayout().rows);
 }
 
+void markArticleLine(const SelectionState& state, int index) {
+  termGotoXY(LetterColumn + 1, index - state.topIndex + FirstLineRow);
+  termWrite(">");
+  termGotoXY(1, termLayout().rows);
+}
+
 bool isPageLetter(const SelectionState& state, uint8_t key) {
   return key >= 'a' && key <= 'z' && key <= static_cast<uint8_t>(state.lastLetter);
 }

@@ -27,6 +27,9 @@ struct SelectionState {
 void drawSelectionPage(SelectionState& state);
 /// Draws the line of row index (on the page), reverse video when selected.
 void drawArticleLine(SelectionState& state, int index);
+/// Marks the line of row index (on the page) as the one a search found: a
+/// ">" between its letter and its author, there until the page is drawn again.
+void markArticleLine(const SelectionState& state, int index);
 /// True for a letter from "a" up to lastLetter.
 bool isPageLetter(const SelectionState& state, uint8_t key);
 /// The status row's percentage, in 16-bit arithmetic as the screen always
