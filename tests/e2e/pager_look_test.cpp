@@ -177,6 +177,12 @@ TEST(PagerLook, PercentAndBackCountScreenRowsOfWrappedLines) {
   ASSERT_TRUE(pageWithStatus(p, rows, 10, 31, "-- 72% --"));
   send(p, "^");
   ASSERT_TRUE(pageWithStatus(p, rows, 0, 21, "-- 50% --"));
+  // / finds a line past the wrapped one at its row: the page from row 41.
+  ASSERT_TRUE(sendAndWaitFor(p, "/", "search: "));
+  send(p, "BODY LINE 40\r");
+  ASSERT_TRUE(pageWithStatus(p, rows, 41, 43, "-- end --"));
+  send(p, "^");
+  ASSERT_TRUE(pageWithStatus(p, rows, 0, 21, "-- 50% --"));
   send(p, "  ");
   ASSERT_TRUE(waitUntil(p, [&] {
     return rowsShow(p, rows, 21, 43) && screenRow(p, 24).rfind("-- end --", 0) == 0;
