@@ -1,14 +1,18 @@
 // Fuzzes the kill file: the bytes are a kill file, backed up and taken into
 // memory at start-up, its patterns loaded for one group both from that copy
-// and from the file itself, and the two kill tests run on a few texts.
+// and from the file itself, and the two kill tests run on a few texts; the
+// caller's list of entries names the patterns the group loads, and taking
+// its first entry out changes no other byte.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/build_profile.h"
+#include "base/string_utils.h"
 #include "config/site_config.h"
 #include "fuzz_support.h"
 #include "platform/text_file.h"
+#include "state/kill_entries.h"
 #include "state/kill_file.h"
 
 namespace {
@@ -44,6 +48,36 @@ constexpr const char* SampleTexts[] = {"",
                                        "make money fast",
                                        "Re: Re: make money fast",
                                        "spammer@example.com (Spam Mer)"};
+
+/// The list K shows: its entries for the group, in order, are the group's
+/// patterns (while the lists have room); the first entry taken out leaves
+/// every other byte and every other entry.
+void checkEntryList(const std::string& bytes, const Patterns& patterns) {
+  const std::vector<KillListEntry> entries = killFileEntries();
+  Patterns listed;
+  for (const KillListEntry& entry : entries) {
+    if (!entry.allGroups && entry.group != currentGroup) continue;
+    std::string value = killLineValue(entry.line);
+    if (holdsLineBreaker(value)) value = lineSafe(value);
+    auto& list = killLineField(entry.line) == "Subject" ? listed.subjects : listed.authors;
+    if (list.size() < static_cast<std::size_t>(MaxKillEntries)) list.push_back(value);
+  }
+  require(listed == patterns, "the listed entries are the group's patterns");
+  if (entries.empty()) return;
+  std::string expected = bytes;
+  expected.erase(entries[0].start, entries[0].length);
+  require(removeKillEntry(entries[0], currentGroup) == KillRemoval::Removed, "the entry is taken");
+  std::string now;
+  require(readFileBytes(siteConfig.killPath, now, SIZE_MAX) && now == expected,
+          "no other byte changes");
+  const std::vector<KillListEntry> after = killFileEntries();
+  require(after.size() + 1 == entries.size(), "one entry fewer");
+  for (std::size_t i = 0; i < after.size(); ++i)
+    require(after[i].line == entries[i + 1].line &&
+                after[i].allGroups == entries[i + 1].allGroups &&
+                after[i].group == entries[i + 1].group,
+            "the other entries stay");
+}
 
 }  // namespace
 
@@ -90,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)isKilledSubject(text);
     (void)isKilledAuthor(text);
   }
+  checkEntryList(std::string(reinterpret_cast<const char*>(data), size), patterns);
   return 0;
 }

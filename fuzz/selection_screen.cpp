@@ -22,9 +22,9 @@ using fuzz_support::require;
 
 /// Keys after the input's own: CAN ends a terminal answer string the input
 /// left open (whose bytes are no keys), Enter ends a line being edited or
-/// answers a one-key prompt (twice: W's "this page" answer is followed by
-/// its file-name line), and Q leaves the screen from wherever the loop then
-/// is.
+/// answers a one-key prompt, a second Enter the line that prompt may ask for
+/// next (W's question, then its file name), and Q leaves the screen from
+/// wherever the loop then is.
 constexpr const char* FinalKeys = "\x18\r\rQQQQ";
 /// The scan's highest kept number, which X makes the read position.
 constexpr int32_t HighestCollected = 5000;

@@ -128,9 +128,13 @@ int linkNoReplace(const std::string& from, const std::string& to) {
 
 void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd) {
+  atomicRewriteBytes(dosPath, joinedLines(lines, lineEnd));
+}
+
+void atomicRewriteBytes(const std::string& dosPath, const std::string& bytes) {
   const std::string target = linkTarget(hostPath(dosPath), dosPath);
   const ModelFile old = modelFileAt(target);
-  TempFile temp = writeTemp(target, joinedLines(lines, lineEnd), old.mode(), old.owner(), dosPath);
+  TempFile temp = writeTemp(target, bytes, old.mode(), old.owner(), dosPath);
   if (::rename(temp.path.c_str(), target.c_str()) != 0) failTemp(temp, errno, "renaming", dosPath);
   syncDirectory(hostDirectoryOf(target), dosPath);
 }

@@ -17,6 +17,9 @@
 /// the old file whole.
 void atomicRewrite(const std::string& dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd);
+/// atomicRewrite with the file's new bytes given as they are (line ends and
+/// all), for an edit that must keep every byte it does not change.
+void atomicRewriteBytes(const std::string& dosPath, const std::string& bytes);
 
 /// When the folder holding a newly published name is synced: at once, or by
 /// one syncFolderOf after the last of several files put in the same folder.

@@ -14,6 +14,7 @@
 // server keeps for itself (control, control.*, junk, to.*) are never listed. Every change is
 // written at once through the join file's locked rewrite, and the marks are read from the join file
 // again after it, so that a change another session made meanwhile shows too.
+// "?" shows the list's help page.
 #include "select/group_list.h"
 
 #include <algorithm>
@@ -23,20 +24,33 @@
 #include "base/build_profile.h"
 #include "base/group_name.h"
 #include "config/forum_set.h"
+#include "config/site_config.h"
 #include "scan/news_source.h"
 #include "scan/spool_groups.h"
+#include "select/lettered_list.h"
 #include "state/join_file.h"
+#include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
 namespace {
 
-constexpr int FirstRow = 3;
 constexpr int MarkColumn = 3;
 constexpr int NameColumn = 5;
 constexpr std::size_t NameWidth = 64;
 constexpr int CountColumn = 70;
 constexpr std::size_t CountWidth = 10;
+
+// The list's help page: every key of the list and of the join question.
+constexpr HelpRow GroupListHelpRows[] = {
+    {4, "letter - join that group, or leave it when joined (*)"},
+    {5, "<   - go back a page"},
+    {6, ">   - go forward a page"},
+    {7, "Enter,space,Q - leave the list"},
+    {9, "joining asks: a - all its articles new, n - only the ones from now on"},
+    {10, "N new - the articles not read yet in that group"},
+    {20, "?   - help"},
+};
 
 /// The group list's working record.
 struct GroupListState {
@@ -45,8 +59,7 @@ struct GroupListState {
   std::map<std::string, int32_t> joinNumbers;  ///< each joined group's number in the join file
   std::map<std::string, ActiveEntry>
       ranges;                ///< the news server's numbers per group; empty on a spool
-  int top = 0;               ///< index of the page's first group
-  int shown = 0;             ///< groups on the page drawn
+  LetteredPage page;         ///< the page shown
   GroupListOutcome outcome;  ///< what the caller changed
 };
 
@@ -70,12 +83,12 @@ int64_t newArticles(const GroupListState& state, const std::string& group) {
 }
 
 void drawGroupLine(const GroupListState& state, int index) {
-  const int row = FirstRow + index - state.top;
+  const int row = letteredRow(state.page, index);
   const std::string& group = state.groups[static_cast<std::size_t>(index)];
   const bool joined = state.joined.count(group) != 0;
   termClearAt(1, row);
   if (joined) termHighlight();
-  termWriteAt(1, row, std::string(1, static_cast<char>('a' + index - state.top)));
+  termWriteAt(1, row, std::string(1, letterOf(state.page, index)));
   termWriteAt(MarkColumn, row, joined ? "*" : " ");
   termGotoXY(NameColumn, row);
   termWriteContent(group, NameWidth);
@@ -91,27 +104,15 @@ void drawGroupLine(const GroupListState& state, int index) {
 
 void drawGroupPage(GroupListState& state) {
   const int count = static_cast<int>(state.groups.size());
-  termClearScreen();
-  termGotoXY(1, 1);
-  termWrite("Groups to join or leave: ", count, " (* joined)");
-  state.shown = std::min(termLayout().pageSize, count - state.top);
-  for (int i = state.top; i < state.top + state.shown; ++i) drawGroupLine(state, i);
-  termGotoXY(1, termLayout().statusRow);
-  termWrite("letter=join or leave  <>=page  Enter=back   ", count - state.top - state.shown,
-            " more groups on later pages");
-  termClearEol();
-  termGotoXY(1, termLayout().rows);
+  drawLetteredPage(
+      state.page, count, "Groups to join or leave: " + std::to_string(count) + " (* joined)",
+      [&](int index) { drawGroupLine(state, index); },
+      "letter=join/leave  <>=page  Enter=back  ?=help   ", "groups");
 }
 
 void turnPage(GroupListState& state, int direction) {
-  const int count = static_cast<int>(state.groups.size());
-  if (count == 0) return;
-  const int page = termLayout().pageSize;
-  if (direction > 0)
-    state.top = state.top + page >= count ? 0 : state.top + page;
-  else
-    state.top = state.top == 0 ? (count - 1) / page * page : state.top - page;
-  drawGroupPage(state);
+  if (turnLetteredPage(state.page, static_cast<int>(state.groups.size()), direction))
+    drawGroupPage(state);
 }
 
 // The join question; the number the group starts at, or -1 for no answer.
@@ -199,13 +200,16 @@ GroupListOutcome runGroupList(const std::string& currentGroup) {
   drawGroupPage(state);
   for (;;) {
     const uint8_t key = termReadKey();
-    if (key >= 'a' && key < 'a' + state.shown)
-      toggleGroup(state, state.top + (key - 'a'), currentGroup);
+    if (const int index = letteredIndex(state.page, key); index >= 0)
+      toggleGroup(state, index, currentGroup);
     else if (key == '>')
       turnPage(state, 1);
     else if (key == '<')
       turnPage(state, -1);
-    else if (key == KeyEnter || key == ' ' || key == 'Q')
+    else if (key == '?') {
+      showHelpPage(GroupListHelpRows, siteConfig.organization);
+      drawGroupPage(state);
+    } else if (key == KeyEnter || key == ' ' || key == 'Q')
       return state.outcome;
   }
 }

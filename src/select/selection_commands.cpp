@@ -1,14 +1,12 @@
 // The selection screen's key loop: letters toggle lines, "*" and "-" select
 // runs of lines, "<" and ">" page, Z browses a page, W writes the selected
 // articles to a file, G and P jump to another group, N, X and Q leave, J
-// opens the group list, / searches the rows and L shows an article by its
-// Message-ID; the help page; and the reading loop that hands the
+// opens the group list, K the kill list, / searches the rows and L shows an
+// article by its Message-ID; the help page; and the reading loop that hands the
 // selected rows to the pager, back and forth as the pager asks.
 #include "select/selection_commands.h"
 
-#include <algorithm>
-#include <array>
-#include <iterator>
+#include <vector>
 
 #include "base/group_name.h"
 #include "base/short_string.h"
@@ -21,6 +19,7 @@
 #include "scan/article_table.h"
 #include "scan/news_source.h"
 #include "select/group_list.h"
+#include "select/kill_list.h"
 #include "select/row_search.h"
 #include "state/join_file.h"
 #include "terminal/help_page.h"
@@ -29,32 +28,29 @@
 
 namespace {
 
+// The help page: every key of the screen, on every row from 4 to 21 (some
+// rows name two keys).
+constexpr HelpRow PostingRow = {18, "F   - post a new article to this group"};
 constexpr HelpRow HelpRows[] = {
     {4, "letter - toggle whether or not to read that article"},
     {5, "c-f - highlight c through and including f"},
     {6, "g*  - highlight g and all with same subject"},
     {7, "N   - go to next group (but browse first)"},
     {8, "X   - like N, but mark _all_ articles as read after"},
-    {9, "P   - go to previous group"},
+    {9, "P,G - go to previous group, or to a joined group by its name"},
     {10, "J   - join or leave groups"},
     {11, "@   - reverse all selections on this page"},
     {12, "/   - search subjects and authors from the next page on"},
     {13, "L   - show an article by its Message-ID"},
-    {14, "<   - go back a page"},
-    {15, ">   - go forward a page"},
+    {14, "<,> - go back a page, go forward a page"},
+    {15, "Q   - quit: leave at once, the selections not read"},
     {16, "Z   - browse articles on this page (not marked as read)"},
     {17, "W   - write selected articles (this or all pages)"},
+    PostingRow,
+    {19, "K   - your kill file: list entries, delete one"},
     {20, "?   - help"},
+    {21, "space,Enter - next page; after the last, read the selected"},
 };
-
-// The help rows when the site lets callers post: F among them (a page
-// shows each row at its own place, in whatever order they come).
-constexpr auto PostingHelpRows = [] {
-  std::array<HelpRow, std::size(HelpRows) + 1> rows{};
-  std::copy(std::begin(HelpRows), std::end(HelpRows), rows.begin());
-  rows.back() = {18, "F   - post a new article to this group"};
-  return rows;
-}();
 
 // The table row of the line that a page letter names.
 int letterIndex(const SelectionState& state, uint8_t letter) {
@@ -267,7 +263,10 @@ void selectionCommand(SelectionState& state, uint8_t key) {
     openGroupList(state);
   else if (key == 'W')
     writeSelected(state);
-  else if (key == '/')
+  else if (key == 'K') {
+    runKillList(articleTable.group);
+    drawSelectionPage(state);
+  } else if (key == '/')
     searchRows(state);
   else if (key == 'L') {
     showArticleByMessageId();
@@ -340,9 +339,10 @@ bool readSelectedArticles(int first, int last, bool countAsRead) {
 }
 
 void showSelectionHelp(SelectionState& state) {
-  if (postingOn())
-    showHelpPage(PostingHelpRows, siteConfig.organization);
-  else
-    showHelpPage(HelpRows, siteConfig.organization);
+  // F is listed only where the site lets callers post.
+  std::vector<HelpRow> rows;
+  for (const HelpRow& row : HelpRows)
+    if (postingOn() || row.text != PostingRow.text) rows.push_back(row);
+  showHelpPage(rows, siteConfig.organization);
   drawSelectionPage(state);
 }

@@ -292,7 +292,8 @@ TEST(SelectionCommands, HelpPage) {
   EXPECT_EQ(screen.rowText(12), "/   - search subjects and authors from the next page on");
   EXPECT_EQ(screen.rowText(13), "L   - show an article by its Message-ID");
   EXPECT_EQ(screen.rowText(22), "press any key to return");
-  for (int row : {3, 18, 19, 21}) EXPECT_EQ(screen.rowText(row), "") << row;
+  // F's row 18 is empty where callers cannot post.
+  for (int row : {3, 18}) EXPECT_EQ(screen.rowText(row), "") << row;
 }
 
 // The reading loop with the real pager: each short article waits for one

@@ -24,6 +24,7 @@
 #include "state/kill_file.h"
 
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -56,13 +57,15 @@ void appendPattern(ShortString<255>* list, int16_t& count, std::string_view valu
 }
 
 /// The per-group walk over one kill-file line; section is the group whose
-/// section the walk is in.
-void takeGroupPattern(std::string_view line, std::string& section, const std::string& group) {
+/// section the walk is in. A subject taken is announced ("kill: ") unless
+/// announce is false.
+void takeGroupPattern(std::string_view line, std::string& section, const std::string& group,
+                      bool announce = true) {
   std::string field = killLineField(line);
   if (field == "Newsgroups") section = killLineValue(line);
   if (section != group) return;
   if (field == "Subject") {
-    termWriteNotice("kill: ", line);
+    if (announce) termWriteNotice("kill: ", line);
     appendPattern(killState.subjectKills, killState.subjectKillCount, killLineValue(line));
   } else if (field == "From") {
     appendPattern(killState.fromKills, killState.fromKillCount, killLineValue(line));
@@ -228,14 +231,34 @@ bool addKillEntry(const std::string& fieldName, const std::string& rawValue, boo
   // at start-up or not: another run may have created or changed it meanwhile.
   // A lock file that is not a plain file (a link planted there) is not used:
   // the entry hides what it matches in this group only, and the caller is told.
+  if (rewriteKillFileLocked([&] {
+        atomicRewrite(siteConfig.killPath, withEntry(currentKillLines(), entry, allGroups, group),
+                      LineEnd::CrLf);
+      }))
+    killState.killFilePresent = true;
+  return true;
+}
+
+bool rewriteKillFileLocked(const std::function<void()>& rewrite) {
   FileLock lock;
   if (lockFile(lock, siteConfig.killPath) == LockOutcome::Refused) {
     termLockRefused(siteConfig.killPath, "kill file not updated");
-    return true;
+    return false;
   }
-  atomicRewrite(siteConfig.killPath, withEntry(currentKillLines(), entry, allGroups, group),
-                LineEnd::CrLf);
+  rewrite();
   unlockFile(lock);
-  killState.killFilePresent = true;
   return true;
+}
+
+void reloadGroupKillPatterns(const std::string& group) {
+  killState.killInMemory = false;
+  killState.subjectKillCount = 0;
+  killState.fromKillCount = 0;
+  TextReader reader;
+  if (!openText(reader, siteConfig.killPath)) {
+    if (errno == ENOENT) return;
+    ioFailure(errno, "opening", siteConfig.killPath);
+  }
+  std::string section = group;
+  while (!atEndOfText(reader)) takeGroupPattern(readTextLine(reader), section, group, false);
 }

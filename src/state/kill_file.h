@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,3 +57,10 @@ bool isKilledAuthor(std::string_view author);
 /// nothing written, when the value is empty.
 bool addKillEntry(const std::string& fieldName, const std::string& value, bool allGroups,
                   const std::string& group);
+/// Runs rewrite (which reads the kill file as it is now and replaces it)
+/// while kill.lck is held. A lock file that is not a plain file is not used:
+/// the caller is told "kill file not updated", nothing is rewritten, false.
+bool rewriteKillFileLocked(const std::function<void()>& rewrite);
+/// Reads the group's patterns from the kill file as it is now, without the
+/// "kill: " lines, after an entry was taken out; later groups read the file.
+void reloadGroupKillPatterns(const std::string& group);

@@ -57,9 +57,9 @@ TEST(Kill, EntriesGoWhereTheirScopeSays) {
 }
 
 TEST(Kill, AnAuthorWithAnEmptyAddressIsNotKilled) {
-  // "(  Bob)" gives the pattern " Bob"'s first word, "<>" an empty address:
-  // an empty pattern would hide every article of every group.
-  for (const char* from : {"bob@site (  Bob)", "<>"}) {
+  // "(  Bob)" has a name whose first word is empty and no address, "<>" an
+  // empty address: an empty pattern would hide every article of every group.
+  for (const char* from : {"(  Bob)", "<>"}) {
     Site site = makeSite();
     site.setJoin({"comp.misc 0", "rec.food 0"});
     addArticles(site, {{"Hello", from}});

@@ -375,11 +375,11 @@ TEST(Selection, HelpPage) {
   ASSERT_TRUE(press(s, "?", "press any key to return"));
   EXPECT_EQ(screenRow(p, 1), "vantrel v0.9 - newsreader-under-development");
   EXPECT_EQ(screenRow(p, 4), "letter - toggle whether or not to read that article");
-  EXPECT_EQ(screenRow(p, 9), "P   - go to previous group");
+  EXPECT_EQ(screenRow(p, 9), "P,G - go to previous group, or to a joined group by its name");
   EXPECT_EQ(screenRow(p, 17), "W   - write selected articles (this or all pages)");
   EXPECT_EQ(screenRow(p, 20), "?   - help");
   EXPECT_EQ(screenRow(p, 22), "press any key to return");
-  EXPECT_EQ(screenText(p).find("G  "), std::string::npos);
+  EXPECT_EQ(screenRow(p, 15), "Q   - quit: leave at once, the selections not read");
   // The key that leaves the help page is not acted on.
   ASSERT_TRUE(press(s, "d", "comp.misc Articles: 5"));
   ASSERT_TRUE(idleAtPage(s));
