@@ -51,6 +51,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_util.h"
 #include "driver.h"
 #include "site.h"
 #include "support/inn_server.h"
@@ -88,23 +89,11 @@ struct Profile {
   int rows;       ///< terminal rows
 };
 
-double nowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::fixed;
+using bench::median;
+using bench::nowMs;
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "bench_startup: %s\n", message.c_str());
-  std::exit(1);
-}
+[[noreturn]] void fail(const std::string& message) { bench::fail("bench_startup", message); }
 
 // ---- the corpus ----
 
@@ -485,12 +474,6 @@ ScreenWrites countScreenWrites(const Profile& profile, const Site& site,
 }
 
 // ---- the report ----
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 std::string withThousands(long value) {
   std::string digits = std::to_string(value);

@@ -7,7 +7,8 @@
 #                                   server, sshd, lintian, strace, clang for the fuzz targets and
 #                                   clang-format for the layout check
 #                                   (scripts/test, scripts/fuzz)
-#   vantrel_ensure_packages bench   build + Google Benchmark, strace, GMime and INN (scripts/bench)
+#   vantrel_ensure_packages bench   build + Google Benchmark, strace, GMime, INN and the
+#                                   newsreaders tin and slrn it is timed against (scripts/bench)
 
 # The programs need only these; pkg-config and the GnuTLS headers give them
 # news over TLS.
@@ -22,7 +23,7 @@ vantrel_build_packages="$vantrel_program_packages libgtest-dev libvterm-dev nano
 # synced to disk; tin reads what the door posts to the private INN.
 vantrel_test_packages="libfaketime tzdata uucp postfix python3 systemd openssh-server openssh-client dpkg-dev lintian strace tin"
 vantrel_fuzz_packages="clang libclang-rt-14-dev clang-format"
-vantrel_bench_packages="libbenchmark-dev strace libgmime-3.0-dev"
+vantrel_bench_packages="libbenchmark-dev strace libgmime-3.0-dev tin slrn"
 # The news client is tested and timed against a private INN; openssl makes
 # the certificates of its TLS port.
 vantrel_news_server_packages="inn2 openssl"

@@ -318,8 +318,11 @@ bool receive(NewsLink& link) {
     {
       got = ::recv(link.fd, chunk, sizeof chunk, 0);
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      // A reset is the server closing too, abruptly (as when it closes
+      // with a request it has not read).
       if (got < 0 && (errno == ECONNRESET || errno == EPIPE))
-        return fail(link, std::string("reading: ") + std::strerror(errno), LinkFault::Closed);
+        return fail(link, std::string("the server closed the connection: ") + std::strerror(errno),
+                    LinkFault::Closed);
       if (got < 0) return fail(link, std::string("reading: ") + std::strerror(errno));
     }
     if (got == 0) return fail(link, "the server closed the connection", LinkFault::Closed);

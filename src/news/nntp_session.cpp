@@ -24,124 +24,11 @@
 
 #include "base/string_utils.h"
 #include "news/message_id.h"
+#include "news/nntp_exchange.h"
+
+using namespace nntp;
 
 namespace {
-
-/// A problem text fit for the log: the password (should a server echo it)
-/// masked, control characters shown as "?".
-std::string loggable(const NntpSession& session, std::string text) {
-  const std::string& password = session.settings.password;
-  if (!password.empty()) {
-    for (std::size_t at = text.find(password); at != std::string::npos;
-         at = text.find(password, at + 3))
-      text.replace(at, password.size(), "***");
-  }
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return text;
-}
-
-/// A failure after which the connection cannot be used: it is closed. The
-/// reply of a server that cannot be trusted leaves it out of step too.
-bool fail(NntpSession& session, const std::string& problem) {
-  session.problem = loggable(session, problem);
-  session.lost = false;
-  session.stopped = false;
-  linkClose(session.link);
-  return false;
-}
-
-/// A failure of the link itself (closed, timed out, stopped): the connection
-/// is closed; a reconnect may help only when the server closed it.
-bool lose(NntpSession& session) {
-  const LinkFault fault = session.link.fault;
-  fail(session, session.link.problem);
-  session.lost = fault == LinkFault::Closed || fault == LinkFault::Other;
-  session.stopped = fault == LinkFault::Stopped;
-  return false;
-}
-
-/// A reply that refuses a request while the connection stays usable.
-bool refuse(NntpSession& session, const std::string& problem) {
-  session.problem = loggable(session, problem);
-  session.lost = false;
-  session.stopped = false;
-  return false;
-}
-
-/// Octets of a reply's text the log keeps.
-constexpr std::size_t QuotedOctets = 100;
-
-/// The reply's words for the log: its code and text, the password masked
-/// before the text is cut short (a cut would leave part of it unmasked).
-std::string quoted(const NntpSession& session, const NntpStatus& status) {
-  return "\"" + std::to_string(status.code) + " " +
-         loggable(session, status.text).substr(0, QuotedOctets) + "\"";
-}
-
-/// Reads one status line; false when the link fails or the line is not one.
-bool readStatus(NntpSession& session, NntpStatus& status) {
-  std::string line;
-  const LinkLine read = linkReadLine(session.link, line, MaxStatusLineOctets, MaxStatusLineOctets);
-  if (read == LinkLine::Failed) return lose(session);
-  if (read != LinkLine::Whole)
-    return fail(session, "the server's reply line is longer than NNTP allows");
-  if (!parseStatusLine(line, status))
-    return fail(session, "the server's reply is not an NNTP status line");
-  return true;
-}
-
-/// Sends one command line and reads its status line; its whole reply (a
-/// block after the status line too) must come within the link's timeout.
-bool command(NntpSession& session, const std::string& text, NntpStatus& status) {
-  linkStartReply(session.link);
-  if (!linkWrite(session.link, text + "\r\n")) return lose(session);
-  return readStatus(session, status);
-}
-
-/// Reads a multi-line block to its end, handing each line (cut to keepOctets)
-/// to `take` with whether it was cut. False when the link fails or `take`
-/// says so. The reply's deadline bounds its time; what `take` keeps, its size.
-template <typename Take>
-bool readBlock(NntpSession& session, std::size_t keepOctets, Take take) {
-  std::string line;
-  while (true) {
-    const LinkLine read = linkReadLine(session.link, line, keepOctets);
-    if (read == LinkLine::Failed) return lose(session);
-    if (read == LinkLine::Whole && isBlockEnd(line)) return true;
-    if (!take(line, read != LinkLine::Whole)) return false;
-  }
-}
-
-/// A reply that says the server wants a login (or refuses the one given).
-std::string loginProblem(const NntpSession& session, const NntpStatus& status) {
-  if (session.settings.user.empty())
-    return "the server wants a login (" + quoted(session, status) +
-           "): set nntpuser and nntppassfile";
-  return "the server refused the login as " + session.settings.user + " (" +
-         quoted(session, status) + ")";
-}
-
-bool logIn(NntpSession& session) {
-  NntpStatus status;
-  if (!command(session, "AUTHINFO USER " + session.settings.user, status)) return false;
-  if (status.code == 381) {
-    // The password goes out only here and is never part of a problem text.
-    if (!command(session, "AUTHINFO PASS " + session.settings.password, status)) return false;
-  }
-  if (status.code != 281) return fail(session, loginProblem(session, status));
-  return true;
-}
-
-/// A command that may be refused for want of a login: the login is made (when
-/// a user is set) and the command sent again.
-bool commandLoggedIn(NntpSession& session, const std::string& text, NntpStatus& status) {
-  if (!command(session, text, status)) return false;
-  if (status.code != 480) return true;
-  if (session.settings.user.empty()) return fail(session, loginProblem(session, status));
-  if (!logIn(session)) return false;
-  return command(session, text, status);
-}
 
 std::string rangeText(int64_t low, int64_t high) {
   return std::to_string(low) + "-" + std::to_string(high);
@@ -209,68 +96,9 @@ NntpResult fetchArticleReconnecting(NntpSession& session, const std::string& whi
   return fetchArticle(session, which, wireText);
 }
 
-/// The first word of a capability line, in capitals.
-std::string capabilityName(const std::string& line) {
-  std::string name = line.substr(0, line.find(' '));
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-/// CAPABILITIES (RFC 3977 5.2): `modeReader` says whether MODE READER must be
-/// sent, true for a server that does not know the command. False when the
-/// link fails.
-bool askCapabilities(NntpSession& session, bool& modeReader) {
-  NntpStatus status;
-  if (!command(session, "CAPABILITIES", status)) return false;
-  modeReader = true;
-  if (status.code != 101) return true;
-  bool switches = false;
-  bool reads = false;
-  const bool read = readBlock(session, MaxStatusLineOctets, [&](const std::string& line, bool) {
-    const std::string name = capabilityName(line);
-    switches = switches || name == "MODE-READER";
-    reads = reads || name == "READER";
-    return true;
-  });
-  if (!read) return false;
-  modeReader = switches && !reads;
-  return true;
-}
-
-}  // namespace
-
-bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
-  session.settings = settings;
-  session.group.clear();
-  session.useXover = false;
-  session.problem.clear();
-  if (!linkOpen(session.link, settings.address, settings.link)) return lose(session);
-  NntpStatus status;
-  if (!readStatus(session, status)) return false;
-  if (status.code != 200 && status.code != 201)
-    return fail(session, "the server refused the connection: " + quoted(session, status));
-  // MODE READER costs a round trip and may not be pipelined: it is sent only
-  // to a server whose capabilities say it must be (MODE-READER without
-  // READER), or that does not know CAPABILITIES. A server that is a reader
-  // only may not know MODE READER (500); one that wants the login first says
-  // 480, and the login comes first then.
-  bool modeReader = true;
-  if (!askCapabilities(session, modeReader)) return false;
-  if (modeReader) {
-    if (!command(session, "MODE READER", status)) return false;
-    if (status.code == 502)
-      return fail(session, "the server refused reader mode: " + quoted(session, status));
-  }
-  if (!settings.user.empty()) {
-    if (!logIn(session)) return false;
-    if (modeReader && status.code == 480 && !command(session, "MODE READER", status)) return false;
-  }
-  return true;
-}
-
-NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange& range) {
-  NntpStatus status;
-  if (!commandLoggedIn(session, "GROUP " + group, status)) return NntpResult::Failed;
+/// GROUP's reply judged: the range, no such group, or a refusal.
+NntpResult groupAnswer(NntpSession& session, const std::string& group, const NntpStatus& status,
+                       GroupRange& range) {
   if (status.code == 411) {
     session.group.clear();
     return NntpResult::Missing;
@@ -286,6 +114,147 @@ NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange&
   }
   session.group = group;
   return NntpResult::Ok;
+}
+
+/// Reads the rest of an overview reply whose status line was read: the lines
+/// numbered low to high, in ascending number order, each number once; lines
+/// that cannot be parsed, or lie outside, are passed over. False when it
+/// fails, is refused, or the block holds more than `most` such lines.
+bool readOverview(NntpSession& session, const NntpStatus& status, const std::string& request,
+                  int64_t low, int64_t high, std::size_t most,
+                  std::vector<OverviewEntry>& entries) {
+  entries.clear();
+  if (status.code == 423 || status.code == 420) return true;
+  if (status.code != 224)
+    return refuse(session, request + " was answered " + quoted(session, status));
+  // One entry for each number at most: more cannot be true, and would grow
+  // without end (lines passed over cost time only, which the deadline bounds).
+  bool tooMany = false;
+  const bool read = readBlock(session, MaxBlockLineOctets, [&](const std::string& line, bool cut) {
+    OverviewEntry entry;
+    if (!cut && parseOverviewLine(line, entry) && entry.number >= low && entry.number <= high) {
+      tooMany = entries.size() == most;
+      if (!tooMany) entries.push_back(entry);
+    }
+    return !tooMany;
+  });
+  if (tooMany)
+    return fail(session, "the server's overview of " + request.substr(request.find(' ') + 1) +
+                             " holds more than " + std::to_string(most) + " lines");
+  if (!read) return false;
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const OverviewEntry& a, const OverviewEntry& b) { return a.number < b.number; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const OverviewEntry& a, const OverviewEntry& b) {
+                              return a.number == b.number;
+                            }),
+                entries.end());
+  return true;
+}
+
+}  // namespace
+
+bool nntpConnect(NntpSession& session, const NntpSettings& settings) {
+  session.settings = settings;
+  session.group.clear();
+  session.useXover = false;
+  session.capabilitiesPending = false;
+  session.problem.clear();
+  if (!linkOpen(session.link, settings.address, settings.link)) return lose(session);
+  // CAPABILITIES goes out with the connection, before the greeting is read:
+  // the greeting and the list come back in one round trip. A server that
+  // refuses the connection (400, 502) closes it without reading it. MODE
+  // READER costs a round trip and may not be pipelined: it is sent only to a
+  // server whose capabilities say it must be (MODE-READER without READER),
+  // or that does not know CAPABILITIES. A server that is a reader only may
+  // not know MODE READER (500); one that wants the login first says 480,
+  // and the login comes first then.
+  linkStartReply(session.link);
+  if (!linkWrite(session.link, "CAPABILITIES\r\n")) return lose(session);
+  NntpStatus status;
+  if (!readStatus(session, status)) return false;
+  if (status.code != 200 && status.code != 201)
+    return fail(session, "the server refused the connection: " + quoted(session, status));
+  // Without a login, the list is read with the next request's replies (the
+  // scan's GROUP and first overview go out before it comes: settleConnect).
+  if (settings.user.empty()) {
+    session.capabilitiesPending = true;
+    return true;
+  }
+  bool modeReader = true;
+  if (!readCapabilities(session, modeReader)) return false;
+  if (modeReader) {
+    if (!command(session, "MODE READER", status)) return false;
+    if (status.code == 502)
+      return fail(session, "the server refused reader mode: " + quoted(session, status));
+  }
+  if (!logIn(session)) return false;
+  if (modeReader && status.code == 480 && !command(session, "MODE READER", status)) return false;
+  return true;
+}
+
+NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange& range) {
+  NntpStatus status;
+  if (!commandLoggedIn(session, "GROUP " + group, status)) return NntpResult::Failed;
+  return groupAnswer(session, group, status, range);
+}
+
+NntpResult nntpGroupWithOverview(NntpSession& session, const std::string& group, GroupRange& range,
+                                 int64_t low, int64_t high, std::vector<OverviewEntry>& entries,
+                                 bool& read) {
+  entries.clear();
+  read = false;
+  if (high < low) return nntpGroup(session, group, range);
+  // RFC 3977 3.5 lets a client pipeline GROUP and OVER: the overview's reply
+  // (412 when the group is not selected) is read whatever GROUP's was.
+  const std::string over =
+      std::string(session.useXover ? "XOVER " : "OVER ") + rangeText(low, high);
+  // The pair goes out before the connection's capabilities are read, when
+  // they are still to come: a server that wants reader mode first gets it,
+  // and the pair again, its first replies passed over.
+  const bool capabilitiesPending = session.capabilitiesPending;
+  session.capabilitiesPending = false;
+  linkStartReply(session.link);
+  if (!linkWrite(session.link, "GROUP " + group + "\r\n" + over + "\r\n")) {
+    lose(session);
+    return NntpResult::Failed;
+  }
+  bool modeReader = false;
+  if (capabilitiesPending && !readCapabilities(session, modeReader)) return NntpResult::Failed;
+  if (modeReader) {
+    if (!passOverReply(session) || !passOverReply(session) || !askReaderMode(session))
+      return NntpResult::Failed;
+    return nntpGroupWithOverview(session, group, range, low, high, entries, read);
+  }
+  NntpStatus status;
+  if (!readStatus(session, status)) return NntpResult::Failed;
+  if (status.code == 480) {
+    // A login first: then GROUP alone, the overview left to be asked.
+    if (!passOverReply(session)) return NntpResult::Failed;
+    if (session.settings.user.empty()) {
+      fail(session, loginProblem(session, status));
+      return NntpResult::Failed;
+    }
+    if (!logIn(session)) return NntpResult::Failed;
+    return nntpGroup(session, group, range);
+  }
+  const NntpResult result = groupAnswer(session, group, status, range);
+  if (session.link.fd < 0) return result;
+  if (result != NntpResult::Ok) return passOverReply(session) ? result : NntpResult::Failed;
+  linkStartReply(session.link);
+  if (!readStatus(session, status)) return NntpResult::Failed;
+  if (status.code == 500 && !session.useXover) {
+    session.useXover = true;
+    return NntpResult::Ok;
+  }
+  // Only the entries within the group's range, as a request made after the
+  // range was known asks for; a refusal leaves the overview to be asked.
+  const int64_t top = std::min(high, range.high);
+  const std::size_t most = top >= low ? static_cast<std::size_t>(top - low + 1) : 0;
+  read = readOverview(session, status, over, low, top, most, entries);
+  if (!read) entries.clear();
+  return session.link.fd < 0 ? NntpResult::Failed : NntpResult::Ok;
 }
 
 NntpResult nntpListActive(NntpSession& session, std::size_t maxLines,
@@ -352,39 +321,14 @@ bool nntpOverview(NntpSession& session, int64_t low, int64_t high,
     if (status.code == 500) session.useXover = true;
   }
   if (session.useXover && !commandLoggedIn(session, "XOVER " + range, status)) return false;
-  if (status.code == 423 || status.code == 420) return true;
-  if (status.code != 224)
-    return refuse(session, "OVER " + range + " was answered " + quoted(session, status));
-  // One entry for each number at most: more cannot be true, and would grow
-  // without end (lines passed over cost time only, which the deadline bounds).
-  const std::size_t most = static_cast<std::size_t>(high - low + 1);
-  bool tooMany = false;
-  const bool read = readBlock(session, MaxBlockLineOctets, [&](const std::string& line, bool cut) {
-    OverviewEntry entry;
-    if (!cut && parseOverviewLine(line, entry) && entry.number >= low && entry.number <= high) {
-      tooMany = entries.size() == most;
-      if (!tooMany) entries.push_back(entry);
-    }
-    return !tooMany;
-  });
-  if (tooMany)
-    return fail(session, "the server's overview of " + range + " holds more than " +
-                             std::to_string(most) + " lines");
-  if (!read) return false;
-  std::stable_sort(
-      entries.begin(), entries.end(),
-      [](const OverviewEntry& a, const OverviewEntry& b) { return a.number < b.number; });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const OverviewEntry& a, const OverviewEntry& b) {
-                              return a.number == b.number;
-                            }),
-                entries.end());
-  return true;
+  return readOverview(session, status, "OVER " + range, low, high,
+                      static_cast<std::size_t>(high - low + 1), entries);
 }
 
 bool nntpEachHead(NntpSession& session, const std::vector<int32_t>& numbers, std::size_t maxOctets,
                   const std::function<void(std::size_t, ArticleHead&)>& take) {
   if (numbers.empty()) return true;
+  if (!settleConnect(session)) return false;
   // Every HEAD in one write, as far as the socket takes them; the replies
   // that come meanwhile are read by the write, so neither side stalls.
   std::string commands;

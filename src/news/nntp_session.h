@@ -1,11 +1,14 @@
 // A reader's session with an NNTP server (RFC 3977, AUTHINFO of RFC 4643):
-// connect (reader mode only where the server's capabilities ask for it) and
-// log in, the list of groups, select a group, the overview of a range, the heads of
+// connect (CAPABILITIES sent with the connection; reader mode only where the
+// server's capabilities ask for it) and log in, the list of groups, select a
+// group (with the overview of its first window in the same write), the
+// overview of a range, the heads of
 // many articles in one pipelined exchange, one whole article, the first
 // article of a range, and QUIT. A read of one article that meets a dropped
 // connection reconnects once. Every reply must end within the link's
 // timeout from its request, and a reply's lines and octets are capped: a
-// server that passes a cap or a deadline loses the connection.
+// server that passes a cap or a deadline loses the connection. The session
+// record itself is in news/nntp_exchange.h, with the plumbing below these.
 #pragma once
 
 #include <cstdint>
@@ -15,30 +18,11 @@
 
 #include "news/news_address.h"
 #include "news/news_link.h"
+#include "news/nntp_exchange.h"
 #include "news/nntp_reply.h"
 
 /// Most octets of an article taken: a longer one is refused.
 inline constexpr std::size_t MaxArticleOctets = 16 * 1024 * 1024;
-
-/// Everything needed to open (and reopen) the session.
-struct NntpSettings {
-  NewsAddress address;   ///< the server
-  NewsLinkOptions link;  ///< the timeout and the TLS trust
-  std::string user;      ///< AUTHINFO USER; empty: no login
-  std::string password;  ///< AUTHINFO PASS; held only here, never shown or logged
-};
-
-/// One session. Its problem text is for the sysop's log and never holds the password.
-struct NntpSession {
-  NntpSettings settings;  ///< how it was opened
-  NewsLink link;          ///< the connection
-  bool useXover = false;  ///< the server does not know OVER: XOVER is used
-  std::string group;      ///< the group selected on the server; empty: none
-  std::string problem;    ///< why the last call failed
-  bool lost =
-      false;  ///< the last failure lost the connection (closed, reset): reconnecting may help
-  bool stopped = false;  ///< the last failure was a wait the link's stop question ended
-};
 
 /// How a request went.
 enum class NntpResult {
@@ -54,6 +38,16 @@ bool nntpConnect(NntpSession& session, const NntpSettings& settings);
 
 /// Selects a group and gives its range.
 NntpResult nntpGroup(NntpSession& session, const std::string& group, GroupRange& range);
+
+/// nntpGroup, with the overview of low..high (nntpOverview) asked for in the
+/// same write: the window a caller reads first, had before a second round
+/// trip. `read` says whether `entries` holds it, cut to the group's range
+/// (its lines low to min(high, range.high)); not when the group was not
+/// selected, a login came first, or the overview was refused (it is then
+/// to be asked for as nntpOverview asks).
+NntpResult nntpGroupWithOverview(NntpSession& session, const std::string& group, GroupRange& range,
+                                 int64_t low, int64_t high, std::vector<OverviewEntry>& entries,
+                                 bool& read);
 
 /// The overview lines of the selected group from low to high, in ascending
 /// number order, each number once; lines that cannot be parsed, or whose

@@ -121,7 +121,13 @@ TEST(NntpSession, RefusalsSayWhyAndNeverShowThePassword) {
     FakeNntpServer server;
     test_support::startFakeNntpServer(server, {c.script});
     NntpSession session;
-    EXPECT_FALSE(nntpConnect(session, settingsFor(server, c.user, "s3cret")));
+    // Without a login the capabilities (and reader mode) are read with the
+    // first request: a refusal there fails that request.
+    if (nntpConnect(session, settingsFor(server, c.user, "s3cret"))) {
+      EXPECT_TRUE(c.user.empty() && session.capabilitiesPending) << c.problemPart;
+      GroupRange range;
+      EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Failed);
+    }
     EXPECT_NE(session.problem.find(c.problemPart), std::string::npos) << session.problem;
     EXPECT_EQ(session.problem.find("s3cret"), std::string::npos) << session.problem;
     EXPECT_EQ(session.link.fd, -1);

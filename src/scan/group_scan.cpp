@@ -313,7 +313,11 @@ bool skipEmptyNumbers(ScanState& state, RangeWalk& walk) {
 /// have has no new articles. Keys act between windows too.
 void scanServerGroup(ScanState& state) {
   GroupRange range;
-  const ServerAnswer found = serverGroupRange(articleTable.group, range);
+  // The first window, after the join file's number, is asked for with the
+  // group in one round trip; it is used where the range does start there.
+  const int64_t firstNew = static_cast<int64_t>(state.position.lastRead) + 1;
+  const ServerAnswer found =
+      serverGroupRange(articleTable.group, range, firstNew, firstNew + overviewWindow() - 1);
   if (!answered(state, found)) return;
   if (found == ServerAnswer::Missing) {
     termSysopLog("group " + articleTable.group + ": not on the news server");

@@ -36,6 +36,9 @@ struct NewsSource {
   std::string heldGroup;       ///< the group of the article in it; empty: none
   int32_t heldNumber = 0;      ///< the number of the article in it
   bool noListPattern = false;  ///< the server refused LIST ACTIVE <pattern>: its whole list is read
+  std::vector<OverviewEntry> ahead;  ///< the overview read with GROUP, of aheadLow..aheadHigh
+  int64_t aheadLow = 0;              ///< its window; aheadHigh < aheadLow: none held
+  int64_t aheadHigh = -1;            ///< (the group's highest number at most)
 };
 
 NewsSource source;
@@ -171,14 +174,27 @@ bool serverPost(const std::vector<std::string>& lines, std::string& problem) {
   return false;
 }
 
-ServerAnswer serverGroupRange(const std::string& group, GroupRange& range) {
+ServerAnswer serverGroupRange(const std::string& group, GroupRange& range, int64_t overviewLow,
+                              int64_t overviewHigh) {
+  source.ahead.clear();
+  source.aheadHigh = -1;
   // A name that is not a plain Usenet name ("-oQ/tmp") never reaches the server.
   if (!isPlainGroupName(group)) return ServerAnswer::Missing;
   source.stopKey = 0;
   if (ensureConnected() != ServerAnswer::Ok) return ServerAnswer::Stopped;
-  const NntpResult result = nntpGroup(source.session, group, range);
+  bool read = false;
+  const NntpResult result = nntpGroupWithOverview(source.session, group, range, overviewLow,
+                                                  overviewHigh, source.ahead, read);
   if (result == NntpResult::Failed) return requestFailed();
+  if (read) {
+    source.aheadLow = overviewLow;
+    source.aheadHigh = std::min(overviewHigh, range.high);
+  }
   return result == NntpResult::Ok ? ServerAnswer::Ok : ServerAnswer::Missing;
+}
+
+ServerAnswer serverGroupRange(const std::string& group, GroupRange& range) {
+  return serverGroupRange(group, range, 1, 0);
 }
 
 uint8_t takeStopKey() {
@@ -269,6 +285,14 @@ int32_t groupHighestNumber(const std::string& group) {
 }
 
 ServerAnswer serverOverview(int64_t low, int64_t high, std::vector<OverviewEntry>& entries) {
+  const bool held = low == source.aheadLow && high == source.aheadHigh;
+  source.aheadHigh = -1;
+  if (held) {
+    entries = std::move(source.ahead);
+    source.ahead.clear();
+    return ServerAnswer::Ok;
+  }
+  source.ahead.clear();
   if (!nntpOverview(source.session, low, high, entries)) return requestFailed();
   return ServerAnswer::Ok;
 }

@@ -35,6 +35,11 @@ enum class ServerAnswer {
 /// Missing, unsent, for a name that is not a plain Usenet name
 /// (isPlainGroupName).
 ServerAnswer serverGroupRange(const std::string& group, GroupRange& range);
+/// serverGroupRange, with the overview of overviewLow..overviewHigh asked for
+/// in the same round trip (nntpGroupWithOverview): the window the scan
+/// expects to read first. serverOverview then gives it without asking again.
+ServerAnswer serverGroupRange(const std::string& group, GroupRange& range, int64_t overviewLow,
+                              int64_t overviewHigh);
 /// The overview of the selected group from low to high, ascending.
 ServerAnswer serverOverview(int64_t low, int64_t high, std::vector<OverviewEntry>& entries);
 /// The heads of the selected group's articles, asked for together, each cut

@@ -136,6 +136,9 @@ bool answer(int fd, std::string& pending, ServerState& state, const std::string&
   const HostileFault fault = state.fault;
   std::string& password = state.password;
   if (startsWith(line, "POST")) return takePost(fd, pending, state);
+  // A reader server of RFC 3977: the faults come in the requests after it.
+  if (startsWith(line, "CAPABILITIES"))
+    return sendAll(fd, "101 capabilities\r\nVERSION 2\r\nREADER\r\nOVER\r\nAUTHINFO USER\r\n.\r\n");
   if (startsWith(line, "MODE READER")) return sendAll(fd, "200 reader mode\r\n");
   if (startsWith(line, "AUTHINFO USER")) return sendAll(fd, "381 password please\r\n");
   if (startsWith(line, "AUTHINFO PASS ")) {
@@ -148,7 +151,14 @@ bool answer(int fd, std::string& pending, ServerState& state, const std::string&
   }
   if (startsWith(line, "GROUP ")) {
     if (line != "GROUP misc.test") return sendAll(fd, "411 no such group\r\n");
-    if (fault == HostileFault::Silent) return true;
+    if (fault == HostileFault::Silent) {
+      // Replies come in order: nothing after the one never sent, however
+      // many commands the client sends on.
+      std::string pending, next;
+      while (readCommand(fd, pending, next)) {
+      }
+      return false;
+    }
     if (fault == HostileFault::EndlessStatus) sendForEver(fd, "211 ");
     if (fault == HostileFault::EndlessStatus) return false;
     const std::string reply =

@@ -16,7 +16,7 @@ namespace test_support {
 /// The one thing the server does wrong.
 enum class HostileFault {
   None,              ///< an honest server
-  Silent,            ///< GROUP is never answered
+  Silent,            ///< GROUP is never answered, nor anything after it
   EndlessStatus,     ///< GROUP's status line never ends
   Drip,              ///< GROUP's reply comes one byte every 2 seconds
   EndlessOver,       ///< OVER's block never ends (valid lines, numbers in range)
