@@ -168,3 +168,50 @@ TEST(NntpExchange, AFailedHalfOfThePairLeavesTheSessionInStep) {
     EXPECT_EQ(session.useXover, std::string(c.name).starts_with("OVER unknown"));
   }
 }
+
+// Every wait on the server ends: at the reply's deadline, at the link's
+// stop question, and at once where nobody answers the connect.
+TEST(NntpExchange, ASilentServerTimesOut) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(server, {{Greeting, Capabilities, test_support::GoSilent}});
+  NntpSession session;
+  NntpSettings settings = settingsFor(server.port);
+  settings.link.timeoutMs = 300;
+  ASSERT_TRUE(nntpConnect(session, settings));
+  GroupRange range;
+  EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Failed);
+  EXPECT_NE(session.problem.find("no answer within"), std::string::npos) << session.problem;
+  // A server that did not answer in time is not asked again.
+  EXPECT_FALSE(session.lost);
+}
+
+TEST(NntpExchange, AnUnreachableServerFails) {
+  NntpSession session;
+  NntpSettings settings;
+  settings.address.host = "127.0.0.1";
+  settings.address.port = std::to_string(test_support::freeLoopbackPort());
+  EXPECT_FALSE(nntpConnect(session, settings));
+  EXPECT_NE(session.problem.find("Connection refused"), std::string::npos) << session.problem;
+  settings.address.host = "no-such-host.invalid";
+  EXPECT_FALSE(nntpConnect(session, settings));
+  EXPECT_NE(session.problem.find("looking up"), std::string::npos) << session.problem;
+}
+
+static bool stopAlways() { return true; }
+
+TEST(NntpExchange, AWaitEndsAtTheStopQuestionAndAtTheReplysDeadline) {
+  FakeNntpServer server;
+  test_support::startFakeNntpServer(server, {{Greeting, Capabilities, test_support::GoSilent},
+                                             {Greeting, Capabilities, test_support::GoSilent}});
+  NntpSettings settings = settingsFor(server.port);
+  settings.link.timeoutMs = 400;
+  NntpSession session;
+  ASSERT_TRUE(nntpConnect(session, settings));
+  GroupRange range;
+  settings.link.stopWanted = stopAlways;
+  session.link.stopWanted = stopAlways;
+  EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Failed);
+  EXPECT_TRUE(session.stopped);
+  EXPECT_FALSE(session.lost);
+  EXPECT_EQ(session.link.fd, -1);
+}

@@ -320,32 +320,6 @@ TEST(NntpSession, AnArticleByMessageIdAndATextThatIsNoneNeverSent) {
   EXPECT_EQ(test_support::fakeServerCommands(server), expected);
 }
 
-TEST(NntpSession, ASilentServerTimesOut) {
-  FakeNntpServer server;
-  test_support::startFakeNntpServer(server, {{Greeting, NoCapabilities, ReaderMode, GoSilent}});
-  NntpSession session;
-  NntpSettings settings = settingsFor(server);
-  settings.link.timeoutMs = 300;
-  ASSERT_TRUE(nntpConnect(session, settings));
-  GroupRange range;
-  EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Failed);
-  EXPECT_NE(session.problem.find("no answer within"), std::string::npos) << session.problem;
-  // A server that did not answer in time is not asked again.
-  EXPECT_FALSE(session.lost);
-}
-
-TEST(NntpSession, AnUnreachableServerFails) {
-  NntpSession session;
-  NntpSettings settings;
-  settings.address.host = "127.0.0.1";
-  settings.address.port = std::to_string(test_support::freeLoopbackPort());
-  EXPECT_FALSE(nntpConnect(session, settings));
-  EXPECT_NE(session.problem.find("Connection refused"), std::string::npos) << session.problem;
-  settings.address.host = "no-such-host.invalid";
-  EXPECT_FALSE(nntpConnect(session, settings));
-  EXPECT_NE(session.problem.find("looking up"), std::string::npos) << session.problem;
-}
-
 TEST(NntpSession, HeadsAreCutAndLongArticlesRefused) {
   FakeNntpServer server;
   const std::string longHead =
@@ -408,25 +382,6 @@ TEST(NntpSession, EveryReplyIsBoundedInLinesOctetsAndTime) {
   const std::vector<std::string> commands = test_support::fakeServerCommands(server);
   EXPECT_NE(std::find(commands.begin(), commands.end(), "LISTGROUP misc.test 10-12"),
             commands.end());
-}
-
-bool stopAlways() { return true; }
-
-TEST(NntpSession, AWaitEndsAtTheStopQuestionAndAtTheReplysDeadline) {
-  FakeNntpServer server;
-  test_support::startFakeNntpServer(server, {{Greeting, NoCapabilities, ReaderMode, GoSilent},
-                                             {Greeting, NoCapabilities, ReaderMode, GoSilent}});
-  NntpSettings settings = settingsFor(server);
-  settings.link.timeoutMs = 400;
-  NntpSession session;
-  ASSERT_TRUE(nntpConnect(session, settings));
-  GroupRange range;
-  settings.link.stopWanted = stopAlways;
-  session.link.stopWanted = stopAlways;
-  EXPECT_EQ(nntpGroup(session, "misc.test", range), NntpResult::Failed);
-  EXPECT_TRUE(session.stopped);
-  EXPECT_FALSE(session.lost);
-  EXPECT_EQ(session.link.fd, -1);
 }
 
 }  // namespace
