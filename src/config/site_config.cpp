@@ -198,6 +198,17 @@ void readPosterConfig(SiteConfig& c) {
     termFail(ExitFailure, {"poster uux in the static file needs a smarthost"});
 }
 
+// The pager's look: the classic one unless a key asks for more.
+void readPagerConfig(SiteConfig& c) {
+  c.pagerStatus = yesOrNoOf("pagerstatus", staticValue("pagerstatus"));
+  c.wrapLines = yesOrNoOf("wrap", staticValue("wrap"));
+  const std::string headers = lowerCase(staticValue("headers"));
+  if (!headers.empty() && headers != "full" && headers != "short")
+    termFail(ExitFailure,
+             {"headers " + staticValue("headers") + " in the static file is not full or short"});
+  c.shortHeaders = headers == "short";
+}
+
 }  // namespace
 
 int64_t replyLimitOf(const std::string& value) {
@@ -221,6 +232,13 @@ int32_t countOf(const std::string& value, int32_t fallback) {
   int64_t number = 0;
   if (text.size() > 9 || !parseDecimal(text, INT32_MAX, number)) return fallback;
   return static_cast<int32_t>(number);
+}
+
+bool yesOrNoOf(const std::string& key, const std::string& value) {
+  const std::string word = lowerCase(trimBoth(value));
+  if (word.empty() || word == "no") return false;
+  if (word == "yes") return true;
+  termFail(ExitFailure, {key + " " + value + " in the static file is not yes or no"});
 }
 
 PosterRoute posterRouteOf(const std::string& value) {
@@ -297,6 +315,7 @@ bool readSiteConfig(JoinFileMaker makeJoinFile) {
 
   readNewsServerConfig(c.news);
   readPosterConfig(c);
+  readPagerConfig(c);
 
   termWriteNotice("user: ", o.userName);
   return killFileFound;

@@ -85,6 +85,9 @@ struct SiteConfig {
   std::string uuxOptions;                     ///< "uux-options": words before uux's own, for posts
   int32_t postLimit = DefaultPostLimit;       ///< "postlimit": articles a day for the untrusted
   int32_t postGroups = DefaultPostGroups;     ///< "postgroups": most groups one article names
+  bool pagerStatus = false;   ///< "pagerstatus: yes": the wait below a page shows place and keys
+  bool wrapLines = false;     ///< "wrap: yes": long article lines wrap instead of being cut
+  bool shortHeaders = false;  ///< "headers: short": the pager shows four header lines
 };
 
 /// Set once during start-up; read-only afterwards.
@@ -107,6 +110,9 @@ int32_t mailLimitOf(const std::string& value);
 int32_t countOf(const std::string& value, int32_t fallback);
 /// A "poster" value; a word that is not off, nntp, inews or uux ends the run.
 PosterRoute posterRouteOf(const std::string& value);
+/// A yes/no value of the static file named key: empty or "no" false,
+/// "yes" true (in any case); another word ends the run naming the key.
+bool yesOrNoOf(const std::string& key, const std::string& value);
 /// Gives a caller whose join file does not open one; true when it opens now.
 using JoinFileMaker = bool (*)();
 /// The start-up configuration sequence, with its messages and exits. A join

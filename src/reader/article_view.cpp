@@ -67,18 +67,3 @@ void closeArticleView(ArticleView& view) {
   view.inBody = false;
   view.linesTaken = 0;
 }
-
-long findArticleViewLine(const std::string& dosPath, TermCharset charset, std::size_t from,
-                         std::string_view text) {
-  ArticleView view;
-  long found = -1;
-  if (openArticleView(view, dosPath, charset)) {
-    while (found < 0 && !articleViewAtEnd(view)) {
-      const std::size_t number = view.linesTaken;
-      if (containsIgnoringCase(nextArticleViewLine(view), text) && number >= from)
-        found = static_cast<long>(number);
-    }
-  }
-  closeArticleView(view);
-  return found;
-}

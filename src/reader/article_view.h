@@ -39,8 +39,3 @@ bool articleViewAtEnd(ArticleView& view);
 /// line of the plain body cut to `kept` characters (the reply quotes it whole).
 std::string nextArticleViewLine(ArticleView& view, std::size_t kept = MaxTextLine);
 void closeArticleView(ArticleView& view);
-/// The number (from 0) of the first line, from line `from` on, of the
-/// article at dosPath as the view shows it that holds `text`, ASCII case
-/// aside (containsIgnoringCase); -1 when none does or it cannot be opened.
-long findArticleViewLine(const std::string& dosPath, TermCharset charset, std::size_t from,
-                         std::string_view text);

@@ -40,26 +40,11 @@ TEST(ArticleView, HeadersDecodedAndBodiesConverted) {
   EXPECT_TRUE(articleViewAtEnd(missing));
 }
 
-TEST(ArticleView, FindsTheFirstLineHoldingTheTextFromALineOn) {
+TEST(ArticleView, CountsTheLinesItGave) {
   test_support::ScratchDir scratch{"view"};
-  // The body is base64: the search reads lines as they are shown, decoded.
   scratch.write("article", "Subject: Orbit data\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                                std::string("b25lCk9SQklUIHR3bwp0aHJlZSBvcmJpdAo=") + "\r\n");
   const std::string path = scratch.path("article");
-  struct Case {
-    std::size_t from;
-    std::string text;
-    long line;
-  };
-  const Case cases[] = {
-      {0, "orbit", 0},       {1, "orbit", 4},    {5, "orbit", 5}, {6, "orbit", -1},
-      {0, "ONE", 3},         {0, "b25l", -1},    {0, "", 0},      {3, "", 3},
-      {0, "three orbit", 5}, {0, "orbit  ", -1}, {99, "one", -1},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(findArticleViewLine(path, TermCharset::Utf8, c.from, c.text), c.line)
-        << c.from << " " << c.text;
-  EXPECT_EQ(findArticleViewLine(scratch.path("missing"), TermCharset::Utf8, 0, "x"), -1);
   // The lines a view has given are counted, and counted afresh when it is opened again.
   ArticleView view;
   ASSERT_TRUE(openArticleView(view, path, TermCharset::Utf8));

@@ -1,6 +1,7 @@
-// The article pager. The article file is shown line by line as the article
-// view gives it (article_view.h: a wire-format file without its marks,
-// headers decoded, a MIME body decoded, all in the caller's charset); the
+// The article pager. The article file is shown row by row as pager_rows.h
+// makes them of the lines the article view gives (article_view.h: a
+// wire-format file without its marks, headers decoded, a MIME body decoded,
+// all in the caller's charset); every count below is of screen rows; the
 // screen scrolls, and the cursor is placed only for prompts. Every move back
 // reopens the file by its path and skips lines from its start, so an edited
 // file is shown in its new form.
@@ -26,15 +27,14 @@
 #include "reader/article_view.h"
 #include "reader/editor.h"
 #include "reader/kill_prompt.h"
+#include "reader/pager_rows.h"
 #include "reader/poster.h"
 #include "reader/reply_composer.h"
 #include "scan/article_table.h"
 #include "scan/news_source.h"
-#include "terminal/content_filter.h"
 #include "terminal/help_page.h"
 #include "terminal/key_codes.h"
 #include "terminal/terminal.h"
-#include "text/cell_width.h"
 
 namespace {
 
@@ -44,9 +44,12 @@ constexpr int PagerBackStep = 11;
 /// The working record of one showArticle call.
 struct PagerState {
   int16_t articleIndex = 0;     ///< the table row shown
-  std::string currentLine;      ///< the line last read
+  std::string currentLine;      ///< the screen row last read
   std::string articlePath;      ///< the article's file (news_source.h: spool file or server copy)
-  ArticleView article;          ///< the article as shown, open while it is shown
+  PagerRows article;            ///< the article's rows as shown, open while it is shown
+  PagerLook look;               ///< how it is shown: wrapped, short header, rot13
+  int32_t totalRows = 0;        ///< rows of the whole article, for the status row
+  bool statusShown = false;     ///< the status row waits below the page
   int16_t lineCounter = 0;      ///< number of the last line shown, for u
   int16_t pageLines = 0;        ///< lines shown since the screen was cleared
   bool articleDone = false;     ///< leave this article
@@ -57,18 +60,37 @@ struct PagerState {
 
 /// True when no line of the article is left. A file that could not be
 /// reopened (it vanished while shown) counts as ended.
-bool articleAtEnd(PagerState& state) { return articleViewAtEnd(state.article); }
+bool articleAtEnd(PagerState& state) { return pagerRowsAtEnd(state.article); }
 
 /// Opens the article again from its first line, by its path, so that a file
 /// changed on disk is read as it is now.
-void reopenArticle(PagerState& state) {
-  openArticleView(state.article, state.articlePath, termCharset());
+bool reopenArticle(PagerState& state) {
+  if (siteConfig.pagerStatus)
+    state.totalRows = countPagerRows(state.articlePath, termCharset(), state.look);
+  return openPagerRows(state.article, state.articlePath, termCharset(), state.look);
 }
 
-void closeArticle(PagerState& state) { closeArticleView(state.article); }
+void closeArticle(PagerState& state) { closePagerRows(state.article); }
 
-/// Reads the next line into currentLine.
-void readArticleLine(PagerState& state) { state.currentLine = nextArticleViewLine(state.article); }
+/// Reads the next screen row into currentLine.
+void readArticleLine(PagerState& state) { state.currentLine = nextPagerRow(state.article); }
+
+/// With "pagerstatus", the wait for a key shows the place and the keys on
+/// the row below the page, where the cursor is.
+void showPagerStatus(PagerState& state) {
+  if (!siteConfig.pagerStatus) return;
+  termWriteText(pagerStatusText(state.article.taken, state.totalRows, articleAtEnd(state)));
+  state.statusShown = true;
+}
+
+/// Takes the status row away once a key came, so that the next rows or a
+/// prompt start on an empty row.
+void clearPagerStatus(PagerState& state) {
+  if (!state.statusShown) return;
+  termWriteText("\r");
+  termClearEol();
+  state.statusShown = false;
+}
 
 /// Writes currentLine as the screen shows it.
 void showCurrentLine(PagerState& state) {
@@ -132,6 +154,9 @@ void showPagerHelp(PagerState& state) {
       {12, "w - write article to a file"},
       {13, "/ - search for text further on in the article"},
       {14, "L - show an article by its Message-ID"},
+      {16, "q - leave the article, as at its end"},
+      {17, "t - rot13 the body (again: as it was)"},
+      {18, "h - all headers, short headers"},
       {20, "? - help"},
   };
   if (postingOn()) {
@@ -158,13 +183,14 @@ void redisplayShownPage(PagerState& state, std::size_t linesShown, bool atEnd) {
 /// The / command: the page from the next line after this page's that holds
 /// the text asked for, or "not found" and this page again.
 void searchArticle(PagerState& state) {
-  const std::size_t shown = state.article.linesTaken;
+  const std::size_t shown = static_cast<std::size_t>(state.article.taken);
   const bool atEnd = articleAtEnd(state);
   termClearAt(1, termLayout().promptRow);
   termWrite("search: ");
   const std::string text = termReadLine();
-  const long found =
-      text.empty() ? -1 : findArticleViewLine(state.articlePath, termCharset(), shown, text);
+  const long found = text.empty() ? -1
+                                  : findPagerRow(state.articlePath, termCharset(), state.look,
+                                                 static_cast<int32_t>(shown), text);
   if (found >= 0) {
     redisplayTo(state, static_cast<int>(found) + termLayout().pagerPage - 1);
     return;
@@ -177,7 +203,7 @@ void searchArticle(PagerState& state) {
 /// article shown from the news server may have taken this one's place in the
 /// file that holds it: it is fetched again when so.
 void lookUpFromPager(PagerState& state) {
-  const std::size_t shown = state.article.linesTaken;
+  const std::size_t shown = static_cast<std::size_t>(state.article.taken);
   const bool atEnd = articleAtEnd(state);
   closeArticle(state);
   showArticleByMessageId();
@@ -188,7 +214,7 @@ void lookUpFromPager(PagerState& state) {
 /// k on an article shown by its Message-ID from outside the table: it has
 /// no row to kill by. The caller is told, and the page comes back.
 void sayNothingToKill(PagerState& state) {
-  const std::size_t shown = state.article.linesTaken;
+  const std::size_t shown = static_cast<std::size_t>(state.article.taken);
   const bool atEnd = articleAtEnd(state);
   termHoldNotice("not in this group's list - nothing to kill");
   redisplayShownPage(state, shown, atEnd);
@@ -234,7 +260,9 @@ void editArticle(PagerState& state) {
 void pagerCommand(PagerState& state) {
   // A special key is one key press, one (empty) command: its second byte
   // must not act on the next article.
+  showPagerStatus(state);
   uint8_t key = termReadKeyPress();
+  clearPagerStatus(state);
   switch (key) {
     case ' ':
       scrollForward(state, termLayout().pagerStep);
@@ -287,6 +315,18 @@ void pagerCommand(PagerState& state) {
     case '?':
       showPagerHelp(state);
       break;
+    case 'q':
+      // Left as at its end: counted read, the next selected article follows.
+      state.articleDone = true;
+      break;
+    case 'h':
+      state.look.shortHeaders = !state.look.shortHeaders;
+      redisplayTo(state, 0);
+      break;
+    case 't':
+      state.look.rot13 = !state.look.rot13;
+      redisplayTo(state, 0);
+      break;
     case '/':
       searchArticle(state);
       break;
@@ -303,9 +343,11 @@ int showArticleOf(PagerState& state) {
   termClearScreen();
   state.pageLines = 0;
   state.lineCounter = 0;
+  state.look.wrap = siteConfig.wrapLines;
+  state.look.shortHeaders = siteConfig.shortHeaders;
 
   // An article that vanished since the scan listed it is simply not shown.
-  if (!openArticleView(state.article, state.articlePath, termCharset())) return state.step;
+  if (!reopenArticle(state)) return state.step;
   state.articleDone = false;
 
   while (!state.articleDone) {
@@ -360,8 +402,5 @@ void showArticleByMessageId() {
 }
 
 std::string displayLine(const std::string& text, TermCharset charset) {
-  std::string trimmed = trimRight(contentSafeText(expandTabs(text, charset), charset));
-  // The 80th column is never reached: a terminal would wrap or scroll there.
-  if (cellsOf(trimmed, charset) >= 80) return std::string(fitCells(trimmed, 78, charset)) + "<";
-  return trimmed;
+  return screenRows(text, charset, false).front();
 }

@@ -1,7 +1,7 @@
 // The article pager: shows one selected article a page at a time and carries
-// out the one-key commands (scroll, back, next/previous, write, edit, reply,
-// kill, search, look up by Message-ID, help), drawing the page again after
-// each command that left it.
+// out the one-key commands (scroll, back, next/previous, leave, write, edit,
+// reply, kill, search, look up by Message-ID, rot13, headers, help),
+// drawing the page again after each command that left it.
 #pragma once
 
 #include <string>

@@ -44,6 +44,9 @@ TEST(Demo, ScriptedSessionLeavesAJobAndAnOutboxCopy) {
   ASSERT_TRUE(waitForScreen(*program, "vantrel.demo Articles: 1")) << screenText(*program);
   send(*program, "a ");
   ASSERT_TRUE(waitForScreen(*program, "Welcome to the vantrel demo site")) << screenText(*program);
+  // The demo site shows the pager's status row and the short header.
+  ASSERT_TRUE(waitForScreen(*program, "-- end --  u: back")) << screenText(*program);
+  EXPECT_EQ(screenText(*program).find("Path: demo!news"), std::string::npos);
   send(*program, "r");
   ASSERT_TRUE(waitForScreen(*program, "Reply-To:")) << screenText(*program);
   send(*program, "\r");

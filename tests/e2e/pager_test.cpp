@@ -137,10 +137,10 @@ TEST(Pager, FullPageArticleWaitsOnceAndShortOneLeavesOnAnyKey) {
   Program& p = *reader;
 
   ASSERT_TRUE(pageShows(p, full, 0, 21));
-  // On a full page keys that are no command (capitals and "q" included) wait
-  // for another key; the help page proves the pager is still on the article.
+  // On a full page keys that are no command (capitals included) wait for
+  // another key; the help page proves the pager is still on the article.
   std::size_t from = p.output.size();
-  send(p, "xNPq?");
+  send(p, "xNP?");
   ASSERT_TRUE(waitForScreen(p, "press any key to return"));
   EXPECT_EQ(p.output.find("short one", from), std::string::npos);
   send(p, "!");
