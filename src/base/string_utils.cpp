@@ -62,13 +62,15 @@ std::string trimRight(std::string_view text) {
   return std::string(text.substr(0, n));
 }
 
-std::string trimBoth(std::string_view text) {
+std::string_view blanksTrimmed(std::string_view text) {
   std::size_t first = 0;
   while (first < text.size() && isBlank(text[first])) ++first;
   std::size_t end = text.size();
   while (end > first && isBlank(text[end - 1])) --end;
-  return std::string(text.substr(first, end - first));
+  return text.substr(first, end - first);
 }
+
+std::string trimBoth(std::string_view text) { return std::string(blanksTrimmed(text)); }
 
 bool containsIgnoringCase(std::string_view text, std::string_view part) {
   if (part.empty()) return true;

@@ -13,6 +13,8 @@ std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
 /// Removes spaces and tabs at both ends.
 std::string trimBoth(std::string_view text);
+/// The part of text within its leading and trailing spaces and tabs.
+std::string_view blanksTrimmed(std::string_view text);
 /// "A".."Z" to "a".."z"; every other byte kept.
 inline char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

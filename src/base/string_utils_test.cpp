@@ -25,6 +25,8 @@ TEST(StringUtils, TrimRemovesOnlySpacesAndTabsAtTheirEnd) {
   EXPECT_EQ(trimBoth("\t  a b \t"), "a b");
   EXPECT_EQ(trimBoth(" \t \t"), "");
   EXPECT_EQ(trimBoth(""), "");
+  EXPECT_EQ(blanksTrimmed(" \t key\t"), "key");
+  EXPECT_EQ(blanksTrimmed(" \t "), "");
   // Other white space is not a blank.
   EXPECT_EQ(trimLeft("\r\n x"), "\r\n x");
   EXPECT_EQ(trimRight("x \f"), "x \f");

@@ -107,13 +107,15 @@ std::string staticValue(const std::string& key) {
     closeText(reader);
     c.staticLinesOf = c.staticPath;
   }
-  for (const std::string& line : c.staticLines) {
+  // Every key asked for passes over every line, so the lines are looked at
+  // in place and only the value found is copied.
+  for (const std::string_view line : c.staticLines) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    if (trimBoth(line.substr(0, colon)) != key) continue;
-    const std::string value = trimBoth(line.substr(colon + 1));
-    if (!value.empty()) return value;
+    if (colon == std::string_view::npos) continue;
+    if (blanksTrimmed(line.substr(0, colon)) != key) continue;
+    const std::string_view value = blanksTrimmed(line.substr(colon + 1));
+    if (!value.empty()) return std::string(value);
   }
   return std::string();
 }

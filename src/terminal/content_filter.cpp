@@ -1,5 +1,7 @@
 #include "terminal/content_filter.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isC0OrDel(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
@@ -52,6 +54,10 @@ int nextUtf8Character(std::string_view text, bool& shown) {
 }  // namespace
 
 std::string contentSafeText(std::string_view text, TermCharset terminal) {
+  // Printable ASCII is itself in every terminal charset: nearly every row's
+  // subject and author, taken in one copy.
+  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+  if (std::all_of(text.begin(), text.end(), printable)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   if (terminal == TermCharset::Utf8) {

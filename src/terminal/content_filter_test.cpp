@@ -31,6 +31,11 @@ TEST(ContentFilter, ControlsBecomeStandIns) {
        "\x84"
        "EycYPf\x94"},
       {"J\xC3\xB6rg \xE6\x97\xA5", TermCharset::Utf8, "J\xC3\xB6rg \xE6\x97\xA5"},
+      // printable ASCII is itself everywhere; the bytes either side of it are not
+      {" Re: gold ~", TermCharset::Utf8, " Re: gold ~"},
+      {" Re: gold ~", TermCharset::Cp437, " Re: gold ~"},
+      {"\x1F gold ~\x7F", TermCharset::EightBit, "? gold ~?"},
+      {"\x1F gold ~\x7F", TermCharset::Cp437, "? gold ~?"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(contentSafeText(c.text, c.terminal), c.shown) << c.text;
