@@ -264,6 +264,7 @@ struct CaseResult {
   std::string program;
   double vantrelMs = 0;
   double floorMs = 0;
+  double roundRatio = 0;  ///< the median of each round's vantrel/floor
   Memory vantrelMemory;
   Memory floorMemory;
 };
@@ -326,6 +327,12 @@ CaseResult resultOf(const CasePlan& plan) {
   result.program = plan.profile->label;
   result.vantrelMs = median(plan.vantrelMs);
   result.floorMs = median(plan.floorMs);
+  // The runs of a round are neighbours in time, so their ratio leaves out
+  // what the shared machine did to both; the floor's own median swings more.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < plan.vantrelMs.size(); ++i)
+    ratios.push_back(plan.vantrelMs[i] / plan.floorMs[i]);
+  result.roundRatio = median(ratios);
   result.vantrelMemory = memoryUse(plan.vantrel);
   result.floorMemory = memoryUse(plan.floor);
   std::fprintf(stderr, "  %-32s %-14s vantrel %8.2f ms   floor %8.2f ms\n", plan.name.c_str(),
@@ -623,21 +630,21 @@ int main(int argc, char** argv) {
   };
   auto ratio = [](double a, double b) { return fixed(a / b, 2) + "x"; };
   std::printf(
-      "| case | program | vantrel median | floor median | ratio | peak memory (private) | "
-      "write calls: page / pager |\n");
-  std::printf("|---|---|---:|---:|---:|---:|---|\n");
+      "| case | program | vantrel median | floor median | ratio | same-round ratio | "
+      "peak memory (private) | write calls: page / pager |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---|\n");
   for (const CaseResult& r : results) {
     const ScreenWrites& w = writes[r.program];
-    std::printf("| %s | %s | %s ms | %s ms | %s | %s | %d / %d |\n", r.name.c_str(),
+    std::printf("| %s | %s | %s ms | %s ms | %s | %sx | %s | %d / %d |\n", r.name.c_str(),
                 r.program.c_str(), fixed(r.vantrelMs, 2).c_str(), fixed(r.floorMs, 2).c_str(),
-                ratio(r.vantrelMs, r.floorMs).c_str(), memoryText(r.vantrelMemory).c_str(),
-                w.pageWrites, w.pagerWrites);
+                ratio(r.vantrelMs, r.floorMs).c_str(), fixed(r.roundRatio, 2).c_str(),
+                memoryText(r.vantrelMemory).c_str(), w.pageWrites, w.pagerWrites);
   }
-  std::printf("| the floor program | | | | | %s | |\n",
+  std::printf("| the floor program | | | | | | %s | |\n",
               memoryText(results.front().floorMemory).c_str());
-  std::printf("| empty program, linked as vantrel | | | | | %s | |\n",
+  std::printf("| empty program, linked as vantrel | | | | | | %s | |\n",
               memoryText(emptyMemory).c_str());
-  std::printf("| empty program, shared C++ runtime loaded | | | | | %s | |\n",
+  std::printf("| empty program, shared C++ runtime loaded | | | | | | %s | |\n",
               memoryText(emptyRuntimeMemory).c_str());
   std::printf("\n");
   for (const Profile* profile : {&door, &local}) {
