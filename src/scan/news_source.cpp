@@ -144,11 +144,12 @@ std::string procPathOf(int fd) {
 
 std::string heldArticlePath() { return procPathOf(source.articleFd); }
 
-/// The sysop's log line of an article passed over as too large; the
-/// connection, read no further than the cap, is opened again when next needed.
-void tooLargeOnServer() {
+/// The sysop's log line of a reply passed over as too large (`what` names
+/// the request where the problem does not); the connection, read no further
+/// than the cap, is opened again when next needed.
+void tooLargeOnServer(const std::string& what = "") {
   termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
-               source.session.problem);
+               source.session.problem + what);
   source.connected = false;
 }
 
@@ -255,11 +256,7 @@ bool serverListsGroup(const std::string& group) {
   }
   if (result == NntpResult::Failed) requestFailed();
   // A server that answers one name with many lines is out of step: opened again when next needed.
-  if (result == NntpResult::TooLarge) {
-    termSysopLog("news server " + newsAddressText(siteConfig.news.address) + ": " +
-                 source.session.problem + " for LIST ACTIVE " + group);
-    source.connected = false;
-  }
+  if (result == NntpResult::TooLarge) tooLargeOnServer(" for LIST ACTIVE " + group);
   return result == NntpResult::Ok &&
          std::any_of(entries.begin(), entries.end(), [&](const ActiveEntry& entry) {
            return entry.group == group && entry.status != '=';

@@ -31,6 +31,17 @@ std::string listedRow(Program& p, int row) {
   return text;
 }
 
+// The group list of groupSite() as the list shows it: five groups, the two
+// joined marked, nothing after them.
+void expectGroupSiteList(Program& p) {
+  EXPECT_EQ(listedRow(p, 3), listRow('a', false, "alt.test"));
+  EXPECT_EQ(listedRow(p, 4), listRow('b', true, "comp.misc"));
+  EXPECT_EQ(listedRow(p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
+  EXPECT_EQ(listedRow(p, 6), listRow('d', false, "local.chat"));
+  EXPECT_EQ(listedRow(p, 7), listRow('e', true, "rec.food"));
+  EXPECT_EQ(screenRow(p, 8), "");
+}
+
 // The count of new articles at the end of a group-list row.
 std::string countOfRow(Program& p, int row) {
   const std::string text = screenRow(p, row);
@@ -106,12 +117,7 @@ TEST(Groups, ListShowsEveryGroupOfTheSpoolAndForumSetWithJoinedOnesMarked) {
   for (bool door : {true, false}) {
     Site site = groupSite();
     auto p = openList(site, door);
-    EXPECT_EQ(listedRow(*p, 3), listRow('a', false, "alt.test"));
-    EXPECT_EQ(listedRow(*p, 4), listRow('b', true, "comp.misc"));
-    EXPECT_EQ(listedRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
-    EXPECT_EQ(listedRow(*p, 6), listRow('d', false, "local.chat"));
-    EXPECT_EQ(listedRow(*p, 7), listRow('e', true, "rec.food"));
-    EXPECT_EQ(screenRow(*p, 8), "");
+    expectGroupSiteList(*p);
     // Each row ends with the articles new for the caller: all of a group not
     // joined, those above the join number of a joined one.
     const std::vector<std::string> counts = {"5 new", "3 new", "1 new", "1 new", "1 new"};
@@ -289,12 +295,7 @@ TEST(Groups, NamesThatAreNotPlainAreNeverUsed) {
   ASSERT_TRUE(waitForScreen(*p, "rec.food Articles: 1")) << screenText(*p);
   send(*p, "J");
   ASSERT_TRUE(waitForScreen(*p, ListTitle)) << screenText(*p);
-  EXPECT_EQ(listedRow(*p, 3), listRow('a', false, "alt.test"));
-  EXPECT_EQ(listedRow(*p, 4), listRow('b', true, "comp.misc"));
-  EXPECT_EQ(listedRow(*p, 5), listRow('c', false, "comp.os.ms-windows.misc"));
-  EXPECT_EQ(listedRow(*p, 6), listRow('d', false, "local.chat"));
-  EXPECT_EQ(listedRow(*p, 7), listRow('e', true, "rec.food"));
-  EXPECT_EQ(screenRow(*p, 8), "");
+  expectGroupSiteList(*p);
   send(*p, "\rQ");
   EXPECT_EQ(waitExit(*p), 0);
   EXPECT_EQ(screenText(*p).find("news root"), std::string::npos);

@@ -42,10 +42,10 @@ Launch tinOn(const Site& site, int port) {
 
 }  // namespace
 
-TEST(PostPeers, TinShowsTheFollowUpThreadedUnderTheOriginal) {
+TEST(PostPeers, TinShowsTheFollowUpThreadedUnderTheArticleItAnswers) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
   VANTREL_NEEDS_TOOL(tinMissing());
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   Site site = postingSite("nntp");
   auto door = launch(doorOf(site, test_support::innReaderAddress(*inn)));
@@ -64,7 +64,7 @@ TEST(PostPeers, TinShowsTheFollowUpThreadedUnderTheOriginal) {
   EXPECT_TRUE(waitUntil(
       *tin, [&] { return std::regex_search(screenText(*tin), threadRow); }, 30000))
       << screenText(*tin);
-  // The thread's page: the original, then the follow-up on the row under it.
+  // The thread's page: the article answered, then the follow-up on the row under it.
   send(*tin, "l");
   const std::regex followupRow(
       "widgets +Bob Jones *\n +2 +[^ ]* +\\[ *[0-9]+\\] +`-> +Alice Smith");

@@ -17,7 +17,7 @@ namespace e2e {
 using test_support::InnServer;
 
 /// The article followed up, as INN and the spool hold it.
-std::string originalArticle() {
+std::string followedUpArticle() {
   return joinLines(
       {"Path: far.example.com!bob", "From: Bob Jones <bob@far.example.com>",
        "Newsgroups: " + PostGroup, "Subject: widgets", "Message-ID: <w1@far.example.com>",
@@ -27,12 +27,12 @@ std::string originalArticle() {
 }
 
 /// A private INN carrying the group, fed the article.
-std::unique_ptr<InnServer> innWithOriginal(const std::string& user, const std::string& password) {
+std::unique_ptr<InnServer> innWithFollowedUp(const std::string& user, const std::string& password) {
   auto inn = test_support::startInn({{PostGroup, "misc.test"}, user, password, false});
   if (!inn->notHere.empty()) return inn;
   const std::string file = test_support::emptyTempFile("vantrel-post-feed");
   FILE* out = std::fopen(file.c_str(), "w");
-  std::fputs(originalArticle().c_str(), out);
+  std::fputs(followedUpArticle().c_str(), out);
   std::fclose(out);
   test_support::feedInn(*inn, {file});
   ::unlink(file.c_str());

@@ -19,10 +19,10 @@ inline const std::string Posted = "article posted";
 inline const std::string Kept = "article could not be posted - your text is kept";
 
 /// The article followed up, as INN and the spool hold it.
-std::string originalArticle();
+std::string followedUpArticle();
 /// A private INN carrying the group, fed the article.
-std::unique_ptr<test_support::InnServer> innWithOriginal(const std::string& user = "",
-                                                         const std::string& password = "");
+std::unique_ptr<test_support::InnServer> innWithFollowedUp(const std::string& user = "",
+                                                           const std::string& password = "");
 /// The whole article the server gives for the Message-ID (ARTICLE), logging
 /// in first when a user is given; empty when it has none.
 std::string articleFromServer(int port, const std::string& messageId, const std::string& user = "",
@@ -37,7 +37,7 @@ Site postingSite(const std::string& route, const std::string& extra = "");
 Launch doorOf(const Site& site, const std::string& server);
 
 /// Waits for the subject on the selection page, reads the article (the
-/// original by default) to the line given and presses f; true once rnano
+/// one followed up by default) to the line given and presses f; true once rnano
 /// shows the post file.
 bool openFollowupInRnano(Program& p, const std::string& subject = "widgets",
                          const std::string& bodyLine = "So are wheels.");

@@ -27,7 +27,7 @@ namespace {
 /// A site reading the group from the spool, posting by the route.
 Site spoolPostingSite(const std::string& route, const std::string& extra = "") {
   Site site = postingSite(route, extra);
-  site.write(Site::groupPath(PostGroup) + "/1", originalArticle());
+  site.write(Site::groupPath(PostGroup) + "/1", followedUpArticle());
   return site;
 }
 
@@ -44,7 +44,7 @@ Batch splitBatch(const std::string& batch) {
   return {found[1].str(), batch.substr(static_cast<std::size_t>(found.length(0)))};
 }
 
-/// The heads a follow-up to the original has, whichever route carried it.
+/// The heads a follow-up to the widgets article has, whichever route carried it.
 void expectFollowupHead(const std::string& article, const std::string& id) {
   EXPECT_NE(article.find("\nFrom: alice@scratch.example.org (Alice Smith)\n"), std::string::npos)
       << article;
@@ -217,7 +217,7 @@ std::string decodedByPython(const std::string& article) {
 // it; read back with ARTICLE they parse strictly and decode to the text.
 TEST(Posting, EightBitSubjectAndBodyReachInnEncodedInTheTerminalsCharset) {
   VANTREL_NEEDS_TOOL(pythonMissing());
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   struct Case {
     std::string charset;   // VANTREL_CHARSET
@@ -275,7 +275,7 @@ TEST(Posting, EightBitSubjectAndBodyReachInnEncodedInTheTerminalsCharset) {
 // User-Agent:), a header no caller may set is refused by name all the same,
 // and a From: the user changed is sent as changed, as a trusted user's reply is.
 TEST(Posting, TheTrustedConsoleUserPostsWithTheHeadersVantrelOwns) {
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   struct Case {
     std::string edit;    // sed commands on the post file

@@ -36,7 +36,7 @@ TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
   VANTREL_NEEDS_TOOL(pythonMissing());
   for (bool login : {false, true}) {
-    auto inn = login ? innWithOriginal("alice", "right horse battery") : innWithOriginal();
+    auto inn = login ? innWithFollowedUp("alice", "right horse battery") : innWithFollowedUp();
     VANTREL_NEEDS_INN(*inn);
     Site site = postingSite("nntp");
     if (login) {
@@ -83,7 +83,7 @@ TEST(Posting, AFollowUpTypedInRnanoIsPostedToInnWithAndWithoutALogin) {
 
 TEST(Posting, AFollowUpHandedToInewsReachesInn) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   // inews takes the server from inn.conf (or NNTPSERVER, which it reads
   // as a bare host name: the site names its reading server in the static
@@ -124,7 +124,7 @@ std::size_t articlesOnServer(const InnServer& inn) {
 
 TEST(Posting, HeadersACallerMayNotSetAreRefusedByNameAndTheTextKept) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   const char* cases[] = {
       "Approved: moderator@far.example.com", "Control: cancel <w1@far.example.com>",
@@ -150,7 +150,7 @@ TEST(Posting, HeadersACallerMayNotSetAreRefusedByNameAndTheTextKept) {
 
 TEST(Posting, AForgedFromIsPutBackWithTheNotice) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   Site site = postingSite("nntp");
   auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
@@ -173,7 +173,7 @@ TEST(Posting, AForgedFromIsPutBackWithTheNotice) {
 }
 
 TEST(Posting, APostOverTheDaysLimitIsRefused) {
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   Site site = postingSite("nntp", "postlimit: 0\r\n");
   auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
@@ -191,7 +191,7 @@ TEST(Posting, APostOverTheDaysLimitIsRefused) {
 }
 
 TEST(Posting, WithoutAPosterFShowsTheArticleAgain) {
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   for (const char* route : {"", "off"}) {
     Site site = postingSite(route);
@@ -223,7 +223,7 @@ TEST(Posting, NntpPostingWithoutANewsServerIsRefusedAtStartUp) {
 
 TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   // Readers of this server may read but not post: nnrpd answers POST with 440.
   const std::string readers = inn->dir + "/inn/etc/readers.conf";
@@ -251,7 +251,7 @@ TEST(Posting, AServerThatRefusesLeavesTheTextKept) {
 // Subject: that must be filled in before it is posted; the help page names F.
 TEST(Posting, FOnTheSelectionScreenPostsANewArticleOnceItHasASubject) {
   VANTREL_NEEDS_TOOL(rnanoMissing());
-  auto inn = innWithOriginal();
+  auto inn = innWithFollowedUp();
   VANTREL_NEEDS_INN(*inn);
   Site site = postingSite("nntp");
   auto p = launch(doorOf(site, test_support::innReaderAddress(*inn)));
